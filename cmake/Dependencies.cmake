@@ -1,0 +1,53 @@
+# Inputs fetched by scripts/setup into a cache outside the repository.
+set(VELKARIS_DEPS_DIR "$ENV{VELKARIS_DEPS_DIR}" CACHE PATH "Folder with the fetched build inputs")
+if(NOT VELKARIS_DEPS_DIR)
+    if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+        set(VELKARIS_DEPS_DIR "$ENV{XDG_CACHE_HOME}/velkaris-deps" CACHE PATH "" FORCE)
+    else()
+        set(VELKARIS_DEPS_DIR "$ENV{HOME}/.cache/velkaris-deps" CACHE PATH "" FORCE)
+    endif()
+endif()
+
+set(SQLITE3MC_DIR "${VELKARIS_DEPS_DIR}/sqlite3mc/deps/sqlite3")
+if(NOT EXISTS "${SQLITE3MC_DIR}/sqlite3.c" OR NOT EXISTS "${VELKARIS_DEPS_DIR}/sqlite3mc/.verified")
+    message(FATAL_ERROR "The SQLite3 Multiple Ciphers amalgamation is missing from ${SQLITE3MC_DIR}; "
+                        "run scripts/setup first.")
+endif()
+
+# The encrypted database engine, compiled with our own choices rather than the
+# Node binding's: FTS5 and JSON kept, double-quoted string literals off, hidden
+# symbols so nothing else in the process can bind to it by accident.
+add_library(sqlite3mc STATIC "${SQLITE3MC_DIR}/sqlite3.c")
+target_include_directories(sqlite3mc SYSTEM PUBLIC "${SQLITE3MC_DIR}")
+target_compile_definitions(sqlite3mc PRIVATE
+    SQLITE_THREADSAFE=1
+    SQLITE_DQS=0
+    SQLITE_DEFAULT_MEMSTATUS=0
+    SQLITE_ENABLE_FTS5
+    SQLITE_ENABLE_MATH_FUNCTIONS
+    SQLITE_ENABLE_COLUMN_METADATA
+    SQLITE_OMIT_DEPRECATED
+    SQLITE_OMIT_LOAD_EXTENSION
+    SQLITE_TEMP_STORE=2
+    SQLITE_USE_URI=0
+    HAVE_USLEEP=1)
+target_compile_options(sqlite3mc PRIVATE -w -fvisibility=hidden -g0)
+set_target_properties(sqlite3mc PROPERTIES C_VISIBILITY_PRESET hidden)
+find_package(Threads REQUIRED)
+target_link_libraries(sqlite3mc PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)
+
+# Packaged font families, embedded into the application library.
+set(VELKARIS_FONT_FILES "")
+foreach(_face exo-latin-400-normal exo-latin-500-normal exo-latin-600-normal exo-latin-700-normal
+              exo-latin-ext-400-normal exo-latin-ext-600-normal)
+    list(APPEND VELKARIS_FONT_FILES "${VELKARIS_DEPS_DIR}/font-exo/files/${_face}.woff")
+endforeach()
+foreach(_face oxanium-latin-400-normal oxanium-latin-600-normal oxanium-latin-700-normal
+              oxanium-latin-ext-400-normal oxanium-latin-ext-700-normal)
+    list(APPEND VELKARIS_FONT_FILES "${VELKARIS_DEPS_DIR}/font-oxanium/files/${_face}.woff")
+endforeach()
+foreach(_f IN LISTS VELKARIS_FONT_FILES)
+    if(NOT EXISTS "${_f}")
+        message(FATAL_ERROR "Font file ${_f} is missing; run scripts/setup first.")
+    endif()
+endforeach()

@@ -1,0 +1,13 @@
+// The host: creates the application object and hands over to the library.
+
+#include "app/velkaris_application.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Velkaris"));
+    QApplication::setApplicationName(QStringLiteral("Velkaris"));
+    QApplication::setApplicationVersion(QStringLiteral(VELKARIS_VERSION));
+    return velkaris::runApplication();
+}
