@@ -1,0 +1,218 @@
+#include "core/database/sql_connection.h"
+
+#include <sqlite3.h>
+
+namespace velkaris {
+
+SqlException::SqlException(int code, int extendedCode, const QString& message)
+    : std::runtime_error(message.toStdString()), m_code(code), m_extended(extendedCode) {}
+
+bool SqlException::isBusyOrLocked() const { return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED; }
+
+// ---- SqlStatement
+
+SqlStatement::SqlStatement(SqlStatement&& o) noexcept : m_db(o.m_db), m_stmt(o.m_stmt) { o.m_stmt = nullptr; }
+
+SqlStatement& SqlStatement::operator=(SqlStatement&& o) noexcept {
+    if (this != &o) {
+        if (m_stmt) sqlite3_finalize(m_stmt);
+        m_db = o.m_db;
+        m_stmt = o.m_stmt;
+        o.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+SqlStatement::~SqlStatement() {
+    if (m_stmt) sqlite3_finalize(m_stmt);
+}
+
+void SqlStatement::fail(int rc) const {
+    throw SqlException(rc & 0xff, sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
+SqlStatement& SqlStatement::bind(int index, const SqlValue& value) {
+    int rc = SQLITE_OK;
+    std::visit(
+        [&](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::monostate>) {
+                rc = sqlite3_bind_null(m_stmt, index);
+            } else if constexpr (std::is_same_v<V, std::int64_t>) {
+                rc = sqlite3_bind_int64(m_stmt, index, v);
+            } else if constexpr (std::is_same_v<V, double>) {
+                rc = sqlite3_bind_double(m_stmt, index, v);
+            } else if constexpr (std::is_same_v<V, QString>) {
+                const QByteArray utf8 = v.toUtf8();
+                rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+            } else {
+                rc = sqlite3_bind_blob64(m_stmt, index, v.constData(), static_cast<sqlite3_uint64>(v.size()),
+                                         SQLITE_TRANSIENT);
+            }
+        },
+        value);
+    if (rc != SQLITE_OK) fail(rc);
+    return *this;
+}
+
+SqlStatement& SqlStatement::bindAll(const std::vector<SqlValue>& values) {
+    for (size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i) + 1, values[i]);
+    return *this;
+}
+
+bool SqlStatement::step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(m_stmt);
+    fail(rc);
+}
+
+void SqlStatement::reset() {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int SqlStatement::columnCount() const { return sqlite3_column_count(m_stmt); }
+
+QString SqlStatement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
+
+bool SqlStatement::isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+
+std::int64_t SqlStatement::int64(int i) const { return sqlite3_column_int64(m_stmt, i); }
+
+double SqlStatement::real(int i) const { return sqlite3_column_double(m_stmt, i); }
+
+QString SqlStatement::text(int i) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    if (!p) return QString();
+    return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i));
+}
+
+QByteArray SqlStatement::blob(int i) const {
+    const void* p = sqlite3_column_blob(m_stmt, i);
+    const int n = sqlite3_column_bytes(m_stmt, i);
+    return p ? QByteArray(static_cast<const char*>(p), n) : QByteArray();
+}
+
+SqlValue SqlStatement::value(int i) const {
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER: return int64(i);
+    case SQLITE_FLOAT: return real(i);
+    case SQLITE_TEXT: return text(i);
+    case SQLITE_BLOB: return blob(i);
+    default: return std::monostate{};
+    }
+}
+
+// ---- SqlRow
+
+int SqlRow::indexOf(const QString& column) const {
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i] == column) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const SqlValue& SqlRow::operator[](const QString& column) const {
+    const int i = indexOf(column);
+    if (i < 0) throw std::out_of_range(("no column " + column).toStdString());
+    return values[static_cast<size_t>(i)];
+}
+
+// ---- SqlConnection
+
+std::unique_ptr<SqlConnection> SqlConnection::open(const QString& path) {
+    sqlite3* db = nullptr;
+    const QByteArray name = path.toUtf8();
+    const int rc = sqlite3_open_v2(name.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        const int ext = db ? sqlite3_extended_errcode(db) : rc;
+        if (db) sqlite3_close_v2(db);
+        throw SqlException(rc & 0xff, ext, msg);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return std::unique_ptr<SqlConnection>(new SqlConnection(db, path));
+}
+
+SqlConnection::~SqlConnection() {
+    if (m_db) sqlite3_close_v2(m_db);
+}
+
+void SqlConnection::fail(int rc) const {
+    throw SqlException(rc & 0xff, sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
+SqlStatement SqlConnection::prepare(const QString& sql) {
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) fail(rc);
+    return SqlStatement(m_db, stmt);
+}
+
+void SqlConnection::exec(const QString& sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_free(err);
+        throw SqlException(rc & 0xff, sqlite3_extended_errcode(m_db), msg);
+    }
+}
+
+int SqlConnection::execute(const QString& sql, const std::vector<SqlValue>& params) {
+    SqlStatement st = prepare(sql);
+    st.bindAll(params);
+    while (st.step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+std::vector<SqlRow> SqlConnection::query(const QString& sql, const std::vector<SqlValue>& params) {
+    SqlStatement st = prepare(sql);
+    st.bindAll(params);
+    std::vector<SqlRow> rows;
+    std::vector<QString> columns;
+    const int n = st.columnCount();
+    for (int i = 0; i < n; ++i) columns.push_back(st.columnName(i));
+    while (st.step()) {
+        SqlRow row;
+        row.columns = columns;
+        row.values.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) row.values.push_back(st.value(i));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<SqlValue> SqlConnection::scalar(const QString& sql, const std::vector<SqlValue>& params) {
+    SqlStatement st = prepare(sql);
+    st.bindAll(params);
+    if (!st.step() || st.columnCount() == 0) return std::nullopt;
+    return st.value(0);
+}
+
+std::int64_t SqlConnection::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+
+int SqlConnection::userVersion() {
+    auto v = scalar(QStringLiteral("PRAGMA user_version"));
+    return v ? static_cast<int>(std::get<std::int64_t>(*v)) : 0;
+}
+
+void SqlConnection::setUserVersion(int version) {
+    exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+bool SqlConnection::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+
+void SqlConnection::setBusyTimeout(int ms) { sqlite3_busy_timeout(m_db, ms); }
+
+void SqlConnection::rollbackQuietly() {
+    if (inTransaction()) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+} // namespace velkaris

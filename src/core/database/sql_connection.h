@@ -1,0 +1,136 @@
+#pragma once
+
+// A thin synchronous wrapper over one SQLite connection. It is used only on
+// the database worker thread; everything above it goes through the worker.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace velkaris {
+
+// A failed SQLite call: the result code (primary and extended) and its text.
+class SqlException : public std::runtime_error {
+public:
+    SqlException(int code, int extendedCode, const QString& message);
+    int code() const { return m_code; }
+    int extendedCode() const { return m_extended; }
+    QString message() const { return QString::fromUtf8(what()); }
+    bool isBusyOrLocked() const;
+
+private:
+    int m_code;
+    int m_extended;
+};
+
+// A column or parameter value.
+using SqlValue = std::variant<std::monostate, std::int64_t, double, QString, QByteArray>;
+
+inline bool sqlIsNull(const SqlValue& v) { return std::holds_alternative<std::monostate>(v); }
+
+class SqlStatement {
+public:
+    SqlStatement(SqlStatement&&) noexcept;
+    SqlStatement& operator=(SqlStatement&&) noexcept;
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+    ~SqlStatement();
+
+    // Parameters are 1-based, as in SQLite.
+    SqlStatement& bind(int index, const SqlValue& value);
+    SqlStatement& bindAll(const std::vector<SqlValue>& values);
+    // Advances to the next row; false when done.
+    bool step();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int i) const;
+    SqlValue value(int i) const;
+    bool isNull(int i) const;
+    std::int64_t int64(int i) const;
+    double real(int i) const;
+    QString text(int i) const;
+    QByteArray blob(int i) const;
+
+private:
+    friend class SqlConnection;
+    SqlStatement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    [[noreturn]] void fail(int rc) const;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// One row of a query result, by column.
+struct SqlRow {
+    std::vector<QString> columns;
+    std::vector<SqlValue> values;
+    const SqlValue& operator[](const QString& column) const;
+    int indexOf(const QString& column) const;
+};
+
+class SqlConnection {
+public:
+    // Opens (creating when missing) the database file. Throws SqlException.
+    static std::unique_ptr<SqlConnection> open(const QString& path);
+    ~SqlConnection();
+    SqlConnection(const SqlConnection&) = delete;
+    SqlConnection& operator=(const SqlConnection&) = delete;
+
+    QString path() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+
+    SqlStatement prepare(const QString& sql);
+    // Runs one or more statements without parameters.
+    void exec(const QString& sql);
+    // Runs one statement with parameters; returns the number of changed rows.
+    int execute(const QString& sql, const std::vector<SqlValue>& params = {});
+    // Runs a query and collects every row.
+    std::vector<SqlRow> query(const QString& sql, const std::vector<SqlValue>& params = {});
+    // The first column of the first row, or nothing.
+    std::optional<SqlValue> scalar(const QString& sql, const std::vector<SqlValue>& params = {});
+
+    std::int64_t lastInsertRowId() const;
+    int userVersion();
+    void setUserVersion(int version);
+    bool inTransaction() const;
+
+    void setBusyTimeout(int ms);
+
+    // Runs `body` inside BEGIN IMMEDIATE ... COMMIT; rolls back on any
+    // exception and rethrows it.
+    template <class F>
+    auto transaction(F&& body) -> decltype(body()) {
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            if constexpr (std::is_void_v<decltype(body())>) {
+                body();
+                exec(QStringLiteral("COMMIT"));
+            } else {
+                auto result = body();
+                exec(QStringLiteral("COMMIT"));
+                return result;
+            }
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+    }
+
+private:
+    SqlConnection(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
+    void rollbackQuietly();
+    [[noreturn]] void fail(int rc) const;
+    sqlite3* m_db;
+    QString m_path;
+};
+
+} // namespace velkaris
