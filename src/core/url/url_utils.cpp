@@ -1,0 +1,45 @@
+#include "core/url/url_utils.h"
+
+namespace velkaris {
+
+const QString& UrlUtils::whitespaceClassBody() {
+    static const QString body = QStringLiteral(
+        "\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}");
+    return body;
+}
+
+const QRegularExpression& UrlUtils::urlPattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral("https?://[^%1<>\"{}|\\\\^`\\[\\]]+").arg(whitespaceClassBody()),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+std::optional<QString> UrlUtils::findFirstUrl(const QString& text) {
+    const QRegularExpressionMatch match = urlPattern().match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(0);
+}
+
+std::optional<QString> UrlUtils::findUrlInTexts(const std::vector<std::optional<QString>>& texts) {
+    for (const auto& text : texts) {
+        if (!text || text->trimmed().isEmpty()) continue;
+        if (auto url = findFirstUrl(*text)) return url;
+    }
+    return std::nullopt;
+}
+
+bool UrlUtils::isUrlOnlyContent(const QString& content, const QString& url) {
+    const QString trimmed = content.trimmed();
+    if (trimmed.isEmpty()) return true;
+    const QString trimmedUrl = url.trimmed();
+    if (trimmed == trimmedUrl) return true;
+    QStringList lines;
+    for (const QString& line : trimmed.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty()) lines << t;
+    }
+    return lines.size() == 1 && lines.front() == trimmedUrl;
+}
+
+} // namespace velkaris

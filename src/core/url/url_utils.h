@@ -1,0 +1,32 @@
+#pragma once
+
+// Finds web addresses in entry text.
+
+#include <QRegularExpression>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velkaris {
+
+class UrlUtils {
+public:
+    // The characters that count as white space in addresses and handles: the
+    // full Unicode set of blanks and line breaks plus the byte-order mark, as
+    // a character-class body (without the brackets).
+    static const QString& whitespaceClassBody();
+
+    // http or https, "://", then everything up to the first blank, angle or
+    // square or curly bracket, quotation mark, "|", "\", "^" or "`".
+    static const QRegularExpression& urlPattern();
+
+    static std::optional<QString> findFirstUrl(const QString& text);
+    // The first address in the first text (in order) that holds one; absent
+    // and blank texts are skipped.
+    static std::optional<QString> findUrlInTexts(const std::vector<std::optional<QString>>& texts);
+    // Whether `content` is nothing but `url` (blank lines around it allowed).
+    static bool isUrlOnlyContent(const QString& content, const QString& url);
+};
+
+} // namespace velkaris

@@ -1,0 +1,16 @@
+#pragma once
+
+// Human-readable sizes of files and folders.
+
+#include <QString>
+
+#include <cstdint>
+
+namespace velkaris {
+
+// "512 B", "1.5 KB", "10 KB", "2.0 MB": binary units (1 KB = 1024 bytes), no
+// unit above MB, one decimal below 10 KB and for MB, halves rounded away from
+// zero, and always a point as the decimal separator.
+QString formatStorageSize(std::int64_t bytes);
+
+} // namespace velkaris
