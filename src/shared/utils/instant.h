@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace velkaris {
 
@@ -19,6 +20,10 @@ public:
     static Instant fromDateTime(const QDateTime& dt) { return fromMillis(dt.toMSecsSinceEpoch()); }
     // The system clock, read to the microsecond.
     static Instant systemNow();
+    // ISO-8601: a date, optionally a time after "T" or a blank with optional
+    // seconds and fraction (up to microseconds), and optionally "Z" or a
+    // numeric offset; without a zone the time is local. None when invalid.
+    static std::optional<Instant> parseIso(const QString& text);
 
     constexpr std::int64_t micros() const { return m_us; }
     constexpr std::int64_t millis() const { return floorDiv(m_us, 1000); }

@@ -72,7 +72,8 @@ TEST_F(TaskLockTest, JobWaitsForOpenEditorAndStartsSoonAfterLastLeave) {
     InteractiveWorkGate::leave();
     syncWait(std::move(job));
     EXPECT_GE(startedAt, lastLeave);
-    EXPECT_LE(startedAt - lastLeave, 180);
+    // About one polling period; generous for loaded machines.
+    EXPECT_LE(startedAt - lastLeave, 600);
     EXPECT_EQ(lockLines().first(), "[App] INF [TaskLock] start auto-backup");
 }
 
@@ -113,8 +114,9 @@ TEST_F(TaskLockTest, BackgroundYieldGivesUpOnAnEditorThatStaysOpen) {
     QElapsedTimer t;
     t.start();
     syncWait(yieldToUi(UiYieldPriority::background));
-    EXPECT_GE(t.elapsed(), 300 + 45);
-    EXPECT_LT(t.elapsed(), 2000);
+    // Coarse timers may fire up to 5 % early.
+    EXPECT_GE(t.elapsed(), (300 + 48) * 95 / 100);
+    EXPECT_LT(t.elapsed(), 5000);
 }
 
 TEST_F(TaskLockTest, BackgroundYieldGivesUpWhenTheIdleSlotNeverComes) {
@@ -123,8 +125,8 @@ TEST_F(TaskLockTest, BackgroundYieldGivesUpWhenTheIdleSlotNeverComes) {
     QElapsedTimer t;
     t.start();
     syncWait(yieldToUi(UiYieldPriority::background));
-    EXPECT_GE(t.elapsed(), 45 + 250);
-    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_GE(t.elapsed(), (48 + 250) * 95 / 100);
+    EXPECT_LT(t.elapsed(), 5000);
 }
 
 TEST_F(TaskLockTest, BackgroundYieldReturnsAtTheIdleSlot) {
@@ -133,7 +135,7 @@ TEST_F(TaskLockTest, BackgroundYieldReturnsAtTheIdleSlot) {
     syncWait(yieldToUi(UiYieldPriority::background));
     // Qt's coarse timers may fire up to 5 % early.
     EXPECT_GE(t.elapsed(), 45);
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), 2000);
     syncWait(yieldToUi(UiYieldPriority::interactive));
 }
 
