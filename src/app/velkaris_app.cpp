@@ -25,6 +25,43 @@
 
 namespace velkaris {
 
+namespace {
+
+// The coroutines below hold only shared values, so they finish even when the
+// root view goes away meanwhile. Arguments of an awaited call are named first:
+// temporaries inside a co_await expression are not safe with every compiler.
+
+QCoro::Task<> runEntriesCleanup(std::shared_ptr<PreferenceStore> prefs, std::shared_ptr<BackgroundTaskLock> lock,
+                                std::shared_ptr<EntriesMaintenanceHooks> hooks) {
+    const QString key = QString::fromLatin1(VelkarisApp::kCleanupDoneKey);
+    if (prefs->boolOr(key, false)) co_return;
+    try {
+        const QString job = QString::fromLatin1(VelkarisApp::kCleanupJobName);
+        std::function<QCoro::Task<>()> action = [hooks]() { return hooks->runOneTimeCleanup(); };
+        co_await lock->run<void>(job, action);
+        prefs->setBool(key, true);
+    } catch (...) {
+        // Left unset: the clean-up runs again at the next start.
+    }
+}
+
+QCoro::Task<> runTrashPurge(std::shared_ptr<EntriesMaintenanceHooks> hooks) {
+    try {
+        co_await hooks->purgeExpiredTrash();
+    } catch (...) {
+        // Ignored; the next start tries again.
+    }
+}
+
+QCoro::Task<> checkShares(std::shared_ptr<ShareIntentService> service) { co_await service->checkPendingShare(); }
+
+QCoro::Task<> openCapture(std::shared_ptr<AppRouter> router, CaptureArgs args) {
+    co_await CaptureDraftSession::flushIfNeeded();
+    router->go(QStringLiteral("/capture"), std::any(args));
+}
+
+} // namespace
+
 VelkarisApp::VelkarisApp(ProviderContainer& container, StartupSchedule schedule, QWidget* parent)
     : QWidget(parent), m_container(container), m_schedule(schedule), m_router(container.read(appRouterProvider)),
       m_view(new RouterView(this)), m_share(container.read(shareIntentServiceProvider)) {
@@ -51,17 +88,16 @@ VelkarisApp::VelkarisApp(ProviderContainer& container, StartupSchedule schedule,
 
     m_router->attach(m_view);
     AppSnackBar::navigatorKey.attach(this);
+    QCoreApplication::instance()->installEventFilter(this);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { applicationStateChanged(state); });
     // Share intake starts now; nothing waits for it.
-    auto share = m_share;
     QPointer<VelkarisApp> self(this);
-    [](std::shared_ptr<ShareIntentService> service, QPointer<VelkarisApp> app) -> QCoro::Task<> {
-        co_await service->initialize([app](const SharePayload& payload) {
-            if (app) app->openCaptureFromShare(payload);
-        });
-    }(share, self);
+    ShareIntentService::Callback intake = [self](const SharePayload& payload) {
+        if (self) self->openCaptureFromShare(payload);
+    };
+    m_share->initialize(std::move(intake));
 }
 
 VelkarisApp::~VelkarisApp() {
@@ -84,10 +120,18 @@ void VelkarisApp::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(rect(), surfaceColor());
     QWidget::paintEvent(event);
-    if (!m_firstFrameDrawn) {
+}
+
+bool VelkarisApp::eventFilter(QObject* watched, QEvent* event) {
+    // The first paint of anything in this window is the first frame; the
+    // page usually covers the root view, which then is never painted itself.
+    if (!m_firstFrameDrawn && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window()) {
         m_firstFrameDrawn = true;
+        QCoreApplication::instance()->removeEventFilter(this);
         QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
     }
+    return QWidget::eventFilter(watched, event);
 }
 
 void VelkarisApp::applyTheme() {
@@ -159,34 +203,13 @@ int VelkarisApp::pendingStartupTimers() const {
 }
 
 void VelkarisApp::migrateExistingEntries() {
-    auto prefs = m_container.read(sharedPreferencesProvider);
-    auto lock = m_container.read(backgroundTaskLockProvider);
-    auto hooks = m_container.read(entriesMaintenanceHooksProvider);
-    // Holds only shared values: the clean-up goes on if the root view closes meanwhile.
-    [](std::shared_ptr<PreferenceStore> prefs, std::shared_ptr<BackgroundTaskLock> lock,
-       std::shared_ptr<EntriesMaintenanceHooks> hooks) -> QCoro::Task<> {
-        const QString key = QString::fromLatin1(kCleanupDoneKey);
-        if (prefs->boolOr(key, false)) co_return;
-        try {
-            co_await lock->run<void>(QString::fromLatin1(kCleanupJobName),
-                                     [hooks]() { return hooks->runOneTimeCleanup(); });
-            prefs->setBool(key, true);
-        } catch (...) {
-            // Left unset: the clean-up runs again at the next start.
-        }
-    }(prefs, lock, hooks);
+    runEntriesCleanup(m_container.read(sharedPreferencesProvider), m_container.read(backgroundTaskLockProvider),
+                      m_container.read(entriesMaintenanceHooksProvider));
 }
 
 void VelkarisApp::purgeExpiredTrash() {
-    auto hooks = m_container.read(entriesMaintenanceHooksProvider);
     // Outside the task lock: the purge runs beside whatever job holds it.
-    [](std::shared_ptr<EntriesMaintenanceHooks> hooks) -> QCoro::Task<> {
-        try {
-            co_await hooks->purgeExpiredTrash();
-        } catch (...) {
-            // Ignored; the next start tries again.
-        }
-    }(hooks);
+    runTrashPurge(m_container.read(entriesMaintenanceHooksProvider));
 }
 
 void VelkarisApp::applicationStateChanged(Qt::ApplicationState state) {
@@ -195,9 +218,7 @@ void VelkarisApp::applicationStateChanged(Qt::ApplicationState state) {
     const bool returning = m_wasActive;
     m_wasActive = true;
     if (!returning) return;
-    [](std::shared_ptr<ShareIntentService> service) -> QCoro::Task<> {
-        co_await service->checkPendingShare();
-    }(m_share);
+    checkShares(m_share);
     if (m_proofRunner) m_proofRunner->tick(false);
 }
 
@@ -222,12 +243,7 @@ void VelkarisApp::openCaptureFromShare(const SharePayload& payload) {
     args.skipLinkEnrichment = false;
     // With the next frame: an open editor saves its draft, then the editor
     // opens anew with the share.
-    QTimer::singleShot(0, this, [router = m_router, args] {
-        [](std::shared_ptr<AppRouter> router, CaptureArgs args) -> QCoro::Task<> {
-            co_await CaptureDraftSession::flushIfNeeded();
-            router->go(QStringLiteral("/capture"), args);
-        }(router, args);
-    });
+    QTimer::singleShot(0, this, [router = m_router, args] { openCapture(router, args); });
 }
 
 } // namespace velkaris

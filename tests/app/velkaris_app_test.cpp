@@ -1,0 +1,285 @@
+#include "app/velkaris_app.h"
+#include "core/debug/app_log_buffer.h"
+#include "core/entry/entries_maintenance_hooks.h"
+#include "core/l10n/app_translations.h"
+#include "core/l10n/locale_notifier.h"
+#include "core/router/app_router.h"
+#include "core/router/placeholder_page.h"
+#include "core/router/screen_registry.h"
+#include "core/tasks/interactive_work_gate.h"
+#include "core/theme/theme_mode_notifier.h"
+#include "features/backup/data/backup_auto_runner.h"
+#include "features/email/data/email_auto_runner.h"
+#include "features/proof/data/proof_reconciliation_auto_runner.h"
+#include "features/sync/data/sync_auto_runner.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace velkaris {
+namespace {
+
+// What happened, in order, with the milliseconds since the first frame.
+struct Journal {
+    QElapsedTimer clock;
+    std::vector<std::pair<QString, qint64>> events;
+    void add(const QString& what) { events.emplace_back(what, clock.isValid() ? clock.elapsed() : -1); }
+    QStringList names() const {
+        QStringList out;
+        for (const auto& e : events) out << e.first;
+        return out;
+    }
+    std::string text() const { return names().join(", ").toStdString(); }
+    qint64 at(const QString& what) const {
+        for (const auto& e : events) if (e.first == what) return e.second;
+        return -1;
+    }
+};
+
+template <class Base>
+struct RecordingRunner : Base {
+    RecordingRunner(Journal& j, QString name) : journal(j), name(std::move(name)) {}
+    void tick(bool force) override { journal.add(name + (force ? " forced" : " tick")); }
+    void startForegroundTimer() override {
+        Base::startForegroundTimer();
+        journal.add(name + " timer");
+    }
+    Journal& journal;
+    QString name;
+};
+
+struct RecordingBackup : BackupAutoRunner {
+    explicit RecordingBackup(Journal& j) : journal(j) {}
+    void tick() override { journal.add("backup tick"); }
+    void startForegroundTimer() override {
+        BackupAutoRunner::startForegroundTimer();
+        journal.add("backup timer");
+    }
+    Journal& journal;
+};
+
+struct RecordingHooks : EntriesMaintenanceHooks {
+    explicit RecordingHooks(Journal& j) : journal(j) {}
+    void warmUp() override { journal.add("warm"); }
+    QCoro::Task<> runOneTimeCleanup() override {
+        journal.add("cleanup");
+        if (failCleanup) throw std::runtime_error("disk full");
+        co_return;
+    }
+    QCoro::Task<> purgeExpiredTrash() override {
+        journal.add("purge");
+        co_return;
+    }
+    Journal& journal;
+    bool failCleanup = false;
+};
+
+struct RecordingShare : ShareIntentService {
+    explicit RecordingShare(Journal& j) : ShareIntentService(std::make_shared<FakeClock>()), journal(j) {}
+    std::optional<SharePayload> fetchInitialShare() override {
+        journal.add("share query");
+        return std::nullopt;
+    }
+    Journal& journal;
+};
+
+// Runs the event loop until `done` holds or `ms` have passed.
+bool waitFor(const std::function<bool()>& done, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) test::pumpEvents(5);
+    return done();
+}
+
+// Delays a hundredth of the real ones: same order, same ties.
+StartupSchedule fastSchedule() {
+    return {std::chrono::milliseconds(50), std::chrono::milliseconds(100), std::chrono::milliseconds(150),
+            std::chrono::milliseconds(200), std::chrono::milliseconds(20), std::chrono::milliseconds(150)};
+}
+
+class VelkarisAppTest : public ::testing::Test {
+protected:
+    Journal journal;
+    std::shared_ptr<PreferenceStore> prefs = std::make_shared<PreferenceStore>();
+    std::shared_ptr<RecordingHooks> hooks = std::make_shared<RecordingHooks>(journal);
+    std::shared_ptr<RecordingRunner<ProofReconciliationAutoRunner>> proof;
+    std::unique_ptr<ProviderContainer> container;
+    std::unique_ptr<VelkarisApp> app;
+
+    void SetUp() override {
+        container = std::make_unique<ProviderContainer>();
+        container->overrideWithValue(sharedPreferencesProvider, prefs);
+        container->overrideWithValue<PlatformBrightness>(platformBrightnessProvider,
+                                                         std::make_shared<FixedPlatformBrightness>(false));
+        container->overrideWithValue<EntriesMaintenanceHooks>(entriesMaintenanceHooksProvider, hooks);
+        container->overrideWithValue<ShareIntentService>(shareIntentServiceProvider,
+                                                         std::make_shared<RecordingShare>(journal));
+        container->overrideWithValue<SyncAutoRunner>(
+            syncAutoRunnerProvider, std::make_shared<RecordingRunner<SyncAutoRunner>>(journal, "sync"));
+        container->overrideWithValue<BackupAutoRunner>(backupAutoRunnerProvider,
+                                                       std::make_shared<RecordingBackup>(journal));
+        container->overrideWithValue<EmailAutoRunner>(
+            emailAutoRunnerProvider, std::make_shared<RecordingRunner<EmailAutoRunner>>(journal, "email"));
+        proof = std::make_shared<RecordingRunner<ProofReconciliationAutoRunner>>(journal, "proof");
+        container->overrideWithValue<ProofReconciliationAutoRunner>(proofReconciliationAutoRunnerProvider, proof);
+    }
+    void TearDown() override {
+        app.reset();
+        container.reset();
+        AppTranslations::apply("en");
+        InteractiveWorkGate::leave();
+        while (InteractiveWorkGate::activeCount() > 0) InteractiveWorkGate::leave();
+    }
+
+    void launch() {
+        app = std::make_unique<VelkarisApp>(*container, fastSchedule());
+        app->resize(400, 300);
+        app->show();
+        journal.clock.start();
+    }
+};
+
+TEST_F(VelkarisAppTest, FirstTicksAndMaintenanceComeInOrderAfterTheFirstFrame) {
+    launch();
+    EXPECT_EQ(journal.text(), "share query") << "before the first frame only share intake runs";
+    ASSERT_TRUE(waitFor([this] { return journal.names().contains("proof forced"); }));
+    ASSERT_TRUE(app->firstFrameDrawn());
+    EXPECT_EQ(journal.text(), "share query, warm, sync timer, backup timer, email timer, proof timer, cleanup, "
+                              "sync forced, backup tick, email forced, purge, proof forced");
+    EXPECT_GE(journal.at("sync forced"), 50);
+    EXPECT_GE(journal.at("proof forced"), 200);
+    EXPECT_TRUE(proof->hasForegroundTimer());
+    EXPECT_EQ(proof->period(), std::chrono::seconds(60));
+    EXPECT_EQ(app->pendingStartupTimers(), 0);
+
+    // The clean-up ran as its own background job and is marked done.
+    EXPECT_EQ(prefs->getBool("entries_cleanup_metadata_v1"), true);
+    bool logged = false;
+    for (const auto& e : AppLogBuffer::instance().entries()) {
+        logged = logged || e.line.endsWith("[TaskLock] start entries-migration");
+    }
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(VelkarisAppTest, CleanupRunsOnlyUntilItSucceeds) {
+    hooks->failCleanup = true;
+    launch();
+    EXPECT_TRUE(waitFor([this] { return journal.names().contains("cleanup"); }));
+    test::pumpEvents(10);
+    EXPECT_FALSE(prefs->contains("entries_cleanup_metadata_v1"));
+
+    prefs->setBool("entries_cleanup_metadata_v1", true);
+    app.reset();
+    journal.events.clear();
+    launch();
+    ASSERT_TRUE(waitFor([this] { return journal.names().contains("sync forced"); }));
+    EXPECT_FALSE(journal.names().contains("cleanup"));
+}
+
+TEST_F(VelkarisAppTest, AnOpenEditorHoldsTheCleanupButNotThePurge) {
+    InteractiveWorkGate::enter();
+    launch();
+    ASSERT_TRUE(waitFor([this] { return journal.names().contains("purge"); }));
+    test::pumpEvents(100);
+    EXPECT_FALSE(journal.names().contains("cleanup"));
+    InteractiveWorkGate::leave();
+    EXPECT_TRUE(waitFor([this] { return journal.names().contains("cleanup"); }));
+    EXPECT_EQ(prefs->getBool("entries_cleanup_metadata_v1"), true);
+}
+
+TEST_F(VelkarisAppTest, ClosingTheRootViewStopsWhatIsStillScheduled) {
+    // As closing at 3 s: after the clean-up started, before any tick.
+    StartupSchedule schedule = fastSchedule();
+    schedule.syncTick = schedule.backupTick = schedule.emailTick = schedule.proofTick = schedule.trashPurge =
+        std::chrono::milliseconds(1000);
+    app = std::make_unique<VelkarisApp>(*container, schedule);
+    app->show();
+    ASSERT_TRUE(waitFor([this] { return journal.names().contains("cleanup"); }));
+    EXPECT_EQ(app->pendingStartupTimers(), 5);
+    app.reset();
+    EXPECT_FALSE(proof->hasForegroundTimer());
+    test::pumpEvents(1200);
+    for (const char* never : {"sync forced", "backup tick", "email forced", "proof forced", "purge"}) {
+        EXPECT_FALSE(journal.names().contains(never)) << never;
+    }
+}
+
+TEST_F(VelkarisAppTest, ReturningToTheForegroundChecksSharesAndTicksProofs) {
+    app = std::make_unique<VelkarisApp>(*container, fastSchedule());
+    journal.events.clear();
+    app->applicationStateChanged(Qt::ApplicationActive); // the start itself
+    app->applicationStateChanged(Qt::ApplicationInactive);
+    app->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(journal.text(), "share query") << "no runner held before the first frame";
+
+    app->show();
+    test::pumpEvents(20);
+    journal.events.clear();
+    app->applicationStateChanged(Qt::ApplicationHidden);
+    app->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(journal.text(), "share query, proof tick");
+}
+
+TEST_F(VelkarisAppTest, SharedFilesOpenTheEditor) {
+    std::optional<CaptureArgs> opened;
+    ScreenRegistry::instance().registerScreen("capture", [&opened](const RouteMatch& m, ProviderContainer&) {
+        opened = m.captureArgs;
+        return new QLabel;
+    });
+    launch();
+
+    SharePayload files;
+    files.files = {{"/tmp/a.pdf", "a.pdf"}, {"/tmp/b.png", "b.png"}};
+    app->openCaptureFromShare(files);
+    test::pumpEvents(10);
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(app->router().location(), "/capture");
+    EXPECT_EQ(opened->content, "a.pdf, b.png");
+    EXPECT_EQ(opened->tagsText, "GETEILT");
+    EXPECT_EQ(opened->sharedFiles->size(), 2u);
+    EXPECT_EQ(opened->skipLinkEnrichment, false);
+    EXPECT_FALSE(opened->emailMessageId.has_value());
+
+    opened.reset();
+    SharePayload textAndFile;
+    textAndFile.text = QStringLiteral("  a note  ");
+    textAndFile.files = {{"/tmp/c.pdf", "c.pdf"}};
+    app->openCaptureFromShare(textAndFile);
+    test::pumpEvents(10);
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->content, "a note");
+    EXPECT_EQ(opened->sharedFiles->size(), 1u);
+
+    opened.reset();
+    SharePayload blank;
+    blank.text = QStringLiteral("   ");
+    app->openCaptureFromShare(blank);
+    test::pumpEvents(10);
+    EXPECT_FALSE(opened.has_value());
+    ScreenRegistry::instance().unregisterScreen("capture");
+}
+
+TEST_F(VelkarisAppTest, ThemeAndLanguageSwitchLive) {
+    launch();
+    test::pumpEvents(10);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor("#FCFAF5"));
+    test::syncWait(container->read(themeModeProvider)->setThemeMode(ThemeMode::dark));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor("#0C0D0F"));
+    EXPECT_EQ(app->surfaceColor(), QColor("#0C0D0F"));
+
+    test::syncWait(container->read(localeProvider)->setLocale(QStringLiteral("de")));
+    test::pumpEvents(10);
+    auto* page = app->router().currentPage()->findChild<PlaceholderPage*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->findChild<QLabel*>("placeholderTitle")->text(), QString::fromUtf8("Diese Ansicht ist noch nicht verfügbar"));
+    test::syncWait(container->read(localeProvider)->setLocale(QStringLiteral("en")));
+    test::pumpEvents(10);
+    EXPECT_EQ(page->findChild<QLabel*>("placeholderTitle")->text(), "This screen is not available yet");
+    test::syncWait(container->read(themeModeProvider)->setThemeMode(ThemeMode::light));
+}
+
+} // namespace
+} // namespace velkaris
