@@ -12,6 +12,7 @@ DesktopWindowPersistence::DesktopWindowPersistence(QWidget* window, std::shared_
                                                    QObject* parent)
     : QObject(parent), m_window(window), m_prefs(std::move(prefs)) {
     m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { saveNow(); });
 }
 

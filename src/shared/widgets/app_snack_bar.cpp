@@ -32,6 +32,7 @@ QTimer& hideTimer() {
         // Owned by the application object, so it goes before Qt shuts down.
         c.timer = new QTimer(QCoreApplication::instance());
         c.timer->setSingleShot(true);
+        c.timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(c.timer, &QTimer::timeout, c.timer, [] { AppSnackBar::hideCurrent(); });
     }
     return *c.timer;

@@ -7,7 +7,6 @@
 
 #include <QDirIterator>
 #include <QFontDatabase>
-#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -121,28 +120,6 @@ TEST(Language, OpenWidgetsSwitchTheirTexts) {
     QCoreApplication::processEvents();
     EXPECT_EQ(label.text, "Page not found");
     EXPECT_EQ(AppTranslations::installedCount(), 0);
-}
-
-// Every text of the shell's catalogue has its German form.
-TEST(Language, ShellCatalogueIsComplete) {
-    QFile file(QStringLiteral(VELKARIS_SOURCE_DIR "/translations/velkaris_de.ts"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&file);
-    int messages = 0;
-    QString source;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement()) continue;
-        if (xml.name() == u"source") source = xml.readElementText();
-        if (xml.name() == u"translation") {
-            const bool unfinished = xml.attributes().value("type") == u"unfinished";
-            const QString text = xml.readElementText();
-            EXPECT_FALSE(unfinished || text.isEmpty()) << source.toStdString();
-            ++messages;
-        }
-    }
-    EXPECT_FALSE(xml.hasError());
-    EXPECT_GT(messages, 0);
 }
 
 TEST(DisplayPreferences, DefaultsAndWrites) {

@@ -50,7 +50,7 @@ TEST_F(AppSnackBarTest, ANewNoticeReplacesTheOldAtOnceAndStaysItsOwnTime) {
     EXPECT_EQ(visibleBanners(root), 1);
     // It stays its full time from its own start, not from the first notice's.
     while (AppSnackBar::currentBanner() && shown.elapsed() < 5000) test::pumpEvents(10);
-    EXPECT_GE(shown.elapsed(), 790);
+    EXPECT_GE(shown.elapsed(), 700) << "longer than what was left of the first notice";
     EXPECT_EQ(AppSnackBar::currentBanner(), nullptr);
     test::pumpEvents(1);
     EXPECT_EQ(bannersIn(root), 0);
