@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
-    <name>velkaris::AttachmentBox</name>
+    <name>AttachmentBox</name>
     <message>
         <source>Share</source>
         <translation>Teilen</translation>
@@ -13,7 +13,7 @@
     </message>
 </context>
 <context>
-    <name>velkaris::AttachmentImageViewerScreen</name>
+    <name>AttachmentImageViewerScreen</name>
     <message>
         <source>Share</source>
         <translation>Teilen</translation>
@@ -24,7 +24,7 @@
     </message>
 </context>
 <context>
-    <name>velkaris::AttachmentZoomView</name>
+    <name>AttachmentZoomView</name>
     <message>
         <source>Error: </source>
         <translation>Fehler: </translation>

@@ -62,14 +62,14 @@ AttachmentBox::AttachmentBox(bool isImage, QString fileName, QString imageFile, 
         m_share = new AttachmentCircleButton(AttachmentCircleButton::Glyph::download, QColor(0, 0, 0, 140),
                                              Qt::white, this);
         m_share->setObjectName(QStringLiteral("attachmentShareButton"));
-        m_share->setAccessibleName(tr("Share"));
+        m_share->setAccessibleName(QCoreApplication::translate("AttachmentBox", "Share"));
         connect(m_share, &QAbstractButton::clicked, this, [this] { m_actions.onShare(); });
     }
     if (m_actions.onRemove) {
         m_remove = new AttachmentCircleButton(AttachmentCircleButton::Glyph::cross, QColor(0xD3, 0x2F, 0x2F),
                                               Qt::white, this);
         m_remove->setObjectName(QStringLiteral("attachmentRemoveButton"));
-        m_remove->setAccessibleName(tr("Remove"));
+        m_remove->setAccessibleName(QCoreApplication::translate("AttachmentBox", "Remove"));
         connect(m_remove, &QAbstractButton::clicked, this, [this] { m_actions.onRemove(); });
     }
     placeButtons();

@@ -123,8 +123,8 @@ AttachmentImageViewerScreen::AttachmentImageViewerScreen(QString imageFile, QStr
 QString AttachmentImageViewerScreen::titleText() const { return static_cast<ElidedTitle*>(m_title)->fullText(); }
 
 void AttachmentImageViewerScreen::retranslate() {
-    m_close->setToolTip(tr("Close"));
-    if (m_share) m_share->setToolTip(tr("Share"));
+    m_close->setToolTip(QCoreApplication::translate("AttachmentImageViewerScreen", "Close"));
+    if (m_share) m_share->setToolTip(QCoreApplication::translate("AttachmentImageViewerScreen", "Share"));
 }
 
 void AttachmentImageViewerScreen::changeEvent(QEvent* event) {

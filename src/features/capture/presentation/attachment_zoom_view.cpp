@@ -133,7 +133,7 @@ void AttachmentZoomView::paintEvent(QPaintEvent*) {
     if (!m_error.isEmpty()) {
         p.setPen(QColor(255, 255, 255, 170));
         p.drawText(rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap,
-                   tr("Error: ") + m_error);
+                   QCoreApplication::translate("AttachmentZoomView", "Error: ") + m_error);
         return;
     }
     if (m_image.isNull()) return;

@@ -207,9 +207,9 @@ TEST(AttachmentImageViewer, GermanTexts) {
     AttachmentImageViewerScreen screen(QString(), "x.webp", [] {});
     EXPECT_EQ(screen.shareButton()->toolTip(), QString::fromUtf8("Teilen"));
     EXPECT_EQ(screen.closeButton()->toolTip(), QString::fromUtf8("Schließen"));
-    EXPECT_EQ(AttachmentZoomView::tr("Error: "), "Fehler: ");
+    EXPECT_EQ(QCoreApplication::translate("AttachmentZoomView", "Error: "), "Fehler: ");
     QCoreApplication::removeTranslator(&german);
-    EXPECT_EQ(AttachmentZoomView::tr("Error: "), "Error: ");
+    EXPECT_EQ(QCoreApplication::translate("AttachmentZoomView", "Error: "), "Error: ");
 }
 
 class RecordingOpener : public SystemOpener {
