@@ -1,13 +1,14 @@
 #include "features/capture/data/private_pin_storage.h"
 
-#include <stdexcept>
+#include "core/files/app_directories.h"
+#include "features/capture/data/desktop_file_private_pin_storage.h"
+#include "platform/key_store.h"
 
 namespace velkaris {
 
-// Replaced by the file-based store; until then reading the provider fails
-// loudly instead of pretending a PIN store exists.
-std::shared_ptr<PrivatePinStorage> PrivatePinStorage::forPlatform(Ref&) {
-    throw std::logic_error("no private PIN store is available on this build");
+std::shared_ptr<PrivatePinStorage> PrivatePinStorage::forPlatform(Ref& ref) {
+    return std::make_shared<DesktopFilePrivatePinStorage>(
+        ref.watch(keyStoreProvider), ref.watch(appDirectoriesProvider)->applicationSupport());
 }
 
 } // namespace velkaris

@@ -9,15 +9,34 @@
 #include <QString>
 
 #include <memory>
+#include <stdexcept>
 
 namespace velkaris {
+
+// A PIN that the store refuses: `name()` is the argument's name ("pin.length"),
+// `message()` the reason ("too short"), `value()` the offending length.
+class PrivatePinArgumentError : public std::invalid_argument {
+public:
+    PrivatePinArgumentError(QString name, QString message, int value)
+        : std::invalid_argument((name + QStringLiteral(": ") + message).toStdString()),
+          m_name(std::move(name)), m_message(std::move(message)), m_value(value) {}
+    QString name() const { return m_name; }
+    QString message() const { return m_message; }
+    int value() const { return m_value; }
+
+private:
+    QString m_name;
+    QString m_message;
+    int m_value;
+};
 
 class PrivatePinStorage {
 public:
     virtual ~PrivatePinStorage() = default;
     // Whether a PIN record exists (its content is not examined).
     virtual QCoro::Task<bool> hasPin() = 0;
-    // Replaces any earlier PIN. Fails for fewer than 4 characters.
+    // Replaces any earlier PIN. Fails with PrivatePinArgumentError for fewer
+    // than 4 characters (UTF-16 code units).
     virtual QCoro::Task<> setPin(QString pin) = 0;
     // True only when the record decrypts and matches; never fails.
     virtual QCoro::Task<bool> verifyPin(QString pin) = 0;

@@ -1,0 +1,50 @@
+#include "core/database/database_key_storage.h"
+
+#include "core/security/secure_random.h"
+
+namespace velkaris {
+
+namespace {
+const QString kKeyFile = QStringLiteral("key.enc");
+constexpr int kKeyHexLength = 64;
+} // namespace
+
+std::shared_ptr<DatabaseKeyStorage> DatabaseKeyStorage::forPlatform(std::shared_ptr<KeyStore> keyStore,
+                                                                    const AppDirectories& directories) {
+    return std::make_shared<DesktopFileDatabaseKeyStorage>(std::move(keyStore),
+                                                           directories.applicationSupport());
+}
+
+DesktopFileDatabaseKeyStorage::DesktopFileDatabaseKeyStorage(std::shared_ptr<KeyStore> keyStore,
+                                                             const QString& applicationSupport)
+    : m_storage(std::move(keyStore), applicationSupport, QStringLiteral("database"),
+                {QStringLiteral("device.key")}) {}
+
+std::optional<QString> DesktopFileDatabaseKeyStorage::readKeyHex() {
+    return m_storage.readSecret(kKeyFile);
+}
+
+void DesktopFileDatabaseKeyStorage::writeKeyHex(const QString& keyHex) {
+    m_storage.writeSecret(kKeyFile, keyHex);
+}
+
+QString generateDatabaseKeyHex() {
+    return QString::fromLatin1(SecureRandom::bytes(kKeyHexLength / 2).toHex());
+}
+
+std::optional<QString> loadDatabaseKeyHex(DatabaseKeyStorage& storage) {
+    std::optional<QString> stored = storage.readKeyHex();
+    // The characters are not examined: a key that opened the database before
+    // must go on opening it.
+    if (stored && stored->size() >= kKeyHexLength)
+        return stored;
+    return std::nullopt;
+}
+
+QString createDatabaseKeyHex(DatabaseKeyStorage& storage) {
+    const QString key = generateDatabaseKeyHex();
+    storage.writeKeyHex(key);
+    return key;
+}
+
+} // namespace velkaris

@@ -1,0 +1,209 @@
+#include "core/database/db_worker.h"
+
+#include "core/debug/velkaris_log.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace velkaris {
+
+namespace {
+
+struct Job {
+    std::function<void(SqlConnection&)> body; // empty for a close request
+    TableSet writes;
+    std::function<void(std::exception_ptr)> done;
+};
+
+} // namespace
+
+// What the worker thread and the owning thread share. Everything below the
+// mutex is touched by both; the rest only by the worker.
+struct DbWorker::Shared {
+    Opener opener;
+    QPointer<DbWorker> owner;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> queue;
+    bool stopping = false;
+    OpeningHook hook;
+    bool openingStarted = false;
+
+    // Worker thread only.
+    std::unique_ptr<SqlConnection> connection;
+    std::exception_ptr openError;
+    bool closed = false;
+
+    std::unique_ptr<QThread> thread;
+
+    void loop();
+    void runJob(Job& job);
+    void open();
+};
+
+void DbWorker::Shared::open() {
+    OpeningHook openingHook;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        openingStarted = true;
+        openingHook = hook;
+    }
+    try {
+        connection = opener();
+        if (openingHook)
+            openingHook(*connection);
+    } catch (...) {
+        openError = std::current_exception();
+        connection.reset();
+        VelkarisLog::e(QStringLiteral("Database"), QStringLiteral("Opening the database failed"), openError);
+    }
+}
+
+void DbWorker::Shared::runJob(Job& job) {
+    std::exception_ptr error;
+    TableSet changed;
+    if (!job.body) {
+        // A close request: never opens the file and never fails.
+        connection.reset();
+        closed = true;
+    } else if (closed) {
+        error = std::make_exception_ptr(DatabaseClosedException());
+    } else {
+        if (!connection && !openError)
+            open();
+        if (openError) {
+            error = openError;
+        } else {
+            const sqlite3_int64 before = sqlite3_total_changes64(connection->handle());
+            try {
+                job.body(*connection);
+                changed = job.writes;
+            } catch (...) {
+                error = std::current_exception();
+                // Without a transaction, statements before the failure stay
+                // written; their readers must still hear of them.
+                if (sqlite3_total_changes64(connection->handle()) != before)
+                    changed = job.writes;
+            }
+        }
+    }
+    QPointer<DbWorker> target = owner;
+    if (!target)
+        return;
+    QMetaObject::invokeMethod(
+        target.data(),
+        [target, done = std::move(job.done), error, changed] {
+            if (target)
+                target->finishJob(done, error, changed);
+        },
+        Qt::QueuedConnection);
+}
+
+void DbWorker::Shared::loop() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            wake.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (queue.empty())
+                break; // stopping, and every queued job has run
+            job = std::move(queue.front());
+            queue.pop_front();
+        }
+        runJob(job);
+    }
+    connection.reset();
+}
+
+DbWorker::DbWorker(Opener opener, QObject* parent) : QObject(parent), m_shared(std::make_shared<Shared>()) {
+    m_shared->opener = std::move(opener);
+    m_shared->owner = this;
+    Shared* shared = m_shared.get();
+    m_shared->thread.reset(QThread::create([shared] { shared->loop(); }));
+    m_shared->thread->setObjectName(QStringLiteral("DbWorker"));
+    m_shared->thread->start();
+}
+
+DbWorker::~DbWorker() {
+    {
+        std::lock_guard<std::mutex> guard(m_shared->mutex);
+        m_shared->stopping = true;
+    }
+    m_shared->wake.notify_all();
+    m_shared->thread->wait();
+}
+
+void DbWorker::setOpeningHook(OpeningHook hook) {
+    std::lock_guard<std::mutex> guard(m_shared->mutex);
+    if (m_shared->openingStarted)
+        throw std::logic_error("the opening hook must be set before the first job");
+    m_shared->hook = std::move(hook);
+}
+
+void DbWorker::submit(std::function<void(SqlConnection&)> body, TableSet writes,
+                      std::function<void(std::exception_ptr)> done) {
+    ++m_pending;
+    {
+        std::lock_guard<std::mutex> guard(m_shared->mutex);
+        m_shared->queue.push_back(Job{std::move(body), std::move(writes), std::move(done)});
+    }
+    m_shared->wake.notify_one();
+}
+
+void DbWorker::finishJob(const std::function<void(std::exception_ptr)>& done, std::exception_ptr error,
+                         const TableSet& changed) {
+    --m_pending;
+    m_changed.unite(changed);
+    QPointer<DbWorker> self(this);
+    // Resuming the caller may submit its next statement at once, which keeps
+    // the burst going.
+    if (done)
+        done(error);
+    if (!self)
+        return;
+    if (m_pending == 0 && !m_changed.isEmpty())
+        scheduleFlush();
+}
+
+void DbWorker::scheduleFlush() {
+    if (m_flushScheduled)
+        return;
+    m_flushScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_flushScheduled = false;
+        // Work that arrived meanwhile extends the burst; its completion
+        // schedules the announcement again.
+        if (m_pending != 0 || m_changed.isEmpty())
+            return;
+        const TableSet tables = std::exchange(m_changed, {});
+        Q_EMIT tablesChanged(tables);
+    });
+}
+
+// Plain functions handing back run()'s task: no coroutine frame of their own.
+QCoro::Task<std::vector<SqlRow>> DbWorker::query(const QString& sql, const std::vector<SqlValue>& params) {
+    return run([sql, params](SqlConnection& c) { return c.query(sql, params); });
+}
+
+QCoro::Task<int> DbWorker::execute(const QString& sql, const std::vector<SqlValue>& params,
+                                   const TableSet& writes) {
+    return run([sql, params](SqlConnection& c) { return c.execute(sql, params); }, writes);
+}
+
+QCoro::Task<> DbWorker::close() {
+    auto state = std::make_shared<detail::DbJobState<void>>();
+    std::function<void(std::exception_ptr)> done = [state](std::exception_ptr error) {
+        detail::completeJob(*state, error);
+    };
+    submit({}, {}, std::move(done));
+    return detail::awaitJob<void>(std::move(state));
+}
+
+} // namespace velkaris

@@ -1,0 +1,102 @@
+#include "core/database/encrypted_database.h"
+
+#include "core/database/database_encryption_migration.h"
+#include "core/debug/velkaris_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace velkaris {
+
+namespace {
+const QString kTag = QStringLiteral("Database");
+constexpr int kBusyTimeoutMs = 8000;
+} // namespace
+
+QString databaseFilePath(const AppDirectories& directories) {
+    return directories.documents() + QStringLiteral("/velkaris.db");
+}
+
+qint64 databaseFileSizeBytes(const AppDirectories& directories) {
+    const QFileInfo info(databaseFilePath(directories));
+    return info.exists() ? info.size() : 0;
+}
+
+QString escapeSqlString(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return out;
+}
+
+bool debugCheckHasCipher(SqlConnection& connection) {
+    return !connection.query(QStringLiteral("PRAGMA cipher;")).empty();
+}
+
+void applyEncryptedSetup(SqlConnection& connection, const QString& keyHex) {
+    connection.exec(QStringLiteral("PRAGMA key = '") + escapeSqlString(keyHex) + QStringLiteral("';"));
+    sqlite3* db = connection.handle();
+    if (sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr) != SQLITE_OK ||
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr) != SQLITE_OK) {
+        throw SqlException(SQLITE_ERROR, SQLITE_ERROR,
+                           QStringLiteral("double-quoted strings could not be turned off"));
+    }
+    connection.exec(QStringLiteral("PRAGMA busy_timeout = %1;").arg(kBusyTimeoutMs));
+    connection.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+}
+
+std::unique_ptr<SqlConnection> openEncryptedConnection(const QString& databasePath,
+                                                       DatabaseKeyStorage& keys) {
+    {
+        auto probe = SqlConnection::open(QStringLiteral(":memory:"));
+        if (!debugCheckHasCipher(*probe)) {
+            // The engine is built with its cipher; without it the notes would
+            // be written in the clear, so the opening stops here.
+            throw DatabaseOpenException(
+                QStringLiteral("SQLite3MultipleCiphers unavailable — refusing to open the "
+                               "notes database without encryption"));
+        }
+    }
+
+    if (!QDir().mkpath(QFileInfo(databasePath).absolutePath())) {
+        throw std::runtime_error("the database folder could not be created");
+    }
+    std::optional<QString> key = loadDatabaseKeyHex(keys);
+    DatabaseEncryptionMigration::recover(databasePath, key);
+    if (!key) {
+        // A new key is safe only when no encrypted database depends on the
+        // old one: no file yet, or a plaintext one about to be encrypted.
+        if (QFile::exists(databasePath) && !DatabaseEncryptionMigration::isPlaintextDatabase(databasePath)) {
+            VelkarisLog::e(kTag,
+                           QStringLiteral("The database key is missing or unreadable while an encrypted "
+                                          "database exists; both files are kept unchanged"));
+            throw DatabaseOpenException(DatabaseEncryptionMigration::unreadableMessage(databasePath));
+        }
+        key = createDatabaseKeyHex(keys);
+    }
+
+    DatabaseEncryptionMigration::migratePlaintextDatabaseIfNeeded(databasePath, *key);
+    const bool existed = QFile::exists(databasePath);
+    auto connection = SqlConnection::open(databasePath);
+    applyEncryptedSetup(*connection, *key);
+    // Leftovers go only when they sit beside a database that was already
+    // there: a fresh, empty one must not cost the last copy of the notes.
+    if (existed)
+        DatabaseEncryptionMigration::removeLeftovers(databasePath);
+    return connection;
+}
+
+std::shared_ptr<DbWorker> openEncryptedDatabase(const QString& databasePath,
+                                                std::shared_ptr<DatabaseKeyStorage> keys) {
+    return std::make_shared<DbWorker>(
+        [databasePath, keys] { return openEncryptedConnection(databasePath, *keys); });
+}
+
+std::shared_ptr<DbWorker> openEncryptedDatabase(Ref& ref) {
+    const auto directories = ref.watch(appDirectoriesProvider);
+    return openEncryptedDatabase(databaseFilePath(*directories), ref.watch(databaseKeyStorageProvider));
+}
+
+} // namespace velkaris

@@ -1,0 +1,176 @@
+#include "core/database/db_worker.h"
+#include "support/test_support.h"
+
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace velkaris;
+using test::syncWait;
+
+namespace {
+
+class Marker : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Worker : ::testing::Test {
+    test::TempDir dir;
+    DbWorker db{[path = dir.file(QStringLiteral("w.db"))] {
+        auto c = SqlConnection::open(path);
+        c->exec(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
+                               "CREATE TABLE tags (name TEXT UNIQUE)"));
+        return c;
+    }};
+
+    QCoro::Task<int> insertNote(int i) {
+        return db.execute(insertSql(), {QString::number(i)}, {notesTable()});
+    }
+    static QString insertSql() { return QStringLiteral("INSERT INTO notes (body) VALUES (?)"); }
+    static QString notesTable() { return QStringLiteral("notes"); }
+
+    std::shared_ptr<WatchedQuery<qint64>> watchNoteCount() {
+        return db.watch<qint64>({QStringLiteral("notes")}, [](SqlConnection& c) {
+            return std::get<std::int64_t>(*c.scalar(QStringLiteral("SELECT count(*) FROM notes")));
+        });
+    }
+
+    void waitForRuns(const WatchedQuery<qint64>& q, int runs) {
+        for (int i = 0; i < 200 && q.runCount() < runs; ++i)
+            test::pumpEvents(5);
+    }
+};
+
+} // namespace
+
+TEST_F(Worker, RunsJobsInOrderOnItsOwnThreadAndHandsBackResults) {
+    QThread* ui = QThread::currentThread();
+    std::vector<int> order;
+    std::vector<QCoro::Task<QThread*>> jobs;
+    for (int i = 0; i < 5; ++i) {
+        jobs.push_back(db.run([&order, i](SqlConnection&) {
+            order.push_back(i);
+            return QThread::currentThread();
+        }));
+    }
+    for (auto& job : jobs)
+        EXPECT_NE(syncWait(std::move(job)), ui);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(db.pendingJobs(), 0);
+}
+
+TEST_F(Worker, FailuresReachTheAwaitingCallerWithTheirOwnType) {
+    EXPECT_THROW(syncWait(db.run([](SqlConnection&) -> int { throw Marker("boom"); })), Marker);
+    try {
+        syncWait(
+            db.execute(QStringLiteral("INSERT INTO tags VALUES ('A'), ('A')"), {}, {QStringLiteral("tags")}));
+        FAIL();
+    } catch (const SqlException& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("UNIQUE")));
+    }
+    // The worker goes on after a failure.
+    EXPECT_EQ(syncWait(db.query(QStringLiteral("SELECT 7"))).size(), 1u);
+}
+
+TEST_F(Worker, ATransactionIsOneJobThatRollsBackWhole) {
+    EXPECT_THROW(syncWait(db.transaction(
+                     [](SqlConnection& c) {
+                         c.execute(QStringLiteral("INSERT INTO notes (body) VALUES ('kept?')"));
+                         throw Marker("half way");
+                     },
+                     {QStringLiteral("notes")})),
+                 Marker);
+    const auto rows = syncWait(db.query(QStringLiteral("SELECT count(*) FROM notes")));
+    EXPECT_EQ(std::get<std::int64_t>(rows.at(0).values.at(0)), 0);
+
+    const int id = syncWait(db.transaction(
+        [](SqlConnection& c) {
+            c.execute(QStringLiteral("INSERT INTO notes (body) VALUES ('a')"));
+            return static_cast<int>(c.lastInsertRowId());
+        },
+        {QStringLiteral("notes")}));
+    EXPECT_EQ(id, 1);
+}
+
+TEST_F(Worker, ABurstOfWritesSubmittedTogetherReRunsAWatchedQueryOnce) {
+    auto watched = watchNoteCount();
+    waitForRuns(*watched, 1);
+    ASSERT_EQ(watched->runCount(), 1);
+    EXPECT_EQ(watched->state().value(), 0);
+
+    QSignalSpy announced(&db, &DbWorker::tablesChanged);
+    std::vector<QCoro::Task<int>> writes;
+    for (int i = 0; i < 20; ++i)
+        writes.push_back(insertNote(i));
+    for (auto& w : writes)
+        syncWait(std::move(w));
+    waitForRuns(*watched, 2);
+    test::pumpEvents(30);
+    EXPECT_EQ(watched->runCount(), 2);
+    EXPECT_EQ(watched->state().value(), 20);
+    EXPECT_EQ(announced.count(), 1);
+}
+
+TEST_F(Worker, WritesAwaitedOneAfterAnotherAlsoCountAsOneBurst) {
+    auto watched = watchNoteCount();
+    waitForRuns(*watched, 1);
+    auto twenty = [this]() -> QCoro::Task<> {
+        for (int i = 0; i < 20; ++i)
+            co_await insertNote(i);
+    };
+    syncWait(twenty());
+    waitForRuns(*watched, 2);
+    test::pumpEvents(30);
+    EXPECT_EQ(watched->runCount(), 2);
+    EXPECT_EQ(watched->state().value(), 20);
+}
+
+TEST_F(Worker, WritesToOtherTablesLeaveAWatchedQueryAlone) {
+    auto watched = watchNoteCount();
+    waitForRuns(*watched, 1);
+    QSignalSpy announced(&db, &DbWorker::tablesChanged);
+    syncWait(db.execute(QStringLiteral("INSERT INTO tags VALUES ('WORK')"), {}, {QStringLiteral("tags")}));
+    syncWait(db.query(QStringLiteral("SELECT * FROM notes")));
+    test::pumpEvents(30);
+    EXPECT_EQ(watched->runCount(), 1);
+    ASSERT_EQ(announced.count(), 1);
+    EXPECT_EQ(announced.at(0).at(0).value<QSet<QString>>(), (QSet<QString>{QStringLiteral("tags")}));
+}
+
+TEST_F(Worker, AFailedWriteThatChangedRowsIsStillAnnounced) {
+    QSignalSpy announced(&db, &DbWorker::tablesChanged);
+    EXPECT_THROW(syncWait(db.run(
+                     [](SqlConnection& c) {
+                         c.execute(QStringLiteral("INSERT INTO notes (body) VALUES ('first')"));
+                         c.execute(QStringLiteral("INSERT INTO nowhere VALUES (1)"));
+                     },
+                     {QStringLiteral("notes")})),
+                 SqlException);
+    test::pumpEvents(20);
+    EXPECT_EQ(announced.count(), 1);
+}
+
+TEST_F(Worker, AWatchedQueryKeepsItsLastValueWhenARunFails) {
+    auto flaky = std::make_shared<std::atomic<bool>>(false);
+    auto watched = db.watch<int>({QStringLiteral("notes")}, [flaky](SqlConnection&) {
+        if (flaky->load())
+            throw Marker("gone");
+        return 42;
+    });
+    for (int i = 0; i < 100 && watched->runCount() < 1; ++i)
+        test::pumpEvents(5);
+    flaky->store(true);
+    syncWait(insertNote(1));
+    for (int i = 0; i < 100 && watched->runCount() < 2; ++i)
+        test::pumpEvents(5);
+    EXPECT_TRUE(watched->state().hasError());
+    EXPECT_EQ(watched->state().value(), 42);
+}
+
+TEST_F(Worker, JobsAfterCloseFail) {
+    syncWait(db.query(QStringLiteral("SELECT 1")));
+    syncWait(db.close());
+    EXPECT_THROW(syncWait(db.query(QStringLiteral("SELECT 1"))), DatabaseClosedException);
+}

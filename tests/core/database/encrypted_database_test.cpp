@@ -1,0 +1,269 @@
+#include "core/database/database_encryption_migration.h"
+#include "core/database/encrypted_database.h"
+#include "core/debug/app_log_buffer.h"
+#include "core/security/aes_gcm.h"
+#include "platform/in_memory_key_store.h"
+#include "support/test_support.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace velkaris;
+using test::syncWait;
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool looksPlaintext(const QString& path) {
+    return fileBytes(path).startsWith(QByteArray("SQLite format 3\0", 16));
+}
+
+// A plaintext database as earlier versions left it.
+void writePlaintextDatabase(const QString& path, int rows) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    auto c = SqlConnection::open(path);
+    c->exec(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT NOT NULL)"));
+    c->transaction([&] {
+        for (int i = 0; i < rows; ++i)
+            c->execute(QStringLiteral("INSERT INTO notes (body) VALUES (?)"),
+                       {QStringLiteral("note %1").arg(i)});
+    });
+}
+
+void writeEncryptedDatabase(const QString& path, const QString& key) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    auto c = SqlConnection::open(path);
+    applyEncryptedSetup(*c, key);
+    c->exec(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT NOT NULL); "
+                           "INSERT INTO notes (body) VALUES ('under another key')"));
+}
+
+int logLinesContaining(const QString& text) {
+    int n = 0;
+    for (const auto& e : AppLogBuffer::instance().entries())
+        n += e.line.contains(text) ? 1 : 0;
+    return n;
+}
+
+struct EncryptedDatabase : ::testing::Test {
+    test::TempDir dir;
+    AppDirectories dirs = AppDirectories::under(dir.path());
+    std::shared_ptr<InMemoryKeyStore> store = std::make_shared<InMemoryKeyStore>();
+    std::shared_ptr<DesktopFileDatabaseKeyStorage> keys =
+        std::make_shared<DesktopFileDatabaseKeyStorage>(store, dirs.applicationSupport());
+    QString path = databaseFilePath(dirs);
+
+    std::shared_ptr<DbWorker> start() { return openEncryptedDatabase(path, keys); }
+
+    qint64 count(DbWorker& db, const QString& table = QStringLiteral("notes")) {
+        return syncWait(db.run([table](SqlConnection& c) {
+            return std::get<std::int64_t>(*c.scalar(QStringLiteral("SELECT count(*) FROM ") + table));
+        }));
+    }
+};
+
+} // namespace
+
+TEST_F(EncryptedDatabase, FirstStartCreatesAnEncryptedFileThatTheNextStartOpens) {
+    auto db = start();
+    EXPECT_EQ(databaseFileSizeBytes(dirs), 0); // nothing happens before the first job
+    EXPECT_FALSE(QFile::exists(keys->keyFilePath()));
+
+    syncWait(db->execute(QStringLiteral("CREATE TABLE notes (body TEXT)"), {}, {}));
+    syncWait(
+        db->execute(QStringLiteral("INSERT INTO notes VALUES ('hello')"), {}, {QStringLiteral("notes")}));
+    EXPECT_TRUE(QFileInfo(dirs.applicationSupport() + QStringLiteral("/database")).isDir());
+    EXPECT_EQ(store->read(QStringLiteral("database"))->size(), 32);
+    EXPECT_EQ(QFileInfo(keys->keyFilePath()).size(), 92);
+    db.reset();
+
+    EXPECT_GT(databaseFileSizeBytes(dirs), 0);
+    EXPECT_EQ(databaseFileSizeBytes(dirs), QFileInfo(path).size());
+    EXPECT_FALSE(looksPlaintext(path));
+    EXPECT_EQ(fileBytes(path).size() % 4096, 0);
+
+    auto next = start();
+    EXPECT_EQ(count(*next), 1);
+    EXPECT_TRUE(DatabaseEncryptionMigration::isEncryptedWithKey(path, *keys->readKeyHex()));
+}
+
+TEST_F(EncryptedDatabase, TheSetUpTurnsOffDoubleQuotedStringsAndWaitsForLocks) {
+    auto db = start();
+    const auto timeout =
+        syncWait(db->run([](SqlConnection& c) { return *c.scalar(QStringLiteral("PRAGMA busy_timeout")); }));
+    EXPECT_EQ(std::get<std::int64_t>(timeout), 8000);
+    EXPECT_THROW(syncWait(db->query(QStringLiteral("SELECT \"not a column\""))), SqlException);
+    EXPECT_THROW(syncWait(db->execute(
+                     QStringLiteral("CREATE TABLE t (a TEXT DEFAULT \"x\", CHECK (a != \"y\"))"), {}, {})),
+                 SqlException);
+}
+
+TEST_F(EncryptedDatabase, APlaintextDatabaseIsEncryptedInPlaceWithEveryRow) {
+    writePlaintextDatabase(path, 250);
+    // A working file from an interrupted run is thrown away first.
+    QFile leftover(DatabaseEncryptionMigration::workingPath(path));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("half-written copy");
+    leftover.close();
+    const int before = logLinesContaining(QStringLiteral("Encryption migration complete"));
+
+    auto db = start();
+    EXPECT_EQ(count(*db), 250);
+    const auto last = syncWait(db->query(QStringLiteral("SELECT body FROM notes WHERE id = 250")));
+    EXPECT_EQ(std::get<QString>(last.at(0).values.at(0)), QStringLiteral("note 249"));
+    db.reset();
+
+    EXPECT_FALSE(looksPlaintext(path));
+    EXPECT_FALSE(QFile::exists(DatabaseEncryptionMigration::workingPath(path)));
+    EXPECT_FALSE(QFile::exists(DatabaseEncryptionMigration::backupPath(path)));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+    EXPECT_EQ(
+        logLinesContaining(QStringLiteral("[Database] INF Encrypting legacy plaintext notes database")) > 0,
+        true);
+    EXPECT_EQ(logLinesContaining(QStringLiteral("Encryption migration complete")) - before, 1);
+}
+
+TEST_F(EncryptedDatabase, AFileUnderAnotherKeyFailsAndStaysAsItWas) {
+    createDatabaseKeyHex(*keys);
+    writeEncryptedDatabase(path, generateDatabaseKeyHex());
+    const QByteArray original = fileBytes(path);
+
+    auto db = start();
+    const QString expected =
+        QStringLiteral("Notes database at ") + path +
+        QStringLiteral(" is neither readable plaintext nor decryptable with the device key. "
+                       "Restore from backup if needed.");
+    try {
+        syncWait(db->query(QStringLiteral("SELECT 1")));
+        FAIL() << "the opening should fail";
+    } catch (const DatabaseOpenException& e) {
+        EXPECT_EQ(e.message(), expected);
+    }
+    // The opening is not retried: later jobs fail the same way.
+    EXPECT_THROW(syncWait(db->query(QStringLiteral("SELECT 1"))), DatabaseOpenException);
+    db.reset();
+    EXPECT_EQ(fileBytes(path), original);
+}
+
+// A lost or damaged key file must not be replaced while the database it
+// opens exists: the new key could never open that database again.
+class UnusableKeyFile : public EncryptedDatabase, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnusableKeyFile, NeverReplacesTheKeyOfAnExistingEncryptedDatabase) {
+    {
+        auto db = start();
+        syncWait(db->execute(QStringLiteral("CREATE TABLE notes (body TEXT)"), {}, {}));
+    }
+    const QByteArray databaseBefore = fileBytes(path);
+    const QString damage = QString::fromLatin1(GetParam());
+    if (damage == QLatin1String("missing")) {
+        QFile::remove(keys->keyFilePath());
+    } else {
+        QByteArray bytes = fileBytes(keys->keyFilePath());
+        if (damage == QLatin1String("short"))
+            bytes = bytes.left(28);
+        if (damage == QLatin1String("flipped"))
+            bytes[40] = static_cast<char>(bytes[40] ^ 0x01);
+        if (damage == QLatin1String("short key"))
+            bytes = AesGcm::join(AesGcm::seal(*store->read("database"), "abc"));
+        QFile f(keys->keyFilePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    const QByteArray keyFileBefore = fileBytes(keys->keyFilePath());
+
+    auto db = start();
+    EXPECT_THROW(syncWait(db->query(QStringLiteral("SELECT 1"))), DatabaseOpenException);
+    db.reset();
+    EXPECT_EQ(fileBytes(path), databaseBefore);
+    EXPECT_EQ(fileBytes(keys->keyFilePath()), keyFileBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, UnusableKeyFile,
+                         ::testing::Values("missing", "short", "flipped", "short key"));
+
+TEST_F(EncryptedDatabase, AMissingKeyWithAPlaintextDatabaseMakesANewKey) {
+    writePlaintextDatabase(path, 3);
+    auto db = start();
+    EXPECT_EQ(count(*db), 3);
+    EXPECT_EQ(QFileInfo(keys->keyFilePath()).size(), 92);
+}
+
+TEST_F(EncryptedDatabase, RecoversTheVerifiedCopyWhenACrashLeftNoDatabaseFile) {
+    // An earlier version had renamed the plaintext file away and crashed
+    // before the encrypted copy took its place.
+    const QString key = createDatabaseKeyHex(*keys);
+    writePlaintextDatabase(DatabaseEncryptionMigration::backupPath(path), 5);
+    {
+        auto c = SqlConnection::open(DatabaseEncryptionMigration::backupPath(path));
+        c->exec(QStringLiteral("VACUUM INTO '") +
+                escapeSqlString(DatabaseEncryptionMigration::workingPath(path)) + QStringLiteral("'"));
+    }
+    {
+        auto c = SqlConnection::open(DatabaseEncryptionMigration::workingPath(path));
+        c->exec(QStringLiteral("PRAGMA rekey = '") + key + QStringLiteral("'"));
+    }
+    auto db = start();
+    EXPECT_EQ(count(*db), 5);
+    db.reset();
+    EXPECT_FALSE(looksPlaintext(path));
+    EXPECT_FALSE(QFile::exists(DatabaseEncryptionMigration::workingPath(path)));
+    EXPECT_FALSE(QFile::exists(DatabaseEncryptionMigration::backupPath(path)));
+}
+
+TEST_F(EncryptedDatabase, RecoversThePlaintextBackupWhenTheCopyIsUnusable) {
+    writePlaintextDatabase(DatabaseEncryptionMigration::backupPath(path), 4);
+    QFile partial(DatabaseEncryptionMigration::workingPath(path));
+    ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+    partial.write(QByteArray(5000, '\x33'));
+    partial.close();
+
+    auto db = start();
+    EXPECT_EQ(count(*db), 4);
+    db.reset();
+    EXPECT_FALSE(looksPlaintext(path));
+    EXPECT_FALSE(QFile::exists(DatabaseEncryptionMigration::workingPath(path)));
+    EXPECT_FALSE(QFile::exists(DatabaseEncryptionMigration::backupPath(path)));
+}
+
+TEST(EncryptedDatabaseHelpers, EscapesQuotesAndFindsTheCipher) {
+    EXPECT_EQ(escapeSqlString(QStringLiteral("it's a 'key'")), QStringLiteral("it''s a ''key''"));
+    auto c = SqlConnection::open(QStringLiteral(":memory:"));
+    EXPECT_TRUE(debugCheckHasCipher(*c));
+    // A quote inside the key survives the literal.
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("q.db"));
+    writeEncryptedDatabase(path, QStringLiteral("o'brien"));
+    EXPECT_TRUE(DatabaseEncryptionMigration::isEncryptedWithKey(path, QStringLiteral("o'brien")));
+    EXPECT_FALSE(DatabaseEncryptionMigration::isEncryptedWithKey(path, QStringLiteral("obrien")));
+    EXPECT_FALSE(DatabaseEncryptionMigration::isPlaintextDatabase(path));
+}
+
+TEST_F(EncryptedDatabase, TheOpeningHookRunsOnceBeforeTheFirstJobAndItsFailureIsAnOpeningFailure) {
+    {
+        auto db = start();
+        std::vector<QString> order;
+        db->setOpeningHook([&order](SqlConnection& c) {
+            c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS notes (body TEXT)"));
+            order.push_back(QStringLiteral("hook"));
+        });
+        auto a = db->run([&order](SqlConnection&) { order.push_back(QStringLiteral("a")); });
+        auto b = db->run([&order](SqlConnection&) { order.push_back(QStringLiteral("b")); });
+        syncWait(std::move(a));
+        syncWait(std::move(b));
+        EXPECT_EQ(order, (std::vector<QString>{"hook", "a", "b"}));
+        EXPECT_THROW(db->setOpeningHook([](SqlConnection&) {}), std::logic_error);
+    }
+    auto db = start();
+    db->setOpeningHook([](SqlConnection& c) { c.exec(QStringLiteral("ALTER TABLE missing ADD COLUMN x")); });
+    EXPECT_THROW(syncWait(db->query(QStringLiteral("SELECT 1"))), SqlException);
+    EXPECT_THROW(syncWait(db->query(QStringLiteral("SELECT 1"))), SqlException);
+}
