@@ -2,8 +2,8 @@
 
 // The entry store's start-up work as the root view calls it: opening the store
 // right after the first frame, the one-time clean-up of all entries and the
-// purge of long-trashed entries. The entry store binds the real operations;
-// until then they do nothing.
+// purge of long-trashed entries. The base class does nothing (tests); the
+// provider gives the entry store's own.
 
 #include "core/di/provider_container.h"
 
@@ -20,7 +20,10 @@ public:
     virtual QCoro::Task<> purgeExpiredTrash() { co_return; }
 };
 
+// The hooks bound to the entry store (entry_store_maintenance_hooks.cpp).
+std::shared_ptr<EntriesMaintenanceHooks> makeEntryStoreMaintenanceHooks(ProviderContainer& container);
+
 inline const Provider<EntriesMaintenanceHooks> entriesMaintenanceHooksProvider{
-    "entriesMaintenanceHooksProvider", [](Ref&) { return std::make_shared<EntriesMaintenanceHooks>(); }};
+    "entriesMaintenanceHooksProvider", [](Ref& ref) { return makeEntryStoreMaintenanceHooks(ref.container()); }};
 
 } // namespace velkaris

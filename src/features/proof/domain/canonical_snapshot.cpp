@@ -1,0 +1,77 @@
+#include "features/proof/domain/canonical_snapshot.h"
+
+#include "shared/utils/canonical_json_writer.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+
+namespace velkaris {
+
+namespace {
+
+std::optional<QString> nullWhenEmpty(const std::optional<QString>& text) {
+    if (!text || text->isEmpty()) return std::nullopt;
+    return text;
+}
+
+QString sha256Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+ProofStatus ProofStatusCodec::fromDb(const QString& text) {
+    if (text == QLatin1String("pending")) return ProofStatus::pending;
+    if (text == QLatin1String("confirmed")) return ProofStatus::confirmed;
+    if (text == QLatin1String("stale")) return ProofStatus::stale;
+    return ProofStatus::failed;
+}
+
+QString ProofStatusCodec::toDb(ProofStatus status) {
+    switch (status) {
+    case ProofStatus::pending: return QStringLiteral("pending");
+    case ProofStatus::confirmed: return QStringLiteral("confirmed");
+    case ProofStatus::failed: return QStringLiteral("failed");
+    case ProofStatus::stale: return QStringLiteral("stale");
+    }
+    return QStringLiteral("failed");
+}
+
+QByteArray CanonicalSnapshot::toCanonicalJson(const QString& content, const std::optional<QString>& title,
+                                              const QStringList& tags, const std::optional<QString>& source) {
+    // Sorted by UTF-16 code units: QString's operator< compares exactly that.
+    QStringList sorted = tags;
+    std::sort(sorted.begin(), sorted.end());
+    CanonicalJsonWriter w;
+    w.beginObject();
+    w.member(u"v", 1);
+    w.member(u"content", content);
+    w.member(u"title", nullWhenEmpty(title));
+    w.key(u"tags").beginArray();
+    for (const QString& t : sorted) w.value(t);
+    w.endArray();
+    w.member(u"source", nullWhenEmpty(source));
+    w.endObject();
+    return w.take();
+}
+
+SnapshotHashes CanonicalSnapshot::compute(const QString& content, const std::optional<QString>& title,
+                                          const QStringList& tags, const std::optional<QString>& source) {
+    return SnapshotHashes{sha256Hex(toCanonicalJson(content, title, tags, source)),
+                          sha256Hex(toCanonicalJson(QString(), title, tags, source))};
+}
+
+SnapshotHashes ProofVerifier::hashesFor(const EntryWithTags& e) {
+    return CanonicalSnapshot::compute(e.entry.content, e.entry.title, e.tags, e.entry.source);
+}
+
+bool ProofVerifier::isStale(const EntryWithTags& entry, const ProofRecord& record) {
+    const bool tested = (record.status == ProofStatus::confirmed && record.verifiedAt.has_value()) ||
+                        record.status == ProofStatus::stale;
+    if (!tested) return false;
+    const SnapshotHashes now = hashesFor(entry);
+    return now.contentHash != record.contentHash || now.bindingHash != record.bindingHash;
+}
+
+} // namespace velkaris

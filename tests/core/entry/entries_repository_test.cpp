@@ -1,0 +1,170 @@
+#include "core/database/app_database.h"
+#include "core/entry/entries_repository.h"
+#include "core/tags/tag_utils.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+using namespace velkaris;
+using velkaris::test::syncWait;
+
+namespace {
+
+// 2024-03-05 10:00:00 UTC
+const Instant kStart = Instant::fromSeconds(1709632800);
+
+class EntriesRepositoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString path = m_dir.file("entries.db");
+        m_worker = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
+        m_worker->setOpeningHook(AppDatabase::openingHook());
+        m_clock = std::make_shared<FakeClock>(kStart);
+        m_repo = std::make_unique<EntriesRepository>(m_worker, m_clock);
+    }
+
+    template <class F>
+    auto sql(F f) {
+        return syncWait(m_worker->run(std::move(f)));
+    }
+    std::int64_t add(const QString& content, const QStringList& tags, AddEntryOptions o = {}) {
+        return syncWait(m_repo->addEntry(content, tags, std::nullopt, o));
+    }
+    EntryWithTags get(std::int64_t id) { return *syncWait(m_repo->getEntryWithTags(id)); }
+    void addRevision(std::int64_t root, const QString& content, const QStringList& tags, Instant updated) {
+        sql([=](SqlConnection& c) {
+            NewEntry n{content, tags, std::nullopt, {}, {}, updated, updated, root};
+            EntryStoreStatements(c).insertEntry(n);
+        });
+    }
+
+    velkaris::test::TempDir m_dir;
+    std::shared_ptr<DbWorker> m_worker;
+    std::shared_ptr<FakeClock> m_clock;
+    std::unique_ptr<EntriesRepository> m_repo;
+};
+
+TEST_F(EntriesRepositoryTest, TagsAreNormalisedSharedAndMatchedAcrossCase) {
+    const auto first = add("a", {" news", "News", ""});
+    EXPECT_EQ(get(first).tags, QStringList{"NEWS"});
+    add("b", {"news"});
+    EXPECT_EQ(sql([](SqlConnection& c) { return c.scalar("SELECT count(*) FROM tags"); }), SqlValue(std::int64_t(1)));
+
+    // A stored lower-case row is found again and renamed; one with a leading
+    // blank is not matched.
+    sql([](SqlConnection& c) {
+        c.execute("INSERT INTO tags (name) VALUES ('work')");
+        c.execute("INSERT INTO tags (name) VALUES (' misc')");
+    });
+    const auto id = add("c", {"WORK", "misc", "straße"});
+    EXPECT_EQ(get(id).tags, (QStringList{"WORK", "MISC", "STRASSE"}));
+    EXPECT_EQ(sql([](SqlConnection& c) { return c.scalar("SELECT count(*) FROM tags WHERE name = 'work'"); }),
+              SqlValue(std::int64_t(0)));
+    EXPECT_EQ(syncWait(m_repo->getAllTagNames()), (QStringList{"MISC", "NEWS", "STRASSE", "WORK"}));
+}
+
+TEST_F(EntriesRepositoryTest, ThreeUpdatesWithinOneSecondGetThreeSuccessiveSeconds) {
+    const auto id = add("x", {});
+    for (int i = 0; i < 3; ++i) {
+        m_clock->advanceMillis(100);
+        syncWait(m_repo->updateEntry(id, QStringLiteral("v%1").arg(i), std::nullopt, {}, {}));
+    }
+    EXPECT_EQ(get(id).entry.updatedAt.seconds(), kStart.seconds() + 3);
+    EXPECT_EQ(get(id).entry.createdAt, kStart);
+}
+
+TEST_F(EntriesRepositoryTest, UpdatingAMissingEntryFailsAndWritesNothing) {
+    EXPECT_ANY_THROW(syncWait(m_repo->updateEntry(42, "x", std::nullopt, {}, {"NEW"})));
+    EXPECT_EQ(sql([](SqlConnection& c) { return c.scalar("SELECT count(*) FROM tags"); }), SqlValue(std::int64_t(0)));
+}
+
+TEST_F(EntriesRepositoryTest, DisplayRowsShowRootsWithNewestRevisionAndKeepEverything) {
+    const auto root = add("root", {"A"});
+    addRevision(root, "rev 1", {"B"}, kStart.plusSeconds(5));
+    addRevision(root, "rev 2", {"C"}, kStart.plusSeconds(7));
+    add("draft", {"DRAFT"});
+    add("private", {"PRIVATE"});
+    add("sys", {"SYSTEM_TOPICS_SYNC"});
+    const auto rows = syncWait(m_repo->getAllEntriesWithTags());
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].entry.id, root);
+    EXPECT_EQ(rows[0].entry.content, "rev 2");
+    EXPECT_EQ(rows[0].tags, QStringList{"C"});
+    EXPECT_EQ(syncWait(m_repo->getAllRawEntriesWithTags()).size(), 6u);
+    EXPECT_FALSE(syncWait(m_repo->getAllTagNames()).contains("SYSTEM_TOPICS_SYNC"));
+}
+
+TEST_F(EntriesRepositoryTest, TrashStampsFirstRestoresAndPurgesAfterThirtyWholeDays) {
+    const auto id = add("x", {"A"}, {.metadata = "url=x"});
+    syncWait(m_repo->moveToTrash(id));
+    auto trashed = get(id);
+    EXPECT_TRUE(TrashTag::isTrashed(trashed.tags));
+    EXPECT_TRUE(trashed.entry.metadata.startsWith("trashedAt=2024-03-05T10:00:00.000Z\n"));
+    const Instant stampedAt = trashed.entry.updatedAt;
+    syncWait(m_repo->moveToTrash(id)); // already trashed: nothing changes
+    EXPECT_EQ(get(id).entry.updatedAt, stampedAt);
+    syncWait(m_repo->restoreFromTrash(id));
+    EXPECT_EQ(get(id).entry.metadata, "url=x");
+    EXPECT_EQ(get(id).tags, QStringList{"A"});
+
+    const auto keep = add("keep", {});
+    const auto drop = add("drop", {});
+    syncWait(m_repo->moveToTrash(keep));
+    syncWait(m_repo->moveToTrash(drop));
+    sql([=](SqlConnection& c) {
+        const Instant thirty = kStart.plusMicros(-30 * TrashTag::kDayMicros);
+        const Instant almost = kStart.plusMicros(-(29 * 24 + 23) * 3'600'000'000LL);
+        c.execute("UPDATE entries SET metadata = ? WHERE id = ?", {"trashedAt=" + thirty.toIsoUtc(), drop});
+        c.execute("UPDATE entries SET metadata = ? WHERE id = ?", {"trashedAt=" + almost.toIsoUtc(), keep});
+    });
+    EXPECT_EQ(syncWait(m_repo->purgeExpiredTrash()), 1);
+    EXPECT_FALSE(syncWait(m_repo->getEntryWithTags(drop)).has_value());
+    EXPECT_TRUE(syncWait(m_repo->getEntryWithTags(keep)).has_value());
+}
+
+TEST_F(EntriesRepositoryTest, CleanupMovesMetadataBlocksOnceAndReportsProgress) {
+    const auto messy = add(QStringLiteral("Hello\n── Metadata ──\nurl=x"), {}, {.metadata = "a=1"});
+    const auto clean = add("clean", {"A"});
+    const Instant cleanUpdated = get(clean).entry.updatedAt;
+    QList<QPair<int, int>> progress;
+    const auto result =
+        syncWait(m_repo->cleanupAllEntries([&](int done, int total) { progress.append({done, total}); }));
+    EXPECT_EQ(result, (EntriesCleanupResult{2, 1}));
+    EXPECT_EQ(progress, (QList<QPair<int, int>>{{1, 2}, {2, 2}, {2, 2}}));
+    EXPECT_EQ(get(messy).entry.content, "Hello");
+    EXPECT_EQ(get(messy).entry.metadata, "a=1\nurl=x");
+    EXPECT_EQ(get(clean).entry.updatedAt, cleanUpdated);
+    EXPECT_EQ(syncWait(m_repo->cleanupAllEntries()), (EntriesCleanupResult{2, 0}));
+}
+
+TEST_F(EntriesRepositoryTest, WatchedListsFollowWritesOncePerBurst) {
+    auto watched = m_repo->watchAllEntriesWithTags();
+    QSignalSpy spy(watched.get(), &NotifierBase::changed);
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_TRUE(watched->state().value()->empty());
+    const int runsBefore = watched->runCount();
+    // Five writes queued back to back form one burst.
+    std::vector<QCoro::Task<std::int64_t>> writes;
+    for (int i = 0; i < 5; ++i) writes.push_back(m_repo->addEntry(QStringLiteral("e%1").arg(i), {}, std::nullopt));
+    for (auto& w : writes) syncWait(std::move(w));
+    QTRY_COMPARE_WITH_TIMEOUT(watched->state().value()->size(), size_t(5), 5000);
+    velkaris::test::pumpEvents(50);
+    EXPECT_LE(watched->runCount() - runsBefore, 2);
+}
+
+TEST_F(EntriesRepositoryTest, UpdatingAProvenRootMarksItsProofStale) {
+    const auto id = add("proven", {"A"});
+    sql([=](SqlConnection& c) {
+        c.execute("INSERT INTO entry_proofs (entry_id, content_hash, binding_hash, submitter_address, status, "
+                  "created_at, verified_at) VALUES (?, 'x', 'y', '', 'confirmed', 1, 1)",
+                  {id});
+    });
+    syncWait(m_repo->updateEntry(id, "changed", std::nullopt, {}, {"A"}));
+    EXPECT_EQ(sql([](SqlConnection& c) { return c.scalar("SELECT status FROM entry_proofs"); }),
+              SqlValue(QStringLiteral("stale")));
+}
+
+} // namespace
