@@ -79,7 +79,8 @@ TEST(RetryTiming, WaitsForRealBetweenAttempts) {
     };
     syncWait(runDatabaseWithRetry(action));
     EXPECT_EQ(attempts, 3);
-    EXPECT_GE(timer.elapsed(), 240);
+    // 80 + 160 ms; coarse timers may fire up to 5 % early.
+    EXPECT_GE(timer.elapsed(), 228);
 }
 
 TEST(RetryTiming, RecognisesLockFailuresByTheirText) {
