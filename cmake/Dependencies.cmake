@@ -42,8 +42,9 @@ foreach(_face exo-latin-400-normal exo-latin-500-normal exo-latin-600-normal exo
               exo-latin-ext-400-normal exo-latin-ext-600-normal)
     list(APPEND VELKARIS_FONT_FILES "${VELKARIS_DEPS_DIR}/font-exo/files/${_face}.woff")
 endforeach()
-foreach(_face oxanium-latin-400-normal oxanium-latin-600-normal oxanium-latin-700-normal
-              oxanium-latin-ext-400-normal oxanium-latin-ext-700-normal)
+# The wordmark draws with the thin (200) and heavy (800) faces.
+foreach(_face oxanium-latin-200-normal oxanium-latin-400-normal oxanium-latin-600-normal oxanium-latin-700-normal
+              oxanium-latin-800-normal oxanium-latin-ext-400-normal oxanium-latin-ext-700-normal)
     list(APPEND VELKARIS_FONT_FILES "${VELKARIS_DEPS_DIR}/font-oxanium/files/${_face}.woff")
 endforeach()
 foreach(_f IN LISTS VELKARIS_FONT_FILES)
