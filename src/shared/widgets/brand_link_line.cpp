@@ -1,6 +1,6 @@
 #include "shared/widgets/brand_link_line.h"
 
-#include "platform/system_opener.h"
+#include "core/url/link_opener.h"
 #include "shared/widgets/kit_theme.h"
 
 #include <QEvent>
@@ -9,8 +9,11 @@
 namespace velkaris {
 
 OpenLink openLinksThrough(ProviderContainer& container) {
-    std::shared_ptr<SystemOpener> opener = container.read(systemOpenerProvider);
-    return [opener](const QString& address) { opener->openUrl(QUrl(address)); };
+    std::shared_ptr<LinkOpener> opener = container.read(linkOpenerProvider);
+    return [opener](const QString& address) {
+        // The opener answers at once; whether it opened anything is its own concern.
+        [[maybe_unused]] auto task = opener->open(address);
+    };
 }
 
 BrandLinkLine::BrandLinkLine(const QString& prefix, const QString& linkText, const QString& address,

@@ -1,4 +1,6 @@
-#include "features/capture/presentation/private_entry_labels.h"
+// Included by its plain name so that the translation scanner, which does not
+// know the source root, sees the class and its namespace.
+#include "private_entry_labels.h"
 
 
 namespace velkaris {

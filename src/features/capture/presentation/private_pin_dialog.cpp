@@ -1,4 +1,6 @@
-#include "features/capture/presentation/private_pin_dialog.h"
+// Included by its plain name so that the translation scanner, which does not
+// know the source root, sees the class and its namespace.
+#include "private_pin_dialog.h"
 
 #include "features/capture/data/private_session_unlock_notifier.h"
 #include "shared/widgets/dialog_result.h"
