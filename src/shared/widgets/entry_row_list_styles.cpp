@@ -2,18 +2,12 @@
 // fractions differ.
 
 #include "shared/widgets/draft_entry_list_style.h"
+#include "core/tags/tag_utils.h"
 #include "shared/widgets/trashed_entry_list_style.h"
 
 namespace velkaris {
 
 namespace {
-
-bool holdsTag(const QStringList& tags, QLatin1String tag) {
-    for (const QString& t : tags) {
-        if (t.toUpper() == tag) return true;
-    }
-    return false;
-}
 
 constexpr int kTitlePx = 13;
 constexpr int kCompactTitlePx = 12;
@@ -23,7 +17,7 @@ constexpr double kExtraLineHeight = 1.2;
 
 } // namespace
 
-bool DraftEntryListStyle::isDraft(const QStringList& tags) { return holdsTag(tags, QLatin1String("DRAFT")); }
+bool DraftEntryListStyle::isDraft(const QStringList& tags) { return DraftTag::isDraft(tags); }
 
 QColor DraftEntryListStyle::accent(const KitColorScheme& s) { return withOpacity(s.tertiaryOrSecondary(), 0.85); }
 
@@ -54,7 +48,7 @@ EntryRowTextStyle DraftEntryListStyle::bannerStyle(const QFont& base, const KitC
 DraftEntryLeadingIcon::DraftEntryLeadingIcon(int size, QWidget* parent)
     : KitIconLabel(KitIcon::editNote, size, &DraftEntryListStyle::accent, parent) {}
 
-bool TrashedEntryListStyle::isTrashed(const QStringList& tags) { return holdsTag(tags, QLatin1String("TRASH")); }
+bool TrashedEntryListStyle::isTrashed(const QStringList& tags) { return TrashTag::isTrashed(tags); }
 
 QColor TrashedEntryListStyle::accent(const KitColorScheme& s) { return withOpacity(s.error, 0.82); }
 

@@ -2,27 +2,16 @@
 // know the source root, sees the class and its namespace.
 #include "private_entry_labels.h"
 
+#include "core/tags/tag_utils.h"
+
 
 namespace velkaris {
-
-namespace {
-
-// "PRIVATE" and its German form "PRIVAT" both mark a private entry.
-bool isPrivate(const QStringList& tags) {
-    for (const QString& tag : tags) {
-        const QString upper = tag.toUpper();
-        if (upper == QLatin1String("PRIVATE") || upper == QLatin1String("PRIVAT")) return true;
-    }
-    return false;
-}
-
-} // namespace
 
 QString PrivateEntryLabels::privateEntryText() { return tr("Private entry"); }
 
 QString PrivateEntryLabels::preview(const QString& content, const QStringList& tags,
                                     const std::optional<QString>& title, bool unlocked) {
-    if (!unlocked && isPrivate(tags)) return privateEntryText();
+    if (!unlocked && PrivateTag::isPrivate(tags)) return privateEntryText();
     if (title) {
         const QString trimmed = title->trimmed();
         if (!trimmed.isEmpty()) return trimmed;
