@@ -101,7 +101,7 @@ TEST_F(WindowPersistenceTest, TenResizesAHundredMillisecondsApartWriteOnce) {
     }
     EXPECT_EQ(saves.count(), 0);
     ASSERT_TRUE(saves.wait(1000));
-    EXPECT_GE(clock.elapsed() - lastResize, 240);
+    EXPECT_GE(clock.elapsed() - lastResize, 235);  // 250 ms, less 5 % for coarse timers
     test::pumpEvents(300);
     EXPECT_EQ(saves.count(), 1);
     EXPECT_EQ(prefs->getDouble("desktop_window_width"), 1090);
