@@ -1,5 +1,7 @@
 #include "shared/widgets/entry_list_sheet.h"
 
+#include "core/router/app_router.h"
+#include "core/router/app_routes.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/kit_icons.h"
 #include "shared/widgets/kit_theme.h"
@@ -202,9 +204,18 @@ void EntryListSheet::placeAtBottom() {
     setGeometry(area.left() + (area.width() - width) / 2, area.bottom() - height + 1, width, height);
 }
 
-EntryListSheet* showEntryListSheet(QWidget* context, const QString& title, const QColor& color,
-                                   QList<TagEntryRef> refs, EntryListSheet::OpenEntry openEntry) {
-    auto* sheet = new EntryListSheet(title, color, std::move(refs), std::move(openEntry),
+EntryListSheet::OpenEntry openEntriesThrough(ProviderContainer& container) {
+    // The router lives as long as the container; a sheet outliving it (while
+    // the application closes) opens nothing rather than reach a dead stack.
+    std::weak_ptr<AppRouter> router = container.read(appRouterProvider);
+    return [router](std::int64_t entryId) {
+        if (const std::shared_ptr<AppRouter> r = router.lock()) r->push(AppRoutes::entryView(entryId));
+    };
+}
+
+EntryListSheet* showEntryListSheet(ProviderContainer& container, QWidget* context, const QString& title,
+                                   const QColor& color, QList<TagEntryRef> refs) {
+    auto* sheet = new EntryListSheet(title, color, std::move(refs), openEntriesThrough(container),
                                      context ? context->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->placeAtBottom();

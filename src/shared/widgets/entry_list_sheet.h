@@ -5,6 +5,7 @@
 // then one row per entry. A click on a row closes the sheet and then opens
 // that entry's view.
 
+#include "core/di/provider_container.h"
 #include "features/mindmap/domain/tag_entry_ref.h"
 
 #include <QDialog>
@@ -51,9 +52,12 @@ private:
     QList<QWidget*> m_rows;
 };
 
+// Opens an entry's view by pushing its location onto the app router's stack.
+EntryListSheet::OpenEntry openEntriesThrough(ProviderContainer& container);
+
 // Opens the sheet over `context`'s window and returns it (it deletes itself
-// when closed).
-EntryListSheet* showEntryListSheet(QWidget* context, const QString& title, const QColor& color,
-                                   QList<TagEntryRef> refs, EntryListSheet::OpenEntry openEntry);
+// when closed). A tapped row opens the entry's view through the app router.
+EntryListSheet* showEntryListSheet(ProviderContainer& container, QWidget* context, const QString& title,
+                                   const QColor& color, QList<TagEntryRef> refs);
 
 } // namespace velkaris

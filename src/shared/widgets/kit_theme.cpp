@@ -9,44 +9,6 @@ namespace velkaris {
 
 namespace {
 
-QColor hex(const char* text) { return QColor(QString::fromLatin1(text)); }
-
-KitColorScheme makeLight() {
-    KitColorScheme s;
-    s.dark = false;
-    s.primary = hex("#B07D12");
-    s.onPrimary = hex("#FFFFFF");
-    s.primaryContainer = hex("#FBE9C2");
-    s.onPrimaryContainer = hex("#3D2A00");
-    s.secondary = hex("#0E5A66");
-    s.tertiary = hex("#0A3D46");
-    s.error = hex("#B3261E");
-    s.surface = hex("#FCFAF5");
-    s.onSurface = hex("#1B1A17");
-    s.surfaceContainerHighest = hex("#EFEADF");
-    s.outline = hex("#8C877C");
-    s.inversePrimary = hex("#F2C45A");
-    return s;
-}
-
-KitColorScheme makeDark() {
-    KitColorScheme s;
-    s.dark = true;
-    s.primary = hex("#E3A52E");
-    s.onPrimary = hex("#231A05");
-    s.primaryContainer = hex("#5A4410");
-    s.onPrimaryContainer = hex("#FBE3B0");
-    s.secondary = hex("#1E97AD");
-    s.tertiary = hex("#3FB0C4");
-    s.error = hex("#F2B8B5");
-    s.surface = hex("#0C0D0F");
-    s.onSurface = hex("#EDE8DD");
-    s.surfaceContainerHighest = hex("#17191D");
-    s.outline = hex("#6F6A5F");
-    s.inversePrimary = hex("#B07D12");
-    return s;
-}
-
 // The themes list no container tones for tertiary and error; the kit derives
 // them the usual way: a pale tint of the colour in the light look, a deep shade
 // toward the page in the dark one.
@@ -68,13 +30,19 @@ QColor KitColorScheme::outlineVariant() const { return blendColors(outline, surf
 // Secondary text: the on-surface colour pulled a third of the way toward the outline.
 QColor KitColorScheme::onSurfaceVariant() const { return blendColors(onSurface, outline, 0.35); }
 
+KitColorScheme KitColorScheme::fromTheme(const AppTheme& theme) {
+    KitColorScheme s;
+    static_cast<AppColorScheme&>(s) = theme.scheme();
+    return withDerivedContainers(std::move(s));
+}
+
 const KitColorScheme& KitColorScheme::lightScheme() {
-    static const KitColorScheme scheme = withDerivedContainers(makeLight());
+    static const KitColorScheme scheme = fromTheme(AppTheme::light());
     return scheme;
 }
 
 const KitColorScheme& KitColorScheme::darkScheme() {
-    static const KitColorScheme scheme = withDerivedContainers(makeDark());
+    static const KitColorScheme scheme = fromTheme(AppTheme::dark());
     return scheme;
 }
 
@@ -121,20 +89,7 @@ QFont kitFont(KitTextRole role, const QFont& base) {
 }
 
 void applyKitPalette(QWidget* widget, bool dark) {
-    const KitColorScheme& s = dark ? KitColorScheme::darkScheme() : KitColorScheme::lightScheme();
-    QPalette p = widget->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::Window, s.surface);
-        p.setColor(group, QPalette::WindowText, s.onSurface);
-        p.setColor(group, QPalette::Base, dark ? s.surfaceContainerHighest : QColor(Qt::white));
-        p.setColor(group, QPalette::Text, s.onSurface);
-        p.setColor(group, QPalette::Button, s.surfaceContainerHighest);
-        p.setColor(group, QPalette::ButtonText, s.onSurface);
-        p.setColor(group, QPalette::Highlight, s.primary);
-        p.setColor(group, QPalette::HighlightedText, s.onPrimary);
-        p.setColor(group, QPalette::PlaceholderText, s.outline);
-    }
-    widget->setPalette(p);
+    widget->setPalette((dark ? AppTheme::dark() : AppTheme::light()).palette());
     widget->setAutoFillBackground(true);
 }
 

@@ -5,6 +5,8 @@
 // sizes it draws with. A widget's look follows its palette: a dark window
 // colour means the dark scheme.
 
+#include "core/theme/app_theme.h"
+
 #include <QColor>
 #include <QFont>
 
@@ -12,22 +14,13 @@ class QWidget;
 
 namespace velkaris {
 
-struct KitColorScheme {
-    bool dark = false;
-    QColor primary;
-    QColor onPrimary;
-    QColor primaryContainer;
-    QColor onPrimaryContainer;
-    QColor secondary;
-    QColor tertiary;          // invalid when the theme has none
-    QColor tertiaryContainer; // invalid when the theme has none
-    QColor error;
-    QColor errorContainer;          // invalid when the theme has none
-    QColor surface;
-    QColor onSurface;
-    QColor surfaceContainerHighest; // invalid when the theme has none
-    QColor outline;
-    QColor inversePrimary;
+// The application theme's scheme (one source for the colours both hold) plus
+// the container tones the kit derives from it.
+struct KitColorScheme : AppColorScheme {
+    // Either role may be cleared (invalid) to stand for a theme that has none;
+    // the fallbacks below then take over.
+    QColor tertiaryContainer;
+    QColor errorContainer;
 
     // Roles the themes do not list; they follow from the listed ones.
     QColor outlineVariant() const;
@@ -42,6 +35,8 @@ struct KitColorScheme {
         return surfaceContainerHighest.isValid() ? surfaceContainerHighest : surface;
     }
 
+    // The kit's view of a theme.
+    static KitColorScheme fromTheme(const AppTheme& theme);
     static const KitColorScheme& lightScheme();
     static const KitColorScheme& darkScheme();
     // The scheme of the look the widget's palette shows.

@@ -1,3 +1,5 @@
+#include "core/router/app_router.h"
+#include "core/settings/preference_store.h"
 #include "shared/widgets/draft_entry_list_style.h"
 #include "shared/widgets/draft_entry_row_shell.h"
 #include "shared/widgets/entry_list_sheet.h"
@@ -159,20 +161,24 @@ TEST(EntryTagChip, IsCutToAParallelogramLeaningThreePoints) {
     EXPECT_EQ(img.pixelColor(chip.width() - 1, chip.height() - 1).alpha(), 0); // and bottom right
 }
 
-TEST(EntryListSheet, ListsTheLabelsInOrderAndOpensAnEntryAfterClosing) {
+TEST(EntryListSheet, ListsTheLabelsInOrderAndATapPushesTheEntryViewAfterClosing) {
+    ProviderContainer container;
+    container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferenceStore>());
+    const std::shared_ptr<AppRouter> router = container.read(appRouterProvider);
+    RouterView view;
+    router->attach(&view);
+    router->push(QStringLiteral("/mindmap"));
+
     QWidget window;
     window.resize(800, 600);
     window.show();
-    std::vector<std::int64_t> opened;
-    bool closedBeforeOpen = false;
     QPointer<EntryListSheet> sheet = showEntryListSheet(
-        &window, QStringLiteral("TRAVEL"), QColor(0x3FB0C4),
-        {{7, QStringLiteral("Lisbon notes")}, {3, QStringLiteral("Packing list")}, {11, QStringLiteral("Flights")}},
-        [&](std::int64_t id) {
-            opened.push_back(id);
-            closedBeforeOpen = sheet && !sheet->isVisible();
-        });
+        container, &window, QStringLiteral("TRAVEL"), QColor(0x3FB0C4),
+        {{7, QStringLiteral("Lisbon notes")}, {3, QStringLiteral("Packing list")}, {11, QStringLiteral("Flights")}});
     ASSERT_TRUE(sheet);
+    bool closedBeforeOpen = false;
+    QObject::connect(router.get(), &AppRouter::locationChanged, &window,
+                     [&] { closedBeforeOpen = sheet && !sheet->isVisible(); });
     EXPECT_EQ(sheet->rowCount(), 3);
     EXPECT_EQ(sheet->row(0)->accessibleName(), QStringLiteral("Lisbon notes"));
     EXPECT_EQ(sheet->row(2)->accessibleName(), QStringLiteral("Flights"));
@@ -180,7 +186,11 @@ TEST(EntryListSheet, ListsTheLabelsInOrderAndOpensAnEntryAfterClosing) {
     EXPECT_LE(sheet->height(), int(600 * EntryListSheet::kMaxHeightFactor));
 
     QTest::mouseClick(sheet->row(1), Qt::LeftButton);
-    EXPECT_EQ(opened, std::vector<std::int64_t>{3});
+    // Pushed onto the current stack: the map stays beneath the entry view.
+    EXPECT_EQ(router->location(), QStringLiteral("/entry?id=3"));
+    EXPECT_EQ(router->depth(), 3);
+    ASSERT_TRUE(router->currentMatch().has_value());
+    EXPECT_EQ(router->currentMatch()->entryId, 3);
     EXPECT_TRUE(closedBeforeOpen);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(sheet);
@@ -192,7 +202,8 @@ TEST(EntryListSheet, AnEmptyListShowsTheHeaderWithCountZero) {
     window.show();
     test::GermanTexts german;
     ASSERT_TRUE(german.loaded());
-    QPointer<EntryListSheet> sheet = showEntryListSheet(&window, QStringLiteral("EMPTY"), Qt::red, {}, {});
+    ProviderContainer container;
+    QPointer<EntryListSheet> sheet = showEntryListSheet(container, &window, QStringLiteral("EMPTY"), Qt::red, {});
     EXPECT_EQ(sheet->rowCount(), 0);
     EXPECT_EQ(sheet->countText(), QStringLiteral("0 \u00B7 Eintr\u00E4ge"));
     sheet->close();
