@@ -19,7 +19,10 @@
 #include "shared/widgets/app_snack_bar.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPropertyAnimation>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -136,11 +139,40 @@ bool VelkarisApp::eventFilter(QObject* watched, QEvent* event) {
 
 void VelkarisApp::applyTheme() {
     const auto mode = m_container.read(themeModeProvider)->state();
-    m_dark = isDarkAppAppearance(mode, m_container.read(platformBrightnessProvider)->isDark());
+    const bool dark = isDarkAppAppearance(mode, m_container.read(platformBrightnessProvider)->isDark());
+    const bool changed = dark != m_dark;
+    // What the window showed a moment ago, laid over the new look and faded out.
+    QPixmap before;
+    if (changed && isVisible() && m_firstFrameDrawn)
+        before = grab();
+    m_dark = dark;
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         (m_dark ? AppTheme::dark() : AppTheme::light()).applyTo(*app);
     }
     update();
+    if (!before.isNull())
+        fadeOutSnapshot(before);
+}
+
+void VelkarisApp::fadeOutSnapshot(const QPixmap& before) {
+    // A switch during a running fade starts again from what is shown now.
+    delete findChild<QLabel*>(QStringLiteral("themeFade"), Qt::FindDirectChildrenOnly);
+    auto* snapshot = new QLabel(this);
+    snapshot->setObjectName(QStringLiteral("themeFade"));
+    snapshot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    snapshot->setPixmap(before);
+    snapshot->setGeometry(rect());
+    auto* opacity = new QGraphicsOpacityEffect(snapshot);
+    snapshot->setGraphicsEffect(opacity);
+    snapshot->show();
+    snapshot->raise();
+    auto* fade = new QPropertyAnimation(opacity, "opacity", snapshot);
+    fade->setDuration(int(kThemeFadeDuration.count()));
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(fade, &QPropertyAnimation::finished, snapshot, &QObject::deleteLater);
+    fade->start();
 }
 
 void VelkarisApp::applyLanguage() {

@@ -10,6 +10,7 @@
 #include "features/share/data/share_intent_service.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -48,6 +49,9 @@ public:
     explicit VelkarisApp(ProviderContainer& container, StartupSchedule schedule = {}, QWidget* parent = nullptr);
     ~VelkarisApp() override;
 
+    // A change of theme fades the old look out over this time.
+    static constexpr std::chrono::milliseconds kThemeFadeDuration{200};
+
     AppRouter& router() const { return *m_router; }
     bool firstFrameDrawn() const { return m_firstFrameDrawn; }
     int pendingStartupTimers() const;
@@ -71,6 +75,7 @@ private:
     void migrateExistingEntries();
     void purgeExpiredTrash();
     void applyTheme();
+    void fadeOutSnapshot(const QPixmap& before);
     void applyLanguage();
 
     ProviderContainer& m_container;

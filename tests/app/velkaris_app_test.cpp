@@ -267,9 +267,21 @@ TEST_F(VelkarisAppTest, ThemeAndLanguageSwitchLive) {
     launch();
     test::pumpEvents(10);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor("#FCFAF5"));
+    ASSERT_TRUE(app->firstFrameDrawn());
+    EXPECT_EQ(app->findChild<QLabel*>("themeFade"), nullptr) << "the first theme is not animated";
     test::syncWait(container->read(themeModeProvider)->setThemeMode(ThemeMode::dark));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor("#0C0D0F"));
     EXPECT_EQ(app->surfaceColor(), QColor("#0C0D0F"));
+    // The old look lies over the new one and fades out.
+    QPointer<QLabel> fade = app->findChild<QLabel*>("themeFade");
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->pixmap().toImage().pixelColor(5, 5), QColor("#FCFAF5"));
+    EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Choosing the mode that is already shown changes nothing.
+    test::syncWait(container->read(themeModeProvider)->setThemeMode(ThemeMode::dark));
+    EXPECT_EQ(app->findChildren<QLabel*>("themeFade").size(), 1);
+    for (int i = 0; i < 100 && fade; ++i) test::pumpEvents(20);
+    EXPECT_FALSE(fade) << "gone once the fade ended";
 
     test::syncWait(container->read(localeProvider)->setLocale(QStringLiteral("de")));
     test::pumpEvents(10);
