@@ -80,8 +80,13 @@ QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QComboBox {
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QComboBox:focus {
     border: 2px solid @primary;
 }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 20px; border: none; }
+QComboBox::down-arrow { image: url(:/assets/theme/@arrow); width: 12px; height: 12px; }
+/* A radius larger than half the height is dropped altogether; the minimum
+   content height keeps the pill shape (20 + 2 x 8 padding = 2 x 18). */
 QPushButton {
     background: @primary; color: @onPrimary; border: none; border-radius: 18px; padding: 8px 18px;
+    min-height: 20px;
 }
 QPushButton:hover { background: @primaryHover; }
 QPushButton:disabled { background: @container; color: @outline; }
@@ -107,6 +112,8 @@ QFrame#topNoticeBanner QToolButton#topNoticeAction { font-weight: bold; }
         {"@container", css(s.surfaceContainerHighest)},
         {"@outline", css(s.outline)},
         {"@card", css(cardColor())},
+        // Drawn in the secondary-text tone of each look.
+        {"@arrow", QString::fromLatin1(s.dark ? "combo_arrow_dark.svg" : "combo_arrow_light.svg")},
     };
     for (const auto& [role, value] : roles) sheet.replace(QString::fromLatin1(role), value);
     return sheet;

@@ -1,6 +1,7 @@
 #include "shared/widgets/confirm_phrase_dialog.h"
 
 #include "shared/widgets/dialog_result.h"
+#include "shared/widgets/dialog_size_hint.h"
 #include "shared/widgets/kit_theme.h"
 
 #include <QEvent>
@@ -128,6 +129,8 @@ void ConfirmPhraseDialog::retranslate() {
     m_instruction->setText(tr("Type this phrase exactly:"));
     m_cancel->setText(tr("Cancel"));
 }
+
+QSize ConfirmPhraseDialog::sizeHint() const { return dialogSizeHint(this, QDialog::sizeHint()); }
 
 void ConfirmPhraseDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);

@@ -16,6 +16,7 @@ namespace velkaris {
 class ConfirmPhraseDialog : public QDialog {
     Q_OBJECT
 public:
+    QSize sizeHint() const override;
     ConfirmPhraseDialog(const QString& title, const QString& message, const QString& phrase,
                         const QString& fieldLabel, const QString& confirmLabel, QWidget* parent = nullptr);
 

@@ -157,6 +157,7 @@ EntryListSheet::EntryListSheet(const QString& title, const QColor& color, QList<
     layout->addWidget(new SheetDivider(this));
 
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -194,12 +195,19 @@ void EntryListSheet::openRow(std::int64_t entryId) {
     if (open) open(entryId);
 }
 
+void EntryListSheet::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    // The sheet shares the page's colour; its top edge marks where it starts.
+    QPainter(this).fillRect(QRect(0, 0, width(), 1), KitColorScheme::of(this).outline);
+}
+
 void EntryListSheet::placeAtBottom() {
     const QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
     const QRect area = host ? host->geometry() : (screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600));
     const int width = std::min(area.width(), kMaxWidth);
-    const int rowsHeight = m_rows.isEmpty() ? 0 : m_rows.first()->sizeHint().height() * int(m_rows.size());
-    const int wanted = sizeHint().height() + rowsHeight;
+    // As tall as the header and every row (the scroll area's own hint is a
+    // guess of its own), then capped.
+    const int wanted = sizeHint().height() - m_scroll->sizeHint().height() + m_scroll->widget()->sizeHint().height();
     const int height = std::min(int(area.height() * kMaxHeightFactor), std::max(wanted, 140));
     setGeometry(area.left() + (area.width() - width) / 2, area.bottom() - height + 1, width, height);
 }

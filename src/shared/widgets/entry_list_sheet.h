@@ -14,6 +14,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace velkaris {
@@ -40,6 +41,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void retranslate();
@@ -49,6 +51,7 @@ private:
     OpenEntry m_openEntry;
     QLabel* m_title = nullptr;
     QLabel* m_count = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QList<QWidget*> m_rows;
 };
 

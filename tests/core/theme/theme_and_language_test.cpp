@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPushButton>
+#include <QRegularExpression>
+
 namespace velkaris {
 namespace {
 
@@ -59,6 +63,25 @@ TEST(AppTheme, PaletteAndStyleSheetCarryTheSchemes) {
     EXPECT_TRUE(sheet.contains("#5a4410")) << "banner in the primary container colour";
     EXPECT_TRUE(sheet.contains("rgba(227, 165, 46, 0.35)")) << "banner border in the primary colour at 35 %";
     EXPECT_FALSE(sheet.contains('@')) << "every role was filled in";
+}
+
+TEST(AppTheme, ButtonsKeepTheirRoundEndsAndDropDownArrowsLoad) {
+    for (const AppTheme* theme : {&AppTheme::light(), &AppTheme::dark()}) {
+        const QString sheet = theme->styleSheet();
+        // A corner radius above half the height is not drawn at all.
+        QWidget host;
+        host.setStyleSheet(sheet);
+        auto* button = new QPushButton(QStringLiteral("OK"), &host);
+        host.show();
+        const QRegularExpressionMatch radius =
+            QRegularExpression(QStringLiteral("QPushButton \\{[^}]*border-radius: (\\d+)px")).match(sheet);
+        ASSERT_TRUE(radius.hasMatch());
+        EXPECT_GE(button->height(), 2 * radius.captured(1).toInt());
+
+        const QRegularExpressionMatch arrow = QRegularExpression(QStringLiteral("down-arrow \\{ image: url\\(([^)]+)\\)")).match(sheet);
+        ASSERT_TRUE(arrow.hasMatch());
+        EXPECT_FALSE(QImage(arrow.captured(1)).isNull()) << arrow.captured(1).toStdString();
+    }
 }
 
 TEST(BundledFonts, BothFamiliesComeFromThePackagedFiles) {

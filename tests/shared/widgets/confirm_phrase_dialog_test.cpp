@@ -123,3 +123,16 @@ TEST(ConfirmPhraseDialog, GermanInterfaceTranslatesInstructionAndCancel) {
               QStringLiteral("Tippe genau diese Phrase:"));
     EXPECT_EQ(dialog->cancelButton()->text(), QStringLiteral("Abbrechen"));
 }
+
+TEST(ConfirmPhraseDialogLayout, IsAsTallAsItsWrappedTextsNeedAtItsRealWidth) {
+    // The natural width is narrower than the minimum width; measured there, the
+    // message would wrap into more lines and the surplus height would show as
+    // gaps between the rows.
+    ConfirmPhraseDialog dialog(QStringLiteral("Reset"),
+                               QStringLiteral("This removes the stored backup password from this device. Backups made "
+                                              "with it stay readable with the password itself."),
+                               kPhrase, QStringLiteral("Phrase"), QStringLiteral("Reset"));
+    dialog.show();
+    EXPECT_EQ(dialog.width(), dialog.minimumWidth());
+    EXPECT_EQ(dialog.height(), dialog.layout()->totalHeightForWidth(dialog.width()));
+}

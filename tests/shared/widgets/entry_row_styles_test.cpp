@@ -184,6 +184,9 @@ TEST(EntryListSheet, ListsTheLabelsInOrderAndATapPushesTheEntryViewAfterClosing)
     EXPECT_EQ(sheet->row(2)->accessibleName(), QStringLiteral("Flights"));
     EXPECT_EQ(sheet->countText(), QStringLiteral("3 \u00B7 Entries"));
     EXPECT_LE(sheet->height(), int(600 * EntryListSheet::kMaxHeightFactor));
+    // Three rows fit: the sheet ends just below the last one.
+    const int lastRowBottom = sheet->row(2)->mapTo(sheet.data(), QPoint(0, sheet->row(2)->height())).y();
+    EXPECT_LE(sheet->height() - lastRowBottom, 24);
 
     QTest::mouseClick(sheet->row(1), Qt::LeftButton);
     // Pushed onto the current stack: the map stays beneath the entry view.

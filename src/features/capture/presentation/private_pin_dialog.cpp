@@ -5,6 +5,7 @@
 #include "features/capture/data/private_session_unlock_notifier.h"
 #include "shared/widgets/dialog_result.h"
 #include "shared/widgets/kit_icons.h"
+#include "shared/widgets/dialog_size_hint.h"
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/progress_ring.h"
 
@@ -143,6 +144,8 @@ void PrivatePinDialog::retranslate() {
     m_toggle->setText(m_toggle->toolTip());
     m_cancel->setText(tr("Cancel"));
 }
+
+QSize PrivatePinDialog::sizeHint() const { return dialogSizeHint(this, QDialog::sizeHint()); }
 
 void PrivatePinDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);

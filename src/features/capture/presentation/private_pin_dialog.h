@@ -27,6 +27,7 @@ enum class PrivatePinPromptResult { success, cancelled };
 class PrivatePinDialog : public QDialog {
     Q_OBJECT
 public:
+    QSize sizeHint() const override;
     static constexpr int kMinimumLength = 4;
 
     PrivatePinDialog(PrivatePinPromptMode mode, std::shared_ptr<PrivatePinStorage> storage,
