@@ -2,42 +2,17 @@
 // database of 10,000 rows until its first query answers (target 300 ms), and
 // one PIN verification (target 150 ms, on a worker thread).
 
+#include "bench_support.h"
 #include "core/database/encrypted_database.h"
 #include "features/capture/data/desktop_file_private_pin_storage.h"
 #include "platform/in_memory_key_store.h"
 
-#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <optional>
-
 using namespace velkaris;
-
-namespace {
-
-template <class T> T await(QCoro::Task<T> task) {
-    std::optional<T> result;
-    std::exception_ptr error;
-    QEventLoop loop;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto started = runner();
-    if (!result && !error)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-
-} // namespace
+using velkaris::bench::await;
 
 static void BM_OpenEncryptedDatabaseToFirstQuery(benchmark::State& state) {
     QTemporaryDir dir;

@@ -14,11 +14,12 @@ namespace {
 // Tables that lose rows with an entry through the foreign keys. (Kept out of
 // co_await expressions: g++ 12 mishandles braced temporaries there.)
 const TableSet kProofTables{QStringLiteral("entry_proofs")};
-const TableSet kDeleteTables = EntriesRepository::kEntryTables +
-                               TableSet{QStringLiteral("attachments"), QStringLiteral("entry_proofs"),
-                                        QStringLiteral("entry_proof_checks"), QStringLiteral("entry_share_events"),
-                                        QStringLiteral("entry_views")};
 } // namespace
+
+const TableSet EntriesRepository::kEntryDeleteTables =
+    EntriesRepository::kEntryTables + TableSet{QStringLiteral("attachments"), QStringLiteral("entry_proofs"),
+                                               QStringLiteral("entry_proof_checks"),
+                                               QStringLiteral("entry_share_events"), QStringLiteral("entry_views")};
 
 EntriesRepository::EntriesRepository(std::shared_ptr<DbWorker> db, std::shared_ptr<Clock> clock)
     : m_db(std::move(db)), m_clock(std::move(clock)) {}
@@ -122,7 +123,7 @@ QCoro::Task<> EntriesRepository::refreshProofStatus(std::int64_t id) {
 
 QCoro::Task<> EntriesRepository::deleteEntry(std::int64_t id) {
     auto job = [id](SqlConnection& c) { EntryStoreStatements(c).deleteEntry(id); };
-    auto task = m_db->transaction(std::move(job), kDeleteTables);
+    auto task = m_db->transaction(std::move(job), kEntryDeleteTables);
     co_await std::move(task);
 }
 
@@ -149,7 +150,7 @@ QCoro::Task<> EntriesRepository::restoreFromTrash(std::int64_t id) {
 QCoro::Task<int> EntriesRepository::purgeExpiredTrash() {
     const Instant now = m_clock->now();
     auto job = [now](SqlConnection& c) { return EntryStoreStatements(c).purgeExpiredTrash(now); };
-    auto task = m_db->transaction(std::move(job), kDeleteTables);
+    auto task = m_db->transaction(std::move(job), kEntryDeleteTables);
     co_return co_await std::move(task);
 }
 

@@ -8,6 +8,7 @@
 #include "core/database/database_provider.h"
 #include "core/database/db_worker.h"
 #include "core/di/provider_container.h"
+#include "core/entry/duplicate_candidate_group.h"
 #include "core/entry/entry_store_statements.h"
 #include "shared/utils/clock.h"
 
@@ -65,7 +66,22 @@ public:
     QCoro::Task<int> purgeExpiredTrash();
     QCoro::Task<EntriesCleanupResult> cleanupAllEntries(std::function<void(int, int)> onProgress = {});
 
+    // ---- Duplicate review (entries_repository_duplicates.cpp)
+    // Groups of display rows that look like one entry: same uuid, then same
+    // fingerprint of what the user sees, then same creation second; every
+    // entry in one group at most.
+    QCoro::Task<std::vector<DuplicateCandidateGroup>> findDuplicateCandidateGroups();
+    // Absorbs every listed id other than the survivor into it, in list order:
+    // attachment rows and revisions move over, proofs move unless the
+    // survivor already holds one of the same content hash, the absorbed row
+    // is deleted; then tags left without entries are removed. The whole
+    // group is one transaction. Returns the number of entries absorbed.
+    QCoro::Task<int> mergeDuplicateGroup(QList<std::int64_t> ids, std::int64_t survivorId);
+    // ---- end of duplicate review
+
     static const TableSet kEntryTables;
+    // Everything that loses rows with an entry through the foreign keys.
+    static const TableSet kEntryDeleteTables;
 
 private:
     // After a root changed: marks its proofs stale when the text no longer

@@ -1,0 +1,46 @@
+#pragma once
+
+// A fresh entry store on a real database file in a temporary folder, with a
+// fake clock; shared by the entry store's test files.
+
+#include "core/database/app_database.h"
+#include "core/entry/entries_repository.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace velkaris::test {
+
+// 2024-03-05 10:00:00 UTC
+inline const Instant kStart = Instant::fromSeconds(1709632800);
+
+class EntriesRepositoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString path = m_dir.file("entries.db");
+        m_worker = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
+        m_worker->setOpeningHook(AppDatabase::openingHook());
+        m_clock = std::make_shared<FakeClock>(kStart);
+        m_repo = std::make_unique<EntriesRepository>(m_worker, m_clock);
+    }
+
+    template <class F> auto sql(F f) { return syncWait(m_worker->run(std::move(f))); }
+    std::int64_t add(const QString& content, const QStringList& tags, AddEntryOptions o = {}) {
+        return syncWait(m_repo->addEntry(content, tags, std::nullopt, o));
+    }
+    EntryWithTags get(std::int64_t id) { return *syncWait(m_repo->getEntryWithTags(id)); }
+    void addRevision(std::int64_t root, const QString& content, const QStringList& tags, Instant updated) {
+        sql([=](SqlConnection& c) {
+            NewEntry n{content, tags, std::nullopt, {}, {}, updated, updated, root};
+            EntryStoreStatements(c).insertEntry(n);
+        });
+    }
+
+    velkaris::test::TempDir m_dir;
+    std::shared_ptr<DbWorker> m_worker;
+    std::shared_ptr<FakeClock> m_clock;
+    std::unique_ptr<EntriesRepository> m_repo;
+};
+
+} // namespace velkaris::test
