@@ -6,8 +6,11 @@
 // jobs of the database worker; `openingHook` is what the worker runs once per
 // opening before any other statement.
 
+#include "core/database/db_worker.h"
 #include "core/database/schema_migration.h"
 #include "core/database/tables.h"
+
+#include <QCoroTask>
 
 #include <functional>
 
@@ -38,9 +41,15 @@ public:
     // Deletes every row of the user tables in one transaction: on an error
     // nothing is deleted and the error passes on. Tables, definitions and the
     // schema version stay.
-    void wipeAllUserData(SqlConnection& db) const;
+    void wipeAllUserData(SqlConnection& db) const { wipe(*this, db); }
+    // The same erase as one job of the database worker, awaited on the
+    // interface thread. Every table counts as written, so each watched query
+    // re-runs and lists show the empty collection.
+    static QCoro::Task<> wipeAllUserData(DbWorker& worker);
 
 private:
+    static void wipe(const AppDatabaseTables& tables, SqlConnection& db);
+
     SchemaMigration m_migration;
 };
 

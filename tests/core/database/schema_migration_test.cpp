@@ -292,4 +292,32 @@ TEST_F(WipeTest, FailureDeletesNothing) {
     for (const QString& table : definedTableNames()) EXPECT_EQ(count(table), 1) << table.toStdString();
 }
 
+// The erase-all screen awaits the wipe on the interface thread: one worker
+// job, its failure reaching the caller, every table announced as written.
+TEST_F(WipeTest, RunsAsOneWorkerJob) {
+    open();
+    fillEveryTable();
+    const QString path = conn->path();
+    DbWorker worker([path] { return SqlConnection::open(path); });
+    worker.setOpeningHook(AppDatabase::openingHook());
+    QSet<QString> announced;
+    QObject::connect(&worker, &DbWorker::tablesChanged, &worker,
+                     [&announced](const QSet<QString>& tables) { announced += tables; });
+
+    conn->exec(QStringLiteral(
+        "CREATE TRIGGER keep_sync BEFORE DELETE ON sync_states BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    EXPECT_THROW(test::syncWait(AppDatabase::wipeAllUserData(worker)), SqlException);
+    for (const QString& table : definedTableNames()) EXPECT_EQ(count(table), 1) << table.toStdString();
+
+    test::pumpEvents(0);
+    announced.clear();
+    conn->exec(QStringLiteral("DROP TRIGGER keep_sync"));
+    test::syncWait(AppDatabase::wipeAllUserData(worker));
+    test::pumpEvents(0);
+    for (const QString& table : definedTableNames()) EXPECT_EQ(count(table), 0) << table.toStdString();
+    EXPECT_EQ(conn->userVersion(), 18);
+    EXPECT_EQ(announced.size(), 16);
+    for (const QString& table : definedTableNames()) EXPECT_TRUE(announced.contains(table)) << table.toStdString();
+}
+
 } // namespace
