@@ -14,6 +14,7 @@ namespace velkaris {
 namespace {
 const QString kTag = QStringLiteral("Database");
 constexpr int kBusyTimeoutMs = 8000;
+constexpr int kPageCacheKiB = 32 * 1024;
 } // namespace
 
 QString databaseFilePath(const AppDirectories& directories) {
@@ -45,6 +46,23 @@ void applyEncryptedSetup(SqlConnection& connection, const QString& keyHex) {
     }
     connection.exec(QStringLiteral("PRAGMA busy_timeout = %1;").arg(kBusyTimeoutMs));
     connection.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    // Every list re-reads the whole entries table; SQLite's default cache of
+    // 2 MiB makes each of those reads fetch and decrypt most pages again. A
+    // cache that holds a large collection keeps them decrypted in memory.
+    connection.exec(QStringLiteral("PRAGMA cache_size = -%1;").arg(kPageCacheKiB));
+    // With the rollback journal every commit waits for several flushes to
+    // the disk (the journal, then the file), which is most of the time a save
+    // takes. With a write-ahead log a commit appends to the log and only the
+    // checkpoints flush; at NORMAL a power loss may take the last commits but
+    // never damages the file. The mode stays in the file; a file system
+    // without shared memory keeps the rollback journal.
+    const auto mode = connection.scalar(QStringLiteral("PRAGMA journal_mode = WAL;"));
+    if (!mode || !std::holds_alternative<QString>(*mode) ||
+        std::get<QString>(*mode).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        VelkarisLog::w(kTag, QStringLiteral("Write-ahead log unavailable, the rollback journal stays in use"));
+    } else {
+        connection.exec(QStringLiteral("PRAGMA synchronous = NORMAL;"));
+    }
 }
 
 std::unique_ptr<SqlConnection> openEncryptedConnection(const QString& databasePath,

@@ -36,33 +36,46 @@ std::vector<EntryWithTags> EntryRows::groupJoinRows(const std::vector<EntryJoinR
     return out;
 }
 
-EntryWithTags EntryRows::overlayRevisionOntoRoot(const EntryWithTags& root, const EntryWithTags& revision) {
-    Entry e = root.entry;
-    e.content = revision.entry.content;
-    e.title = revision.entry.title;
-    e.metadata = revision.entry.metadata;
-    e.source = revision.entry.source;
+EntryWithTags EntryRows::overlayRevisionOntoRoot(EntryWithTags root, EntryWithTags revision) {
+    Entry& e = root.entry;
+    e.content = std::move(revision.entry.content);
+    e.title = std::move(revision.entry.title);
+    e.metadata = std::move(revision.entry.metadata);
+    e.source = std::move(revision.entry.source);
     e.updatedAt = revision.entry.updatedAt;
-    return EntryWithTags{e, revision.tags};
+    return EntryWithTags{std::move(e), std::move(revision.tags)};
 }
 
 std::vector<EntryWithTags> EntryRows::mergeRevisionsIntoDisplayRows(const std::vector<EntryWithTags>& rows) {
-    QHash<std::int64_t, const EntryWithTags*> newest;
-    for (const EntryWithTags& row : rows) {
+    return mergeRevisionsIntoDisplayRows(std::vector<EntryWithTags>(rows));
+}
+
+std::vector<EntryWithTags> EntryRows::mergeRevisionsIntoDisplayRows(std::vector<EntryWithTags>&& rows) {
+    QHash<std::int64_t, EntryWithTags*> newest;
+    for (EntryWithTags& row : rows) {
         if (!row.entry.derivedFromEntryId) continue;
         const std::int64_t root = *row.entry.derivedFromEntryId;
         auto it = newest.find(root);
         if (it == newest.end() || isNewerRevision(row.entry, (*it)->entry)) newest.insert(root, &row);
     }
     std::vector<EntryWithTags> out;
-    out.reserve(rows.size());
-    for (const EntryWithTags& row : rows) {
+    out.reserve(rows.size() - static_cast<size_t>(std::count_if(rows.begin(), rows.end(), [](const EntryWithTags& r) {
+                                  return r.entry.derivedFromEntryId.has_value();
+                              })));
+    for (EntryWithTags& row : rows) {
         if (row.entry.derivedFromEntryId) continue;
         auto it = newest.constFind(row.entry.id);
-        out.push_back(it == newest.constEnd() ? row : overlayRevisionOntoRoot(row, **it));
+        if (it == newest.constEnd()) {
+            out.push_back(std::move(row));
+        } else {
+            // Each revision overlays one root only, so its texts can move.
+            out.push_back(overlayRevisionOntoRoot(std::move(row), std::move(**it)));
+        }
     }
-    std::stable_sort(out.begin(), out.end(), [](const EntryWithTags& a, const EntryWithTags& b) {
-        return a.entry.updatedAt > b.entry.updatedAt;
+    std::sort(out.begin(), out.end(), [](const EntryWithTags& a, const EntryWithTags& b) {
+        if (a.entry.updatedAt != b.entry.updatedAt) return a.entry.updatedAt > b.entry.updatedAt;
+        if (a.entry.createdAt != b.entry.createdAt) return a.entry.createdAt > b.entry.createdAt;
+        return a.entry.id > b.entry.id;
     });
     return out;
 }

@@ -31,8 +31,11 @@ public:
     static std::vector<EntryWithTags> groupJoinRows(const std::vector<EntryJoinRow>& rows);
     // Roots overlaid with their newest revision, newest updatedAt first.
     // Revisions and orphan revisions are never emitted themselves.
+    // Equal updatedAt values are ordered by createdAt, then id, newest first,
+    // whatever the order of the input.
     static std::vector<EntryWithTags> mergeRevisionsIntoDisplayRows(const std::vector<EntryWithTags>& rows);
-    static EntryWithTags overlayRevisionOntoRoot(const EntryWithTags& root, const EntryWithTags& revision);
+    static std::vector<EntryWithTags> mergeRevisionsIntoDisplayRows(std::vector<EntryWithTags>&& rows);
+    static EntryWithTags overlayRevisionOntoRoot(EntryWithTags root, EntryWithTags revision);
 
     // Every entry id to its root id (an orphan revision maps to the missing
     // root's id). A damaged chain that loops stops at the first repeat.

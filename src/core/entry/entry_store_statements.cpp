@@ -4,6 +4,7 @@
 #include "core/database/tables.h"
 #include "core/tags/tag_utils.h"
 
+#include <QHash>
 #include <QSet>
 #include <QUuid>
 
@@ -104,10 +105,58 @@ std::vector<EntryJoinRow> EntryStoreStatements::joinRows() {
     return rows;
 }
 
-std::vector<EntryWithTags> EntryStoreStatements::rawEntriesWithTags() { return EntryRows::groupJoinRows(joinRows()); }
+std::vector<EntryWithTags> EntryStoreStatements::entriesWithNormalTags() {
+    // The same result as grouping the entry join, read in three plain scans
+    // instead: the join's ORDER BY made SQLite sort every (entry, tag) pair
+    // with its whole text, and each pair built its own copy of the entry.
+    // Here every row is read once, every tag name is normalised once and
+    // shared by all its links, and nothing is sorted by the database.
+    QHash<std::int64_t, QString> tagNames;
+    {
+        SqlStatement st = m_db.prepare(QStringLiteral("SELECT id, name FROM tags"));
+        while (st.step()) tagNames.insert(st.int64(0), st.text(1).trimmed().toUpper());
+    }
+    std::vector<EntryWithTags> out;
+    // Sized up front: growing a list of ten thousand rows step by step costs
+    // more than counting them.
+    const auto rowCount = std::get<std::int64_t>(*m_db.scalar(QStringLiteral("SELECT count(*) FROM entries")));
+    out.reserve(static_cast<size_t>(rowCount));
+    {
+        SqlStatement st = m_db.prepare(QStringLiteral(
+            "SELECT id, uuid, title, content, metadata, source, created_at, updated_at, derived_from_entry_id "
+            "FROM entries ORDER BY id"));
+        while (st.step()) out.push_back(EntryWithTags{entryFromStatement(st), {}});
+    }
+    // Links in key order, as the join met them: by entry, then by tag id.
+    // Both lists ascend by entry id, so one walk pairs them.
+    SqlStatement st = m_db.prepare(QStringLiteral("SELECT entry_id, tag_id FROM entry_tags ORDER BY entry_id, tag_id"));
+    auto entry = out.begin();
+    while (st.step()) {
+        const std::int64_t entryId = st.int64(0);
+        while (entry != out.end() && entry->entry.id < entryId) ++entry;
+        if (entry == out.end()) break;
+        const auto name = tagNames.constFind(st.int64(1));
+        // A link without its entry or tag row joins nothing, as in the join.
+        if (entry->entry.id != entryId || name == tagNames.constEnd()) continue;
+        QStringList& tags = entry->tags;
+        if (!tags.contains(*name)) tags << *name;
+    }
+    return out;
+}
+
+std::vector<EntryWithTags> EntryStoreStatements::rawEntriesWithTags() {
+    auto rows = entriesWithNormalTags();
+    // Newest createdAt first; equal times by the higher id, as the join's
+    // order gave them.
+    std::sort(rows.begin(), rows.end(), [](const EntryWithTags& a, const EntryWithTags& b) {
+        if (a.entry.createdAt != b.entry.createdAt) return a.entry.createdAt > b.entry.createdAt;
+        return a.entry.id > b.entry.id;
+    });
+    return rows;
+}
 
 std::vector<EntryWithTags> EntryStoreStatements::displayRows() {
-    return EntryRows::mergeRevisionsIntoDisplayRows(rawEntriesWithTags());
+    return EntryRows::mergeRevisionsIntoDisplayRows(entriesWithNormalTags());
 }
 
 void EntryStoreStatements::updateEntry(std::int64_t id, const QString& content, const std::optional<QString>& title,

@@ -43,6 +43,9 @@ public:
     // The row and its tag names exactly as stored; no overlay.
     std::optional<EntryWithTags> getEntryWithTags(std::int64_t id);
     std::vector<EntryJoinRow> joinRows();
+    // Every row with its tags trimmed, upper-cased and without repeats, in
+    // table order (what grouping the entry join gives, before its sort).
+    std::vector<EntryWithTags> entriesWithNormalTags();
     std::vector<EntryWithTags> rawEntriesWithTags();
     std::vector<EntryWithTags> displayRows();
 

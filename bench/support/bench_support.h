@@ -1,0 +1,67 @@
+#pragma once
+
+// What several benchmarks share: running a QCoro task to its end on the
+// interface thread's event loop, and a generated collection of entries in a
+// real encrypted database, shaped like a heavy user's.
+
+#include "core/database/db_worker.h"
+#include "core/entry/entries_repository.h"
+
+#include "support/test_support.h"
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+
+namespace velkaris::bench {
+
+// Runs `task` on the event loop until it completes; rethrows its failure.
+// (The test suites' helper, with room for the longest benchmark.)
+template <class T> T await(QCoro::Task<T> task) {
+    return test::syncWait(std::move(task), std::chrono::minutes(10));
+}
+inline void await(QCoro::Task<> task) { test::syncWait(std::move(task), std::chrono::minutes(10)); }
+
+// The shape of a generated collection. Each root carries `tagsPerEntry`
+// catalog tags; the first `revisions` roots get one revision each, with tags
+// of its own. Every `inlineMetadataEvery`-th row (0: none) keeps its
+// technical lines inside the content, as older versions wrote them, so the
+// clean-up has rows to rewrite.
+struct CollectionShape {
+    int roots = 10000;
+    int revisions = 2000;
+    int tagsPerEntry = 3;
+    int catalogTags = 2000;
+    int inlineMetadataEvery = 0;
+};
+
+// A temporary encrypted database filled with a generated collection, opened
+// through the same worker, opening hook and entry store as the application.
+class GeneratedCollection {
+public:
+    explicit GeneratedCollection(const CollectionShape& shape = {});
+    ~GeneratedCollection();
+
+    DbWorker& worker() { return *m_worker; }
+    EntriesRepository& repository() { return *m_repository; }
+    const CollectionShape& shape() const { return m_shape; }
+    // The catalog's tag names ("TAG-0000" ...), in catalog order.
+    static QString catalogTag(int index);
+
+private:
+    void fill();
+
+    CollectionShape m_shape;
+    QTemporaryDir m_dir;
+    std::shared_ptr<DbWorker> m_worker;
+    std::shared_ptr<EntriesRepository> m_repository;
+};
+
+// Milliseconds between two steady-clock points.
+inline double millisBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+} // namespace velkaris::bench
