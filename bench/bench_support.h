@@ -2,34 +2,20 @@
 
 // Helpers shared by the benchmarks.
 
-#include <QCoroTask>
-#include <QEventLoop>
+#include "support/test_support.h"
 
-#include <exception>
-#include <optional>
+#include <QCoroTask>
+
+#include <chrono>
 
 namespace velkaris::bench {
 
 // Runs `task` on the event loop until it completes and returns its result;
-// rethrows its failure.
+// rethrows its failure. (The test suites' helper, with room for the longest
+// benchmark.)
 template <class T> T await(QCoro::Task<T> task) {
-    std::optional<T> result;
-    std::exception_ptr error;
-    QEventLoop loop;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto started = runner();
-    if (!result && !error)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
+    return test::syncWait(std::move(task), std::chrono::minutes(10));
 }
+inline void await(QCoro::Task<> task) { test::syncWait(std::move(task), std::chrono::minutes(10)); }
 
 } // namespace velkaris::bench

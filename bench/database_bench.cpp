@@ -6,7 +6,6 @@
 #include "core/database/encrypted_database.h"
 #include "features/capture/data/desktop_file_private_pin_storage.h"
 #include "platform/in_memory_key_store.h"
-#include "support/bench_support.h"
 
 #include <QTemporaryDir>
 

@@ -4,7 +4,8 @@
 //   - the one-time clean-up of the collection: at most 10 s, with the
 //     interface thread never stalled long enough to be felt.
 
-#include "support/bench_support.h"
+#include "bench_support.h"
+#include "support/generated_collection.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,8 @@
 //     on the interface thread (hand-over, change test and replacing the
 //     previous list), measured separately.
 
-#include "support/bench_support.h"
+#include "bench_support.h"
+#include "support/generated_collection.h"
 
 #include "core/entry/entry_store_statements.h"
 

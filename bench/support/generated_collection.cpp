@@ -1,4 +1,6 @@
-#include "support/bench_support.h"
+#include "support/generated_collection.h"
+
+#include "bench_support.h"
 
 #include "core/database/app_database.h"
 #include "core/database/database_key_storage.h"

@@ -1,28 +1,17 @@
 #pragma once
 
-// What several benchmarks share: running a QCoro task to its end on the
-// interface thread's event loop, and a generated collection of entries in a
-// real encrypted database, shaped like a heavy user's.
+// A generated collection of entries in a real encrypted database, shaped like
+// a heavy user's, for the benchmarks of the entry store.
 
 #include "core/database/db_worker.h"
 #include "core/entry/entries_repository.h"
 
-#include "support/test_support.h"
-
-#include <QCoroTask>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
 
 namespace velkaris::bench {
-
-// Runs `task` on the event loop until it completes; rethrows its failure.
-// (The test suites' helper, with room for the longest benchmark.)
-template <class T> T await(QCoro::Task<T> task) {
-    return test::syncWait(std::move(task), std::chrono::minutes(10));
-}
-inline void await(QCoro::Task<> task) { test::syncWait(std::move(task), std::chrono::minutes(10)); }
 
 // The shape of a generated collection. Each root carries `tagsPerEntry`
 // catalog tags; the first `revisions` roots get one revision each, with tags
