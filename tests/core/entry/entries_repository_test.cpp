@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace velkaris;
 using namespace velkaris::test;
 
@@ -61,6 +63,35 @@ TEST_F(EntriesRepositoryTest, DisplayRowsShowRootsWithNewestRevisionAndKeepEvery
     EXPECT_EQ(rows[0].tags, QStringList{"C"});
     EXPECT_EQ(syncWait(m_repo->getAllRawEntriesWithTags()).size(), 6u);
     EXPECT_FALSE(syncWait(m_repo->getAllTagNames()).contains("SYSTEM_TOPICS_SYNC"));
+}
+
+// The lists are read in plain scans rather than through the entry join; they
+// must give what grouping the join gives, also for gaps in the ids, tag rows
+// that differ only in blanks and case, entries without tags, orphan
+// revisions and equal creation times.
+TEST_F(EntriesRepositoryTest, ListsEqualTheGroupedEntryJoin) {
+    const auto a = add("a", {"A", "B"});
+    const auto gone = add("gone", {"A"});
+    const auto b = add("b", {}, {.createdAt = kStart});
+    add("c", {"C", "A"}, {.createdAt = kStart.plusSeconds(-60)});
+    addRevision(a, "a edited", {"B", "D"}, kStart.plusSeconds(9));
+    sql([](SqlConnection& c) { c.exec("PRAGMA foreign_keys = OFF"); });
+    addRevision(999, "orphan", {"E"}, kStart.plusSeconds(3));
+    sql([](SqlConnection& c) { c.exec("PRAGMA foreign_keys = ON"); });
+    syncWait(m_repo->deleteEntry(gone));
+    sql([b](SqlConnection& c) {
+        c.execute("INSERT INTO tags (name) VALUES (' news')");
+        c.execute("INSERT INTO tags (name) VALUES ('News')");
+        c.execute("INSERT INTO entry_tags (entry_id, tag_id) SELECT ?, id FROM tags WHERE upper(trim(name)) = 'NEWS'",
+                  {b});
+    });
+    const auto joined = sql([](SqlConnection& c) { return EntryRows::groupJoinRows(EntryStoreStatements(c).joinRows()); });
+    const auto raw = syncWait(m_repo->getAllRawEntriesWithTags());
+    EXPECT_EQ(raw, joined);
+    EXPECT_EQ(syncWait(m_repo->getAllEntriesWithTags()), EntryRows::mergeRevisionsIntoDisplayRows(joined));
+    ASSERT_EQ(raw.size(), 5u);
+    const auto bRow = std::find_if(raw.begin(), raw.end(), [b](const EntryWithTags& r) { return r.entry.id == b; });
+    EXPECT_EQ(bRow->tags, QStringList{"NEWS"});
 }
 
 TEST_F(EntriesRepositoryTest, TrashStampsFirstRestoresAndPurgesAfterThirtyWholeDays) {
