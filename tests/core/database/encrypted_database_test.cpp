@@ -267,3 +267,24 @@ TEST_F(EncryptedDatabase, TheOpeningHookRunsOnceBeforeTheFirstJobAndItsFailureIs
     EXPECT_THROW(syncWait(db->query(QStringLiteral("SELECT 1"))), SqlException);
     EXPECT_THROW(syncWait(db->query(QStringLiteral("SELECT 1"))), SqlException);
 }
+
+// Commits go to a write-ahead log beside the file. After a crash (the log left
+// behind, its pages encrypted like the file's) the next start finds every
+// committed row.
+TEST_F(EncryptedDatabase, CommitsInTheWriteAheadLogSurviveACrashEncrypted) {
+    auto db = start();
+    syncWait(db->execute(QStringLiteral("CREATE TABLE notes (body TEXT)"), {}, {}));
+    syncWait(db->execute(QStringLiteral("INSERT INTO notes (body) VALUES ('kept after the crash')"), {},
+                         {QStringLiteral("notes")}));
+    const QString log = path + QStringLiteral("-wal");
+    ASSERT_TRUE(QFile::exists(log));
+    EXPECT_FALSE(fileBytes(log).contains("kept after the crash"));
+
+    // The files as a crash leaves them: copied while the connection is open.
+    const QString crashed = dir.file(QStringLiteral("crashed/velkaris.db"));
+    QDir().mkpath(QFileInfo(crashed).absolutePath());
+    ASSERT_TRUE(QFile::copy(path, crashed));
+    ASSERT_TRUE(QFile::copy(log, crashed + QStringLiteral("-wal")));
+    auto again = openEncryptedDatabase(crashed, keys);
+    EXPECT_EQ(count(*again), 1);
+}
