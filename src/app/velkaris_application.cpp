@@ -48,7 +48,7 @@ int runApplication() {
     window.setObjectName(QStringLiteral("mainWindow"));
     window.setWindowTitle(QStringLiteral("Velkaris"));
     DesktopWindowPersistence persistence(&window, prefs);
-    const bool platformDark = DesktopPlatformBrightness().isDark();
+    const bool platformDark = container.read(platformBrightnessProvider)->isDark();
     const QColor background = startupBackgroundColor(*prefs, platformDark);
     persistence.restoreAndShow(background);
 

@@ -4,7 +4,12 @@
 
 #include "core/di/provider_container.h"
 
+#include <QDBusConnection>
 #include <QObject>
+
+#include <optional>
+
+class QDBusVariant;
 
 namespace velkaris {
 
@@ -17,14 +22,32 @@ Q_SIGNALS:
     void changed();
 };
 
-// Reads the desktop's palette as it was before the application set its own,
-// so applying a theme never feeds back into the platform's answer.
+// Asks the desktop portal ("org.freedesktop.appearance" "color-scheme") and
+// follows its changes. Without a portal, or when it states no preference, the
+// desktop's palette as it was before the application set its own decides, so
+// applying a theme never feeds back into the answer.
 class DesktopPlatformBrightness : public PlatformBrightness {
     Q_OBJECT
 public:
+    static constexpr const char* kPortalService = "org.freedesktop.portal.Desktop";
+    static constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+    static constexpr const char* kSettingsInterface = "org.freedesktop.portal.Settings";
+    static constexpr const char* kAppearance = "org.freedesktop.appearance";
+    static constexpr const char* kColorScheme = "color-scheme";
+
+    explicit DesktopPlatformBrightness(QDBusConnection bus = QDBusConnection::sessionBus());
     bool isDark() const override;
-    // Takes the snapshot; called once early in start-up.
+
+    // Takes the palette snapshot; called once early in start-up.
     static void captureSystemPalette();
+    // The portal's value: 1 prefers dark, 2 prefers light, anything else states nothing.
+    static std::optional<bool> darkFromColorScheme(uint value);
+
+private Q_SLOTS:
+    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
+private:
+    std::optional<bool> m_portalDark;
 };
 
 // A fixed answer (tests).
