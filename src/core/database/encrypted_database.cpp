@@ -52,16 +52,16 @@ void applyEncryptedSetup(SqlConnection& connection, const QString& keyHex) {
     connection.exec(QStringLiteral("PRAGMA cache_size = -%1;").arg(kPageCacheKiB));
     // With the rollback journal every commit waits for several flushes to
     // the disk (the journal, then the file), which is most of the time a save
-    // takes. With a write-ahead log a commit appends to the log and only the
-    // checkpoints flush; at NORMAL a power loss may take the last commits but
-    // never damages the file. The mode stays in the file; a file system
+    // takes. With a write-ahead log a commit appends to the log and flushes it
+    // once. Synchronous stays FULL: a saved note survives a power loss, not
+    // only the file's integrity. The mode stays in the file; a file system
     // without shared memory keeps the rollback journal.
     const auto mode = connection.scalar(QStringLiteral("PRAGMA journal_mode = WAL;"));
     if (!mode || !std::holds_alternative<QString>(*mode) ||
         std::get<QString>(*mode).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
         VelkarisLog::w(kTag, QStringLiteral("Write-ahead log unavailable, the rollback journal stays in use"));
     } else {
-        connection.exec(QStringLiteral("PRAGMA synchronous = NORMAL;"));
+        connection.exec(QStringLiteral("PRAGMA synchronous = FULL;"));
     }
 }
 

@@ -287,4 +287,8 @@ TEST_F(EncryptedDatabase, CommitsInTheWriteAheadLogSurviveACrashEncrypted) {
     ASSERT_TRUE(QFile::copy(log, crashed + QStringLiteral("-wal")));
     auto again = openEncryptedDatabase(crashed, keys);
     EXPECT_EQ(count(*again), 1);
+    // Each commit is flushed to the log before it returns (2 = FULL).
+    auto sync = syncWait(again->query(QStringLiteral("PRAGMA synchronous")));
+    ASSERT_EQ(sync.size(), 1u);
+    EXPECT_EQ(std::get<std::int64_t>(sync.front().values.at(0)), 2);
 }
