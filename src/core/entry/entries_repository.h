@@ -8,8 +8,11 @@
 #include "core/database/database_provider.h"
 #include "core/database/db_worker.h"
 #include "core/di/provider_container.h"
+#include "core/entry/attachment_cleanup_result.h"
 #include "core/entry/duplicate_candidate_group.h"
 #include "core/entry/entry_store_statements.h"
+#include "core/entry/revision_compaction_result.h"
+#include "features/proof/domain/proof_record.h"
 #include "shared/utils/clock.h"
 
 #include <QCoroTask>
@@ -82,6 +85,55 @@ public:
     static const TableSet kEntryTables;
     // Everything that loses rows with an entry through the foreign keys.
     static const TableSet kEntryDeleteTables;
+
+    // ---- Attachment rows (entries_repository_attachments.cpp) ----
+    // Deletes one stored file by its relative path (the attachment storage's delete).
+    using AttachmentFileDeleter = std::function<QCoro::Task<>(QString relativePath)>;
+    using ProgressCallback = std::function<void(int done, int total)>;
+
+    // The row that now represents the attachment: the entry's existing picture
+    // of the same logical name, its row of the same stored file, or the new
+    // row. Only a new row moves the entry's change time on.
+    QCoro::Task<Attachment> insertAttachment(std::int64_t entryId, QString fileName, QString kind, QString mimeType,
+                                             QString relativePath, std::int64_t sizeBytes);
+    // The entry's oldest picture row with the same logical name, if any.
+    QCoro::Task<std::optional<Attachment>> findDuplicateImageAttachment(std::int64_t entryId, QString fileName);
+    // The entry's rows without duplicates, oldest first.
+    QCoro::Task<std::vector<Attachment>> getAttachments(std::int64_t entryId);
+    // Deletes the row (never its file); 0 or 1.
+    QCoro::Task<int> deleteAttachmentRow(std::int64_t id);
+    QCoro::Task<std::vector<Attachment>> listAllAttachments();
+    QCoro::Task<std::vector<Attachment>> listAllImageAttachments();
+    // Points every row of the old file at the re-encoded one; returns how many rows changed.
+    QCoro::Task<int> updateAllAttachmentFileMetaForRelativePath(QString fileName, QString mimeType,
+                                                                QString oldRelativePath, QString newRelativePath,
+                                                                std::int64_t sizeBytes);
+    QCoro::Task<QSet<QString>> referencedAttachmentRelativePaths();
+    QCoro::Task<bool> _isAttachmentPathReferenced(QString relativePath);
+    // Removes duplicate rows (same file or same picture on one entry, and the
+    // same across one revision family) and deletes each of their files that no
+    // remaining row uses. Fills the first three counts of the result.
+    QCoro::Task<AttachmentCleanupResult> cleanupDuplicateAttachments(AttachmentFileDeleter deleteFile,
+                                                                     ProgressCallback onProgress = {});
+    // The cross-revision step of the clean-up: per family, the row on the
+    // canonical entry (else the oldest) stays.
+    QCoro::Task<CrossRevisionAttachmentCleanup>
+    _removeCrossRevisionDuplicateAttachments(AttachmentFileDeleter deleteFile, ProgressCallback onProgress, int total);
+
+    // ---- Revisions of proven entries (entries_repository_revisions.cpp) ----
+    QCoro::Task<std::int64_t> resolveRootId(std::int64_t id);
+    // The row an editor must change: a revision itself; a root whose latest
+    // proof is confirmed goes to its newest revision, forked when it has none.
+    QCoro::Task<std::int64_t> resolveEditEntryId(std::int64_t id);
+    // A new revision copying the root's texts, tags and attachment rows.
+    // Throws std::logic_error "Entry <id> not found" for a missing root.
+    QCoro::Task<std::int64_t> forkRevisionFromRoot(std::int64_t rootId);
+    QCoro::Task<std::optional<EntryWithTags>> getRevisionOfRoot(std::int64_t rootId);
+    QCoro::Task<std::optional<EntryRevisionBundle>> getRevisionBundle(std::int64_t id);
+    // Deletes every revision but the newest of each root, and every revision
+    // whose root is gone. Yields to the interface every 8 deletions.
+    QCoro::Task<RevisionCompactionResult> compactRedundantRevisions(ProgressCallback onProgress = {});
+    QCoro::Task<RevisionCompactionPreview> previewRevisionCompaction();
 
 private:
     // After a root changed: marks its proofs stale when the text no longer

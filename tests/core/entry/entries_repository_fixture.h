@@ -26,14 +26,44 @@ protected:
     }
 
     template <class F> auto sql(F f) { return syncWait(m_worker->run(std::move(f))); }
-    std::int64_t add(const QString& content, const QStringList& tags, AddEntryOptions o = {}) {
+    std::int64_t add(const QString& content, const QStringList& tags = {}, AddEntryOptions o = {}) {
         return syncWait(m_repo->addEntry(content, tags, std::nullopt, o));
     }
     EntryWithTags get(std::int64_t id) { return *syncWait(m_repo->getEntryWithTags(id)); }
-    void addRevision(std::int64_t root, const QString& content, const QStringList& tags, Instant updated) {
-        sql([=](SqlConnection& c) {
+    std::int64_t addRevision(std::int64_t root, const QString& content, const QStringList& tags, Instant updated) {
+        return sql([=](SqlConnection& c) {
             NewEntry n{content, tags, std::nullopt, {}, {}, updated, updated, root};
-            EntryStoreStatements(c).insertEntry(n);
+            return EntryStoreStatements(c).insertEntry(n);
+        });
+    }
+    std::int64_t count(const QString& query) {
+        return std::get<std::int64_t>(*sql([query](SqlConnection& c) { return c.scalar(query); }));
+    }
+    // A revision whose root row does not exist.
+    std::int64_t addOrphan(std::int64_t missingRoot) {
+        return sql([=](SqlConnection& c) {
+            c.exec("PRAGMA foreign_keys = OFF");
+            NewEntry n{"orphan", {"ORPHANED"}, std::nullopt, {}, {}, kStart, kStart, missingRoot};
+            const auto id = EntryStoreStatements(c).insertEntry(n);
+            c.exec("PRAGMA foreign_keys = ON");
+            return id;
+        });
+    }
+    // Writes an attachment row as it is, without the store's duplicate checks.
+    std::int64_t plantAttachment(std::int64_t entryId, const QString& fileName, const QString& path,
+                                 const QString& kind, int secondsAfterStart = 0) {
+        return sql([=](SqlConnection& c) {
+            c.execute("INSERT INTO attachments (entry_id, file_name, relative_path, kind, created_at) "
+                      "VALUES (?, ?, ?, ?, ?)",
+                      {entryId, fileName, path, kind, kStart.seconds() + secondsAfterStart});
+            return c.lastInsertRowId();
+        });
+    }
+    void addProof(std::int64_t entryId, const QString& status, int secondsAfterStart = 0) {
+        sql([=](SqlConnection& c) {
+            c.execute("INSERT INTO entry_proofs (entry_id, content_hash, binding_hash, submitter_address, status, "
+                      "created_at) VALUES (?, 'h', 'b', '', ?, ?)",
+                      {entryId, status, kStart.seconds() + secondsAfterStart});
         });
     }
 

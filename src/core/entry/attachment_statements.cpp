@@ -1,0 +1,126 @@
+#include "core/entry/attachment_statements.h"
+
+#include "core/database/table_access.h"
+#include "core/entry/entry_store_statements.h"
+#include "features/capture/domain/attachment_dedupe.h"
+
+#include <sqlite3.h>
+
+namespace velkaris {
+
+namespace {
+
+// Rows are met in creation order; rows created in the same second keep the
+// order they were inserted in.
+const QString kOldestFirst = QStringLiteral("created_at, id");
+
+} // namespace
+
+bool AttachmentStatements::isImage(const Attachment& row) { return row.kind == QLatin1String(kImageKind); }
+
+Attachment AttachmentStatements::insertAttachment(const NewAttachment& a, Instant now) {
+    const AttachmentsTable table;
+    if (a.kind == QLatin1String(kImageKind)) {
+        if (auto same = findDuplicateImageAttachment(a.entryId, a.fileName)) return *same;
+    }
+    if (auto samePath = selectSingle(m_db, table, QStringLiteral("entry_id = ? AND relative_path = ? ORDER BY ") +
+                                                      kOldestFirst,
+                                     {a.entryId, a.relativePath})) {
+        return *samePath;
+    }
+    const auto companion =
+        AttachmentsCompanion::insert(a.entryId, a.fileName, a.relativePath, now,
+                                     {.mimeType = a.mimeType, .kind = a.kind, .sizeBytes = a.sizeBytes});
+    const std::int64_t id = insertInto(m_db, table, companion);
+    EntryStoreStatements(m_db).touchUpdatedAt(a.entryId, now);
+    return *selectSingle(m_db, table, QStringLiteral("id = ?"), {id});
+}
+
+std::optional<Attachment> AttachmentStatements::findDuplicateImageAttachment(std::int64_t entryId,
+                                                                             const QString& fileName) {
+    const QString key = AttachmentDedupe::normalizedStem(fileName);
+    const auto rows = selectWhere(m_db, AttachmentsTable(), QStringLiteral("entry_id = ? AND kind = ?"),
+                                  {entryId, QString::fromLatin1(kImageKind)}, kOldestFirst);
+    for (const Attachment& row : rows) {
+        if (AttachmentDedupe::normalizedStem(row.fileName) == key) return row;
+    }
+    return std::nullopt;
+}
+
+std::vector<Attachment> AttachmentStatements::getAttachments(std::int64_t entryId) {
+    std::vector<Attachment> kept;
+    QSet<QString> seen;
+    for (Attachment& row : selectWhere(m_db, AttachmentsTable(), QStringLiteral("entry_id = ?"), {entryId},
+                                       kOldestFirst)) {
+        // Prefixes keep a picture's logical name apart from a file key.
+        const QString key = isImage(row) ? QStringLiteral("i:") + AttachmentDedupe::normalizedStem(row.fileName)
+                                         : QStringLiteral("f:") + row.relativePath + QLatin1Char('|') + row.fileName;
+        if (seen.contains(key)) continue;
+        seen.insert(key);
+        kept.push_back(std::move(row));
+    }
+    return kept;
+}
+
+int AttachmentStatements::deleteAttachmentRow(std::int64_t id) {
+    return deleteWhere(m_db, AttachmentsTable(), QStringLiteral("id = ?"), {id});
+}
+
+std::vector<Attachment> AttachmentStatements::listAll() { return listOrderedBy(QStringLiteral("id")); }
+
+std::vector<Attachment> AttachmentStatements::listAllImages() {
+    return selectWhere(m_db, AttachmentsTable(), QStringLiteral("kind = ?"), {QString::fromLatin1(kImageKind)},
+                       QStringLiteral("id"));
+}
+
+std::vector<Attachment> AttachmentStatements::listOrderedBy(const QString& orderBy) {
+    return selectWhere(m_db, AttachmentsTable(), QString(), {}, orderBy);
+}
+
+int AttachmentStatements::updateFileMetaForRelativePath(const QString& fileName, const QString& mimeType,
+                                                        const QString& oldRelativePath,
+                                                        const QString& newRelativePath, std::int64_t sizeBytes) {
+    AttachmentsCompanion changes;
+    changes.fileName = fileName;
+    changes.relativePath = newRelativePath;
+    changes.mimeType = mimeType;
+    changes.sizeBytes = sizeBytes;
+    return updateWhere(m_db, AttachmentsTable(), changes, QStringLiteral("relative_path = ?"), {oldRelativePath});
+}
+
+QSet<QString> AttachmentStatements::referencedRelativePaths() {
+    QSet<QString> paths;
+    SqlStatement st = m_db.prepare(QStringLiteral("SELECT DISTINCT relative_path FROM attachments"));
+    while (st.step()) paths.insert(st.text(0));
+    return paths;
+}
+
+bool AttachmentStatements::isPathReferenced(const QString& relativePath) {
+    return m_db.scalar(QStringLiteral("SELECT 1 FROM attachments WHERE relative_path = ? LIMIT 1"), {relativePath})
+        .has_value();
+}
+
+int AttachmentStatements::deleteRowsAndCollectUnreferencedPaths(const std::vector<Attachment>& rows,
+                                                                QStringList& unreferenced) {
+    if (rows.empty()) return 0;
+    int deleted = 0;
+    SqlStatement st = m_db.prepare(QStringLiteral("DELETE FROM attachments WHERE id = ?"));
+    for (const Attachment& row : rows) {
+        st.reset();
+        st.bind(1, row.id);
+        st.step();
+        deleted += sqlite3_changes(m_db.handle());
+    }
+    // One scan of what is left instead of one lookup over the whole table per
+    // deleted row: a path still named by any row keeps its file.
+    const QSet<QString> remaining = referencedRelativePaths();
+    QSet<QString> listed;
+    for (const Attachment& row : rows) {
+        if (remaining.contains(row.relativePath) || listed.contains(row.relativePath)) continue;
+        listed.insert(row.relativePath);
+        unreferenced << row.relativePath;
+    }
+    return deleted;
+}
+
+} // namespace velkaris
