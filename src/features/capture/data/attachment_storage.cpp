@@ -247,16 +247,18 @@ QCoro::Task<> AttachmentStorage::deleteAllFiles() const {
     co_await task;
 }
 
-QCoro::Task<OrphanAttachmentCleanupResult> AttachmentStorage::deleteUnreferencedFiles(QSet<QString> referenced) const {
+QCoro::Task<OrphanAttachmentCleanupResult> AttachmentStorage::deleteUnreferencedFiles(
+    QSet<QString> referenced, std::optional<QDateTime> keepModifiedSince) const {
     const QString folder = folderPath();
     std::function<Outcome<OrphanAttachmentCleanupResult>()> job =
-        [folder, referenced = std::move(referenced)]() -> Outcome<OrphanAttachmentCleanupResult> {
+        [folder, referenced = std::move(referenced), keepModifiedSince]() -> Outcome<OrphanAttachmentCleanupResult> {
             OrphanAttachmentCleanupResult result;
             if (QString error = ensureFolder(folder); !error.isEmpty()) return {result, error};
             auto [files, error] = listFiles(folder);
             if (!error.isEmpty()) return {result, error};
             for (const QFileInfo& info : files) {
                 if (referenced.contains(info.fileName())) continue;
+                if (keepModifiedSince && info.lastModified() >= *keepModifiedSince) continue;
                 const qint64 size = info.size();
                 if (!QFile::remove(info.absoluteFilePath())) continue;
                 result.deletedFiles += 1;

@@ -19,9 +19,11 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace velkaris {
@@ -58,8 +60,11 @@ public:
     QString resolve(const QString& relativePath) const;
     // Removes every regular file directly in the folder; subfolders stay.
     QCoro::Task<> deleteAllFiles() const;
-    // Removes every regular file directly in the folder whose name is not in `referenced`.
-    QCoro::Task<OrphanAttachmentCleanupResult> deleteUnreferencedFiles(QSet<QString> referenced) const;
+    // Removes every regular file directly in the folder whose name is not in
+    // `referenced`. With `keepModifiedSince`, files modified at or after that
+    // time stay as well: they may be imports whose rows are not written yet.
+    QCoro::Task<OrphanAttachmentCleanupResult> deleteUnreferencedFiles(
+        QSet<QString> referenced, std::optional<QDateTime> keepModifiedSince = std::nullopt) const;
 
     // Total bytes of all regular files under the folder; 0 (and no folder made) when it is missing.
     static QCoro::Task<qint64> folderSizeBytes(QString documentsDir);

@@ -8,6 +8,7 @@
 #include "features/capture/presentation/attachment_opener.h"
 #include "features/capture/presentation/attachment_zoom_view.h"
 #include "platform/system_opener.h"
+#include "support/recording_system_opener.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -212,16 +213,6 @@ TEST(AttachmentImageViewer, GermanTexts) {
     EXPECT_EQ(QCoreApplication::translate("AttachmentZoomView", "Error: "), "Error: ");
 }
 
-class RecordingOpener : public SystemOpener {
-public:
-    bool openUrl(const QUrl&) override { return false; }
-    bool openFile(const QString& path) override {
-        opened.append(path);
-        return true;
-    }
-    QStringList opened;
-};
-
 TEST(AttachmentOpener, PicturesShowInViewerOtherFilesGoToTheSystem) {
     test::TempDir dir;
     const AttachmentStorage storage(dir.path());
@@ -238,7 +229,7 @@ TEST(AttachmentOpener, PicturesShowInViewerOtherFilesGoToTheSystem) {
     QWidget window;
     window.resize(640, 480);
     window.show();
-    RecordingOpener opener;
+    test::RecordingSystemOpener opener;
     const QPointer<QWidget> context(&window);
 
     syncWait(AttachmentOpener::open(context, {"Report.pdf", "a.pdf", "application/pdf", "document", 0}, storage, opener));

@@ -1,0 +1,95 @@
+#pragma once
+
+// A real entry store on a temporary database and an attachments folder beside
+// it, with recorders in place of the system opener and the share sheet.
+
+#include "core/database/app_database.h"
+#include "core/entry/entries_repository.h"
+#include "features/capture/data/attachment_import_tracker.h"
+#include "features/capture/data/attachment_storage.h"
+#include "platform/share_sheet.h"
+#include "platform/system_opener.h"
+#include "support/recording_system_opener.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+namespace velkaris::test {
+
+class RecordingShareSheet : public ShareSheet {
+public:
+    QCoro::Task<> shareFile(QString path, QString suggestedName, QString mimeType) override {
+        shared.append({path, suggestedName, mimeType});
+        co_return;
+    }
+    QList<QStringList> shared;
+};
+
+class AttachmentServiceFixture : public ::testing::Test {
+protected:
+    AttachmentServiceFixture() {
+        const QString path = m_dir.file("entries.db");
+        worker = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
+        worker->setOpeningHook(AppDatabase::openingHook());
+        clock = std::make_shared<FakeClock>(Instant::fromSeconds(1709632800)); // 2024-03-05 10:00 UTC
+        store = std::make_shared<EntriesRepository>(worker, clock);
+        storage = std::make_shared<AttachmentStorage>(m_dir.file("documents"));
+        QDir().mkpath(storage->folderPath());
+    }
+
+    std::int64_t addEntry(const QString& content, std::optional<QString> title = std::nullopt) {
+        clock->advanceMillis(1000);
+        return syncWait(store->addEntry(content, {}, std::move(title)));
+    }
+    // A revision row of `root`, as a fork of a proven root makes it.
+    std::int64_t addRevision(std::int64_t root, const QString& content, std::optional<QString> title) {
+        clock->advanceMillis(1000);
+        const Instant at = clock->now();
+        auto job = [=](SqlConnection& c) {
+            return EntryStoreStatements(c).insertEntry(NewEntry{content, {}, title, {}, {}, at, at, root});
+        };
+        return syncWait(worker->run(std::move(job)));
+    }
+    Attachment attach(std::int64_t entry, const QString& fileName, const QString& relativePath,
+                      const QString& mime = "image/png", const QString& kind = "image") {
+        clock->advanceMillis(1000);
+        return syncWait(store->insertAttachment(entry, fileName, kind, mime, relativePath,
+                                                QFileInfo(storage->resolve(relativePath)).size()));
+    }
+    int rowCount() {
+        auto job = [](SqlConnection& c) { return c.scalar("SELECT count(*) FROM attachments"); };
+        return int(std::get<std::int64_t>(syncWait(worker->run(std::move(job)))));
+    }
+
+    QString writeStored(const QString& relativePath, const QByteArray& bytes) {
+        QFile file(storage->resolve(relativePath));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    QStringList storedFiles() const { return QDir(storage->folderPath()).entryList(QDir::Files, QDir::Name); }
+    // Files the clean-up may take: written well before it starts.
+    void ageStoredFiles() {
+        const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        for (const QString& name : storedFiles()) {
+            QFile file(storage->resolve(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+            EXPECT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    }
+
+    TempDir m_dir;
+    std::shared_ptr<DbWorker> worker;
+    std::shared_ptr<FakeClock> clock;
+    std::shared_ptr<EntriesRepository> store;
+    std::shared_ptr<AttachmentStorage> storage;
+    std::shared_ptr<AttachmentImportTracker> imports = std::make_shared<AttachmentImportTracker>();
+};
+
+} // namespace velkaris::test
