@@ -27,6 +27,7 @@ void writeAgedFile(const QString& path, const QDateTime& written) {
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(QByteArray(2048, 'x'));
+    file.flush(); // a later flush would stamp the file with the current time again
     file.setFileTime(written, QFileDevice::FileModificationTime);
 }
 
@@ -75,7 +76,9 @@ static void BM_AttachmentCleanupAll(benchmark::State& state) {
         state.ResumeTiming();
         const AttachmentCleanupResult result = await(service.cleanupAll());
         if (result.attachmentRowsScanned != kEntries * kRowsPerEntry || result.unreferencedFilesDeleted != kOrphans) {
-            state.SkipWithError("unexpected clean-up counts");
+            const std::string counts = "unexpected clean-up counts: " + std::to_string(result.attachmentRowsScanned) +
+                                       " rows, " + std::to_string(result.unreferencedFilesDeleted) + " files";
+            state.SkipWithError(counts.c_str());
             break;
         }
     }

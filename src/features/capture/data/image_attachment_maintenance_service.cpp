@@ -167,7 +167,7 @@ QCoro::Task<ImageMaintenancePreviewTotals> ImageAttachmentMaintenanceService::li
     QHash<std::int64_t, const EntryWithTags*> displayOf;
     for (const EntryWithTags& row : display) displayOf.insert(row.entry.id, &row);
 
-    ImageMaintenancePreviewTotals totals;
+    std::vector<ImageMaintenanceEntryPreview> previews;
     for (const std::int64_t root : roots) {
         const EntryWithTags* shown = displayOf.value(root, nullptr);
         if (!shown) continue; // revisions whose root is gone
@@ -185,12 +185,16 @@ QCoro::Task<ImageMaintenancePreviewTotals> ImageAttachmentMaintenanceService::li
         preview.storedFileCount = int(files.size());
         preview.attachmentRowCount = int(byRoot.value(root).size());
         preview.updatedAt = shown->entry.updatedAt;
-        totals.entries.push_back(std::move(preview));
+        previews.push_back(std::move(preview));
     }
-    std::stable_sort(totals.entries.begin(), totals.entries.end(),
-                     [](const ImageMaintenanceEntryPreview& a, const ImageMaintenanceEntryPreview& b) {
-                         return a.updatedAt > b.updatedAt;
-                     });
+    // Sorted through indices: g++ 12 warns wrongly about moving optional texts in a sort.
+    std::vector<std::size_t> order(previews.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&previews](std::size_t a, std::size_t b) { return previews[a].updatedAt > previews[b].updatedAt; });
+    ImageMaintenancePreviewTotals totals;
+    totals.entries.reserve(previews.size());
+    for (const std::size_t i : order) totals.entries.push_back(previews[i]);
     co_return totals;
 }
 

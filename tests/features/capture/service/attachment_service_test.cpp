@@ -23,8 +23,14 @@ class AttachmentServiceTest : public test::AttachmentServiceFixture {
 protected:
     std::shared_ptr<test::RecordingSystemOpener> opener = std::make_shared<test::RecordingSystemOpener>();
     std::shared_ptr<test::RecordingShareSheet> shareSheet = std::make_shared<test::RecordingShareSheet>();
-    AttachmentService service{store, storage, opener, shareSheet, imports};
-    AttachmentMaintenanceService maintenance{store, storage, imports};
+    std::unique_ptr<AttachmentService> service;
+    std::unique_ptr<AttachmentMaintenanceService> maintenance;
+
+    void SetUp() override {
+        AttachmentServiceFixture::SetUp();
+        service = std::make_unique<AttachmentService>(store, storage, opener, shareSheet, imports);
+        maintenance = std::make_unique<AttachmentMaintenanceService>(store, storage, imports);
+    }
 
     QString picturePath(const QString& name) {
         const QString path = m_dir.file(name);
@@ -45,18 +51,18 @@ protected:
 TEST_F(AttachmentServiceTest, AttachingTheSamePhotoTwiceKeepsOneRowUntilTheCleanUpTakesTheSpareFile) {
     const auto entry = addEntry("holiday");
     const QString source = picturePath("Photo.PNG");
-    const Attachment first = syncWait(service.importAndAttach(entry, "Photo.PNG", source));
-    const Attachment second = syncWait(service.importAndAttach(entry, "Photo.PNG", source));
+    const Attachment first = syncWait(service->importAndAttach(entry, "Photo.PNG", source));
+    const Attachment second = syncWait(service->importAndAttach(entry, "Photo.PNG", source));
 
     EXPECT_EQ(first.fileName, "Photo.webp");
     EXPECT_EQ(first.mimeType, "image/webp");
     EXPECT_EQ(second.id, first.id);
-    EXPECT_EQ(syncWait(service.list(entry)).size(), 1u);
+    EXPECT_EQ(syncWait(service->list(entry)).size(), 1u);
     EXPECT_EQ(storedFiles().size(), 2);
     EXPECT_EQ(imports->runningCount(), 0);
 
     ageStoredFiles();
-    const AttachmentCleanupResult result = syncWait(maintenance.cleanupAll());
+    const AttachmentCleanupResult result = syncWait(maintenance->cleanupAll());
     EXPECT_EQ(result.attachmentRowsScanned, 1);
     EXPECT_EQ(result.unreferencedFilesDeleted, 1);
     EXPECT_EQ(storedFiles(), QStringList{first.relativePath});
@@ -64,7 +70,7 @@ TEST_F(AttachmentServiceTest, AttachingTheSamePhotoTwiceKeepsOneRowUntilTheClean
 
 TEST_F(AttachmentServiceTest, AFailedImportWritesNoRow) {
     const auto entry = addEntry("x");
-    EXPECT_THROW(syncWait(service.importAndAttach(entry, "notes.pdf", m_dir.file("gone.pdf"))),
+    EXPECT_THROW(syncWait(service->importAndAttach(entry, "notes.pdf", m_dir.file("gone.pdf"))),
                  AttachmentStorageException);
     EXPECT_EQ(rowCount(), 0);
     EXPECT_EQ(imports->runningCount(), 0);
@@ -72,20 +78,20 @@ TEST_F(AttachmentServiceTest, AFailedImportWritesNoRow) {
 
 TEST_F(AttachmentServiceTest, DocumentsOpenInTheirApplicationPicturesInTheViewerAndNothingOnceTheScreenIsGone) {
     const auto entry = addEntry("x");
-    const Attachment pdf = syncWait(service.importAndAttach(entry, "Report.pdf", textFile("r.pdf")));
-    const Attachment photo = syncWait(service.importAndAttach(entry, "Photo.png", picturePath("p.png")));
+    const Attachment pdf = syncWait(service->importAndAttach(entry, "Report.pdf", textFile("r.pdf")));
+    const Attachment photo = syncWait(service->importAndAttach(entry, "Photo.png", picturePath("p.png")));
 
     QWidget window;
     window.resize(640, 480);
     window.show();
     const QPointer<QWidget> context(&window);
 
-    syncWait(service.open(context, pdf));
+    syncWait(service->open(context, pdf));
     EXPECT_EQ(opener->opened, QStringList{storage->resolve(pdf.relativePath)});
 
     bool closed = false;
     auto viewPhoto = [&]() -> QCoro::Task<> {
-        QCoro::Task<> task = service.open(context, photo);
+        QCoro::Task<> task = service->open(context, photo);
         co_await task;
         closed = true;
     };
@@ -106,7 +112,7 @@ TEST_F(AttachmentServiceTest, DocumentsOpenInTheirApplicationPicturesInTheViewer
     EXPECT_EQ(opener->opened.size(), 1);
 
     window.hide();
-    syncWait(service.open(context, pdf));
+    syncWait(service->open(context, pdf));
     EXPECT_EQ(opener->opened.size(), 1);
 }
 
@@ -120,16 +126,16 @@ TEST_F(AttachmentServiceTest, RemoveDeletesTheRowAndOnlyAFileNoOtherRowNames) {
     const Attachment revisionRow = attach(revision, "Photo.png", "shared.png");
     const Attachment own = attach(revision, "Own.pdf", "own.pdf", "application/pdf", "document");
 
-    syncWait(service.remove(revisionRow));
+    syncWait(service->remove(revisionRow));
     EXPECT_TRUE(QFile::exists(storage->resolve("shared.png")));
-    EXPECT_EQ(syncWait(service.list(root)).size(), 1u);
+    EXPECT_EQ(syncWait(service->list(root)).size(), 1u);
 
-    syncWait(service.remove(own));
+    syncWait(service->remove(own));
     EXPECT_FALSE(QFile::exists(storage->resolve("own.pdf")));
 
     // A file that is already gone does not keep the row.
     QFile::remove(storage->resolve("shared.png"));
-    syncWait(service.remove(rootRow));
+    syncWait(service->remove(rootRow));
     EXPECT_EQ(rowCount(), 0);
 }
 
@@ -146,7 +152,7 @@ TEST_F(AttachmentServiceTest, DeleteAllForEntryTakesTheFamilysFilesButKeepsThose
     // The root's revision goes with it, and names the root's picture too.
     attach(addRevision(doomed, "edited", std::nullopt), "Beach.png", "family.png");
 
-    syncWait(service.deleteAllForEntry(doomed));
+    syncWait(service->deleteAllForEntry(doomed));
     syncWait(store->deleteEntry(doomed));
     EXPECT_EQ(storedFiles(), QStringList{"shared.png"});
     EXPECT_EQ(rowCount(), 1);
@@ -154,19 +160,19 @@ TEST_F(AttachmentServiceTest, DeleteAllForEntryTakesTheFamilysFilesButKeepsThose
 
 TEST_F(AttachmentServiceTest, ShareHandsTheFileToTheSheetWithItsMimeType) {
     const auto entry = addEntry("x");
-    const Attachment pdf = syncWait(service.importAndAttach(entry, "Report.pdf", textFile("r.pdf")));
-    syncWait(service.share(pdf));
+    const Attachment pdf = syncWait(service->importAndAttach(entry, "Report.pdf", textFile("r.pdf")));
+    syncWait(service->share(pdf));
     EXPECT_EQ(shareSheet->shared.value(0),
               (QStringList{storage->resolve(pdf.relativePath), "Report.pdf", "application/pdf"}));
 
     Attachment escaping = pdf;
     escaping.relativePath = "../entries.db";
-    EXPECT_THROW(syncWait(service.share(escaping)), AttachmentStorageException);
+    EXPECT_THROW(syncWait(service->share(escaping)), AttachmentStorageException);
     EXPECT_EQ(shareSheet->shared.size(), 1);
 }
 
 TEST_F(AttachmentServiceTest, CleanUpOfAnEmptyLibraryCountsNothing) {
-    EXPECT_EQ(syncWait(maintenance.cleanupAll()), AttachmentCleanupResult{});
+    EXPECT_EQ(syncWait(maintenance->cleanupAll()), AttachmentCleanupResult{});
 }
 
 TEST_F(AttachmentServiceTest, WithoutRowsEveryOldFileGoesButFreshFilesStay) {
@@ -177,7 +183,7 @@ TEST_F(AttachmentServiceTest, WithoutRowsEveryOldFileGoesButFreshFilesStay) {
     // Written just now, as by an import whose row is not recorded yet.
     writeStored("c.png", "fresh");
 
-    const AttachmentCleanupResult result = syncWait(maintenance.cleanupAll());
+    const AttachmentCleanupResult result = syncWait(maintenance->cleanupAll());
     EXPECT_EQ(result, (AttachmentCleanupResult{0, 0, 0, 2, 123}));
     EXPECT_EQ(storedFiles(), QStringList{"c.png"});
     EXPECT_TRUE(QFileInfo(storage->resolve("folder")).isDir());
@@ -217,7 +223,7 @@ TEST_F(AttachmentServiceTest, DuplicateRowsGoFirstAndTheirFilesWithThem) {
 
     QList<std::pair<int, int>> progress;
     const AttachmentCleanupResult result =
-        syncWait(maintenance.cleanupAll([&](int done, int total) { progress.append({done, total}); }));
+        syncWait(maintenance->cleanupAll([&](int done, int total) { progress.append({done, total}); }));
     EXPECT_EQ(result, (AttachmentCleanupResult{2, 1, 1, 0, 0}));
     EXPECT_EQ(storedFiles(), QStringList{"one.webp"});
     ASSERT_FALSE(progress.isEmpty());

@@ -32,7 +32,12 @@ protected:
 
     QSize sizeOf(const QString& relativePath) { return QImageReader(storage->resolve(relativePath)).size(); }
 
-    ImageAttachmentMaintenanceService service{store, storage};
+    void SetUp() override {
+        AttachmentServiceFixture::SetUp();
+        service = std::make_unique<ImageAttachmentMaintenanceService>(store, storage);
+    }
+
+    std::unique_ptr<ImageAttachmentMaintenanceService> service;
     UiYieldLimits m_savedLimits;
 };
 
@@ -58,7 +63,7 @@ TEST_F(ImageMaintenanceTest, EachStoredPictureIsHandledOnceAndCountedByWhatHappe
 
     QList<ImageMaintenanceProgress> progress;
     const ImageMaintenanceResult result =
-        syncWait(service.optimizeAllImages([&](ImageMaintenanceProgress p) { progress.append(p); }));
+        syncWait(service->optimizeAllImages([&](ImageMaintenanceProgress p) { progress.append(p); }));
 
     EXPECT_EQ(result.entriesScanned, 3);
     EXPECT_EQ(result.imageRows, 8);
@@ -109,7 +114,7 @@ TEST_F(ImageMaintenanceTest, AFailedReplacementKeepsTheOldFileAndRows) {
                                                 "SELECT RAISE(ABORT, 'read-only'); END"); };
     syncWait(worker->run(std::move(job)));
 
-    const ImageMaintenanceResult result = syncWait(service.optimizeAllImages());
+    const ImageMaintenanceResult result = syncWait(service->optimizeAllImages());
     EXPECT_EQ(result.filesFailed, 1);
     EXPECT_EQ(result.filesUpdated, 0);
     EXPECT_TRUE(QFile::exists(storage->resolve("old.png")));
@@ -118,18 +123,18 @@ TEST_F(ImageMaintenanceTest, AFailedReplacementKeepsTheOldFileAndRows) {
 }
 
 TEST_F(ImageMaintenanceTest, PreviewsListEachRootOnceWithItsRevisionsPictures) {
-    EXPECT_TRUE(syncWait(service.listEntryPreviews()).entries.empty());
+    EXPECT_TRUE(syncWait(service->listEntryPreviews()).entries.empty());
 
     const auto older = addEntry("Other entry", QString("Older"));
     attach(older, "IMG_1.JPG", "p1.jpg", "image/jpeg");
-    attach(older, "img_1.webp", "p2.webp", "image/webp"); // same picture, second file
+    plantAttachment(older, "img_1.webp", "p2.webp", "image"); // the same picture stored twice
     const auto root = addEntry("  \n", QString("Trip"));
     const auto revision = addRevision(root, "\n  First line  \r\nsecond line", QString("  Trip to the sea "));
     attach(revision, "Beach.webp", "p3.webp", "image/webp");
     attach(revision, "Dune.webp", "p4.webp", "image/webp");
     attach(root, "notes.pdf", "n.pdf", "application/pdf", "document");
 
-    const ImageMaintenancePreviewTotals totals = syncWait(service.listEntryPreviews());
+    const ImageMaintenancePreviewTotals totals = syncWait(service->listEntryPreviews());
     ASSERT_EQ(totals.entryCount(), 2);
     const ImageMaintenanceEntryPreview& trip = totals.entries.at(0);
     EXPECT_EQ(trip.rootEntryId, root);

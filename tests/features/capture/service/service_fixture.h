@@ -3,16 +3,12 @@
 // A real entry store on a temporary database and an attachments folder beside
 // it, with recorders in place of the system opener and the share sheet.
 
-#include "core/database/app_database.h"
-#include "core/entry/entries_repository.h"
+#include "core/entry/entry_store_fixture.h"
 #include "features/capture/data/attachment_import_tracker.h"
 #include "features/capture/data/attachment_storage.h"
 #include "platform/share_sheet.h"
 #include "platform/system_opener.h"
 #include "support/recording_system_opener.h"
-#include "support/test_support.h"
-
-#include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -31,14 +27,13 @@ public:
     QList<QStringList> shared;
 };
 
-class AttachmentServiceFixture : public ::testing::Test {
+class AttachmentServiceFixture : public EntryStoreFixture {
 protected:
-    AttachmentServiceFixture() {
-        const QString path = m_dir.file("entries.db");
-        worker = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
-        worker->setOpeningHook(AppDatabase::openingHook());
-        clock = std::make_shared<FakeClock>(Instant::fromSeconds(1709632800)); // 2024-03-05 10:00 UTC
-        store = std::make_shared<EntriesRepository>(worker, clock);
+    void SetUp() override {
+        EntryStoreFixture::SetUp();
+        worker = m_worker;
+        clock = m_clock;
+        store = std::make_shared<EntriesRepository>(m_worker, m_clock);
         storage = std::make_shared<AttachmentStorage>(m_dir.file("documents"));
         QDir().mkpath(storage->folderPath());
     }
@@ -50,11 +45,13 @@ protected:
     // A revision row of `root`, as a fork of a proven root makes it.
     std::int64_t addRevision(std::int64_t root, const QString& content, std::optional<QString> title) {
         clock->advanceMillis(1000);
-        const Instant at = clock->now();
-        auto job = [=](SqlConnection& c) {
-            return EntryStoreStatements(c).insertEntry(NewEntry{content, {}, title, {}, {}, at, at, root});
-        };
-        return syncWait(worker->run(std::move(job)));
+        const std::int64_t id = EntryStoreFixture::addRevision(root, content, {}, clock->now());
+        if (title) {
+            sql([id, title](SqlConnection& c) {
+                return c.execute("UPDATE entries SET title = ? WHERE id = ?", {*title, id});
+            });
+        }
+        return id;
     }
     Attachment attach(std::int64_t entry, const QString& fileName, const QString& relativePath,
                       const QString& mime = "image/png", const QString& kind = "image") {
@@ -62,10 +59,7 @@ protected:
         return syncWait(store->insertAttachment(entry, fileName, kind, mime, relativePath,
                                                 QFileInfo(storage->resolve(relativePath)).size()));
     }
-    int rowCount() {
-        auto job = [](SqlConnection& c) { return c.scalar("SELECT count(*) FROM attachments"); };
-        return int(std::get<std::int64_t>(syncWait(worker->run(std::move(job)))));
-    }
+    int rowCount() { return int(count("SELECT count(*) FROM attachments")); }
 
     QString writeStored(const QString& relativePath, const QByteArray& bytes) {
         QFile file(storage->resolve(relativePath));
@@ -84,9 +78,9 @@ protected:
         }
     }
 
-    TempDir m_dir;
     std::shared_ptr<DbWorker> worker;
     std::shared_ptr<FakeClock> clock;
+    // Shared with the services (the fixture's own store is not).
     std::shared_ptr<EntriesRepository> store;
     std::shared_ptr<AttachmentStorage> storage;
     std::shared_ptr<AttachmentImportTracker> imports = std::make_shared<AttachmentImportTracker>();
