@@ -2,7 +2,7 @@
 // attachment rows and 5,000 stored files, 250 more files without a row written
 // again before each run (target: 2 s per run).
 
-#include "bench_await.h"
+#include "bench_support.h"
 #include "core/database/app_database.h"
 #include "core/entry/entries_repository.h"
 #include "features/capture/data/attachment_import_tracker.h"

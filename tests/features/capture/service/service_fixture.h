@@ -3,7 +3,7 @@
 // A real entry store on a temporary database and an attachments folder beside
 // it, with recorders in place of the system opener and the share sheet.
 
-#include "core/entry/entry_store_fixture.h"
+#include "core/entry/entries_repository_fixture.h"
 #include "features/capture/data/attachment_import_tracker.h"
 #include "features/capture/data/attachment_storage.h"
 #include "platform/share_sheet.h"
@@ -27,10 +27,10 @@ public:
     QList<QStringList> shared;
 };
 
-class AttachmentServiceFixture : public EntryStoreFixture {
+class AttachmentServiceFixture : public EntriesRepositoryTest {
 protected:
     void SetUp() override {
-        EntryStoreFixture::SetUp();
+        EntriesRepositoryTest::SetUp();
         worker = m_worker;
         clock = m_clock;
         store = std::make_shared<EntriesRepository>(m_worker, m_clock);
@@ -45,7 +45,7 @@ protected:
     // A revision row of `root`, as a fork of a proven root makes it.
     std::int64_t addRevision(std::int64_t root, const QString& content, std::optional<QString> title) {
         clock->advanceMillis(1000);
-        const std::int64_t id = EntryStoreFixture::addRevision(root, content, {}, clock->now());
+        const std::int64_t id = EntriesRepositoryTest::addRevision(root, content, {}, clock->now());
         if (title) {
             sql([id, title](SqlConnection& c) {
                 return c.execute("UPDATE entries SET title = ? WHERE id = ?", {*title, id});
