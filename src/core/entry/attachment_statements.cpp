@@ -2,7 +2,7 @@
 
 #include "core/database/table_access.h"
 #include "core/entry/entry_store_statements.h"
-#include "features/capture/domain/attachment_dedupe.h"
+#include "core/entry/attachment_dedupe.h"
 
 #include <sqlite3.h>
 

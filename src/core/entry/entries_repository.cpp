@@ -3,7 +3,7 @@
 #include "core/entry/metadata_block.h"
 #include "core/tags/tag_utils.h"
 #include "core/tasks/ui_yield.h"
-#include "features/proof/data/proof_repository.h"
+#include "core/entry/proof_repository.h"
 
 namespace velkaris {
 

@@ -12,7 +12,7 @@
 #include "core/entry/duplicate_candidate_group.h"
 #include "core/entry/entry_store_statements.h"
 #include "core/entry/revision_compaction_result.h"
-#include "features/proof/domain/proof_record.h"
+#include "core/entry/proof_record.h"
 #include "shared/utils/clock.h"
 
 #include <QCoroTask>

@@ -3,7 +3,7 @@
 #include "core/entry/attachment_statements.h"
 #include "core/entry/entries_repository.h"
 #include "core/tasks/ui_yield.h"
-#include "features/capture/domain/attachment_dedupe.h"
+#include "core/entry/attachment_dedupe.h"
 
 #include <algorithm>
 

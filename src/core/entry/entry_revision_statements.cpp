@@ -2,7 +2,7 @@
 
 #include "core/entry/attachment_statements.h"
 #include "core/entry/entry_store_statements.h"
-#include "features/proof/data/proof_repository.h"
+#include "core/entry/proof_repository.h"
 
 #include <QHash>
 #include <QSet>

@@ -7,7 +7,7 @@
 
 #include "core/database/sql_connection.h"
 #include "core/entry/revision_compaction_result.h"
-#include "features/proof/domain/proof_record.h"
+#include "core/entry/proof_record.h"
 #include "shared/utils/instant.h"
 
 #include <optional>

@@ -6,7 +6,7 @@
 // that entry's view.
 
 #include "core/di/provider_container.h"
-#include "features/mindmap/domain/tag_entry_ref.h"
+#include "shared/domain/tag_entry_ref.h"
 
 #include <QDialog>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "core/debug/velkaris_log.h"
 #include "core/tasks/off_thread.h"
 #include "core/tasks/ui_yield.h"
-#include "features/capture/domain/attachment_dedupe.h"
+#include "core/entry/attachment_dedupe.h"
 
 #include <QFile>
 #include <QFileInfo>

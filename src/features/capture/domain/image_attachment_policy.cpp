@@ -1,6 +1,6 @@
 #include "features/capture/domain/image_attachment_policy.h"
 
-#include "features/capture/domain/attachment_dedupe.h"
+#include "core/entry/attachment_dedupe.h"
 
 #include <algorithm>
 #include <cmath>

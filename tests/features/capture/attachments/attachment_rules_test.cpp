@@ -1,7 +1,7 @@
 // Naming, typing and size rules of stored attachments.
 
 #include "features/capture/data/attachment_storage.h"
-#include "features/capture/domain/attachment_dedupe.h"
+#include "core/entry/attachment_dedupe.h"
 #include "features/capture/domain/attachment_kind.h"
 #include "features/capture/domain/image_attachment_policy.h"
 

@@ -1,4 +1,4 @@
-#include "features/capture/domain/attachment_dedupe.h"
+#include "core/entry/attachment_dedupe.h"
 
 namespace velkaris {
 

@@ -4,7 +4,7 @@
 // database worker, inside the store's jobs.
 
 #include "core/database/sql_connection.h"
-#include "features/proof/domain/canonical_snapshot.h"
+#include "core/entry/canonical_snapshot.h"
 
 namespace velkaris {
 

@@ -3,7 +3,7 @@
 // The canonical snapshot of an entry that proofs hash. Its bytes must never
 // change: proofs registered years ago are verified by recomputing it.
 
-#include "features/proof/domain/proof_record.h"
+#include "core/entry/proof_record.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "features/proof/data/proof_repository.h"
+#include "core/entry/proof_repository.h"
 
 #include "core/database/table_access.h"
 #include "core/database/tables.h"

@@ -1,4 +1,4 @@
-#include "features/proof/domain/canonical_snapshot.h"
+#include "core/entry/canonical_snapshot.h"
 
 #include "shared/utils/canonical_json_writer.h"
 
