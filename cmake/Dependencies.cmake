@@ -52,3 +52,14 @@ foreach(_f IN LISTS VELKARIS_FONT_FILES)
         message(FATAL_ERROR "Font file ${_f} is missing; run scripts/setup first.")
     endif()
 endforeach()
+
+# The icon font (Debian package fonts-material-design-icons-iconfont): its TTF
+# is embedded, and its code point list becomes the name table at build time.
+find_file(VELKARIS_ICON_FONT_TTF MaterialIcons-Regular.ttf
+    PATHS /usr/share/fonts/truetype/material-design-icons-iconfont NO_DEFAULT_PATH)
+find_file(VELKARIS_ICON_FONT_CODEPOINTS _variables.scss
+    PATHS /usr/share/fonts-material-design-icons-iconfont/scss NO_DEFAULT_PATH)
+if(NOT VELKARIS_ICON_FONT_TTF OR NOT VELKARIS_ICON_FONT_CODEPOINTS)
+    message(FATAL_ERROR "The icon font package (fonts-material-design-icons-iconfont) is missing; "
+                        "run scripts/setup first.")
+endif()
