@@ -6,6 +6,7 @@
 #include "core/l10n/locale_notifier.h"
 #include "core/router/app_router.h"
 #include "core/settings/preference_store.h"
+#include "core/share/share_intent_formatter.h"
 #include "core/tasks/background_task_lock.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode_notifier.h"
@@ -270,7 +271,7 @@ void VelkarisApp::openCaptureFromShare(const SharePayload& payload) {
     args.metadata = formatted.metadata;
     args.source = formatted.source;
     args.title = formatted.title;
-    args.tagsText = formatted.tagsText;
+    args.tagsText = formatted.tags;
     args.sharedFiles = payload.files;
     args.skipLinkEnrichment = false;
     // With the next frame: an open editor saves its draft, then the editor

@@ -7,7 +7,7 @@
 // dies with it.
 
 #include "core/di/provider_container.h"
-#include "features/share/data/share_intent_service.h"
+#include "core/share/share_intent_service.h"
 
 #include <QColor>
 #include <QPixmap>

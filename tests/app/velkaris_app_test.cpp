@@ -12,6 +12,7 @@
 #include "features/email/data/email_auto_runner.h"
 #include "features/proof/data/proof_reconciliation_auto_runner.h"
 #include "features/sync/data/sync_auto_runner.h"
+#include "support/scripted_share_channel.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -77,11 +78,15 @@ struct RecordingHooks : EntriesMaintenanceHooks {
     bool failCleanup = false;
 };
 
-struct RecordingShare : ShareIntentService {
-    explicit RecordingShare(Journal& j) : ShareIntentService(std::make_shared<FakeClock>()), journal(j) {}
-    std::optional<SharePayload> fetchInitialShare() override {
-        journal.add("share query");
-        return std::nullopt;
+// Records the root view's pulls. Every pull is answered with a share that
+// holds only a subject: it ends the pull at its first call, and the root view
+// opens nothing for it.
+struct RecordingShareChannel : test::ScriptedShareChannel {
+    explicit RecordingShareChannel(Journal& j) : journal(j) {
+        onCall = [this] {
+            journal.add("share query");
+            answers.push_back(ChannelValue::fromMap({{"subject", "only a subject"}}));
+        };
     }
     Journal& journal;
 };
@@ -106,6 +111,8 @@ protected:
     std::shared_ptr<PreferenceStore> prefs = std::make_shared<PreferenceStore>();
     std::shared_ptr<RecordingHooks> hooks = std::make_shared<RecordingHooks>(journal);
     std::shared_ptr<RecordingRunner<ProofReconciliationAutoRunner>> proof;
+    std::shared_ptr<RecordingShareChannel> shareChannel;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<VelkarisApp> app;
 
@@ -115,8 +122,9 @@ protected:
         container->overrideWithValue<PlatformBrightness>(platformBrightnessProvider,
                                                          std::make_shared<FixedPlatformBrightness>(false));
         container->overrideWithValue<EntriesMaintenanceHooks>(entriesMaintenanceHooksProvider, hooks);
-        container->overrideWithValue<ShareIntentService>(shareIntentServiceProvider,
-                                                         std::make_shared<RecordingShare>(journal));
+        shareChannel = std::make_shared<RecordingShareChannel>(journal);
+        container->overrideWithValue<ShareChannel>(shareChannelProvider, shareChannel);
+        container->overrideWithValue<Clock>(clockProvider, clock);
         container->overrideWithValue<SyncAutoRunner>(
             syncAutoRunnerProvider, std::make_shared<RecordingRunner<SyncAutoRunner>>(journal, "sync"));
         container->overrideWithValue<BackupAutoRunner>(backupAutoRunnerProvider,
@@ -260,6 +268,37 @@ TEST_F(VelkarisAppTest, SharedFilesOpenTheEditor) {
     app->openCaptureFromShare(blank);
     test::pumpEvents(10);
     EXPECT_FALSE(opened.has_value());
+    ScreenRegistry::instance().unregisterScreen("capture");
+}
+
+TEST_F(VelkarisAppTest, APushedShareOpensTheEditorOnce) {
+    int opens = 0;
+    std::optional<CaptureArgs> opened;
+    ScreenRegistry::instance().registerScreen("capture", [&](const RouteMatch& m, ProviderContainer&) {
+        ++opens;
+        opened = m.captureArgs;
+        return new QLabel;
+    });
+    launch();
+    test::pumpEvents(10);
+    const ChannelValue share = ChannelValue::fromMap({
+        {"text", "Worth reading"},
+        {"subject", "Article"},
+        {"referringAppLabel", "Reader"},
+        {"streams", ChannelValue::fromList({"https://example.org/read"})},
+        {"files", ChannelValue::fromList({ChannelValue::fromMap({{"path", "/tmp/shared/pic.png"}})})},
+    });
+    shareChannel->push("onShare", share);
+    shareChannel->push("onShare", share);
+    test::pumpEvents(30);
+    EXPECT_EQ(opens, 1);
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->content, "Worth reading\nhttps://example.org/read");
+    EXPECT_EQ(opened->metadata, "Quell-App: Reader\nBetreff: Article");
+    EXPECT_EQ(opened->source, "https://example.org/read");
+    EXPECT_EQ(opened->title, "Article");
+    EXPECT_EQ(opened->tagsText, "GETEILT");
+    EXPECT_EQ(opened->sharedFiles, (std::vector<SharedAttachment>{{"/tmp/shared/pic.png", "pic.png"}}));
     ScreenRegistry::instance().unregisterScreen("capture");
 }
 
