@@ -149,6 +149,27 @@ CanonicalJsonWriter& CanonicalJsonWriter::value(bool flag) {
     return *this;
 }
 
+CanonicalJsonWriter& CanonicalJsonWriter::utf8Value(QByteArrayView utf8) {
+    beforeValue();
+    const char* p = utf8.data();
+    const qsizetype n = utf8.size();
+    qsizetype plain = 0;
+    while (plain < n) {
+        const auto c = static_cast<unsigned char>(p[plain]);
+        if (c < 0x20 || c == '"' || c == '\\')
+            break;
+        ++plain;
+    }
+    if (plain < n) {
+        appendString(m_out, QString::fromUtf8(p, n));
+        return *this;
+    }
+    m_out.append('"');
+    m_out.append(p, n);
+    m_out.append('"');
+    return *this;
+}
+
 CanonicalJsonWriter& CanonicalJsonWriter::null() {
     beforeValue();
     m_out.append("null", 4);

@@ -44,6 +44,10 @@ public:
         return integer(static_cast<std::int64_t>(number));
     }
     CanonicalJsonWriter& null();
+    // A string given as UTF-8 bytes, escaped by the same rules; long texts
+    // that are already UTF-8 (base64 file data) skip a round trip through
+    // UTF-16. The bytes must be valid UTF-8.
+    CanonicalJsonWriter& utf8Value(QByteArrayView utf8);
 
     // Shorthands for one member.
     template <class T> CanonicalJsonWriter& member(QStringView name, const T& v) {

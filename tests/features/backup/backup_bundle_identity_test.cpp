@@ -26,6 +26,16 @@ BackupEntry entry(std::int64_t id, const QString& content,
     return e;
 }
 
+BackupAttachment attachment(std::int64_t entryId, const QString& fileName, const QString& kind,
+                            std::int64_t sizeBytes) {
+    BackupAttachment a;
+    a.entryId = entryId;
+    a.fileName = fileName;
+    a.kind = kind;
+    a.sizeBytes = sizeBytes;
+    return a;
+}
+
 QString expected(const BackupEntry& e, const QStringList& tags,
                  const std::optional<QString>& parent = std::nullopt, const QString& digest = QString()) {
     return EntryIdentity::fingerprint(e.content, e.title, e.metadata, e.source, e.createdAt, tags, parent,
@@ -41,9 +51,9 @@ TEST(BackupBundleIdentityTest, FingerprintsFollowLinksAttachmentsAndParents) {
                       entry(12, QStringLiteral("orphan"), 99), entry(13, QStringLiteral("with files"))};
     bundle.tags = {{1, QStringLiteral("news")}, {2, QStringLiteral("Tech")}, {3, QStringLiteral(" NEWS")}};
     bundle.entryTags = {{10, 1}, {10, 77}, {10, 2}, {10, 3}, {11, 2}};
-    bundle.attachments = {{13, QStringLiteral("b.pdf"), QStringLiteral("document"), 10},
-                          {10 + 100, QStringLiteral("x"), QStringLiteral("image"), 1},
-                          {13, QStringLiteral("a.png"), QStringLiteral("image"), 20}};
+    bundle.attachments = {attachment(13, QStringLiteral("b.pdf"), QStringLiteral("document"), 10),
+                          attachment(10 + 100, QStringLiteral("x"), QStringLiteral("image"), 1),
+                          attachment(13, QStringLiteral("a.png"), QStringLiteral("image"), 20)};
 
     const auto fps = BackupBundleIdentity::backupFingerprints(bundle);
     ASSERT_EQ(fps.size(), 4);

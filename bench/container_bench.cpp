@@ -1,0 +1,300 @@
+// Backup and sync files: sealing and opening a 50 MB payload, the bundle's
+// JSON over a 10,000-entry collection, the entry catalog and the push's
+// chunking. Targets, each printed with its ratio:
+// - LZMA compression at >= 90 % of raw liblzma on the same bytes, opening at
+//   >= 80 % of raw lzma_alone_decoder on the same stream;
+// - AES-256-GCM >= 1 GB/s; one backup-profile Argon2id derivation <= 0.5 s;
+// - a 10,000-entry bundle (no attachment bytes) written <= 150 ms, read
+//   <= 300 ms;
+// - the catalog of 10,000 entries (2,000 revisions, 1,000 attachments)
+//   <= 150 ms; resolving all of its fingerprints <= 100 ms; splitting the
+//   10,000-entry bundle <= 300 ms.
+
+#include "bench_support.h"
+#include "core/security/aes_gcm.h"
+#include "core/security/argon2id.h"
+#include "core/tasks/off_thread.h"
+#include "features/backup/data/lzma_alone.h"
+#include "features/backup/data/tarvo_file_codec.h"
+#include "features/backup/domain/backup_bundle.h"
+#include "features/sync/domain/entry_catalog.h"
+#include "features/sync/domain/sync_chunk_splitter.h"
+#include "shared/utils/json_fields.h"
+#include "support/generated_collection.h"
+
+#include <benchmark/benchmark.h>
+#include <lzma.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+using namespace velkaris;
+using velkaris::bench::await;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+double secondsSince(SteadyClock::time_point from) {
+    return std::chrono::duration<double>(SteadyClock::now() - from).count();
+}
+
+// The shared 10,000-entry collection, built once per run.
+bench::GeneratedCollection& collection() {
+    static std::unique_ptr<bench::GeneratedCollection> c = std::make_unique<bench::GeneratedCollection>();
+    return *c;
+}
+
+const std::vector<EntryWithTags>& rawRows() {
+    static const std::vector<EntryWithTags> rows =
+        await(collection().repository().getAllRawEntriesWithTags());
+    return rows;
+}
+
+// The collection as a bundle, as the collector gathers it: every row, tags,
+// links; no attachment bytes.
+const BackupBundle& collectionBundle() {
+    static const BackupBundle bundle = [] {
+        BackupBundle b;
+        b.exportedAt = Instant::systemNow();
+        b.appVersion = QStringLiteral("1.0.0+1");
+        QHash<QString, std::int64_t> tagIds;
+        for (const EntryWithTags& r : rawRows()) {
+            const Entry& e = r.entry;
+            b.entries.push_back({e.id, e.uuid, e.title, e.content, e.metadata, e.source, e.createdAt,
+                                 e.updatedAt, e.derivedFromEntryId});
+            for (const QString& tag : r.tags) {
+                auto it = tagIds.find(tag);
+                if (it == tagIds.end()) {
+                    it = tagIds.insert(tag, tagIds.size() + 1);
+                    b.tags.push_back({*it, tag});
+                }
+                b.entryTags.push_back({e.id, *it});
+            }
+        }
+        return b;
+    }();
+    return bundle;
+}
+
+// About 50 MB of what a backup holds: note JSON and attachment base64.
+const QByteArray& payload50() {
+    static const QByteArray data = [] {
+        QByteArray notes = collectionBundle().toJson();
+        std::mt19937 rng(7);
+        QByteArray binary(12 * 1024 * 1024, Qt::Uninitialized);
+        for (char& c : binary)
+            c = static_cast<char>(rng() & 0x3F); // picture-like bytes compress a little
+        const QByteArray pictures = binary.toBase64();
+        QByteArray out;
+        while (out.size() < 50'000'000)
+            out += notes + pictures;
+        out.truncate(50'000'000);
+        return out;
+    }();
+    return data;
+}
+
+// liblzma directly, the same settings our writer uses, as the yardstick.
+QByteArray rawLzmaCompress(const QByteArray& data) {
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 6);
+    options.dict_size = LzmaAlone::dictionaryBytes;
+    options.ext_flags = 0;
+    options.ext_size_low = options.ext_size_high = 0;
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    lzma_stream s = LZMA_STREAM_INIT;
+    if (lzma_raw_encoder(&s, filters) != LZMA_OK)
+        return QByteArray();
+    QByteArray out(data.size() + data.size() / 32 + 4096, Qt::Uninitialized);
+    s.next_in = reinterpret_cast<const uint8_t*>(data.constData());
+    s.avail_in = static_cast<size_t>(data.size());
+    s.next_out = reinterpret_cast<uint8_t*>(out.data());
+    s.avail_out = static_cast<size_t>(out.size());
+    if (lzma_code(&s, LZMA_FINISH) != LZMA_STREAM_END)
+        out.clear();
+    else
+        out.truncate(out.size() - static_cast<qsizetype>(s.avail_out));
+    lzma_end(&s);
+    return out;
+}
+
+QByteArray rawLzmaDecompress(const QByteArray& stream, qsizetype length) {
+    lzma_stream s = LZMA_STREAM_INIT;
+    if (lzma_alone_decoder(&s, UINT64_MAX) != LZMA_OK)
+        return QByteArray();
+    QByteArray out(length, Qt::Uninitialized);
+    s.next_in = reinterpret_cast<const uint8_t*>(stream.constData());
+    s.avail_in = static_cast<size_t>(stream.size());
+    s.next_out = reinterpret_cast<uint8_t*>(out.data());
+    s.avail_out = static_cast<size_t>(out.size());
+    if (lzma_code(&s, LZMA_FINISH) != LZMA_STREAM_END)
+        out.clear();
+    lzma_end(&s);
+    return out;
+}
+
+void report(const char* what, double value, double limit, const char* unit, bool higherIsBetter) {
+    const double ratio = higherIsBetter ? value / limit : limit / value;
+    std::printf("%-44s %10.3f %-5s (limit %.3f, %s %.2fx)\n", what, value, unit, limit,
+                ratio >= 1.0 ? "meets it by" : "MISSES it at", ratio);
+}
+
+} // namespace
+
+static void BM_SealAndOpen50MB(benchmark::State& state) {
+    const QByteArray& data = payload50();
+    for (auto _ : state) {
+        auto t = SteadyClock::now();
+        benchmark::DoNotOptimize(rawLzmaCompress(data));
+        const double rawSeconds = secondsSince(t);
+        t = SteadyClock::now();
+        const QByteArray ours = LzmaAlone::compress(data);
+        const double ourSeconds = secondsSince(t);
+        std::printf("compressed 50 MB to %.1f MB\n", ours.size() / 1e6);
+        report("LZMA compress vs raw liblzma (share)", rawSeconds / ourSeconds, 0.90, "x", true);
+        std::printf("  raw %.1f MB/s, ours %.1f MB/s\n", data.size() / 1e6 / rawSeconds,
+                    data.size() / 1e6 / ourSeconds);
+
+        t = SteadyClock::now();
+        const QByteArray rawOut = rawLzmaDecompress(ours, data.size());
+        const double rawDecode = secondsSince(t);
+        t = SteadyClock::now();
+        const QByteArray back = LzmaAlone::decompress(ours, TarvoFileCodec::defaultMaxPayloadBytes);
+        const double ourDecode = secondsSince(t);
+        if (back != data || rawOut != data)
+            state.SkipWithError("the payload did not come back");
+        report("LZMA decompress vs raw decoder (share)", rawDecode / ourDecode, 0.80, "x", true);
+        std::printf("  raw %.1f MB/s, ours %.1f MB/s\n", data.size() / 1e6 / rawDecode,
+                    data.size() / 1e6 / ourDecode);
+
+        const QByteArray key(32, 'k');
+        t = SteadyClock::now();
+        const AesGcm::Sealed sealed = AesGcm::sealWithNonce(key, QByteArray(12, 'n'), ours);
+        const double sealSeconds = secondsSince(t);
+        report("AES-256-GCM seal (GB/s)", ours.size() / 1e9 / sealSeconds, 1.0, "GB/s", true);
+        t = SteadyClock::now();
+        benchmark::DoNotOptimize(AesGcm::open(key, sealed.nonce, sealed.ciphertext, sealed.tag));
+        report("AES-256-GCM open (GB/s)", ours.size() / 1e9 / secondsSince(t), 1.0, "GB/s", true);
+
+        t = SteadyClock::now();
+        auto derive = [] {
+            return Argon2id::derive("password", QByteArray(16, 's'), TarvoFileCodec::backupMemoryKiB,
+                                    TarvoFileCodec::backupIterations);
+        };
+        benchmark::DoNotOptimize(await(runOffThread(std::move(derive))));
+        report("Argon2id 64 MiB x 3 on a worker (s)", secondsSince(t), 0.5, "s", false);
+
+        t = SteadyClock::now();
+        const QByteArray file = await(TarvoFileCodec::encode(data, QStringLiteral("password")));
+        std::printf("whole backup-profile encode of 50 MB: %.2f s\n", secondsSince(t));
+        t = SteadyClock::now();
+        benchmark::DoNotOptimize(await(TarvoFileCodec::decode(file, QStringLiteral("password"))));
+        std::printf("whole decode of it: %.2f s\n", secondsSince(t));
+    }
+}
+BENCHMARK(BM_SealAndOpen50MB)->Unit(benchmark::kSecond)->Iterations(1);
+
+static void BM_BundleWrite10k(benchmark::State& state) {
+    const BackupBundle& bundle = collectionBundle();
+    double worst = 0;
+    for (auto _ : state) {
+        const auto t = SteadyClock::now();
+        benchmark::DoNotOptimize(bundle.toJson());
+        worst = std::max(worst, secondsSince(t) * 1000);
+    }
+    std::printf("bundle of %zu entries\n", bundle.entries.size());
+    report("bundle write, slowest run (ms)", worst, 150, "ms", false);
+}
+BENCHMARK(BM_BundleWrite10k)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+static void BM_BundleRead10k(benchmark::State& state) {
+    const QByteArray text = collectionBundle().toJson();
+    double worst = 0;
+    for (auto _ : state) {
+        const auto t = SteadyClock::now();
+        benchmark::DoNotOptimize(BackupBundle::fromJson(JsonFields::parse(text)));
+        worst = std::max(worst, secondsSince(t) * 1000);
+    }
+    std::printf("bundle text %.1f MB\n", text.size() / 1e6);
+    report("bundle read (parse + rows), slowest run (ms)", worst, 300, "ms", false);
+}
+BENCHMARK(BM_BundleRead10k)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+namespace {
+
+// Display rows with 1,000 attachment rows spread over them.
+struct CatalogInput {
+    std::vector<EntryWithTags> display;
+    AttachmentsByEntryId attachments;
+    std::vector<Entry> raw;
+};
+
+const CatalogInput& catalogInput() {
+    static const CatalogInput input = [] {
+        CatalogInput in;
+        in.display = await(collection().repository().getAllEntriesWithTags());
+        for (const EntryWithTags& r : rawRows())
+            in.raw.push_back(r.entry);
+        std::vector<Attachment> rows;
+        for (int i = 0; i < 1000; ++i) {
+            Attachment a;
+            a.id = i + 1;
+            a.entryId = in.raw[static_cast<std::size_t>(i * 7) % in.raw.size()].id;
+            a.fileName = QStringLiteral("bild-%1.webp").arg(i);
+            a.kind = QStringLiteral("image");
+            a.sizeBytes = 1000 + i;
+            rows.push_back(a);
+        }
+        in.attachments = groupAttachmentsByEntryId(rows);
+        return in;
+    }();
+    return input;
+}
+
+} // namespace
+
+static void BM_Catalog10k(benchmark::State& state) {
+    const CatalogInput& in = catalogInput();
+    double worst = 0;
+    for (auto _ : state) {
+        const auto t = SteadyClock::now();
+        benchmark::DoNotOptimize(buildCanonicalEntryCatalog(in.display, in.attachments));
+        worst = std::max(worst, secondsSince(t) * 1000);
+    }
+    std::printf("catalog over %zu display rows (%zu raw rows)\n", in.display.size(), in.raw.size());
+    report("catalog, slowest run (ms)", worst, 150, "ms", false);
+}
+BENCHMARK(BM_Catalog10k)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+static void BM_ResolvePush10k(benchmark::State& state) {
+    const CatalogInput& in = catalogInput();
+    const EntryCatalog catalog = buildCanonicalEntryCatalog(in.display, in.attachments);
+    double worst = 0;
+    std::size_t ids = 0;
+    for (auto _ : state) {
+        const auto t = SteadyClock::now();
+        ids = resolvePlanPushEntryIds(in.raw, catalog, catalog.fingerprints).size();
+        worst = std::max(worst, secondsSince(t) * 1000);
+    }
+    std::printf("resolved %lld fingerprints to %zu rows\n",
+                static_cast<long long>(catalog.fingerprints.size()), ids);
+    report("resolve all fingerprints, slowest run (ms)", worst, 100, "ms", false);
+}
+BENCHMARK(BM_ResolvePush10k)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+static void BM_Split10k(benchmark::State& state) {
+    const BackupBundle& bundle = collectionBundle();
+    double worst = 0;
+    std::size_t chunks = 0;
+    for (auto _ : state) {
+        const auto t = SteadyClock::now();
+        chunks = SyncChunkSplitter::split(bundle).size();
+        worst = std::max(worst, secondsSince(t) * 1000);
+    }
+    std::printf("split %zu entries into %zu chunks\n", bundle.entries.size(), chunks);
+    report("split, slowest run (ms)", worst, 300, "ms", false);
+}
+BENCHMARK(BM_Split10k)->Unit(benchmark::kMillisecond)->Iterations(10);

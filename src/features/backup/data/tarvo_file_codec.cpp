@@ -1,0 +1,131 @@
+#include "features/backup/data/tarvo_file_codec.h"
+
+#include "core/security/aes_gcm.h"
+#include "core/security/argon2id.h"
+#include "core/security/secure_random.h"
+#include "core/tasks/off_thread.h"
+#include "core/tasks/ui_yield.h"
+#include "features/backup/data/lzma_alone.h"
+#include "features/backup/data/tarvo_format_exception.h"
+#include "features/backup/data/tarvo_parsed_file.h"
+
+#include <QCryptographicHash>
+
+#include <atomic>
+#include <cstring>
+
+namespace velkaris {
+
+namespace tarvo_codec_detail {
+
+constexpr char kInvalid[] = "Invalid password or corrupted backup file";
+
+std::atomic<std::uint64_t>& maxPayload() {
+    static std::atomic<std::uint64_t> bytes{TarvoFileCodec::defaultMaxPayloadBytes};
+    return bytes;
+}
+
+QCoro::Task<QByteArray> deriveKey(QString password, QByteArray salt, std::uint32_t iterations,
+                                  std::uint32_t memoryKiB) {
+    auto work = [pw = password.toUtf8(), salt, iterations, memoryKiB] {
+        return Argon2id::derive(pw, salt, memoryKiB, iterations);
+    };
+    co_return co_await runOffThread(std::move(work));
+}
+
+// Compresses when asked, then seals: one worker job for the whole payload.
+QCoro::Task<AesGcm::Sealed> sealOffThread(QByteArray payload, QByteArray key, QByteArray nonce,
+                                          bool compress) {
+    auto work = [payload = std::move(payload), key = std::move(key), nonce = std::move(nonce), compress] {
+        return AesGcm::sealWithNonce(key, nonce, compress ? LzmaAlone::compress(payload) : payload);
+    };
+    co_return co_await runOffThread(std::move(work));
+}
+
+} // namespace tarvo_codec_detail
+
+std::uint64_t TarvoFileCodec::maxPayloadBytes() {
+    return tarvo_codec_detail::maxPayload().load();
+}
+
+void TarvoFileCodec::setMaxPayloadBytes(std::uint64_t bytes) {
+    tarvo_codec_detail::maxPayload().store(bytes);
+}
+
+QByteArray TarvoFileCodec::syncSaltForPassword(const QString& password) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView(syncSaltLabel, static_cast<qsizetype>(std::strlen(syncSaltLabel))));
+    hash.addData(password.toUtf8());
+    return hash.result().left(TarvoParsedFile::saltBytes);
+}
+
+QCoro::Task<QByteArray> TarvoFileCodec::deriveSyncMasterKey(QString password) {
+    co_return co_await tarvo_codec_detail::deriveKey(password, syncSaltForPassword(password), syncIterations,
+                                                     syncMemoryKiB);
+}
+
+QCoro::Task<QByteArray> TarvoFileCodec::encode(QByteArray payload, QString password) {
+    const QByteArray salt = SecureRandom::bytes(TarvoParsedFile::saltBytes);
+    const QByteArray nonce = SecureRandom::bytes(TarvoParsedFile::nonceBytes);
+    // The derivation and the compression are independent: both are started
+    // before either is awaited, so the slower one hides the other.
+    QCoro::Task<QByteArray> keyTask =
+        tarvo_codec_detail::deriveKey(password, salt, backupIterations, backupMemoryKiB);
+    auto compressWork = [payload = std::move(payload)] { return LzmaAlone::compress(payload); };
+    QCoro::Task<QByteArray> compressTask = runOffThread(std::move(compressWork));
+    const QByteArray key = co_await std::move(keyTask);
+    QByteArray compressed = co_await std::move(compressTask);
+    const AesGcm::Sealed sealed =
+        co_await tarvo_codec_detail::sealOffThread(std::move(compressed), key, nonce, false);
+    co_return TarvoParsedFile::build(TarvoParsedFile::codecLzma, backupIterations, backupMemoryKiB, salt,
+                                     nonce, sealed.ciphertext, sealed.tag);
+}
+
+QCoro::Task<QByteArray> TarvoFileCodec::encodeSyncDelta(QByteArray payload, QString password,
+                                                        QByteArray key) {
+    const QByteArray salt = syncSaltForPassword(password);
+    const QByteArray nonce = SecureRandom::bytes(TarvoParsedFile::nonceBytes);
+    const bool compress = payload.size() > syncUncompressedMaxBytes;
+    co_await yieldToUi(UiYieldPriority::interactive);
+    const AesGcm::Sealed sealed =
+        co_await tarvo_codec_detail::sealOffThread(std::move(payload), key, nonce, compress);
+    co_return TarvoParsedFile::build(compress ? TarvoParsedFile::codecLzma : TarvoParsedFile::codecNone,
+                                     syncIterations, syncMemoryKiB, salt, nonce, sealed.ciphertext,
+                                     sealed.tag);
+}
+
+QCoro::Task<QByteArray> TarvoFileCodec::decode(QByteArray file, QString password,
+                                               SyncKeyLookup syncKeyLookup) {
+    TarvoParsedFile parsed = TarvoParsedFile::parse(file);
+    file = QByteArray(); // the parts hold copies; keep one in memory, not two
+
+    const bool syncFast = parsed.codec == TarvoParsedFile::codecNone && parsed.memoryKiB == syncMemoryKiB &&
+                          parsed.iterations == syncIterations && parsed.salt == syncSaltForPassword(password);
+    QByteArray key;
+    if (syncKeyLookup && syncFast)
+        key = co_await syncKeyLookup(password);
+    else
+        key = co_await tarvo_codec_detail::deriveKey(password, parsed.salt, parsed.iterations,
+                                                     parsed.memoryKiB);
+
+    auto work = [key = std::move(key), parsed = std::move(parsed), limit = maxPayloadBytes()] {
+        std::optional<QByteArray> plain;
+        try {
+            plain = AesGcm::open(key, parsed.nonce, parsed.ciphertext, parsed.tag);
+        } catch (const std::exception&) {
+            throw TarvoFormatException(tarvo_codec_detail::kInvalid);
+        }
+        if (!plain)
+            throw TarvoFormatException(tarvo_codec_detail::kInvalid);
+        if (parsed.codec == TarvoParsedFile::codecNone)
+            return std::move(*plain);
+        try {
+            return LzmaAlone::decompress(*plain, limit);
+        } catch (const std::exception&) {
+            throw TarvoFormatException(tarvo_codec_detail::kInvalid);
+        }
+    };
+    co_return co_await runOffThread(std::move(work));
+}
+
+} // namespace velkaris

@@ -1,0 +1,195 @@
+#include "shared/utils/json_fields.h"
+
+#include "shared/utils/json_format_exception.h"
+
+#include <limits>
+#include <string>
+
+namespace velkaris {
+
+namespace json_fields_detail {
+
+[[noreturn]] void fail(std::string_view key, const char* what) {
+    throw JsonFormatException("member \"" + std::string(key) + "\" " + what);
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int digits(std::string_view s, std::size_t at, std::size_t count) {
+    int v = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        v = v * 10 + (s[at + i] - '0');
+    return v;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (the era-based
+// conversion, exact for every year an instant can hold).
+std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+int daysInMonth(int y, int m) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0))
+        return 29;
+    return kDays[m - 1];
+}
+
+// "YYYY-MM-DDTHH:MM:SS[.fraction]Z", the form every writer of this program
+// produces; anything else goes to the general parser.
+std::optional<Instant> parseCanonicalUtc(std::string_view s) {
+    if (s.size() < 20 || s.back() != 'Z')
+        return std::nullopt;
+    static constexpr std::size_t kDigitAt[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    for (std::size_t i : kDigitAt)
+        if (!isDigit(s[i]))
+            return std::nullopt;
+    if (s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':')
+        return std::nullopt;
+    std::int64_t micros = 0;
+    const std::size_t fractionEnd = s.size() - 1;
+    if (fractionEnd > 19) {
+        if (s[19] != '.' || fractionEnd == 20)
+            return std::nullopt;
+        int scale = 100000;
+        for (std::size_t i = 20; i < fractionEnd; ++i) {
+            if (!isDigit(s[i]))
+                return std::nullopt;
+            // Digits beyond microseconds are dropped, as the general parser does.
+            if (scale > 0) {
+                micros += (s[i] - '0') * scale;
+                scale /= 10;
+            }
+        }
+    }
+    const int year = digits(s, 0, 4), month = digits(s, 5, 2), day = digits(s, 8, 2);
+    const int hour = digits(s, 11, 2), minute = digits(s, 14, 2), second = digits(s, 17, 2);
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 59)
+        return std::nullopt;
+    const std::int64_t seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    return Instant::fromMicros(seconds * 1000000 + micros);
+}
+
+} // namespace json_fields_detail
+
+const JsonFields::Json* JsonFields::find(const Json& object, std::string_view key) {
+    if (!object.is_object())
+        throw JsonFormatException("expected a JSON object");
+    // ordered_json keeps members in a vector: a plain scan, which is what its
+    // own find does too, without building a key string.
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (it.key() == key)
+            return &it.value();
+    return nullptr;
+}
+
+bool JsonFields::isInt64(const Json& value) {
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() <=
+               static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return value.is_number_integer();
+}
+
+std::int64_t JsonFields::requireInt(const Json& object, std::string_view key) {
+    const Json* v = find(object, key);
+    if (!v)
+        json_fields_detail::fail(key, "is missing");
+    if (!isInt64(*v))
+        json_fields_detail::fail(key, "is not an integer");
+    return v->get<std::int64_t>();
+}
+
+std::optional<std::int64_t> JsonFields::optionalInt(const Json& object, std::string_view key) {
+    const Json* v = find(object, key);
+    if (!v || v->is_null())
+        return std::nullopt;
+    if (!isInt64(*v))
+        json_fields_detail::fail(key, "is not an integer");
+    return v->get<std::int64_t>();
+}
+
+QString JsonFields::text(const Json& value) {
+    const auto& s = value.get_ref<const std::string&>();
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString JsonFields::anyAsText(const Json& value) {
+    if (value.is_string())
+        return text(value);
+    return QString::fromStdString(value.dump());
+}
+
+QString JsonFields::requireText(const Json& object, std::string_view key) {
+    const Json* v = find(object, key);
+    if (!v)
+        json_fields_detail::fail(key, "is missing");
+    if (!v->is_string())
+        json_fields_detail::fail(key, "is not a text");
+    return text(*v);
+}
+
+std::optional<QString> JsonFields::optionalText(const Json& object, std::string_view key) {
+    const Json* v = find(object, key);
+    if (!v || v->is_null())
+        return std::nullopt;
+    if (!v->is_string())
+        json_fields_detail::fail(key, "is not a text");
+    return text(*v);
+}
+
+std::optional<Instant> JsonFields::parseInstant(std::string_view text) {
+    if (auto fast = json_fields_detail::parseCanonicalUtc(text))
+        return fast;
+    return Instant::parseIso(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+Instant JsonFields::requireInstant(const Json& object, std::string_view key) {
+    const Json* v = find(object, key);
+    if (!v)
+        json_fields_detail::fail(key, "is missing");
+    if (!v->is_string())
+        json_fields_detail::fail(key, "is not a text");
+    const auto parsed = parseInstant(v->get_ref<const std::string&>());
+    if (!parsed)
+        json_fields_detail::fail(key, "is not an ISO-8601 date-time");
+    return *parsed;
+}
+
+std::optional<Instant> JsonFields::optionalInstant(const Json& object, std::string_view key) {
+    const Json* v = find(object, key);
+    if (!v || v->is_null())
+        return std::nullopt;
+    if (!v->is_string())
+        json_fields_detail::fail(key, "is not a text");
+    const auto parsed = parseInstant(v->get_ref<const std::string&>());
+    if (!parsed)
+        json_fields_detail::fail(key, "is not an ISO-8601 date-time");
+    return parsed;
+}
+
+const JsonFields::Json& JsonFields::requireArray(const Json& object, std::string_view key) {
+    const Json* v = find(object, key);
+    if (!v)
+        json_fields_detail::fail(key, "is missing");
+    if (!v->is_array())
+        json_fields_detail::fail(key, "is not an array");
+    return *v;
+}
+
+JsonFields::Json JsonFields::parse(const QByteArray& utf8) {
+    try {
+        return Json::parse(utf8.cbegin(), utf8.cend());
+    } catch (const nlohmann::json::exception& e) {
+        throw JsonFormatException(std::string("not JSON: ") + e.what());
+    }
+}
+
+} // namespace velkaris
