@@ -2,7 +2,7 @@
 #include "core/network/network_failure.h"
 #include "core/network/pinned_http_client.h"
 
-#include "https_test_server.h"
+#include "support/https_test_server.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
