@@ -1,4 +1,5 @@
 #include "core/entry/entries_repository_fixture.h"
+#include "core/entry/entry_stream_providers.h"
 #include "core/tags/tag_utils.h"
 
 #include "support/test_support.h"
@@ -150,6 +151,47 @@ TEST_F(EntriesRepositoryTest, WatchedListsFollowWritesOncePerBurst) {
     QTRY_COMPARE_WITH_TIMEOUT(watched->state().value()->size(), size_t(5), 5000);
     velkaris::test::pumpEvents(50);
     EXPECT_LE(watched->runCount() - runsBefore, 2);
+}
+
+TEST_F(EntriesRepositoryTest, EntryStreamsAreSharedPerContainerAndFollowTheStore) {
+    ProviderContainer container;
+    container.overrideWithValue(databaseProvider, m_worker);
+    container.overrideWithValue(clockProvider, std::shared_ptr<Clock>(m_clock));
+    auto all = container.read(allEntriesProvider);
+    auto recent = container.read(recentEntriesProvider);
+    // Every screen that reads the provider shares its one query.
+    EXPECT_EQ(container.read(allEntriesProvider), all);
+    EXPECT_EQ(container.read(recentEntriesProvider), recent);
+    QTRY_VERIFY_WITH_TIMEOUT(all->state().value() && recent->state().value(), 5000);
+
+    const auto id = add("fresh", {"A"});
+    auto holds = [id](const WatchedQuery<EntryList>& q) {
+        const auto& rows = q.state().value();
+        return rows && std::any_of(rows->begin(), rows->end(), [id](const auto& e) { return e.entry.id == id; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(holds(*all) && holds(*recent), 5000);
+
+    // A new store (an erase or a restore rebuilds it) gives new queries.
+    container.invalidate(entriesRepositoryProvider);
+    EXPECT_NE(container.read(allEntriesProvider), all);
+}
+
+TEST_F(EntriesRepositoryTest, EntryIdsWithAttachmentsFollowTheRows) {
+    const auto first = add("one");
+    const auto second = add("two");
+    auto watched = m_repo->watchEntryIdsWithAttachments();
+    QTRY_VERIFY_WITH_TIMEOUT(watched->state().value().has_value(), 5000);
+    EXPECT_TRUE(watched->state().value()->isEmpty());
+
+    // Two rows of one entry name it once.
+    syncWait(m_repo->insertAttachment(first, "a.pdf", "document", "application/pdf", "a.pdf", 1));
+    syncWait(m_repo->insertAttachment(first, "b.pdf", "document", "application/pdf", "b.pdf", 1));
+    QTRY_COMPARE_WITH_TIMEOUT(*watched->state().value(), (QSet<std::int64_t>{first}), 5000);
+
+    const auto row = syncWait(m_repo->insertAttachment(second, "c.pdf", "document", "application/pdf", "c.pdf", 1));
+    QTRY_COMPARE_WITH_TIMEOUT(*watched->state().value(), (QSet<std::int64_t>{first, second}), 5000);
+    syncWait(m_repo->deleteAttachmentRow(row.id));
+    QTRY_COMPARE_WITH_TIMEOUT(*watched->state().value(), (QSet<std::int64_t>{first}), 5000);
 }
 
 TEST_F(EntriesRepositoryTest, UpdatingAProvenRootMarksItsProofStale) {
