@@ -1,3 +1,4 @@
+#include "shared/utils/unicode_trim.h"
 #include "core/entry/entry_rows.h"
 
 #include "core/tags/tag_utils.h"
@@ -25,7 +26,7 @@ std::vector<EntryWithTags> EntryRows::groupJoinRows(const std::vector<EntryJoinR
             out[*it].entry = row.entry;
         }
         if (row.tagName) {
-            const QString name = row.tagName->trimmed().toUpper();
+            const QString name = UnicodeTrim::trimmed(*row.tagName).toUpper();
             QStringList& tags = out[*it].tags;
             if (!tags.contains(name)) tags << name;
         }

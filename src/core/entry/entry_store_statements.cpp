@@ -1,3 +1,4 @@
+#include "shared/utils/unicode_trim.h"
 #include "core/entry/entry_store_statements.h"
 
 #include "core/database/table_access.h"
@@ -114,7 +115,7 @@ std::vector<EntryWithTags> EntryStoreStatements::entriesWithNormalTags() {
     QHash<std::int64_t, QString> tagNames;
     {
         SqlStatement st = m_db.prepare(QStringLiteral("SELECT id, name FROM tags"));
-        while (st.step()) tagNames.insert(st.int64(0), st.text(1).trimmed().toUpper());
+        while (st.step()) tagNames.insert(st.int64(0), UnicodeTrim::trimmed(st.text(1)).toUpper());
     }
     std::vector<EntryWithTags> out;
     // Sized up front: growing a list of ten thousand rows step by step costs
@@ -222,7 +223,7 @@ QStringList EntryStoreStatements::allTagNames() {
     QSet<QString> unique;
     SqlStatement st = m_db.prepare(QStringLiteral("SELECT name FROM tags"));
     while (st.step()) {
-        const QString name = st.text(0).trimmed().toUpper();
+        const QString name = UnicodeTrim::trimmed(st.text(0)).toUpper();
         if (!name.isEmpty() && name != SystemTags::kTopicsSync) unique.insert(name);
     }
     QStringList names(unique.begin(), unique.end());

@@ -1,3 +1,4 @@
+#include "shared/utils/unicode_trim.h"
 #include "shared/widgets/confirm_phrase_dialog.h"
 
 #include "shared/widgets/dialog_result.h"
@@ -117,7 +118,7 @@ ConfirmPhraseDialog::ConfirmPhraseDialog(const QString& title, const QString& me
 }
 
 bool ConfirmPhraseDialog::phraseMatches(const QString& typed, const QString& phrase) {
-    return typed.trimmed() == phrase;
+    return UnicodeTrim::trimmed(typed) == phrase;
 }
 
 void ConfirmPhraseDialog::recompute() {

@@ -136,3 +136,10 @@ TEST(ConfirmPhraseDialogLayout, IsAsTallAsItsWrappedTextsNeedAtItsRealWidth) {
     EXPECT_EQ(dialog.width(), dialog.minimumWidth());
     EXPECT_EQ(dialog.height(), dialog.layout()->totalHeightForWidth(dialog.width()));
 }
+
+TEST(ConfirmPhraseDialog, APastedByteOrderMarkIsTrimmedLikeAnyWhiteSpace) {
+    std::unique_ptr<ConfirmPhraseDialog> dialog(makeDialog());
+    dialog->show();
+    dialog->input()->setText(QStringLiteral("\uFEFF") + kPhrase + QStringLiteral("\uFEFF"));
+    EXPECT_TRUE(dialog->confirmButton()->isEnabled());
+}
