@@ -86,7 +86,10 @@ DeveloperModeToggleNotifier::DeveloperModeToggleNotifier(std::shared_ptr<Prefere
                                                          std::shared_ptr<DevUnlockNotifier> access)
     : ValueNotifier(prefs->boolOr(QString::fromLatin1(kSwitchKey), false)), m_prefs(std::move(prefs)),
       m_access(std::move(access)) {
-    syncLogging();
+    // At start the switch is read before the stored token has been checked,
+    // so the console flag is computed against locked access and stays off
+    // until the switch is next set, even when the token turns out valid.
+    lumivexConsoleLogging = DeveloperModeSnapshot{DeveloperAccess::locked(), state()}.consoleLoggingEnabled();
     m_access->m_switchOff = [this]() { return setEnabled(false); };
     const auto turnOffWhenLocked = [this] {
         const auto& value = m_access->state();

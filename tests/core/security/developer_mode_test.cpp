@@ -95,6 +95,7 @@ TEST_F(DeveloperModeTest, ValidStoredTokenAndSwitchAreActiveButConsoleWaitsForTh
     // The switch reads before the access has loaded: the console stays quiet until it is set again.
     toggle();
     EXPECT_TRUE(active());
+    EXPECT_FALSE(lumivexConsoleLogging);
     const DeveloperAccess a = access()->accessOrLocked();
     EXPECT_EQ(a.subject, "Ada");
     EXPECT_EQ(a.expiresAt, Instant::fromSeconds(kNow + 3600));
