@@ -16,11 +16,19 @@ DesktopWindowPersistence::DesktopWindowPersistence(QWidget* window, std::shared_
     connect(&m_timer, &QTimer::timeout, this, [this] { saveNow(); });
 }
 
+bool DesktopWindowPersistence::withinWindowRange(double value) {
+    // The preference file is plain text that anyone can edit: a NaN, an
+    // infinity or a value past what a window can measure would overflow the
+    // int of a QSize or QPoint. No screen arrangement reaches the largest
+    // widget size Qt allows, so anything beyond it is not a real window.
+    return std::isfinite(value) && std::abs(value) <= double(QWIDGETSIZE_MAX);
+}
+
 std::optional<QSize> DesktopWindowPersistence::readSavedSize() const {
     try {
         const auto w = m_prefs->getDouble(QString::fromLatin1(kWidthKey));
         const auto h = m_prefs->getDouble(QString::fromLatin1(kHeightKey));
-        if (!w || !h || std::isnan(*w) || std::isnan(*h)) return std::nullopt;
+        if (!w || !h || !withinWindowRange(*w) || !withinWindowRange(*h)) return std::nullopt;
         if (*w < kSmallestRestoredSize.width() || *h < kSmallestRestoredSize.height()) return std::nullopt;
         return QSize(qRound(*w), qRound(*h));
     } catch (const PreferenceTypeError&) {
@@ -32,7 +40,7 @@ std::optional<QPoint> DesktopWindowPersistence::readSavedPosition() const {
     try {
         const auto x = m_prefs->getDouble(QString::fromLatin1(kXKey));
         const auto y = m_prefs->getDouble(QString::fromLatin1(kYKey));
-        if (!x || !y || std::isnan(*x) || std::isnan(*y) || std::isinf(*x) || std::isinf(*y)) return std::nullopt;
+        if (!x || !y || !withinWindowRange(*x) || !withinWindowRange(*y)) return std::nullopt;
         return QPoint(qRound(*x), qRound(*y));
     } catch (const PreferenceTypeError&) {
         return std::nullopt;

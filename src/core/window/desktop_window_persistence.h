@@ -40,6 +40,8 @@ public:
     std::optional<QSize> readSavedSize() const;
     std::optional<QPoint> readSavedPosition() const;
 
+    // Whether a stored size or coordinate is a number a window can take.
+    static bool withinWindowRange(double value);
     // Whether a window of `size` at `position` would overlap an available screen area.
     static bool overlapsAvailableScreen(const QPoint& position, const QSize& size);
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace velkaris {
 namespace {
 
@@ -60,6 +62,24 @@ TEST_F(WindowPersistenceTest, HalfAPositionOrNaNCentres) {
     restore();
     EXPECT_EQ(window.size(), QSize(1200, 820));
     EXPECT_EQ(window.pos(), centredTopLeft(window.size()));
+}
+
+TEST_F(WindowPersistenceTest, ValuesNoWindowCanTakeAreIgnored) {
+    // Edited or damaged preference files: none of these may reach an int.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double huge : {1e300, 3e9, inf, -inf}) {
+        SCOPED_TRACE(huge);
+        prefs->setDouble("desktop_window_width", huge);
+        prefs->setDouble("desktop_window_height", 900);
+        savePosition(huge, 40);
+        QWidget fresh;
+        DesktopWindowPersistence restored(&fresh, prefs);
+        restored.restoreAndShow(Qt::white);
+        EXPECT_EQ(fresh.size(), QSize(1200, 820));
+        QRect frame(QPoint(0, 0), fresh.size());
+        frame.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+        EXPECT_EQ(fresh.pos(), frame.topLeft());
+    }
 }
 
 TEST_F(WindowPersistenceTest, PositionOnAScreenThatIsGoneCentres) {
