@@ -40,7 +40,10 @@ StoredPicture readStoredPicture(const QString& path, const QString& mimeType) {
     if (file.error() != QFileDevice::NoError) throw AttachmentStorageException(file.errorString().toStdString());
     picture.exists = true;
     picture.size = info.size();
-    picture.alreadyOptimal = ImageAttachmentOptimizer::isAlreadyOptimal(picture.bytes, mimeType);
+    // An animation stays as it came (the encoder would keep its first frame
+    // only), so it counts as kept, not as a failure on every run.
+    picture.alreadyOptimal = ImageAttachmentOptimizer::isAlreadyOptimal(picture.bytes, mimeType) ||
+                             ImageAttachmentOptimizer::isAnimated(picture.bytes);
     return picture;
 }
 

@@ -52,6 +52,16 @@ bool ImageAttachmentOptimizer::isAlreadyOptimal(const QByteArray& bytes, const Q
            image.height() <= ImageAttachmentPolicy::kLongEdgeLimit;
 }
 
+bool ImageAttachmentOptimizer::isAnimated(const QByteArray& bytes) {
+    if (ImageMetadata::read(bytes).animated) return true;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    return reader.supportsAnimation() && reader.imageCount() > 1;
+}
+
 std::optional<OptimizedImage> ImageAttachmentOptimizer::optimizeNow(const QByteArray& bytes) {
     if (!readDimensions(bytes)) return std::nullopt;
     const ImageMetadata meta = ImageMetadata::read(bytes);

@@ -36,6 +36,9 @@ public:
     // decodes, and it lies within the size limit. Re-encoding it would only
     // spend time for the same pixels.
     static bool isAlreadyOptimal(const QByteArray& bytes, const QString& mimeType);
+    // Several frames (animated GIF, PNG or WebP): such a picture is kept as it
+    // came, since the encoder would keep only its first frame.
+    static bool isAnimated(const QByteArray& bytes);
 
     // The same work as `optimizeBytes`, on the calling thread (workers, benchmarks).
     static std::optional<OptimizedImage> optimizeNow(const QByteArray& bytes);

@@ -105,6 +105,25 @@ TEST_F(ImageMaintenanceTest, EachStoredPictureIsHandledOnceAndCountedByWhatHappe
     EXPECT_EQ(rows.at(4).relativePath, "d-broken.png");
 }
 
+TEST_F(ImageMaintenanceTest, AnimationsAreKeptAsTheyCameAndNotCountedAsFailures) {
+    const auto entry = addEntry("moving");
+    const QByteArray gif = test::animatedGif();
+    const QByteArray webp = test::animatedWebp();
+    writeStored("a.gif", gif);
+    writeStored("b.webp", webp);
+    attach(entry, "Wave.gif", "a.gif", "image/gif");
+    attach(entry, "Spin.webp", "b.webp", "image/webp");
+
+    for (int run = 0; run < 2; ++run) {
+        const ImageMaintenanceResult result = syncWait(service->optimizeAllImages({}));
+        EXPECT_EQ(result.filesAlreadyOptimal, 2) << "run " << run;
+        EXPECT_EQ(result.filesFailed, 0) << "run " << run;
+        EXPECT_EQ(result.filesUpdated, 0) << "run " << run;
+    }
+    EXPECT_EQ(readStored("a.gif"), gif);
+    EXPECT_EQ(readStored("b.webp"), webp);
+}
+
 TEST_F(ImageMaintenanceTest, AFailedReplacementKeepsTheOldFileAndRows) {
     const auto entry = addEntry("x");
     writeStored("old.png", test::encoded(test::photoLike(40, 30), "PNG"));
