@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoroTimer>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,8 +32,12 @@ public:
     int verifyCalls = 0;
 
     QCoro::Task<bool> hasPin() override { co_return pin.has_value(); }
+    // A store that takes this long to write (a slow key store).
+    std::chrono::milliseconds setDelay{0};
+
     QCoro::Task<> setPin(QString value) override {
         ++setCalls;
+        if (setDelay.count() > 0) co_await QCoro::sleepFor(setDelay);
         if (failNextSet) {
             const QString message = *failNextSet;
             failNextSet.reset();
@@ -158,6 +163,30 @@ TEST_F(PrivatePinGate, CancelLeavesSessionAndStoredPinUntouched) {
     EXPECT_EQ(test::syncWait(std::move(result)), PrivatePinPromptResult::cancelled);
     EXPECT_FALSE(unlocked());
     EXPECT_EQ(storage->pin, QStringLiteral("2468"));
+}
+
+TEST_F(PrivatePinGate, EscapeAndCloseWaitWhileTheSubmitRuns) {
+    storage->setDelay = std::chrono::milliseconds(300);
+    auto result = showPrivatePinDialog(&screen, container, PrivatePinPromptMode::create);
+    PrivatePinDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QPointer<PrivatePinDialog> alive(dialog);
+    type(dialog->pinField(), QStringLiteral("4821"));
+    type(dialog->confirmField(), QStringLiteral("4821"));
+    QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->isBusy());
+
+    // The PIN is on its way to the store: neither Escape nor the close button
+    // may report "cancelled" now.
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    dialog->close();
+    test::pumpEvents(20);
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(dialog->isVisible());
+
+    EXPECT_EQ(test::syncWait(std::move(result)), PrivatePinPromptResult::success);
+    EXPECT_EQ(storage->pin, QStringLiteral("4821"));
+    EXPECT_TRUE(unlocked());
 }
 
 TEST_F(PrivatePinGate, ChangeChecksTheCurrentPinFirstAndUnlocksOnSuccess) {

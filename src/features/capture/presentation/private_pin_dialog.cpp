@@ -10,6 +10,7 @@
 #include "shared/widgets/progress_ring.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -172,6 +173,19 @@ void PrivatePinDialog::setBusy(bool busy) {
     m_ring->move((m_main->width() - m_ring->width()) / 2, (m_main->height() - m_ring->height()) / 2);
     m_ring->setVisible(busy);
     retranslate();
+}
+
+void PrivatePinDialog::reject() {
+    if (m_busy) return;
+    QDialog::reject();
+}
+
+void PrivatePinDialog::closeEvent(QCloseEvent* event) {
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void PrivatePinDialog::setError(const QString& text) {

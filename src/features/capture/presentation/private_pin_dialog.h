@@ -51,8 +51,13 @@ public:
     // closes with true on success, otherwise shows why and stays open.
     QCoro::Task<> submit();
 
+    // While a submit runs the dialog cannot be dismissed: the PIN may already
+    // be on its way to the store, so "cancelled" would not be true.
+    void reject() override;
+
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QLineEdit* addField(QLayout* layout, QLabel** caption);
