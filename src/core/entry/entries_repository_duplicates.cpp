@@ -4,6 +4,7 @@
 #include "core/entry/duplicate_finder.h"
 #include "core/entry/duplicate_merge_planner.h"
 #include "core/entry/entries_repository.h"
+#include "core/entry/duplicate_merge_error.h"
 #include "core/entry/entry_row_adapters.h"
 
 #include <stdexcept>
@@ -73,8 +74,17 @@ int mergeGroup(SqlConnection& c, const QList<std::int64_t>& ids, std::int64_t su
         return 0;
     // Re-pointing rows at a missing survivor would fail halfway on a foreign
     // key; refuse it before anything is written.
-    if (!EntryStoreStatements(c).entryRow(survivorId)) {
+    EntryStoreStatements statements(c);
+    const auto survivor = statements.entryRow(survivorId);
+    if (!survivor) {
         throw std::runtime_error("Entry " + std::to_string(survivorId) + " not found");
+    }
+    if (survivor->derivedFromEntryId) throw DuplicateMergeError::notARoot(survivorId, *survivor->derivedFromEntryId);
+    for (const DuplicateAbsorbStep& step : plan.steps) {
+        const auto absorbed = statements.entryRow(step.absorbedId);
+        if (absorbed && absorbed->derivedFromEntryId) {
+            throw DuplicateMergeError::notARoot(step.absorbedId, *absorbed->derivedFromEntryId);
+        }
     }
     for (const DuplicateAbsorbStep& step : plan.steps)
         absorbEntry(c, step, survivorId);

@@ -2,8 +2,10 @@
 // user sees, and a merge moves proofs, revisions and attachment rows to the
 // survivor in one transaction.
 
+#include "core/entry/duplicate_merge_error.h"
 #include "core/entry/entries_repository_fixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace velkaris;
@@ -158,6 +160,33 @@ TEST_F(DuplicateReviewTest, AFailedMergeLeavesTheWholeGroupAsItWas) {
     const auto lone = add("lone", {});
     EXPECT_ANY_THROW(merge({lone, 999}, 999));
     EXPECT_TRUE(exists(lone));
+}
+
+TEST_F(DuplicateReviewTest, OnlyRootsTakePartAndARefusalWritesNothing) {
+    const auto root = add("note", {"A"});
+    const auto other = add("note", {"B"});
+    const auto revision = addRevision(root, "note, edited", {"A"}, kStart);
+    const auto before = count("SELECT count(*) FROM entries");
+
+    struct Case {
+        QList<std::int64_t> ids;
+        std::int64_t survivor;
+    };
+    // A revision as survivor would end up pointing at itself; a revision as
+    // the absorbed entry would take its root's newest text with it.
+    for (const Case& c : {Case{{revision, root}, revision}, Case{{root, revision}, root},
+                          Case{{other, revision}, other}}) {
+        try {
+            merge(c.ids, c.survivor);
+            ADD_FAILURE() << "merge with a revision was accepted";
+        } catch (const DuplicateMergeError& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(std::to_string(revision)));
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("only root entries"));
+        }
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM entries"), before);
+    EXPECT_EQ(get(revision).entry.derivedFromEntryId, root);
+    EXPECT_EQ(get(revision).entry.content, "note, edited");
 }
 
 } // namespace
