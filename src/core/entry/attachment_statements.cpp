@@ -18,10 +18,15 @@ const QString kOldestFirst = QStringLiteral("created_at, id");
 
 bool AttachmentStatements::isImage(const Attachment& row) { return row.kind == QLatin1String(kImageKind); }
 
+std::optional<QByteArray> AttachmentStatements::digestOf(const QString& relativePath) const {
+    if (!m_digest) return std::nullopt;
+    return m_digest(relativePath);
+}
+
 Attachment AttachmentStatements::insertAttachment(const NewAttachment& a, Instant now) {
     const AttachmentsTable table;
     if (a.kind == QLatin1String(kImageKind)) {
-        if (auto same = findDuplicateImageAttachment(a.entryId, a.fileName)) return *same;
+        if (auto same = findDuplicateImageAttachment(a.entryId, a.fileName, a.relativePath)) return *same;
     }
     if (auto samePath = selectSingle(m_db, table, QStringLiteral("entry_id = ? AND relative_path = ? ORDER BY ") +
                                                       kOldestFirst,
@@ -37,26 +42,58 @@ Attachment AttachmentStatements::insertAttachment(const NewAttachment& a, Instan
 }
 
 std::optional<Attachment> AttachmentStatements::findDuplicateImageAttachment(std::int64_t entryId,
-                                                                             const QString& fileName) {
+                                                                             const QString& fileName,
+                                                                             const QString& relativePath) {
     const QString key = AttachmentDedupe::normalizedStem(fileName);
     const auto rows = selectWhere(m_db, AttachmentsTable(), QStringLiteral("entry_id = ? AND kind = ?"),
                                   {entryId, QString::fromLatin1(kImageKind)}, kOldestFirst);
+    // Read the new file at most once, and only when a row of its name exists.
+    std::optional<std::optional<QByteArray>> newDigest;
     for (const Attachment& row : rows) {
-        if (AttachmentDedupe::normalizedStem(row.fileName) == key) return row;
+        if (AttachmentDedupe::normalizedStem(row.fileName) != key) continue;
+        if (relativePath.isNull() || row.relativePath == relativePath) return row;
+        if (!newDigest) newDigest = digestOf(relativePath);
+        if (!*newDigest) continue;
+        const auto rowDigest = digestOf(row.relativePath);
+        if (rowDigest && *rowDigest == **newDigest) return row;
     }
     return std::nullopt;
 }
 
+QHash<QString, QByteArray>
+AttachmentStatements::digestsWhereKeysMeet(const std::vector<Attachment>& rows,
+                                           const std::function<QString(const Attachment&)>& keyOf) const {
+    QHash<QString, QByteArray> digests;
+    if (!m_digest) return digests;
+    QHash<QString, QSet<QString>> pathsByKey;
+    for (const Attachment& row : rows) {
+        if (isImage(row)) pathsByKey[keyOf(row)].insert(row.relativePath);
+    }
+    for (const QSet<QString>& paths : std::as_const(pathsByKey)) {
+        if (paths.size() < 2) continue;
+        for (const QString& path : paths) {
+            if (digests.contains(path)) continue;
+            if (auto digest = m_digest(path)) digests.insert(path, *digest);
+        }
+    }
+    return digests;
+}
+
 std::vector<Attachment> AttachmentStatements::getAttachments(std::int64_t entryId) {
+    std::vector<Attachment> rows =
+        selectWhere(m_db, AttachmentsTable(), QStringLiteral("entry_id = ?"), {entryId}, kOldestFirst);
+    AttachmentDedupe::KeptPictures pictures(digestsWhereKeysMeet(
+        rows, [](const Attachment& row) { return AttachmentDedupe::normalizedStem(row.fileName); }));
     std::vector<Attachment> kept;
-    QSet<QString> seen;
-    for (Attachment& row : selectWhere(m_db, AttachmentsTable(), QStringLiteral("entry_id = ?"), {entryId},
-                                       kOldestFirst)) {
-        // Prefixes keep a picture's logical name apart from a file key.
-        const QString key = isImage(row) ? QStringLiteral("i:") + AttachmentDedupe::normalizedStem(row.fileName)
-                                         : QStringLiteral("f:") + row.relativePath + QLatin1Char('|') + row.fileName;
-        if (seen.contains(key)) continue;
-        seen.insert(key);
+    QSet<QString> files;
+    for (Attachment& row : rows) {
+        if (isImage(row)) {
+            if (pictures.isDuplicateElseKeep(AttachmentDedupe::normalizedStem(row.fileName), row.relativePath)) continue;
+        } else {
+            const QString key = row.relativePath + QLatin1Char('|') + row.fileName;
+            if (files.contains(key)) continue;
+            files.insert(key);
+        }
         kept.push_back(std::move(row));
     }
     return kept;

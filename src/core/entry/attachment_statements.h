@@ -1,11 +1,13 @@
 #pragma once
 
 // The entry store's statements on attachment rows, run synchronously on the
-// database worker (inside one job of EntriesRepository). File contents are
-// never touched here: rows only name files by their relative path.
+// database worker (inside one job of EntriesRepository). Rows name files by
+// their relative path; file contents are read only through the picture
+// digest the store was given, to tell two pictures of one name apart.
 
 #include "core/database/sql_connection.h"
 #include "core/database/tables.h"
+#include "core/entry/attachment_dedupe.h"
 #include "shared/utils/instant.h"
 
 #include <QSet>
@@ -29,15 +31,24 @@ class AttachmentStatements {
 public:
     static constexpr const char* kImageKind = "image";
 
-    explicit AttachmentStatements(SqlConnection& db) : m_db(db) {}
+    // Without a digest a picture is only the same as the rows of its own file.
+    explicit AttachmentStatements(SqlConnection& db, AttachmentDedupe::PictureDigest digest = {})
+        : m_db(db), m_digest(std::move(digest)) {}
 
-    // The row that now stands for the attachment: the entry's existing picture
-    // of the same logical name or its row of the same stored file, else the
-    // newly inserted row (which moves the entry's change time on).
+    // The row that now stands for the attachment: the entry's existing row of
+    // the same picture or of the same stored file, else the newly inserted row
+    // (which moves the entry's change time on).
     Attachment insertAttachment(const NewAttachment& attachment, Instant now);
-    std::optional<Attachment> findDuplicateImageAttachment(std::int64_t entryId, const QString& fileName);
-    // The entry's rows oldest first, one per logical picture and one per
-    // stored file and name.
+    // The entry's oldest picture row of the same logical name; given the new
+    // file's relative path, only one that is the same picture.
+    std::optional<Attachment> findDuplicateImageAttachment(std::int64_t entryId, const QString& fileName,
+                                                           const QString& relativePath = QString());
+    // The digests of the picture rows whose key (as `keyOf` makes it) is
+    // shared by rows of different files: what KeptPictures needs to tell them apart.
+    QHash<QString, QByteArray> digestsWhereKeysMeet(const std::vector<Attachment>& rows,
+                                                    const std::function<QString(const Attachment&)>& keyOf) const;
+    // The entry's rows oldest first, one per picture and one per stored file
+    // and name.
     std::vector<Attachment> getAttachments(std::int64_t entryId);
     int deleteAttachmentRow(std::int64_t id);
     // Rows in table order (ascending id) — optionally only pictures.
@@ -58,7 +69,10 @@ public:
     static bool isImage(const Attachment& row);
 
 private:
+    std::optional<QByteArray> digestOf(const QString& relativePath) const;
+
     SqlConnection& m_db;
+    AttachmentDedupe::PictureDigest m_digest;
 };
 
 } // namespace velkaris

@@ -21,8 +21,9 @@ const TableSet EntriesRepository::kEntryDeleteTables =
                                                QStringLiteral("entry_proof_checks"),
                                                QStringLiteral("entry_share_events"), QStringLiteral("entry_views")};
 
-EntriesRepository::EntriesRepository(std::shared_ptr<DbWorker> db, std::shared_ptr<Clock> clock)
-    : m_db(std::move(db)), m_clock(std::move(clock)) {}
+EntriesRepository::EntriesRepository(std::shared_ptr<DbWorker> db, std::shared_ptr<Clock> clock,
+                                     AttachmentDedupe::PictureDigest pictureDigest)
+    : m_db(std::move(db)), m_clock(std::move(clock)), m_pictureDigest(std::move(pictureDigest)) {}
 
 QCoro::Task<std::optional<EntryWithTags>> EntriesRepository::getEntryWithTags(std::int64_t id) {
     auto job = [id](SqlConnection& c) { return EntryStoreStatements(c).getEntryWithTags(id); };

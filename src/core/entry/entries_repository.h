@@ -8,7 +8,9 @@
 #include "core/database/database_provider.h"
 #include "core/database/db_worker.h"
 #include "core/di/provider_container.h"
+#include "core/files/app_directories.h"
 #include "core/entry/attachment_cleanup_result.h"
+#include "core/entry/attachment_dedupe.h"
 #include "core/entry/duplicate_candidate_group.h"
 #include "core/entry/entry_store_statements.h"
 #include "core/entry/revision_compaction_result.h"
@@ -16,6 +18,7 @@
 #include "shared/utils/clock.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QHash>
 #include <QSet>
 
@@ -41,7 +44,10 @@ using EntryList = std::vector<EntryWithTags>;
 
 class EntriesRepository {
 public:
-    EntriesRepository(std::shared_ptr<DbWorker> db, std::shared_ptr<Clock> clock);
+    // `pictureDigest` reads stored attachment files to tell two pictures of
+    // one name apart; without it a picture is only the same as its own file.
+    EntriesRepository(std::shared_ptr<DbWorker> db, std::shared_ptr<Clock> clock,
+                      AttachmentDedupe::PictureDigest pictureDigest = {});
 
     DbWorker& database() { return *m_db; }
 
@@ -91,13 +97,16 @@ public:
     using AttachmentFileDeleter = std::function<QCoro::Task<>(QString relativePath)>;
     using ProgressCallback = std::function<void(int done, int total)>;
 
-    // The row that now represents the attachment: the entry's existing picture
-    // of the same logical name, its row of the same stored file, or the new
-    // row. Only a new row moves the entry's change time on.
+    // The row that now represents the attachment: the entry's existing row of
+    // the same picture (same name and same stored bytes), its row of the same
+    // stored file, or the new row. Only a new row moves the entry's change
+    // time on.
     QCoro::Task<Attachment> insertAttachment(std::int64_t entryId, QString fileName, QString kind, QString mimeType,
                                              QString relativePath, std::int64_t sizeBytes);
-    // The entry's oldest picture row with the same logical name, if any.
-    QCoro::Task<std::optional<Attachment>> findDuplicateImageAttachment(std::int64_t entryId, QString fileName);
+    // The entry's oldest picture row with the same logical name, if any; given
+    // the relative path of a stored file, only a row of the same picture.
+    QCoro::Task<std::optional<Attachment>> findDuplicateImageAttachment(std::int64_t entryId, QString fileName,
+                                                                        QString relativePath = QString());
     // The entry's rows without duplicates, oldest first.
     QCoro::Task<std::vector<Attachment>> getAttachments(std::int64_t entryId);
     // Deletes the row (never its file); 0 or 1.
@@ -142,11 +151,16 @@ private:
 
     std::shared_ptr<DbWorker> m_db;
     std::shared_ptr<Clock> m_clock;
+    AttachmentDedupe::PictureDigest m_pictureDigest;
 };
 
 inline const Provider<EntriesRepository> entriesRepositoryProvider{
     "entriesRepositoryProvider", [](Ref& ref) {
-        return std::make_shared<EntriesRepository>(ref.watch(databaseProvider), ref.watch(clockProvider));
+        // Attachment files live flat in "attachments" of the documents folder.
+        const QString attachments = QDir(ref.watch(appDirectoriesProvider)->documents()).filePath(
+            QString::fromLatin1(AttachmentDedupe::kAttachmentsFolder));
+        return std::make_shared<EntriesRepository>(ref.watch(databaseProvider), ref.watch(clockProvider),
+                                                   AttachmentDedupe::storedFileDigest(attachments));
     }};
 
 } // namespace velkaris

@@ -67,22 +67,27 @@ QCoro::Task<Attachment> EntriesRepository::insertAttachment(std::int64_t entryId
                                                             std::int64_t sizeBytes) {
     const NewAttachment a{entryId, fileName, kind, mimeType, relativePath, sizeBytes};
     const Instant now = m_clock->now();
-    auto job = [a, now](SqlConnection& c) { return AttachmentStatements(c).insertAttachment(a, now); };
+    auto job = [a, now, digest = m_pictureDigest](SqlConnection& c) {
+        return AttachmentStatements(c, digest).insertAttachment(a, now);
+    };
     auto task = m_db->transaction(std::move(job), kAttachmentAndEntryTables);
     co_return co_await std::move(task);
 }
 
 QCoro::Task<std::optional<Attachment>> EntriesRepository::findDuplicateImageAttachment(std::int64_t entryId,
-                                                                                      QString fileName) {
-    auto job = [entryId, fileName](SqlConnection& c) {
-        return AttachmentStatements(c).findDuplicateImageAttachment(entryId, fileName);
+                                                                                      QString fileName,
+                                                                                      QString relativePath) {
+    auto job = [entryId, fileName, relativePath, digest = m_pictureDigest](SqlConnection& c) {
+        return AttachmentStatements(c, digest).findDuplicateImageAttachment(entryId, fileName, relativePath);
     };
     auto task = m_db->run(std::move(job));
     co_return co_await std::move(task);
 }
 
 QCoro::Task<std::vector<Attachment>> EntriesRepository::getAttachments(std::int64_t entryId) {
-    auto job = [entryId](SqlConnection& c) { return AttachmentStatements(c).getAttachments(entryId); };
+    auto job = [entryId, digest = m_pictureDigest](SqlConnection& c) {
+        return AttachmentStatements(c, digest).getAttachments(entryId);
+    };
     auto task = m_db->run(std::move(job));
     co_return co_await std::move(task);
 }
@@ -131,11 +136,22 @@ QCoro::Task<bool> EntriesRepository::_isAttachmentPathReferenced(QString relativ
 
 QCoro::Task<AttachmentCleanupResult> EntriesRepository::cleanupDuplicateAttachments(AttachmentFileDeleter deleteFile,
                                                                                     ProgressCallback onProgress) {
-    auto read = [](SqlConnection& c) {
-        return AttachmentStatements(c).listOrderedBy(QStringLiteral("entry_id, relative_path, created_at, id"));
+    struct Listed {
+        std::vector<Attachment> rows;
+        QHash<QString, QByteArray> digests;
+    };
+    auto read = [digest = m_pictureDigest](SqlConnection& c) {
+        AttachmentStatements statements(c, digest);
+        Listed l;
+        l.rows = statements.listOrderedBy(QStringLiteral("entry_id, relative_path, created_at, id"));
+        l.digests = statements.digestsWhereKeysMeet(l.rows, [](const Attachment& row) {
+            return entryKey(row.entryId, AttachmentDedupe::normalizedStem(row.fileName));
+        });
+        return l;
     };
     auto readTask = m_db->run(std::move(read));
-    const std::vector<Attachment> rows = co_await std::move(readTask);
+    const Listed listed = co_await std::move(readTask);
+    const std::vector<Attachment>& rows = listed.rows;
     const int total = static_cast<int>(rows.size());
 
     // Same file on one entry: the first row of each entry and path stays.
@@ -157,17 +173,14 @@ QCoro::Task<AttachmentCleanupResult> EntriesRepository::cleanupDuplicateAttachme
             kept.push_back(&row);
         }
     }
-    // Same picture on one entry (one logical name stored as two files).
-    QSet<QString> pictureKeys;
+    // Same picture on one entry (one picture stored as two files under one
+    // logical name); two different pictures of one name both stay.
+    AttachmentDedupe::KeptPictures pictures(listed.digests);
     for (const Attachment* row : kept) {
         if (onProgress) onProgress(total, total);
         if (!AttachmentStatements::isImage(*row)) continue;
         const QString key = entryKey(row->entryId, AttachmentDedupe::normalizedStem(row->fileName));
-        if (pictureKeys.contains(key)) {
-            duplicates.push_back(*row);
-        } else {
-            pictureKeys.insert(key);
-        }
+        if (pictures.isDuplicateElseKeep(key, row->relativePath)) duplicates.push_back(*row);
     }
     auto removeTask = removeRowsAndFreedFiles(m_db, std::move(duplicates), deleteFile);
     const RowRemoval removed = co_await std::move(removeTask);
@@ -190,14 +203,19 @@ EntriesRepository::_removeCrossRevisionDuplicateAttachments(AttachmentFileDelete
         std::vector<Attachment> rows;
         QHash<std::int64_t, std::int64_t> rootOf;
         QHash<std::int64_t, std::int64_t> canonicalOf;
+        QHash<QString, QByteArray> digests;
     };
-    auto read = [](SqlConnection& c) {
+    auto read = [digest = m_pictureDigest](SqlConnection& c) {
         Snapshot s;
-        s.rows = AttachmentStatements(c).listOrderedBy(QStringLiteral("entry_id, created_at, id"));
+        AttachmentStatements statements(c, digest);
+        s.rows = statements.listOrderedBy(QStringLiteral("entry_id, created_at, id"));
         if (s.rows.empty()) return s;
         const std::vector<Entry> entries = EntryStoreStatements(c).allEntryRows();
         s.rootOf = EntryRows::rootIdMap(entries);
         s.canonicalOf = EntryRows::canonicalIdByRootId(entries);
+        s.digests = statements.digestsWhereKeysMeet(s.rows, [&s](const Attachment& row) {
+            return entryKey(s.rootOf.value(row.entryId, row.entryId), AttachmentDedupe::normalizedStem(row.fileName));
+        });
         return s;
     };
     auto readTask = m_db->run(std::move(read));
@@ -226,7 +244,7 @@ EntriesRepository::_removeCrossRevisionDuplicateAttachments(AttachmentFileDelete
 
     std::vector<Attachment> duplicates;
     QSet<QString> pathKeys;
-    QSet<QString> pictureKeys;
+    AttachmentDedupe::KeptPictures pictures(snap.digests);
     for (size_t i = 0; i < placed.size(); ++i) {
         if (i % kRowsPerYield == 0) {
             auto breather = pause();
@@ -235,15 +253,17 @@ EntriesRepository::_removeCrossRevisionDuplicateAttachments(AttachmentFileDelete
         if (onProgress) onProgress(total, total);
         const Placed& p = placed[i];
         const QString pathKey = entryKey(p.root, p.row->relativePath);
-        const bool image = AttachmentStatements::isImage(*p.row);
-        const QString pictureKey = image ? entryKey(p.root, AttachmentDedupe::normalizedStem(p.row->fileName))
-                                         : QString();
-        if (pathKeys.contains(pathKey) || (image && pictureKeys.contains(pictureKey))) {
+        if (pathKeys.contains(pathKey)) {
+            duplicates.push_back(*p.row);
+            continue;
+        }
+        if (AttachmentStatements::isImage(*p.row) &&
+            pictures.isDuplicateElseKeep(entryKey(p.root, AttachmentDedupe::normalizedStem(p.row->fileName)),
+                                         p.row->relativePath)) {
             duplicates.push_back(*p.row);
             continue;
         }
         pathKeys.insert(pathKey);
-        if (image) pictureKeys.insert(pictureKey);
     }
     auto removeTask = removeRowsAndFreedFiles(m_db, std::move(duplicates), deleteFile);
     const RowRemoval removed = co_await std::move(removeTask);

@@ -41,14 +41,18 @@ QCoro::Task<std::int64_t> EntriesRepository::resolveEditEntryId(std::int64_t id)
     if (target) co_return *target;
     // Looked up again inside the write: two editors opened at once fork once.
     const Instant now = m_clock->now();
-    auto fork = [id, now](SqlConnection& c) { return EntryRevisionStatements(c).newestOrForkedRevision(id, now); };
+    auto fork = [id, now, digest = m_pictureDigest](SqlConnection& c) {
+        return EntryRevisionStatements(c, digest).newestOrForkedRevision(id, now);
+    };
     auto forkTask = m_db->transaction(std::move(fork), forkTables());
     co_return co_await std::move(forkTask);
 }
 
 QCoro::Task<std::int64_t> EntriesRepository::forkRevisionFromRoot(std::int64_t rootId) {
     const Instant now = m_clock->now();
-    auto job = [rootId, now](SqlConnection& c) { return EntryRevisionStatements(c).forkRevisionFromRoot(rootId, now); };
+    auto job = [rootId, now, digest = m_pictureDigest](SqlConnection& c) {
+        return EntryRevisionStatements(c, digest).forkRevisionFromRoot(rootId, now);
+    };
     auto task = m_db->transaction(std::move(job), forkTables());
     co_return co_await std::move(task);
 }

@@ -108,7 +108,7 @@ std::int64_t EntryRevisionStatements::forkRevisionFromRoot(std::int64_t rootId, 
     n.derivedFromEntryId = rootId;
     const std::int64_t id = store.insertEntry(n);
     // The copies name the root's files; no file is copied.
-    AttachmentStatements attachments(m_db);
+    AttachmentStatements attachments(m_db, m_pictureDigest);
     for (const Attachment& a : attachments.getAttachments(rootId)) {
         attachments.insertAttachment(NewAttachment{id, a.fileName, a.kind, a.mimeType, a.relativePath, a.sizeBytes},
                                      now);

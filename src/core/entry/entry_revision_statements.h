@@ -7,6 +7,7 @@
 
 #include "core/database/sql_connection.h"
 #include "core/entry/revision_compaction_result.h"
+#include "core/entry/attachment_dedupe.h"
 #include "core/entry/proof_record.h"
 #include "shared/utils/instant.h"
 
@@ -37,7 +38,9 @@ struct RevisionCompactionPlan {
 
 class EntryRevisionStatements {
 public:
-    explicit EntryRevisionStatements(SqlConnection& db) : m_db(db) {}
+    // The picture digest lets a fork copy one row per picture, as the root lists them.
+    explicit EntryRevisionStatements(SqlConnection& db, AttachmentDedupe::PictureDigest pictureDigest = {})
+        : m_db(db), m_pictureDigest(std::move(pictureDigest)) {}
 
     // Follows the parent links up to a root; an id without row resolves to
     // itself, an orphan revision to its own id.
@@ -56,6 +59,7 @@ public:
 
 private:
     SqlConnection& m_db;
+    AttachmentDedupe::PictureDigest m_pictureDigest;
 };
 
 } // namespace velkaris

@@ -43,13 +43,18 @@ struct InsertStep {
 TEST_F(AttachmentRowsTest, InsertReturnsTheExistingRowForTheSamePictureOrFile) {
     const std::vector<InsertStep> steps{
         {"photo.jpg", "image", "p1.webp", -1},
-        {"photo.jpg", "image", "p2.webp", 0}, // the same picture stored again
-        {"Photo.PNG", "image", "p3.webp", 0}, // same logical name
+        {"photo.jpg", "image", "p2.webp", 0},  // the same picture stored again
+        {"Photo.PNG", "image", "p3.webp", 0},  // same logical name, same bytes
+        {"photo.jpg", "image", "q1.webp", -1}, // another picture under the same name
+        {"image.png", "image", "q2.webp", -1}, // nothing of that name yet
         {"report.pdf", "document", "d1.pdf", -1},
-        {"renamed.pdf", "document", "d1.pdf", 3}, // same stored file
+        {"renamed.pdf", "document", "d1.pdf", 5}, // same stored file
         {"report.pdf", "document", "d2.pdf", -1}, // another file, same name
         {"photo.txt", "other", "p1.webp", 0},     // not a picture, but the same file
     };
+    for (const char* path : {"p1.webp", "p2.webp", "p3.webp"}) storeFile(path, "the first photo");
+    storeFile("q1.webp", "another photo");
+    storeFile("q2.webp", "the first photo");
     const auto entry = add("e");
     std::vector<Attachment> rows;
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -67,7 +72,7 @@ TEST_F(AttachmentRowsTest, InsertReturnsTheExistingRowForTheSamePictureOrFile) {
             EXPECT_EQ(get(entry).entry.updatedAt, before);
         }
     }
-    EXPECT_EQ(count("SELECT count(*) FROM attachments"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM attachments"), 5);
     EXPECT_EQ(rows[0].kind, "image");
     EXPECT_EQ(rows[0].mimeType, "x/y");
     EXPECT_EQ(rows[0].sizeBytes, 10);
@@ -84,19 +89,25 @@ TEST_F(AttachmentRowsTest, ListingFoldsDuplicatesOldestFirst) {
     const auto docA = plantAttachment(entry, "a.pdf", "d.pdf", "document", 1);
     const auto docB = plantAttachment(entry, "b.pdf", "d.pdf", "document", 2); // same file, other name: shown
     plantAttachment(entry, "a.pdf", "d.pdf", "document", 3);                  // same file and name: folded
-    const auto webp = plantAttachment(entry, "a.webp", "i2.webp", "image", 4);
+    storeFile("i1.webp", "picture a");
+    storeFile("i2.webp", "picture a");
+    storeFile("i4.webp", "another picture a");
+    const auto webp = plantAttachment(entry, "a.webp", "i2.webp", "image", 4); // same picture as i1: folded
     const auto jpg = plantAttachment(entry, "a.jpg", "i1.webp", "image", 0); // oldest picture of key "a"
     plantAttachment(other, "a.jpg", "i3.webp", "image", 0);
+    const auto another = plantAttachment(entry, "A.png", "i4.webp", "image", 5); // same name, other picture
+    const auto missing = plantAttachment(entry, "a.gif", "gone.webp", "image", 6); // unreadable: kept
 
-    EXPECT_EQ(ids(syncWait(m_repo->getAttachments(entry))), (std::vector<std::int64_t>{jpg, docA, docB}));
+    EXPECT_EQ(ids(syncWait(m_repo->getAttachments(entry))),
+              (std::vector<std::int64_t>{jpg, docA, docB, another, missing}));
     const auto found = syncWait(m_repo->findDuplicateImageAttachment(entry, "A.gif"));
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->id, jpg);
     EXPECT_FALSE(syncWait(m_repo->findDuplicateImageAttachment(entry, "b.jpg")).has_value());
     // The whole-table lists: every row in id order; pictures only.
-    EXPECT_EQ(remainingIds().size(), 6u);
+    EXPECT_EQ(remainingIds().size(), 8u);
     const auto images = ids(syncWait(m_repo->listAllImageAttachments()));
-    EXPECT_EQ(images, (std::vector<std::int64_t>{webp, jpg, jpg + 1}));
+    EXPECT_EQ(images, (std::vector<std::int64_t>{webp, jpg, jpg + 1, another, missing}));
 }
 
 TEST_F(AttachmentRowsTest, ReEncodedFileMetaReachesEveryRowOfThatFile) {
@@ -159,6 +170,10 @@ TEST_F(AttachmentRowsTest, CleanupDeletesAPictureFileOnlyWhenNoRowUsesItAnyMore)
     const auto alone = add("alone");
     const auto shared = add("shared");
     const auto neighbour = add("neighbour");
+    storeFile("cat1.webp", "cat");
+    storeFile("cat2.webp", "cat");
+    storeFile("dog1.webp", "dog");
+    storeFile("dog2.webp", "dog");
     const auto keptAlone = plantAttachment(alone, "cat.jpg", "cat1.webp", "image", 0);
     plantAttachment(alone, "cat.webp", "cat2.webp", "image", 1); // nothing else uses cat2.webp
     const auto keptShared = plantAttachment(shared, "dog.jpg", "dog1.webp", "image", 0);
@@ -179,6 +194,8 @@ TEST_F(AttachmentRowsTest, CleanupKeepsOneRowPerFamilyPreferablyOnTheCanonicalEn
     plantAttachment(root, "a.pdf", "shared.pdf", "document", 0);
     const auto onRevision = plantAttachment(revision, "a.pdf", "shared.pdf", "document", 5);
     // Same picture under two stored files across the family: the revision's stays.
+    storeFile("p-old.webp", "p");
+    storeFile("p-new.webp", "p");
     plantAttachment(root, "p.jpg", "p-old.webp", "image", 0);
     const auto pictureOnRevision = plantAttachment(revision, "p.webp", "p-new.webp", "image", 6);
 
@@ -201,6 +218,8 @@ TEST_F(AttachmentRowsTest, CleanupOfNothingAndAFailingDeleter) {
     EXPECT_EQ(cleanup(deleted), AttachmentCleanupResult{});
 
     const auto entry = add("e");
+    storeFile("a1.webp", "a");
+    storeFile("a2.webp", "a");
     plantAttachment(entry, "a.jpg", "a1.webp", "image", 0);
     plantAttachment(entry, "a.png", "a2.webp", "image", 1);
     EntriesRepository::AttachmentFileDeleter failing = [](QString) -> QCoro::Task<> {
@@ -210,6 +229,30 @@ TEST_F(AttachmentRowsTest, CleanupOfNothingAndAFailingDeleter) {
     EXPECT_THROW(syncWait(m_repo->cleanupDuplicateAttachments(failing)), std::runtime_error);
     // The removed row stays removed.
     EXPECT_EQ(count("SELECT count(*) FROM attachments"), 1);
+}
+
+TEST_F(AttachmentRowsTest, CleanupKeepsDifferentPicturesThatShareAName) {
+    // Screenshots and phone pictures all come as "image.png": only the same
+    // bytes make two rows one picture, on one entry and across a family.
+    const auto entry = add("e");
+    const auto root = add("root");
+    const auto revision = addRevision(root, "rev", {}, kStart.plusSeconds(60));
+    storeFile("s1.webp", "first screenshot");
+    storeFile("s2.webp", "second screenshot");
+    storeFile("s3.webp", "first screenshot");
+    storeFile("r1.webp", "root picture");
+    storeFile("r2.webp", "revision picture");
+    const auto first = plantAttachment(entry, "image.png", "s1.webp", "image", 0);
+    const auto second = plantAttachment(entry, "image.png", "s2.webp", "image", 1);
+    plantAttachment(entry, "Image.webp", "s3.webp", "image", 2); // the first one again
+    const auto onRoot = plantAttachment(root, "Screenshot.png", "r1.webp", "image", 0);
+    const auto onRevision = plantAttachment(revision, "Screenshot.png", "r2.webp", "image", 1);
+
+    QStringList deleted;
+    const auto result = cleanup(deleted);
+    EXPECT_EQ(result, (AttachmentCleanupResult{5, 1, 1, 0, 0}));
+    EXPECT_EQ(deleted, QStringList{"s3.webp"});
+    EXPECT_EQ(remainingIds(), (std::vector<std::int64_t>{first, second, onRoot, onRevision}));
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "core/database/app_database.h"
 #include "core/entry/entries_repository.h"
 
+#include <QDir>
+#include <QFile>
+
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +25,8 @@ protected:
         m_worker = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
         m_worker->setOpeningHook(AppDatabase::openingHook());
         m_clock = std::make_shared<FakeClock>(kStart);
-        m_repo = std::make_unique<EntriesRepository>(m_worker, m_clock);
+        m_repo = std::make_unique<EntriesRepository>(m_worker, m_clock,
+                                                     AttachmentDedupe::storedFileDigest(attachmentsFolder()));
     }
 
     template <class F> auto sql(F f) { return syncWait(m_worker->run(std::move(f))); }
@@ -48,6 +52,14 @@ protected:
             c.exec("PRAGMA foreign_keys = ON");
             return id;
         });
+    }
+    QString attachmentsFolder() const { return m_dir.file("attachments"); }
+    // Puts a file into the attachments folder, as the attachment storage would.
+    void storeFile(const QString& relativePath, const QByteArray& bytes) {
+        QDir().mkpath(attachmentsFolder());
+        QFile file(QDir(attachmentsFolder()).filePath(relativePath));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
     }
     // Writes an attachment row as it is, without the store's duplicate checks.
     std::int64_t plantAttachment(std::int64_t entryId, const QString& fileName, const QString& path,

@@ -38,6 +38,8 @@ TEST_F(RevisionsTest, AConfirmedRootIsEditedThroughOneForkedRevision) {
     const auto root = add("proven", {"news", "Work"});
     plantAttachment(root, "a.pdf", "a.pdf", "document", 0);
     plantAttachment(root, "p.jpg", "p.webp", "image", 1);
+    storeFile("p.webp", "picture");
+    storeFile("p2.webp", "picture");
     plantAttachment(root, "p.png", "p2.webp", "image", 2); // the same picture again: not copied
     addProof(root, "confirmed");
     m_clock->advanceMillis(3600 * 1000);

@@ -35,6 +35,18 @@ TEST_F(EntriesRepositoryTest, TagsAreNormalisedSharedAndMatchedAcrossCase) {
     EXPECT_EQ(syncWait(m_repo->getAllTagNames()), (QStringList{"MISC", "NEWS", "STRASSE", "WORK"}));
 }
 
+TEST_F(EntriesRepositoryTest, AStoredTagWithAByteOrderMarkReadsAsItsNormalForm) {
+    // Older versions stored names as pasted; the byte-order mark is white
+    // space to the tag rules, so it must not make a second tag.
+    const auto id = add("x", {"WORK"});
+    sql([id](SqlConnection& c) {
+        c.execute(QStringLiteral("INSERT INTO tags (name) VALUES (?)"), {QStringLiteral("\uFEFFwork")});
+        c.execute("INSERT INTO entry_tags (entry_id, tag_id) VALUES (?, last_insert_rowid())", {id});
+    });
+    EXPECT_EQ(syncWait(m_repo->getAllEntriesWithTags()).front().tags, QStringList{"WORK"});
+    EXPECT_EQ(syncWait(m_repo->getAllTagNames()), QStringList{"WORK"});
+}
+
 TEST_F(EntriesRepositoryTest, ThreeUpdatesWithinOneSecondGetThreeSuccessiveSeconds) {
     const auto id = add("x", {});
     for (int i = 0; i < 3; ++i) {

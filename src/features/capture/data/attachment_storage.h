@@ -13,6 +13,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/files/app_directories.h"
+#include "core/entry/attachment_dedupe.h"
 #include "features/capture/data/image_attachment_optimizer.h"
 #include "features/capture/domain/orphan_attachment_cleanup_result.h"
 #include "features/capture/domain/stored_file.h"
@@ -36,7 +37,7 @@ public:
 
 class AttachmentStorage {
 public:
-    static constexpr const char* kFolderName = "attachments";
+    static constexpr const char* kFolderName = AttachmentDedupe::kAttachmentsFolder;
 
     explicit AttachmentStorage(QString documentsDir, ImageAttachmentOptimizer optimizer = {});
 

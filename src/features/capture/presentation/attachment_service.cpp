@@ -12,10 +12,22 @@ AttachmentFileInfo fileInfoOf(const Attachment& a) {
     return AttachmentFileInfo{a.fileName, a.relativePath, a.mimeType, a.kind, a.sizeBytes};
 }
 
+// Offers a stored file through the share sheet, labelled with the row's MIME type.
+QCoro::Task<> shareStoredFile(std::shared_ptr<AttachmentStorage> storage, std::shared_ptr<ShareSheet> sheet,
+                              Attachment attachment) {
+    const QString path = storage->resolve(attachment.relativePath);
+    if (path.isEmpty()) throw AttachmentStorageException("The attachment is stored outside the attachments folder");
+    QCoro::Task<> sharing = sheet->shareFile(path, attachment.fileName, attachment.mimeType);
+    co_await sharing;
+}
+
 // The viewer's share button: runs on its own, so a failure can only be logged.
-QCoro::Task<> shareDetached(AttachmentService* service, Attachment attachment) {
+// It holds the storage and the share sheet themselves, not the service: an
+// erase or a restore rebuilds the service while the viewer may stay open.
+QCoro::Task<> shareDetached(std::shared_ptr<AttachmentStorage> storage, std::shared_ptr<ShareSheet> sheet,
+                            Attachment attachment) {
     try {
-        QCoro::Task<> sharing = service->share(std::move(attachment));
+        QCoro::Task<> sharing = shareStoredFile(std::move(storage), std::move(sheet), std::move(attachment));
         co_await sharing;
     } catch (...) {
         VelkarisLog::w(QStringLiteral("Attachments"), QStringLiteral("Could not share the attachment"),
@@ -51,16 +63,16 @@ QCoro::Task<std::vector<Attachment>> AttachmentService::list(std::int64_t entryI
 }
 
 QCoro::Task<> AttachmentService::open(QPointer<QWidget> context, Attachment attachment) {
-    std::function<void()> onShare = [this, attachment] { shareDetached(this, attachment); };
+    std::function<void()> onShare = [storage = m_storage, sheet = m_shareSheet, attachment] {
+        shareDetached(storage, sheet, attachment);
+    };
     QCoro::Task<> opening = AttachmentOpener::open(std::move(context), fileInfoOf(attachment), *m_storage, *m_opener,
                                                    std::move(onShare));
     co_await opening;
 }
 
 QCoro::Task<> AttachmentService::share(Attachment attachment) {
-    const QString path = m_storage->resolve(attachment.relativePath);
-    if (path.isEmpty()) throw AttachmentStorageException("The attachment is stored outside the attachments folder");
-    QCoro::Task<> sharing = m_shareSheet->shareFile(path, attachment.fileName, attachment.mimeType);
+    QCoro::Task<> sharing = shareStoredFile(m_storage, m_shareSheet, std::move(attachment));
     co_await sharing;
 }
 

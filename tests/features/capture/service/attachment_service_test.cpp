@@ -68,6 +68,27 @@ TEST_F(AttachmentServiceTest, AttachingTheSamePhotoTwiceKeepsOneRowUntilTheClean
     EXPECT_EQ(storedFiles(), QStringList{first.relativePath});
 }
 
+TEST_F(AttachmentServiceTest, TwoDifferentPicturesWithOneNameAreBothKept) {
+    const auto entry = addEntry("screenshots");
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage blue(64, 48, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(red.save(m_dir.file("one.png"), "PNG"));
+    ASSERT_TRUE(blue.save(m_dir.file("two.png"), "PNG"));
+    const Attachment first = syncWait(service->importAndAttach(entry, "image.png", m_dir.file("one.png")));
+    const Attachment second = syncWait(service->importAndAttach(entry, "image.png", m_dir.file("two.png")));
+
+    EXPECT_NE(second.id, first.id);
+    EXPECT_EQ(syncWait(service->list(entry)).size(), 2u);
+    ageStoredFiles();
+    const AttachmentCleanupResult result = syncWait(maintenance->cleanupAll());
+    EXPECT_EQ(result.duplicateRowsRemoved, 0);
+    EXPECT_EQ(result.unreferencedFilesDeleted, 0);
+    EXPECT_EQ(storedFiles().size(), 2);
+    EXPECT_EQ(rowCount(), 2);
+}
+
 TEST_F(AttachmentServiceTest, AFailedImportWritesNoRow) {
     const auto entry = addEntry("x");
     EXPECT_THROW(syncWait(service->importAndAttach(entry, "notes.pdf", m_dir.file("gone.pdf"))),
@@ -101,8 +122,10 @@ TEST_F(AttachmentServiceTest, DocumentsOpenInTheirApplicationPicturesInTheViewer
         viewer = window.findChild<AttachmentImageViewerScreen*>();
         return viewer != nullptr && viewer->isVisible();
     }));
-    // The viewer's share action goes through the service to the share sheet.
+    // The viewer's share action reaches the share sheet, also after an erase
+    // or a restore rebuilt the service while the viewer stayed open.
     ASSERT_NE(viewer->shareButton(), nullptr);
+    service.reset();
     QTest::mouseClick(viewer->shareButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return shareSheet->shared.size() == 1; }));
     EXPECT_EQ(shareSheet->shared.value(0),
@@ -112,6 +135,7 @@ TEST_F(AttachmentServiceTest, DocumentsOpenInTheirApplicationPicturesInTheViewer
     EXPECT_EQ(opener->opened.size(), 1);
 
     window.hide();
+    service = std::make_unique<AttachmentService>(store, storage, opener, shareSheet, imports);
     syncWait(service->open(context, pdf));
     EXPECT_EQ(opener->opened.size(), 1);
 }
@@ -208,8 +232,8 @@ TEST(AttachmentImportTracker, TheSweepLeavesFilesAloneBackToTheOldestRunningImpo
 
 TEST_F(AttachmentServiceTest, DuplicateRowsGoFirstAndTheirFilesWithThem) {
     const auto entry = addEntry("x");
-    writeStored("one.webp", "1");
-    writeStored("two.webp", "2");
+    writeStored("one.webp", "the picture");
+    writeStored("two.webp", "the picture");
     attach(entry, "IMG_1.webp", "one.webp", "image/webp");
     // A second row of the same picture, written past the store's duplicate check.
     auto job = [entry](SqlConnection& c) {

@@ -33,8 +33,9 @@ protected:
         EntriesRepositoryTest::SetUp();
         worker = m_worker;
         clock = m_clock;
-        store = std::make_shared<EntriesRepository>(m_worker, m_clock);
         storage = std::make_shared<AttachmentStorage>(m_dir.file("documents"));
+        store = std::make_shared<EntriesRepository>(m_worker, m_clock,
+                                                    AttachmentDedupe::storedFileDigest(storage->folderPath()));
         QDir().mkpath(storage->folderPath());
     }
 
@@ -66,6 +67,10 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         return file.fileName();
+    }
+    QByteArray readStored(const QString& relativePath) const {
+        QFile file(storage->resolve(relativePath));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     QStringList storedFiles() const { return QDir(storage->folderPath()).entryList(QDir::Files, QDir::Name); }
     // Files the clean-up may take: written well before it starts.
