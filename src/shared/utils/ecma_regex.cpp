@@ -35,15 +35,6 @@ const QString& spaceClassBody() {
 
 const QString kLineEnds = QStringLiteral("\\n\\r\\x{2028}\\x{2029}");
 
-bool holdsOtherLineEnds(QStringView text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\r' || u == 0x2028 || u == 0x2029)
-            return true;
-    }
-    return false;
-}
-
 } // namespace ecma_regex_detail
 
 QString EcmaRegex::translate(const QString& pattern, int flags, bool lfOnly) {
@@ -135,19 +126,56 @@ EcmaRegex::EcmaRegex(const QString& pattern, int flags) : m_pattern(pattern), m_
     m_needsLineCheck = m_lfOnly.pattern() != m_exact.pattern();
 }
 
-const QRegularExpression& EcmaRegex::engineFor(const QString& text, qsizetype from) const {
-    if (!m_needsLineCheck)
-        return m_lfOnly;
-    // A look-behind for a line start reads the unit before `from`.
-    const qsizetype start = from > 0 ? from - 1 : 0;
-    return ecma_regex_detail::holdsOtherLineEnds(QStringView(text).sliced(std::min(start, text.size())))
-               ? m_exact
-               : m_lfOnly;
+struct EcmaRegex::Subject {
+    const QRegularExpression* engine;
+    // The text as the engine reads it: the given one, or a copy of the same
+    // length with unpaired surrogates replaced.
+    QString text;
+};
+
+EcmaRegex::Subject EcmaRegex::prepareSubject(const QString& text) const {
+    bool otherLineEnds = false;
+    bool unpaired = false;
+    const qsizetype n = text.size();
+    const QChar* data = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = data[i].unicode();
+        if (u < 0x2028 && u != u'\r')
+            continue;
+        if (u == u'\r' || u == 0x2028 || u == 0x2029) {
+            otherLineEnds = true;
+        } else if (QChar::isHighSurrogate(u)) {
+            if (i + 1 < n && QChar::isLowSurrogate(data[i + 1].unicode())) {
+                ++i;
+            } else {
+                unpaired = true;
+            }
+        } else if (QChar::isLowSurrogate(u)) {
+            unpaired = true;
+        }
+    }
+    Subject subject{otherLineEnds && m_needsLineCheck ? &m_exact : &m_lfOnly, text};
+    if (unpaired) {
+        QChar* out = subject.text.data();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = out[i].unicode();
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(out[i + 1].unicode())) {
+                ++i;
+            } else if (QChar::isSurrogate(u)) {
+                out[i] = QChar(QChar::ReplacementCharacter);
+            }
+        }
+    }
+    return subject;
 }
 
-QRegularExpressionMatch EcmaRegex::checked(const QRegularExpression& engine, const QString& text,
-                                           qsizetype from) const {
-    QRegularExpressionMatch result = engine.match(text, from);
+QRegularExpressionMatch EcmaRegex::checked(const Subject& subject, qsizetype from) const {
+    // The subject was checked once above; the engine would otherwise check the
+    // whole text again on every call, which makes a walk over many matches
+    // quadratic.
+    QRegularExpressionMatch result =
+        subject.engine->match(subject.text, from, QRegularExpression::NormalMatch,
+                              QRegularExpression::DontCheckSubjectStringMatchOption);
     // An engine that gave up (backtracking or stack limit) reports an invalid match.
     if (!result.isValid())
         m_failures.fetch_add(1);
@@ -155,15 +183,15 @@ QRegularExpressionMatch EcmaRegex::checked(const QRegularExpression& engine, con
 }
 
 QRegularExpressionMatch EcmaRegex::match(const QString& text, qsizetype from) const {
-    return checked(engineFor(text, from), text, from);
+    return checked(prepareSubject(text), from);
 }
 
 void EcmaRegex::forEachMatch(const QString& text,
                              const std::function<bool(const QRegularExpressionMatch&)>& visit) const {
-    const QRegularExpression& engine = engineFor(text, 0);
+    const Subject subject = prepareSubject(text);
     qsizetype from = 0;
     while (from <= text.size()) {
-        const QRegularExpressionMatch m = checked(engine, text, from);
+        const QRegularExpressionMatch m = checked(subject, from);
         if (!m.hasMatch())
             return;
         if (!visit(m))

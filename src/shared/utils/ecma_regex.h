@@ -13,6 +13,8 @@
 // match that exceeds its backtracking or stack limits and would report "no
 // match"; such failures are counted per pattern, so that callers and tests can
 // tell a real miss from an engine failure.
+// Unpaired surrogates, which the engine refuses, are read as U+FFFD; match
+// positions stay those of the given text.
 
 #include <QRegularExpression>
 #include <QString>
@@ -50,9 +52,9 @@ public:
     int engineFailures() const { return m_failures.load(); }
 
 private:
-    const QRegularExpression& engineFor(const QString& text, qsizetype from) const;
-    QRegularExpressionMatch checked(const QRegularExpression& engine, const QString& text,
-                                    qsizetype from) const;
+    struct Subject;
+    Subject prepareSubject(const QString& text) const;
+    QRegularExpressionMatch checked(const Subject& subject, qsizetype from) const;
 
     QString m_pattern;
     int m_flags;

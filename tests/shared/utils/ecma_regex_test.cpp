@@ -69,6 +69,16 @@ TEST(EcmaRegex, CountsWhatTheEngineGaveUpOn) {
     EXPECT_EQ(nested.engineFailures(), 1) << "a miss by the engine's limit is not a plain miss";
 }
 
+TEST(EcmaRegex, UnpairedSurrogatesDoNotStopMatching) {
+    const EcmaRegex re("b+");
+    QString text = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("bb") + QChar(0xDC00);
+    const QRegularExpressionMatch m = re.match(text);
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(m.capturedStart(), 2);
+    EXPECT_EQ(m.capturedLength(), 2);
+    EXPECT_EQ(re.engineFailures(), 0);
+}
+
 TEST(EcmaRegex, VisitsEveryMatchFromTheLeft) {
     const EcmaRegex re("a|(?=b)");
     QList<qsizetype> starts;
