@@ -42,14 +42,14 @@ double secondsSince(SteadyClock::time_point from) {
 }
 
 // The shared 10,000-entry collection, built once per run.
-bench::GeneratedCollection& collection() {
+std::unique_ptr<bench::GeneratedCollection>& collection() {
     static std::unique_ptr<bench::GeneratedCollection> c = std::make_unique<bench::GeneratedCollection>();
-    return *c;
+    return c;
 }
 
 const std::vector<EntryWithTags>& rawRows() {
     static const std::vector<EntryWithTags> rows =
-        await(collection().repository().getAllRawEntriesWithTags());
+        await(collection()->repository().getAllRawEntriesWithTags());
     return rows;
 }
 
@@ -100,7 +100,7 @@ const QByteArray& payload50() {
 // liblzma directly, the same settings our writer uses, as the yardstick.
 QByteArray rawLzmaCompress(const QByteArray& data) {
     lzma_options_lzma options;
-    lzma_lzma_preset(&options, 6);
+    lzma_lzma_preset(&options, LzmaAlone::encoderPreset);
     options.dict_size = LzmaAlone::dictionaryBytes;
     options.ext_flags = 0;
     options.ext_size_low = options.ext_size_high = 0;
@@ -147,31 +147,36 @@ void report(const char* what, double value, double limit, const char* unit, bool
 static void BM_SealAndOpen50MB(benchmark::State& state) {
     const QByteArray& data = payload50();
     for (auto _ : state) {
-        auto t = SteadyClock::now();
-        benchmark::DoNotOptimize(rawLzmaCompress(data));
-        const double rawSeconds = secondsSince(t);
-        t = SteadyClock::now();
-        const QByteArray ours = LzmaAlone::compress(data);
-        const double ourSeconds = secondsSince(t);
+        // Interleaved rounds, best of each: other load on the machine hits
+        // both sides alike.
+        double rawSeconds = 1e9, ourSeconds = 1e9, rawDecode = 1e9, ourDecode = 1e9;
+        QByteArray ours;
+        for (int round = 0; round < 2; ++round) {
+            auto t = SteadyClock::now();
+            benchmark::DoNotOptimize(rawLzmaCompress(data));
+            rawSeconds = std::min(rawSeconds, secondsSince(t));
+            t = SteadyClock::now();
+            ours = LzmaAlone::compress(data);
+            ourSeconds = std::min(ourSeconds, secondsSince(t));
+            t = SteadyClock::now();
+            const QByteArray rawOut = rawLzmaDecompress(ours, data.size());
+            rawDecode = std::min(rawDecode, secondsSince(t));
+            t = SteadyClock::now();
+            const QByteArray back = LzmaAlone::decompress(ours, TarvoFileCodec::defaultMaxPayloadBytes);
+            ourDecode = std::min(ourDecode, secondsSince(t));
+            if (back != data || rawOut != data)
+                state.SkipWithError("the payload did not come back");
+        }
         std::printf("compressed 50 MB to %.1f MB\n", ours.size() / 1e6);
         report("LZMA compress vs raw liblzma (share)", rawSeconds / ourSeconds, 0.90, "x", true);
         std::printf("  raw %.1f MB/s, ours %.1f MB/s\n", data.size() / 1e6 / rawSeconds,
                     data.size() / 1e6 / ourSeconds);
-
-        t = SteadyClock::now();
-        const QByteArray rawOut = rawLzmaDecompress(ours, data.size());
-        const double rawDecode = secondsSince(t);
-        t = SteadyClock::now();
-        const QByteArray back = LzmaAlone::decompress(ours, TarvoFileCodec::defaultMaxPayloadBytes);
-        const double ourDecode = secondsSince(t);
-        if (back != data || rawOut != data)
-            state.SkipWithError("the payload did not come back");
         report("LZMA decompress vs raw decoder (share)", rawDecode / ourDecode, 0.80, "x", true);
         std::printf("  raw %.1f MB/s, ours %.1f MB/s\n", data.size() / 1e6 / rawDecode,
                     data.size() / 1e6 / ourDecode);
 
         const QByteArray key(32, 'k');
-        t = SteadyClock::now();
+        auto t = SteadyClock::now();
         const AesGcm::Sealed sealed = AesGcm::sealWithNonce(key, QByteArray(12, 'n'), ours);
         const double sealSeconds = secondsSince(t);
         report("AES-256-GCM seal (GB/s)", ours.size() / 1e9 / sealSeconds, 1.0, "GB/s", true);
@@ -235,7 +240,7 @@ struct CatalogInput {
 const CatalogInput& catalogInput() {
     static const CatalogInput input = [] {
         CatalogInput in;
-        in.display = await(collection().repository().getAllEntriesWithTags());
+        in.display = await(collection()->repository().getAllEntriesWithTags());
         for (const EntryWithTags& r : rawRows())
             in.raw.push_back(r.entry);
         std::vector<Attachment> rows;
@@ -296,5 +301,8 @@ static void BM_Split10k(benchmark::State& state) {
     }
     std::printf("split %zu entries into %zu chunks\n", bundle.entries.size(), chunks);
     report("split, slowest run (ms)", worst, 300, "ms", false);
+    // The last user of the collection: close its database while the
+    // application object still exists.
+    collection().reset();
 }
 BENCHMARK(BM_Split10k)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -42,24 +42,48 @@ int daysInMonth(int y, int m) {
     return kDays[m - 1];
 }
 
-// "YYYY-MM-DDTHH:MM:SS[.fraction]Z", the form every writer of this program
-// produces; anything else goes to the general parser.
-std::optional<Instant> parseCanonicalUtc(std::string_view s) {
-    if (s.size() < 20 || s.back() != 'Z')
+// Years beyond this cannot be held in microseconds since the epoch (the
+// 64-bit range ends in year 294,247); texts naming them are refused.
+constexpr std::int64_t kMaxAbsYear = 200000;
+
+// The leading year of an ISO text ("2026", "-0044", "+012345"), if any.
+std::optional<std::int64_t> leadingYear(std::string_view s, std::size_t& end) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    const std::size_t first = i;
+    std::int64_t year = 0;
+    while (i < s.size() && isDigit(s[i]) && i - first < 7)
+        year = year * 10 + (s[i++] - '0');
+    if (i - first < 4 || i - first > 6)
         return std::nullopt;
-    static constexpr std::size_t kDigitAt[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    end = i;
+    return negative ? -year : year;
+}
+
+// "[±]YYYY[YY]-MM-DDTHH:MM:SS[.fraction]Z", the form every writer of this
+// program produces (years counted astronomically: 0000 is 1 BC); anything
+// else goes to the general parser.
+std::optional<Instant> parseCanonicalUtc(std::string_view text) {
+    std::size_t at = 0;
+    const auto year = leadingYear(text, at);
+    if (!year || text.size() < at + 16 || text.back() != 'Z')
+        return std::nullopt;
+    const std::string_view s = text.substr(at); // "-MM-DDTHH:MM:SS...Z"
+    static constexpr std::size_t kDigitAt[] = {1, 2, 4, 5, 7, 8, 10, 11, 13, 14};
     for (std::size_t i : kDigitAt)
         if (!isDigit(s[i]))
             return std::nullopt;
-    if (s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':')
+    if (s[0] != '-' || s[3] != '-' || s[6] != 'T' || s[9] != ':' || s[12] != ':')
         return std::nullopt;
     std::int64_t micros = 0;
     const std::size_t fractionEnd = s.size() - 1;
-    if (fractionEnd > 19) {
-        if (s[19] != '.' || fractionEnd == 20)
+    if (fractionEnd > 15) {
+        if (s[15] != '.' || fractionEnd == 16)
             return std::nullopt;
         int scale = 100000;
-        for (std::size_t i = 20; i < fractionEnd; ++i) {
+        for (std::size_t i = 16; i < fractionEnd; ++i) {
             if (!isDigit(s[i]))
                 return std::nullopt;
             // Digits beyond microseconds are dropped, as the general parser does.
@@ -68,13 +92,17 @@ std::optional<Instant> parseCanonicalUtc(std::string_view s) {
                 scale /= 10;
             }
         }
-    }
-    const int year = digits(s, 0, 4), month = digits(s, 5, 2), day = digits(s, 8, 2);
-    const int hour = digits(s, 11, 2), minute = digits(s, 14, 2), second = digits(s, 17, 2);
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
-        second > 59)
+    } else if (fractionEnd != 15) {
         return std::nullopt;
-    const std::int64_t seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    }
+    const int month = digits(s, 1, 2), day = digits(s, 4, 2);
+    const int hour = digits(s, 7, 2), minute = digits(s, 10, 2), second = digits(s, 13, 2);
+    const std::int64_t y = *year;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y > kMaxAbsYear || y < -kMaxAbsYear || month < 1 || month > 12 || day < 1 ||
+        day > (month == 2 && leap ? 29 : daysInMonth(2001, month)) || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    const std::int64_t seconds = daysFromCivil(y, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     return Instant::fromMicros(seconds * 1000000 + micros);
 }
 
@@ -148,6 +176,10 @@ std::optional<QString> JsonFields::optionalText(const Json& object, std::string_
 std::optional<Instant> JsonFields::parseInstant(std::string_view text) {
     if (auto fast = json_fields_detail::parseCanonicalUtc(text))
         return fast;
+    std::size_t end = 0;
+    const auto year = json_fields_detail::leadingYear(text, end);
+    if (year && (*year > json_fields_detail::kMaxAbsYear || *year < -json_fields_detail::kMaxAbsYear))
+        return std::nullopt;
     return Instant::parseIso(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 

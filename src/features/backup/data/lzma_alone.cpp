@@ -9,10 +9,6 @@ namespace velkaris {
 
 namespace lzma_alone_detail {
 
-// Preset 6 is liblzma's default balance; its 8 MiB dictionary is the one the
-// head promises.
-constexpr std::uint32_t kPreset = 6;
-
 struct StreamGuard {
     lzma_stream* s;
     ~StreamGuard() { lzma_end(s); }
@@ -41,7 +37,7 @@ const char* describe(lzma_ret rc) {
 
 QByteArray LzmaAlone::compress(const QByteArray& data) {
     lzma_options_lzma options;
-    if (lzma_lzma_preset(&options, lzma_alone_detail::kPreset))
+    if (lzma_lzma_preset(&options, encoderPreset))
         throw LzmaStreamException("LZMA: preset unavailable");
     options.dict_size = dictionaryBytes;
     options.ext_flags = 0; // no end marker: the head carries the length

@@ -1,0 +1,8 @@
+#include "features/sync/domain/sync_index.h"
+#include "json_round_trip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return velkaris::fuzz::jsonRoundTrip(
+        data, size, [](const auto& json) { return velkaris::SyncIndex::fromJson(json); },
+        [](const velkaris::SyncIndex& index) { return index.toJson(); });
+}

@@ -1,0 +1,132 @@
+// Writes the seed corpora of the fuzz targets with the program's own writers:
+//   make_fuzz_seeds <folder>  ->  <folder>/<target>/seed-N
+
+#include "features/backup/data/lzma_alone.h"
+#include "features/backup/data/tarvo_parsed_file.h"
+#include "features/backup/domain/backup_bundle.h"
+#include "features/sync/domain/sync_delta.h"
+#include "features/sync/domain/sync_file_meta.h"
+#include "features/sync/domain/sync_index.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+using namespace velkaris;
+
+namespace {
+
+void save(const QString& root, const char* target, const std::vector<QByteArray>& seeds) {
+    const QString dir = root + QLatin1Char('/') + QLatin1String(target);
+    QDir().mkpath(dir);
+    int n = 0;
+    for (const QByteArray& seed : seeds) {
+        QFile f(dir + QStringLiteral("/seed-%1").arg(n++));
+        if (!f.open(QIODevice::WriteOnly) || f.write(seed) != seed.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
+            std::exit(1);
+        }
+    }
+}
+
+BackupBundle sampleBundle() {
+    BackupBundle b;
+    b.exportedAt = Instant::fromMicros(1772356500000001);
+    b.appVersion = QStringLiteral("1.0.0+1");
+    BackupEntry root;
+    root.id = 1;
+    root.uuid = QStringLiteral("0b5e6c1e-2f43-4e0b-9a51-6f0f8f7b0c11");
+    root.title = QStringLiteral("Zitat \"Größe\"");
+    root.content = QStringLiteral("Zeile\n\ttab \x01 ✓ 😀");
+    root.createdAt = Instant::fromSeconds(1772356500);
+    root.updatedAt = root.createdAt.plusMicros(7);
+    BackupEntry revision = root;
+    revision.id = 2;
+    revision.uuid.reset();
+    revision.title.reset();
+    revision.derivedFromEntryId = 1;
+    b.entries = {root, revision};
+    b.tags = {{7, QStringLiteral("REISE")}};
+    b.entryTags = {{1, 7}};
+    BackupAttachment a;
+    a.id = 3;
+    a.entryId = 1;
+    a.fileName = QStringLiteral("bild.webp");
+    a.relativePath = QStringLiteral("ab.webp");
+    a.kind = QStringLiteral("image");
+    a.sizeBytes = 5;
+    a.createdAt = root.createdAt;
+    a.dataBase64 = QByteArray("aGFsbG8=");
+    b.attachments = {a};
+    BackupEntryProof p;
+    p.id = 4;
+    p.entryId = 1;
+    p.contentHash = QStringLiteral("0xaa");
+    p.bindingHash = QStringLiteral("0xbb");
+    p.chainId = 100;
+    p.submitterAddress = QStringLiteral("0xabc");
+    p.registeredAt = root.createdAt;
+    p.status = QStringLiteral("confirmed");
+    p.createdAt = root.createdAt;
+    b.entryProofs = {p};
+    return b;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds <folder>\n");
+        return 2;
+    }
+    const QString root = QString::fromLocal8Bit(argv[1]);
+
+    const QByteArray salt(16, 's'), nonce(12, 'n'), tag(16, 't');
+    save(root, "container_header",
+         {TarvoParsedFile::build(0, 1, 2048, salt, nonce, QByteArray(40, 'c'), tag),
+          TarvoParsedFile::build(2, 3, 65536, salt, nonce, QByteArray(1, 'c'), tag)});
+
+    save(root, "lzma_alone",
+         {LzmaAlone::compress(QByteArray()), LzmaAlone::compress("hello"),
+          LzmaAlone::compress(sampleBundle().toJson()), LzmaAlone::compress(QByteArray(5000, 'a'))});
+
+    const BackupBundle bundle = sampleBundle();
+    BackupBundle empty;
+    save(root, "bundle_json", {bundle.toJson(), empty.toJson()});
+
+    SyncIndex index;
+    index.updatedAt = bundle.exportedAt;
+    index.entries.insert(QStringLiteral("u1"), QStringLiteral("f1"));
+    index.attachmentDigests.insert(QStringLiteral("u1"), QStringLiteral("d1"));
+    index.entryFingerprints = {QStringLiteral("f1"), QStringLiteral("f2")};
+    SyncIndex v1 = index;
+    v1.version = 1;
+    save(root, "index_json", {index.toJson(), v1.toJson()});
+
+    SyncDelta delta;
+    delta.deviceId = QStringLiteral("device");
+    delta.exportedAt = bundle.exportedAt;
+    delta.bundle = bundle;
+    delta.entryFingerprints = {QStringLiteral("f1")};
+    delta.chunkIndex = 1;
+    delta.chunkCount = 2;
+    delta.sinceCursor = bundle.exportedAt;
+    SyncDelta plain = delta;
+    plain.chunkCount = 1;
+    plain.chunkIndex = 0;
+    plain.sinceCursor.reset();
+    save(root, "delta_json", {delta.toJson(), plain.toJson()});
+
+    SyncFileMeta meta;
+    meta.fileName = delta.fileName();
+    meta.sha256 = QStringLiteral("00ff");
+    meta.deviceId = delta.deviceId;
+    meta.exportedAt = delta.exportedAt;
+    meta.byteLength = 1234;
+    SyncFileMeta full = meta;
+    full.remoteFileId = QStringLiteral("drive-id");
+    full.fingerprints = {QStringLiteral("f1"), QStringLiteral("f2")};
+    save(root, "file_meta_json", {meta.toJson(), full.toJson()});
+    return 0;
+}
