@@ -22,20 +22,37 @@ TopicEntryIds readEntryIdsByTopic(SqlConnection& c, const QHash<QString, QSet<QS
     for (const QSet<QString>& tags : inTagsByUid)
         topicTags.unite(tags);
 
+    // Tag names are read once per tag, the links as plain numbers.
+    struct TagInfo {
+        QString topicTag; // empty when no topic holds it
+        bool hides = false;
+    };
+    QHash<std::int64_t, TagInfo> tagsById;
+    SqlStatement names = c.prepare(QStringLiteral("SELECT id, name FROM tags"));
+    while (names.step()) {
+        const QString name = names.text(1).toUpper();
+        TagInfo info;
+        info.hides = TrashTag::isTrashed({name}) || SystemTags::isSystemEntry({name});
+        if (topicTags.contains(name))
+            info.topicTag = name;
+        if (info.hides || !info.topicTag.isEmpty())
+            tagsById.insert(names.int64(0), info);
+    }
     struct EntryTags {
         QStringList topicTags;
         bool hidden = false;
     };
     QHash<std::int64_t, EntryTags> byEntry;
-    SqlStatement st = c.prepare(
-        QStringLiteral("SELECT et.entry_id, t.name FROM entry_tags et JOIN tags t ON t.id = et.tag_id"));
+    SqlStatement st = c.prepare(QStringLiteral("SELECT entry_id, tag_id FROM entry_tags"));
     while (st.step()) {
+        const auto info = tagsById.constFind(st.int64(1));
+        if (info == tagsById.cend())
+            continue;
         EntryTags& entry = byEntry[st.int64(0)];
-        const QString name = st.text(1).toUpper();
-        if (TrashTag::isTrashed({name}) || SystemTags::isSystemEntry({name}))
+        if (info->hides)
             entry.hidden = true;
-        if (topicTags.contains(name))
-            entry.topicTags.append(name);
+        if (!info->topicTag.isEmpty())
+            entry.topicTags.append(info->topicTag);
     }
     QHash<QString, QSet<std::int64_t>> entriesByTag;
     for (auto it = byEntry.cbegin(); it != byEntry.cend(); ++it) {

@@ -1,5 +1,6 @@
 #include "features/topics/data/topics_sync_entry_service.h"
 
+#include "core/entry/entry_store_statements.h"
 #include "core/tags/tag_utils.h"
 #include "features/topics/data/topic_deduplication_service.h"
 #include "features/topics/data/topic_store.h"
@@ -75,8 +76,14 @@ QCoro::Task<std::int64_t> TopicsSyncEntryService::upsertNow() {
     auto buildTask = m_db->run(std::move(build));
     const QString text = co_await std::move(buildTask);
 
-    auto findTask = findLocalEntry();
-    const std::optional<EntryWithTags> existing = co_await std::move(findTask);
+    // The entry with the fixed uuid is what every write after the first finds;
+    // reading it alone spares reading every entry of the collection.
+    auto directTask = m_db->run([](SqlConnection& c) { return fixedUuidEntry(c); });
+    std::optional<EntryWithTags> existing = co_await std::move(directTask);
+    if (!existing) {
+        auto findTask = findLocalEntry();
+        existing = co_await std::move(findTask);
+    }
     if (!existing) {
         auto insertTask = insertSingleton(text);
         co_return co_await std::move(insertTask);
@@ -88,6 +95,28 @@ QCoro::Task<std::int64_t> TopicsSyncEntryService::upsertNow() {
         m_entries->updateEntry(entry.id, text, entry.title, entry.metadata, existing->tags, entry.source);
     co_await std::move(updateTask);
     co_return entry.id;
+}
+
+std::optional<EntryWithTags> TopicsSyncEntryService::fixedUuidEntry(SqlConnection& c) {
+    // Roots with the fixed uuid, newest first. One that has revisions shows
+    // their content in the lists; leave such rare cases to the full search.
+    const auto rows =
+        c.query(QStringLiteral("SELECT e.id, EXISTS (SELECT 1 FROM entries r WHERE "
+                               "r.derived_from_entry_id = e.id) FROM entries e WHERE e.uuid = ? AND "
+                               "e.derived_from_entry_id IS NULL ORDER BY e.updated_at DESC, e.id DESC"),
+                {kEntryUuid});
+    EntryStoreStatements store(c);
+    for (const SqlRow& row : rows) {
+        if (std::get<std::int64_t>(row.values[1]) != 0)
+            return std::nullopt;
+        auto entry = store.getEntryWithTags(std::get<std::int64_t>(row.values[0]));
+        if (!entry)
+            continue;
+        entry->tags = TagUtils::normalizeAll(entry->tags);
+        if (entry->tags.contains(SystemTags::kTopicsSync))
+            return entry;
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<std::optional<EntryWithTags>> TopicsSyncEntryService::findLocalEntry() {

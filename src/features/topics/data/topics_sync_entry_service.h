@@ -54,6 +54,9 @@ public:
     static void applyTopic(SqlConnection& c, const TopicsSyncTopic& topic);
 
 private:
+    // The root with the fixed uuid that carries the system tag, when it has
+    // no revisions; none otherwise.
+    static std::optional<EntryWithTags> fixedUuidEntry(SqlConnection& c);
     QCoro::Task<std::int64_t> upsertNow();
     QCoro::Task<std::int64_t> insertSingleton(QString content);
 
