@@ -162,6 +162,28 @@ void clearLineKind(const QTextBlock& block) {
         applyHeadingLook(block, 0);
 }
 
+// Room around lines by their kind: paragraphs apart, list lines close,
+// headings with air above. Only the look; the markdown does not carry it.
+void applyLineSpacing(QTextBlockFormat& bf, const Attributes& a) {
+    qreal top = 0, bottom = 6;
+    if (a.codeBlock) {
+        bottom = 0;
+    } else if (a.header > 0) {
+        top = a.header == 1 ? 10 : 8;
+        bottom = 4;
+    } else if (a.list != ListKind::none || a.blockquote) {
+        bottom = 3;
+    }
+    bf.setTopMargin(top);
+    bf.setBottomMargin(bottom);
+}
+
+void respace(const QTextBlock& block) {
+    QTextBlockFormat bf = block.blockFormat();
+    applyLineSpacing(bf, EditorDocumentBridge::lineAttributes(block));
+    QTextCursor(block).setBlockFormat(bf);
+}
+
 QTextBlockFormat quoteBlockFormat(QTextBlockFormat bf) {
     bf.setProperty(EditorDocumentBridge::kQuoteProperty, true);
     bf.setLeftMargin(16);
@@ -238,6 +260,7 @@ void EditorDocumentBridge::fill(QTextDocument& document, const EditorDelta& delt
             bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                            QTextLength(QTextLength::PercentageLength, 100));
         }
+        applyLineSpacing(bf, a);
         c.setBlockFormat(bf);
         c.setBlockCharFormat(lineChar);
 
@@ -403,6 +426,7 @@ void EditorDocumentBridge::setHeading(QTextCursor cursor, int level) {
             QTextCursor(block).setBlockFormat(bf);
             editor_bridge_detail::applyHeadingLook(block, level);
         }
+        editor_bridge_detail::respace(block);
     }
     cursor.endEditBlock();
 }
@@ -419,8 +443,10 @@ void EditorDocumentBridge::toggleList(QTextCursor cursor, EditorDelta::ListKind 
     }
     cursor.beginEditBlock();
     if (all) {
-        for (const QTextBlock& b : blocks)
+        for (const QTextBlock& b : blocks) {
             editor_bridge_detail::detachFromList(b);
+            editor_bridge_detail::respace(b);
+        }
         cursor.endEditBlock();
         return;
     }
@@ -454,6 +480,7 @@ void EditorDocumentBridge::toggleList(QTextCursor cursor, EditorDelta::ListKind 
         else
             bf.setMarker(QTextBlockFormat::MarkerType::NoMarker);
         bc.setBlockFormat(bf);
+        editor_bridge_detail::respace(b);
     }
     cursor.endEditBlock();
 }
@@ -468,6 +495,7 @@ void EditorDocumentBridge::toggleQuote(QTextCursor cursor) {
         editor_bridge_detail::clearLineKind(b);
         if (!all)
             QTextCursor(b).setBlockFormat(editor_bridge_detail::quoteBlockFormat(b.blockFormat()));
+        editor_bridge_detail::respace(b);
     }
     cursor.endEditBlock();
 }

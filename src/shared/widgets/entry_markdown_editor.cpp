@@ -237,8 +237,7 @@ EntryMarkdownEditor::EntryMarkdownEditor(EntryMarkdownEditorController* controll
     m_area->setAcceptRichText(true);
     m_area->setTabChangesFocus(true);
     m_area->setFrameShape(QFrame::NoFrame);
-    m_area->setStyleSheet(QStringLiteral(
-        "QTextEdit#entryMarkdownWritingArea { border: none; background: transparent; padding: 6px 8px; }"));
+    applyAreaStyle();
     QFont areaFont = m_area->font();
     areaFont.setPixelSize(16); // the theme's large body text
     m_area->setFont(areaFont);
@@ -347,6 +346,7 @@ void EntryMarkdownEditor::applyEnabled() {
     m_area->setReadOnly(!m_enabled);
     m_area->setTextInteractionFlags(m_enabled ? Qt::TextEditorInteraction : Qt::NoTextInteraction);
     m_area->setFocusPolicy(m_enabled ? Qt::StrongFocus : Qt::NoFocus);
+    applyAreaStyle();
     if (!m_enabled && m_area->hasFocus())
         m_area->clearFocus();
     for (QToolButton* b : m_buttons)
@@ -354,6 +354,19 @@ void EntryMarkdownEditor::applyEnabled() {
     m_labelWidget->setEnabled(m_enabled);
     refreshIcons();
     update();
+}
+
+void EntryMarkdownEditor::applyAreaStyle() {
+    // Read-only text is drawn faded, as a disabled field's.
+    const KitColorScheme& scheme = KitColorScheme::of(this);
+    const QColor text = m_enabled ? scheme.onSurface : withOpacity(scheme.onSurface, 0.45);
+    m_area->setStyleSheet(
+        QStringLiteral("QTextEdit#entryMarkdownWritingArea { border: none; background: transparent; "
+                       "padding: 6px 8px; color: rgba(%1, %2, %3, %4); }")
+            .arg(text.red())
+            .arg(text.green())
+            .arg(text.blue())
+            .arg(text.alphaF()));
 }
 
 void EntryMarkdownEditor::buildToolbar() {
@@ -667,6 +680,7 @@ void EntryMarkdownEditor::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         m_iconScheme = nullptr;
         refreshIcons();
+        applyAreaStyle();
         m_labelWidget->setStyleSheet(QStringLiteral("color: %1;")
                                          .arg((m_focused ? KitColorScheme::of(this).primary
                                                          : KitColorScheme::of(this).onSurfaceVariant())

@@ -65,6 +65,7 @@ private:
     void buildToolbar();
     void retranslate();
     void applyEnabled();
+    void applyAreaStyle();
     void refresh();
     void refreshIcons();
     void updateScrollIndicators();
