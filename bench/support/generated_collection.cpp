@@ -44,8 +44,10 @@ GeneratedCollection::~GeneratedCollection() {
     await(m_worker->close());
 }
 
-void GeneratedCollection::fill() {
-    const CollectionShape shape = m_shape;
+void GeneratedCollection::fill() { fillInto(*m_worker, m_shape); }
+
+void GeneratedCollection::fillInto(DbWorker& worker, const CollectionShape& collectionShape) {
+    const CollectionShape shape = collectionShape;
     auto body = [shape](SqlConnection& c) {
         SqlStatement tag = c.prepare(QStringLiteral("INSERT INTO tags (name) VALUES (?)"));
         for (int t = 0; t < shape.catalogTags; ++t) {
@@ -97,7 +99,7 @@ void GeneratedCollection::fill() {
         }
         return 0;
     };
-    await(m_worker->transaction(std::move(body), EntriesRepository::kEntryTables));
+    await(worker.transaction(std::move(body), EntriesRepository::kEntryTables));
 }
 
 } // namespace velkaris::bench

@@ -34,10 +34,14 @@ public:
     ~GeneratedCollection();
 
     DbWorker& worker() { return *m_worker; }
+    std::shared_ptr<DbWorker> sharedWorker() const { return m_worker; }
     EntriesRepository& repository() { return *m_repository; }
     const CollectionShape& shape() const { return m_shape; }
     // The catalog's tag names ("TAG-0000" ...), in catalog order.
     static QString catalogTag(int index);
+
+    // Fills an open database (the application's own, for start-up runs).
+    static void fillInto(DbWorker& worker, const CollectionShape& shape);
 
 private:
     void fill();

@@ -52,6 +52,19 @@ struct RecordingRunner : Base {
     QString name;
 };
 
+struct RecordingEmail : EmailAutoRunner {
+    explicit RecordingEmail(Journal& j) : journal(j) {}
+    QCoro::Task<> tick(bool force) override {
+        journal.add(force ? "email forced" : "email tick");
+        co_return;
+    }
+    void startForegroundTimer() override {
+        EmailAutoRunner::startForegroundTimer();
+        journal.add("email timer");
+    }
+    Journal& journal;
+};
+
 struct RecordingBackup : BackupAutoRunner {
     explicit RecordingBackup(Journal& j) : journal(j) {}
     void tick() override { journal.add("backup tick"); }
@@ -129,8 +142,8 @@ protected:
             syncAutoRunnerProvider, std::make_shared<RecordingRunner<SyncAutoRunner>>(journal, "sync"));
         container->overrideWithValue<BackupAutoRunner>(backupAutoRunnerProvider,
                                                        std::make_shared<RecordingBackup>(journal));
-        container->overrideWithValue<EmailAutoRunner>(
-            emailAutoRunnerProvider, std::make_shared<RecordingRunner<EmailAutoRunner>>(journal, "email"));
+        container->overrideWithValue<EmailAutoRunner>(emailAutoRunnerProvider,
+                                                      std::make_shared<RecordingEmail>(journal));
         proof = std::make_shared<RecordingRunner<ProofReconciliationAutoRunner>>(journal, "proof");
         container->overrideWithValue<ProofReconciliationAutoRunner>(proofReconciliationAutoRunnerProvider, proof);
     }
@@ -322,14 +335,16 @@ TEST_F(VelkarisAppTest, ThemeAndLanguageSwitchLive) {
     for (int i = 0; i < 100 && fade; ++i) test::pumpEvents(20);
     EXPECT_FALSE(fade) << "gone once the fade ended";
 
+    // An open page follows the language.
+    app->router().push(QStringLiteral("/no/such/page"));
     test::syncWait(container->read(localeProvider)->setLocale(QStringLiteral("de")));
     test::pumpEvents(10);
     auto* page = app->router().currentPage()->findChild<PlaceholderPage*>();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->findChild<QLabel*>("placeholderTitle")->text(), QString::fromUtf8("Diese Ansicht ist noch nicht verfügbar"));
+    EXPECT_EQ(page->findChild<QLabel*>("placeholderTitle")->text(), "Seite nicht gefunden");
     test::syncWait(container->read(localeProvider)->setLocale(QStringLiteral("en")));
     test::pumpEvents(10);
-    EXPECT_EQ(page->findChild<QLabel*>("placeholderTitle")->text(), "This screen is not available yet");
+    EXPECT_EQ(page->findChild<QLabel*>("placeholderTitle")->text(), "Page not found");
     test::syncWait(container->read(themeModeProvider)->setThemeMode(ThemeMode::light));
 }
 

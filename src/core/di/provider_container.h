@@ -2,8 +2,19 @@
 
 // A small provider container: values are declared as `Provider<T>` next to their
 // class, created on first read, and disposed in reverse order of creation. A
-// provider that `watch`es another is rebuilt after the other is invalidated.
+// provider that `watch`es another is rebuilt after the other is invalidated;
+// one that `watchState`s a notifier is also rebuilt whenever that notifier's
+// state changes.
+//
+// Open views follow their providers through listeners (see ProviderWatch):
+// when a listened provider is disposed, the container reads it again on the
+// next turn of the event loop and tells its listeners, so an invalidation
+// re-reads every open view once, however many providers it touched.
 
+#include "core/di/notifier.h"
+
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cassert>
@@ -13,6 +24,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace velkaris {
@@ -38,6 +50,20 @@ public:
 class Ref {
 public:
     Ref(ProviderContainer& container, const ProviderBase* self) : m_container(container), m_self(self) {}
+
+    // Like `watch`, and the provider being built is also disposed (and so
+    // rebuilt for its listeners) each time the notifier's state changes.
+    template <class N>
+    std::shared_ptr<N> watchState(const Provider<N>& p);
+
+    // True when this build follows an `invalidate` of this very provider (a
+    // refresh), false for a first build or one after a watched value changed.
+    bool isRefresh() const;
+
+    // What the previous value of this provider left for its successor (see
+    // ProviderBase::carryOver); null on a first build.
+    template <class C>
+    std::shared_ptr<C> carried() const;
 
     // Reads `p` and records the dependency: when `p` is invalidated, the
     // provider being built is disposed and rebuilt on its next read.
@@ -65,6 +91,13 @@ public:
     ProviderBase& operator=(const ProviderBase&) = delete;
     virtual ~ProviderBase() = default;
     const char* name() const { return m_name; }
+
+    // What a disposed value hands to the next value of the same provider
+    // (asynchronous providers keep their last data this way); null for none.
+    virtual std::shared_ptr<void> carryOver(const std::shared_ptr<void>& value) const {
+        (void)value;
+        return nullptr;
+    }
 
 private:
     const char* m_name;
@@ -107,9 +140,16 @@ private:
     mutable std::map<Key, std::unique_ptr<Provider<T>>> m_members;
 };
 
+// Told by the container that a provider it listens to was replaced.
+class ProviderListener {
+public:
+    virtual ~ProviderListener() = default;
+    virtual void providerReplaced() = 0;
+};
+
 class ProviderContainer {
 public:
-    ProviderContainer() = default;
+    ProviderContainer();
     ProviderContainer(const ProviderContainer&) = delete;
     ProviderContainer& operator=(const ProviderContainer&) = delete;
     ~ProviderContainer() { disposeAll(); }
@@ -135,12 +175,22 @@ public:
     }
 
     // Disposes the provider's value and every value that watches it; they are
-    // created again on their next read.
+    // created again on their next read, and listened ones on the next turn of
+    // the event loop.
     void invalidate(const ProviderBase& p);
 
     bool exists(const ProviderBase& p) const { return m_nodes.count(&p) != 0; }
 
     void disposeAll();
+
+    // Listeners of a provider; a listener must remove itself before it dies.
+    void addListener(const ProviderBase& p, ProviderListener* listener);
+    void removeListener(const ProviderBase& p, ProviderListener* listener);
+    // Re-reads every listened provider that was disposed and tells its
+    // listeners now instead of on the next turn of the event loop.
+    void flushListeners();
+    // Outlives the container as "expired" so late listeners need not touch it.
+    std::weak_ptr<void> aliveToken() const { return m_alive; }
 
 private:
     friend class Ref;
@@ -156,13 +206,25 @@ private:
     std::shared_ptr<void> readErased(const ProviderBase* p, const ErasedFactory& fallback);
     void addDependency(const ProviderBase* source, const ProviderBase* dependant);
     void addDisposer(const ProviderBase* p, std::function<void()> fn);
-    void disposeNode(const ProviderBase* p);
+    void disposeNode(const ProviderBase* p, bool refresh = false);
+    // A watched notifier of `dependant` changed its state.
+    void dependencyChanged(const ProviderBase* dependant);
+    void scheduleFlush();
 
     std::map<const ProviderBase*, Node> m_nodes;
     std::map<const ProviderBase*, ErasedFactory> m_overrides;
     std::map<const ProviderBase*, std::vector<std::function<void()>>> m_pendingDisposers;
     std::set<const ProviderBase*> m_building;
     std::uint64_t m_nextOrder = 0;
+
+    std::map<const ProviderBase*, std::vector<ProviderListener*>> m_listeners;
+    std::vector<const ProviderBase*> m_replaced;
+    std::set<const ProviderBase*> m_refreshed;
+    std::map<const ProviderBase*, std::shared_ptr<void>> m_carried;
+    std::unique_ptr<QObject> m_scheduler;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    bool m_flushScheduled = false;
+    bool m_disposingAll = false;
 };
 
 template <class T>
@@ -175,6 +237,27 @@ std::shared_ptr<T> Ref::watch(const Provider<T>& p) {
 template <class T>
 std::shared_ptr<T> Ref::read(const Provider<T>& p) {
     return m_container.read(p);
+}
+
+template <class N>
+std::shared_ptr<N> Ref::watchState(const Provider<N>& p) {
+    static_assert(std::is_base_of_v<NotifierBase, N>, "watchState needs a notifier");
+    auto value = watch(p);
+    if (m_self) {
+        ProviderContainer* container = &m_container;
+        const ProviderBase* self = m_self;
+        auto connection = std::make_shared<QMetaObject::Connection>(
+            QObject::connect(value.get(), &NotifierBase::changed, value.get(),
+                             [container, self] { container->dependencyChanged(self); }));
+        onDispose([connection] { QObject::disconnect(*connection); });
+    }
+    return value;
+}
+
+template <class C>
+std::shared_ptr<C> Ref::carried() const {
+    auto it = m_container.m_carried.find(m_self);
+    return it == m_container.m_carried.end() ? nullptr : std::static_pointer_cast<C>(it->second);
 }
 
 } // namespace velkaris

@@ -11,8 +11,8 @@ namespace velkaris {
 struct AppVersion {
     QString version;
     QString buildNumber;
-    // "1.0.0 (1)"
-    QString display() const { return version + QStringLiteral(" (") + buildNumber + QLatin1Char(')'); }
+    // "1.0.0+1": the version, a plus and the build number.
+    QString display() const { return version + QLatin1Char('+') + buildNumber; }
 };
 
 inline const Provider<AppVersion> appVersionProvider{"appVersionProvider", [](Ref&) {

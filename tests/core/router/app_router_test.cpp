@@ -19,9 +19,16 @@ protected:
 
     void SetUp() override {
         container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferenceStore>());
+        // The router is checked on its own: the home route shows its placeholder.
+        if (const ScreenFactory* home = ScreenRegistry::instance().factory("home")) m_home = *home;
+        ScreenRegistry::instance().unregisterScreen("home");
         router.attach(&view);
     }
-    void TearDown() override { ScreenRegistry::instance().unregisterScreen("entry"); }
+    void TearDown() override {
+        ScreenRegistry::instance().unregisterScreen("entry");
+        if (m_home) ScreenRegistry::instance().registerScreen("home", m_home);
+    }
+    ScreenFactory m_home;
 
     PlaceholderPage* placeholder() const { return qobject_cast<PlaceholderPage*>(router.currentPage()); }
 };

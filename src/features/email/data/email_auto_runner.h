@@ -5,6 +5,8 @@
 #include "core/di/provider_container.h"
 #include "core/tasks/foreground_auto_runner.h"
 
+#include <QCoroTask>
+
 namespace velkaris {
 
 class EmailAutoRunner : public ForegroundAutoRunner {
@@ -13,8 +15,13 @@ public:
     EmailAutoRunner() : ForegroundAutoRunner(std::chrono::seconds(300)) {}
     ~EmailAutoRunner() override = default;
 
-    // Never throws to the caller; failures are logged by the runner.
-    virtual void tick(bool force = false) { Q_UNUSED(force); }
+    // One inbox check; `force` skips the spacing of unforced checks. Never
+    // throws to the caller; failures are logged by the runner. Does nothing
+    // while e-mail import is switched off or not configured.
+    virtual QCoro::Task<> tick(bool force = false) {
+        Q_UNUSED(force);
+        co_return;
+    }
 
 protected:
     void onForegroundTimer() override { tick(); }

@@ -1,0 +1,53 @@
+#pragma once
+
+// The home filter and what it makes of the collection: the rows every home
+// view shows (the mind board aside) and their latest proof statuses.
+
+#include "core/di/future_provider.h"
+#include "core/di/stream_provider.h"
+#include "core/entry/entry_stream_providers.h"
+#include "core/security/developer_mode.h"
+#include "core/settings/display_preferences.h"
+#include "features/home/domain/home_entry_filter.h"
+#include "features/proof/data/proof_status_repository.h"
+
+#include <QHash>
+
+namespace velkaris {
+
+using HomeSearchFilterNotifier = ValueNotifier<HomeSearchFilter>;
+using ProofStatusMap = QHash<std::int64_t, ProofStatus>;
+
+// Set by the search screen, cleared there and by the home screen's reset.
+inline const Provider<HomeSearchFilterNotifier> homeSearchFilterProvider{
+    "homeSearchFilterProvider", [](Ref&) { return std::make_shared<HomeSearchFilterNotifier>(HomeSearchFilter::empty()); }};
+
+// The display rows after the trash and system gates and the filter, in the
+// store's order. A new filter or gate is applied at once to the rows the
+// store gave last; every emission of the store is filtered again.
+inline const StreamProvider<EntryList> homeFilteredEntriesProvider{
+    "homeFilteredEntriesProvider", [](Ref& ref) {
+        const HomeSearchFilter filter = ref.watchState(homeSearchFilterProvider)->state();
+        HomeEntryFilter::Gates gates;
+        gates.showTrashed = ref.watchState(showTrashedEntriesProvider)->state();
+        gates.developerMode = ref.watchState(developerModeActiveProvider)->state();
+        std::function<EntryList(const EntryList&)> apply = [filter, gates](const EntryList& rows) {
+            return HomeEntryFilter::apply(rows, filter, gates);
+        };
+        return mapStream<EntryList, EntryList>(ref.watch(allEntriesProvider), apply);
+    }};
+
+namespace home_filter_detail {
+QCoro::Task<ProofStatusMap> latestStatusesOf(std::weak_ptr<AsyncNotifier<EntryList>> rows,
+                                             std::shared_ptr<ProofStatusRepository> proofs);
+} // namespace home_filter_detail
+
+// The latest proof status of each filtered row; starts again with every new
+// filtered list.
+inline const FutureProvider<ProofStatusMap> homeFilteredProofStatusesProvider{
+    "homeFilteredProofStatusesProvider", [](Ref& ref) {
+        std::weak_ptr<AsyncNotifier<EntryList>> rows = ref.watchState(homeFilteredEntriesProvider);
+        return home_filter_detail::latestStatusesOf(rows, ref.read(proofStatusRepositoryProvider));
+    }};
+
+} // namespace velkaris

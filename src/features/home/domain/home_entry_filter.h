@@ -1,0 +1,35 @@
+#pragma once
+
+// Turns the entry store's display rows into the rows the home views show:
+// trashed rows only with the show-trashed setting, system rows only in
+// developer mode, then the home filter. The order of the input is kept and
+// the rows are shared, never copied.
+
+#include "core/entry/entry_with_tags.h"
+#include "features/home/domain/home_search_filter.h"
+
+#include <vector>
+
+namespace velkaris {
+
+class HomeEntryFilter {
+public:
+    struct Gates {
+        bool showTrashed = false;
+        bool developerMode = false;
+    };
+
+    static std::vector<EntryWithTags> apply(const std::vector<EntryWithTags>& rows, const HomeSearchFilter& filter,
+                                            Gates gates);
+
+    // The tests of an active filter for one row; `loweredQuery` is the
+    // trimmed, lower-cased search text (empty for none).
+    static bool matches(const EntryWithTags& row, const HomeSearchFilter& filter, const QString& loweredQuery);
+
+    // The local midnight that begins the calendar day after the one `day`
+    // falls on: a day is a calendar day, 23 or 25 hours around a
+    // daylight-saving change, never a fixed 24 hours.
+    static QDateTime startOfNextDay(const QDateTime& day);
+};
+
+} // namespace velkaris

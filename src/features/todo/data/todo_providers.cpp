@@ -1,0 +1,22 @@
+#include "features/todo/data/todo_providers.h"
+
+#include "core/tags/tag_utils.h"
+
+#include <algorithm>
+
+namespace velkaris {
+
+EntryList todoEntriesOf(const EntryList& rows) {
+    EntryList out;
+    for (const auto& row : rows) {
+        if (TrashTag::isTrashed(row.tags)) continue;
+        const bool todo = std::any_of(row.tags.begin(), row.tags.end(),
+                                      [](const QString& t) { return t.toUpper() == QLatin1String("TODO"); });
+        if (todo) out.push_back(row);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const EntryWithTags& a, const EntryWithTags& b) { return a.entry.createdAt > b.entry.createdAt; });
+    return out;
+}
+
+} // namespace velkaris
