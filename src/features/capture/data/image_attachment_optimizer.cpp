@@ -7,6 +7,7 @@
 #include <QCoroFuture>
 #include <QFile>
 #include <QImageReader>
+#include <QTransform>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <webp/decode.h>
@@ -29,6 +30,35 @@ std::optional<OptimizedImage> encodeChecked(const QImage& image, const ImageMeta
     return out;
 }
 
+// Turns and mirrors stored pixels the way an EXIF orientation asks for, so
+// they stand the right way up in a file whose readers ignore the tag (Qt's
+// WebP reader does).
+QImage uprightFromOrientation(const QImage& stored, int orientation) {
+    const auto rotated = [](const QImage& image, qreal degrees) {
+        return image.transformed(QTransform().rotate(degrees));
+    };
+    switch (orientation) {
+    case 2:
+        return stored.mirrored(true, false);
+    case 3:
+        return rotated(stored, 180);
+    case 4:
+        return stored.mirrored(false, true);
+    case 5:
+        return rotated(stored.mirrored(true, false), 270);
+    case 6:
+        return rotated(stored, 90);
+    case 7:
+        return rotated(stored.mirrored(true, false), 90);
+    case 8:
+        return rotated(stored, 270);
+    default:
+        return stored;
+    }
+}
+
+bool orientationSwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+
 } // namespace
 
 std::optional<QSize> ImageAttachmentOptimizer::readDimensions(const QByteArray& bytes) {
@@ -47,6 +77,9 @@ std::optional<QSize> ImageAttachmentOptimizer::readDimensions(const QByteArray& 
 
 bool ImageAttachmentOptimizer::isAlreadyOptimal(const QByteArray& bytes, const QString& mimeType) {
     if (!ImageAttachmentPolicy::isStoredFormatMime(mimeType)) return false;
+    // A WebP stored by an earlier version may still carry its camera's
+    // orientation beside unturned pixels: it shows sideways until re-encoded.
+    if (ImageMetadata::exifOrientation(ImageMetadata::read(bytes).exif) != 1) return false;
     const QImage image = QImage::fromData(bytes);
     return !image.isNull() && image.width() <= ImageAttachmentPolicy::kLongEdgeLimit &&
            image.height() <= ImageAttachmentPolicy::kLongEdgeLimit;
@@ -72,9 +105,10 @@ std::optional<OptimizedImage> ImageAttachmentOptimizer::optimizeNow(const QByteA
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    // The pixels stay as the camera stored them; the EXIF orientation travels
-    // along in the metadata, so turning them here would turn them twice.
+    // The orientation is applied below from the EXIF block itself, the same
+    // way for every container (Qt's readers disagree on which honour it).
     reader.setAutoTransform(false);
+    const int orientation = ImageMetadata::exifOrientation(meta.exif);
     if (reader.supportsAnimation() && reader.imageCount() > 1) return std::nullopt;
     const QSize stored = reader.size();
     if (stored.isValid() && reader.format() == "jpeg") {
@@ -87,12 +121,17 @@ std::optional<OptimizedImage> ImageAttachmentOptimizer::optimizeNow(const QByteA
     }
     QImage image = reader.read();
     if (image.isNull()) return std::nullopt;
+    image = uprightFromOrientation(image, orientation);
 
-    const QSize original = stored.isValid() ? stored : image.size();
+    QSize original = stored.isValid() ? stored : image.size();
+    if (stored.isValid() && orientationSwapsSides(orientation)) original.transpose();
     const QSize target = ImageAttachmentPolicy::fitLongEdge(original.width(), original.height());
     if (target != image.size()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
     ImageMetadata carried = meta;
+    // The pixels now stand upright: a kept orientation would turn them again
+    // in every reader that honours it. The rest of the block stays.
+    if (orientation != 1) carried.exif = ImageMetadata::withExifOrientation(meta.exif, 1);
     // Formats without a container parser of ours still pass their profile through the decoder.
     if (carried.icc.isEmpty() && image.colorSpace().isValid()) carried.icc = image.colorSpace().iccProfile();
     return encodeChecked(image, carried);

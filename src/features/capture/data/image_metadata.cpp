@@ -116,7 +116,64 @@ ImageMetadata readWebp(const QByteArray& b) {
     return meta;
 }
 
+// Where IFD0's orientation entry keeps its value, and the block's byte order.
+struct ExifOrientationSlot {
+    qsizetype valueAt = -1;
+    bool littleEndian = true;
+};
+
+constexpr quint16 kOrientationTag = 0x0112;
+constexpr quint16 kTiffShort = 3;
+
+ExifOrientationSlot findOrientationSlot(const QByteArray& exif) {
+    ExifOrientationSlot slot;
+    if (exif.size() < 8) return slot;
+    if (exif.startsWith("II*")) {
+        slot.littleEndian = true;
+    } else if (exif.startsWith(QByteArray("MM\0*", 4))) {
+        slot.littleEndian = false;
+    } else {
+        return slot;
+    }
+    const auto u16 = [&](qsizetype at) -> quint32 {
+        return slot.littleEndian ? (quint32(quint8(exif[at + 1])) << 8) | quint8(exif[at]) : be16(exif, at);
+    };
+    const auto u32 = [&](qsizetype at) -> quint32 {
+        return slot.littleEndian ? (u16(at + 2) << 16) | u16(at) : be32(exif, at);
+    };
+    const qsizetype ifd = qsizetype(u32(4));
+    if (ifd < 8 || ifd + 2 > exif.size()) return slot;
+    const qsizetype entries = qsizetype(u16(ifd));
+    for (qsizetype i = 0; i < entries; ++i) {
+        const qsizetype entry = ifd + 2 + i * 12;
+        if (entry + 12 > exif.size()) break;
+        if (u16(entry) != kOrientationTag) continue;
+        if (u16(entry + 2) == kTiffShort && u32(entry + 4) == 1) slot.valueAt = entry + 8;
+        break;
+    }
+    return slot;
+}
+
 } // namespace
+
+int ImageMetadata::exifOrientation(const QByteArray& exif) {
+    const ExifOrientationSlot slot = findOrientationSlot(exif);
+    if (slot.valueAt < 0) return 1;
+    const int value = slot.littleEndian ? (int(quint8(exif[slot.valueAt + 1])) << 8) | quint8(exif[slot.valueAt])
+                                        : int(be16(exif, slot.valueAt));
+    return value >= 1 && value <= 8 ? value : 1;
+}
+
+QByteArray ImageMetadata::withExifOrientation(const QByteArray& exif, int orientation) {
+    const ExifOrientationSlot slot = findOrientationSlot(exif);
+    if (slot.valueAt < 0) return exif;
+    QByteArray out = exif;
+    const char high = char((orientation >> 8) & 0xFF);
+    const char low = char(orientation & 0xFF);
+    out[slot.valueAt] = slot.littleEndian ? low : high;
+    out[slot.valueAt + 1] = slot.littleEndian ? high : low;
+    return out;
+}
 
 ImageMetadata ImageMetadata::read(const QByteArray& bytes) {
     if (bytes.startsWith("\xFF\xD8")) return readJpeg(bytes);

@@ -18,6 +18,13 @@ struct ImageMetadata {
     bool animated = false;
 
     static ImageMetadata read(const QByteArray& bytes);
+
+    // The EXIF orientation (1 to 8) of a TIFF-headed EXIF block; 1 when the
+    // block has none or it cannot be read.
+    static int exifOrientation(const QByteArray& exif);
+    // The block with its orientation entry set to `orientation`; unchanged
+    // when it has no such entry.
+    static QByteArray withExifOrientation(const QByteArray& exif, int orientation);
 };
 
 } // namespace velkaris

@@ -58,9 +58,10 @@ TEST_F(AttachmentStorageTest, PhotoIsStoredAsOptimisedWebp) {
 
     const QByteArray bytes = stored(file);
     EXPECT_EQ(file.sizeBytes, bytes.size());
-    EXPECT_EQ(ImageAttachmentOptimizer::readDimensions(bytes), QSize(1200, 900));
+    // Taken upright (orientation 6): stored upright, with orientation 1.
+    EXPECT_EQ(ImageAttachmentOptimizer::readDimensions(bytes), QSize(900, 1200));
     const ImageMetadata meta = ImageMetadata::read(bytes);
-    EXPECT_EQ(meta.exif, test::sampleExif());
+    EXPECT_EQ(meta.exif, test::exifWithOrientation(1));
     EXPECT_EQ(meta.icc, test::sampleIcc());
     EXPECT_TRUE(bytes.contains("VP8L")); // the lossless bitstream
     EXPECT_EQ(QDir(storage.folderPath()).entryList(QDir::Files).size(), 1); // the source was not copied

@@ -9,6 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <webp/decode.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QTransform>
 
 namespace velkaris {
 namespace {
@@ -42,20 +49,110 @@ TEST(ImageOptimizer, LargeJpegBecomesLosslessWebpWithMetadata) {
 
     const auto result = syncWait(ImageAttachmentOptimizer().optimizeBytes(jpeg));
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->width, 1200);
-    EXPECT_EQ(result->height, 800);
+    // The camera stored it turned (orientation 6): it is kept upright.
+    EXPECT_EQ(result->width, 800);
+    EXPECT_EQ(result->height, 1200);
 
     const ImageMetadata kept = ImageMetadata::read(result->bytes);
-    EXPECT_EQ(kept.exif, test::sampleExif());
+    EXPECT_EQ(kept.exif, test::exifWithOrientation(1));
     EXPECT_EQ(kept.icc, test::sampleIcc());
 
-    // Exactly the resized pixels: decode the JPEG, resize, compare.
-    QImage expected = QImage::fromData(jpeg).scaled(1200, 800, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Exactly the turned and resized pixels: decode the JPEG as stored, turn,
+    // resize, compare.
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    QImage expected = reader.read().transformed(QTransform().rotate(90)).scaled(800, 1200, Qt::IgnoreAspectRatio,
+                                                                               Qt::SmoothTransformation);
     expected = expected.convertToFormat(QImage::Format_RGBA8888);
     expected.setColorSpace(QColorSpace());
     const DecodedWebp decoded = decodeWebp(result->bytes);
     EXPECT_TRUE(decoded.lossless);
     EXPECT_EQ(decoded.image, expected);
+}
+
+// A photo as the user saw it: a red top-left corner, a green bottom-right one.
+QImage uprightScene(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(30, 30, 200));
+    QPainter p(&image);
+    p.fillRect(0, 0, w / 3, h / 3, QColor(220, 20, 20));
+    p.fillRect(w - w / 3, h - h / 3, w / 3, h / 3, QColor(20, 200, 20));
+    return image;
+}
+
+struct OrientationCase {
+    int orientation;
+    qreal storedTurn; // how the camera turned the upright scene when it stored it
+    bool bigEndian;
+};
+
+class PortraitPhotos : public ::testing::TestWithParam<OrientationCase> {};
+
+TEST_P(PortraitPhotos, AreStoredUprightWithOrientationOne) {
+    const OrientationCase c = GetParam();
+    const QImage upright = uprightScene(600, 900);
+    const QImage stored = upright.transformed(QTransform().rotate(c.storedTurn));
+    const QByteArray exif = test::exifWithOrientation(c.orientation, c.bigEndian);
+    const QByteArray jpeg = test::jpegWithMetadata(stored, exif, test::sampleIcc());
+    ASSERT_EQ(ImageMetadata::exifOrientation(ImageMetadata::read(jpeg).exif), c.orientation);
+
+    const auto result = syncWait(ImageAttachmentOptimizer().optimizeBytes(jpeg));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(QSize(result->width, result->height), QSize(600, 900));
+    const QImage shown = decodeWebp(result->bytes).image;
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+               std::abs(a.blue() - b.blue()) < 40;
+    };
+    EXPECT_TRUE(near(shown.pixelColor(50, 50), QColor(220, 20, 20))) << shown.pixelColor(50, 50).name().toStdString();
+    EXPECT_TRUE(near(shown.pixelColor(550, 850), QColor(20, 200, 20)));
+    EXPECT_TRUE(near(shown.pixelColor(550, 50), QColor(30, 30, 200)));
+
+    // The rest of the metadata travels along; only the orientation is reset.
+    const ImageMetadata kept = ImageMetadata::read(result->bytes);
+    EXPECT_EQ(kept.exif, test::exifWithOrientation(1, c.bigEndian));
+    EXPECT_EQ(kept.icc, test::sampleIcc());
+    // Stored so, the picture needs no further work.
+    EXPECT_TRUE(ImageAttachmentOptimizer::isAlreadyOptimal(result->bytes, "image/webp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, PortraitPhotos,
+                         ::testing::Values(OrientationCase{3, 180, false}, OrientationCase{6, 270, false},
+                                           OrientationCase{8, 90, false}, OrientationCase{6, 270, true}),
+                         [](const auto& info) {
+                             return "orientation" + std::to_string(info.param.orientation) +
+                                    (info.param.bigEndian ? "_big_endian" : "");
+                         });
+
+TEST(ImageOptimizer, AStoredWebpWithATurnIsNotAlreadyOptimal) {
+    // What earlier versions stored: unturned pixels, the camera's orientation beside them.
+    const QImage stored = uprightScene(90, 60);
+    QImage rgba = stored.convertToFormat(QImage::Format_RGBA8888);
+    WebPData pixels{nullptr, 0};
+    uint8_t* out = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(rgba.constBits(), 90, 60, int(rgba.bytesPerLine()), &out);
+    ASSERT_GT(size, 0u);
+    QByteArray plain(reinterpret_cast<const char*>(out), qsizetype(size));
+    WebPFree(out);
+    WebPMux* mux = WebPMuxNew();
+    const WebPData image{reinterpret_cast<const uint8_t*>(plain.constData()), size_t(plain.size())};
+    WebPMuxSetImage(mux, &image, 1);
+    const QByteArray exif = test::exifWithOrientation(6);
+    const WebPData exifData{reinterpret_cast<const uint8_t*>(exif.constData()), size_t(exif.size())};
+    WebPMuxSetChunk(mux, "EXIF", &exifData, 1);
+    WebPMuxAssemble(mux, &pixels);
+    const QByteArray turned(reinterpret_cast<const char*>(pixels.bytes), qsizetype(pixels.size));
+    WebPDataClear(&pixels);
+    WebPMuxDelete(mux);
+
+    EXPECT_FALSE(ImageAttachmentOptimizer::isAlreadyOptimal(turned, "image/webp"));
+    const auto result = syncWait(ImageAttachmentOptimizer().optimizeBytes(turned));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(QSize(result->width, result->height), QSize(60, 90));
+    EXPECT_TRUE(ImageAttachmentOptimizer::isAlreadyOptimal(result->bytes, "image/webp"));
 }
 
 TEST(ImageOptimizer, PictureWithinLimitIsReencodedWithExactPixels) {

@@ -14,14 +14,30 @@
 
 namespace velkaris::test {
 
-// A little-endian TIFF block with one entry: Orientation = 6.
-inline QByteArray sampleExif() {
-    return QByteArray("II*\0\x08\0\0\0"
-                      "\x01\0"
-                      "\x12\x01\x03\0\x01\0\0\0\x06\0\0\0"
-                      "\0\0\0\0",
-                      26);
+// A TIFF block with two entries, Orientation and Software ("cam"), in
+// either byte order.
+inline QByteArray exifWithOrientation(int orientation, bool bigEndian = false) {
+    QByteArray b;
+    const auto u16 = [&](int v) {
+        if (bigEndian) b.append(char(v >> 8)).append(char(v & 0xFF));
+        else b.append(char(v & 0xFF)).append(char(v >> 8));
+    };
+    const auto u32 = [&](quint32 v) {
+        if (bigEndian) { u16(int(v >> 16)); u16(int(v & 0xFFFF)); }
+        else { u16(int(v & 0xFFFF)); u16(int(v >> 16)); }
+    };
+    b.append(bigEndian ? "MM" : "II");
+    u16(42);
+    u32(8);
+    u16(2);
+    u16(0x0112); u16(3); u32(1); u16(orientation); u16(0); // Orientation, SHORT
+    u16(0x0131); u16(2); u32(4); b.append("cam", 4);        // Software, ASCII "cam\0"
+    u32(0);
+    return b;
 }
+
+// What a phone writes for a picture taken upright.
+inline QByteArray sampleExif() { return exifWithOrientation(6); }
 
 inline QByteArray sampleIcc() { return QColorSpace(QColorSpace::DisplayP3).iccProfile(); }
 
