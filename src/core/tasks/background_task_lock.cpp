@@ -2,19 +2,29 @@
 
 #include "core/blockchain/velkaris_debug_print.h"
 
-#include <cassert>
+#include <vector>
 
 namespace velkaris {
 
 namespace {
-// The job whose action is being entered right now. An action that queues a
-// job on a lock while it starts would deadlock; debug builds stop there.
-const QString* g_enteringJob = nullptr;
+// The jobs whose actions are starting right now (the synchronous part of
+// their first call, before their first await), innermost last: a job of one
+// lock may start a job of another. An action that queues a job on its own
+// lock while it starts would deadlock.
+struct StartingJob {
+    const BackgroundTaskLock* lock = nullptr;
+    QString name;
+};
+std::vector<StartingJob> g_taskLockStartingJobs;
 } // namespace
 
-void BackgroundTaskLock::assertNotInsideAction() {
-    // The lock is not re-entrant: a job's action queued another job on it.
-    assert(g_enteringJob == nullptr && "BackgroundTaskLock::run called from inside a job's action");
+void BackgroundTaskLock::refuseNested(const QString& jobName, const TaskLockJob* caller) const {
+    for (const StartingJob& starting : g_taskLockStartingJobs) {
+        if (starting.lock == this) throw TaskLockReentryError(jobName, starting.name);
+    }
+    if (caller != nullptr && caller->lock == this && m_holder && m_holder->id == caller->id) {
+        throw TaskLockReentryError(jobName, caller->name);
+    }
 }
 
 void BackgroundTaskLock::logStart(const QString& jobName) {
@@ -25,8 +35,16 @@ void BackgroundTaskLock::logEnd(const QString& jobName) {
     velkarisDebugPrint(QStringLiteral("[TaskLock] end ") + jobName);
 }
 
-void BackgroundTaskLock::enterAction(const QString& jobName) { g_enteringJob = &jobName; }
+TaskLockJob BackgroundTaskLock::enterAction(const QString& jobName) {
+    m_holder = TaskLockJob{this, m_nextJobId++, jobName};
+    g_taskLockStartingJobs.push_back(StartingJob{this, jobName});
+    return *m_holder;
+}
 
-void BackgroundTaskLock::leaveAction() { g_enteringJob = nullptr; }
+void BackgroundTaskLock::leaveStart() {
+    if (!g_taskLockStartingJobs.empty()) g_taskLockStartingJobs.pop_back();
+}
+
+void BackgroundTaskLock::leaveAction() { m_holder.reset(); }
 
 } // namespace velkaris

@@ -90,21 +90,49 @@ TEST_F(TaskLockTest, EditorCountNeverGoesBelowZero) {
     EXPECT_EQ(counts, (QList<int>{1, 2, 1, 0, 0}));
 }
 
-TEST_F(TaskLockTest, QueuingFromInsideAnActionIsCaughtInDebugBuilds) {
-#ifdef NDEBUG
-    GTEST_SKIP() << "assertions are off";
-#else
-    EXPECT_DEATH(
-        {
-            BackgroundTaskLock lock;
-            auto outer = lock.run<int>("outer", [&]() -> QCoro::Task<int> {
-                auto inner = lock.run<int>("inner", []() -> QCoro::Task<int> { co_return 1; });
+TEST_F(TaskLockTest, AJobQueuedByTheHolderFailsAtOnceBeforeOrAfterItsFirstAwait) {
+    // Both ways an action can re-enter its own lock: while it starts, and
+    // later, handing its job on through its awaits. Neither may hang the
+    // nested job, the outer one or the job queued behind them.
+    for (const bool afterAnAwait : {false, true}) {
+        SCOPED_TRACE(afterAnAwait ? "after an await" : "while starting");
+        BackgroundTaskLock lock;
+        QString caught;
+        std::function<QCoro::Task<int>(TaskLockJob)> outerAction = [&](TaskLockJob job) -> QCoro::Task<int> {
+            if (afterAnAwait) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+            std::function<QCoro::Task<int>()> innerAction = []() -> QCoro::Task<int> { co_return 1; };
+            try {
+                auto inner = afterAnAwait ? lock.runFrom<int>(job, "inner", innerAction)
+                                          : lock.run<int>("inner", innerAction);
                 co_return co_await std::move(inner);
-            });
-            syncWait(std::move(outer), std::chrono::milliseconds(500));
-        },
-        "re-entrant|inside a job");
-#endif
+            } catch (const TaskLockReentryError& e) {
+                caught = QString::fromUtf8(e.what());
+            }
+            co_return 2;
+        };
+        auto outer = lock.run<int>("outer", outerAction);
+        auto behind = lock.run<int>("behind", []() -> QCoro::Task<int> { co_return 3; });
+        EXPECT_EQ(syncWait(std::move(outer), std::chrono::seconds(5)), 2);
+        EXPECT_EQ(syncWait(std::move(behind), std::chrono::seconds(5)), 3);
+        EXPECT_TRUE(caught.contains("\"inner\" was queued from inside job \"outer\"")) << caught.toStdString();
+        EXPECT_FALSE(lock.holder().has_value());
+    }
+}
+
+TEST_F(TaskLockTest, AJobMayQueueOnAnotherLockAndAfterItsOwnEnd) {
+    BackgroundTaskLock first;
+    BackgroundTaskLock second;
+    TaskLockJob finished;
+    std::function<QCoro::Task<int>(TaskLockJob)> action = [&](TaskLockJob job) -> QCoro::Task<int> {
+        finished = job;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        // Another lock's queue is not this job's to block.
+        auto elsewhere = second.runFrom<int>(job, "elsewhere", []() -> QCoro::Task<int> { co_return 4; });
+        co_return co_await std::move(elsewhere);
+    };
+    EXPECT_EQ(syncWait(first.run<int>("outer", action)), 4);
+    // Once the job has ended its handle no longer holds the lock.
+    EXPECT_EQ(syncWait(first.runFrom<int>(finished, "later", []() -> QCoro::Task<int> { co_return 5; })), 5);
 }
 
 TEST_F(TaskLockTest, BackgroundYieldGivesUpOnAnEditorThatStaysOpen) {
