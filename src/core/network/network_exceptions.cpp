@@ -27,6 +27,10 @@ std::exception_ptr exceptionForFailedReply(const QNetworkReply& reply) {
     case QNetworkReply::HostNotFoundError:
         return std::make_exception_ptr(
             SocketException(QStringLiteral("Failed host lookup: '%1'").arg(reply.url().host())));
+    case QNetworkReply::RemoteHostClosedError:
+        // A reset or an early close by the peer (also mid-handshake): the
+        // connection was lost, the service never answered.
+        return std::make_exception_ptr(SocketException(QStringLiteral("Connection reset by peer (%1)").arg(detail)));
     case QNetworkReply::TimeoutError:
         return std::make_exception_ptr(SocketException(QStringLiteral("Connection timed out (%1)").arg(detail)));
     case QNetworkReply::TemporaryNetworkFailureError:

@@ -9,6 +9,10 @@
 
 #include <QElapsedTimer>
 #include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <sys/socket.h>
 
 using namespace velkaris;
 using velkaris::test::HttpsTestServer;
@@ -194,6 +198,50 @@ TEST_F(PinnedHttpClientTest, UnreachableServerIsANetworkFailure) {
         FAIL() << "the request succeeded";
     } catch (const SocketException& e) {
         EXPECT_TRUE(isNetworkFailure(std::current_exception())) << e.what();
+    }
+}
+
+// A loopback server that resets every connection (RST, not a clean close),
+// either at once or after the client's first bytes (mid-handshake).
+class ResettingServer : public QObject {
+public:
+    explicit ResettingServer(bool afterFirstBytes) : m_afterFirstBytes(afterFirstBytes) {
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                if (!m_afterFirstBytes) {
+                    reset(socket);
+                    continue;
+                }
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { reset(socket); });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    static void reset(QTcpSocket* socket) {
+        const linger hard{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        socket->abort();
+        socket->deleteLater();
+    }
+
+    QTcpServer m_server;
+    bool m_afterFirstBytes;
+};
+
+TEST_F(PinnedHttpClientTest, AConnectionResetIsANetworkFailure) {
+    for (const bool afterFirstBytes : {false, true}) {
+        SCOPED_TRACE(afterFirstBytes ? "reset during the handshake" : "reset on accept");
+        ResettingServer server(afterFirstBytes);
+        PinnedHttpClient client(QStringLiteral("127.0.0.1"), {pinOf(*serverCert)});
+        try {
+            syncWait(client.get(urlOf(server.port())));
+            ADD_FAILURE() << "the request succeeded";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(isNetworkFailure(std::current_exception())) << e.what();
+        }
     }
 }
 
