@@ -7,12 +7,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace velkaris {
 
@@ -141,14 +145,44 @@ void AttachmentImageViewerScreen::loadForWidth() {
     const int wanted = AttachmentImageDecode::viewerCacheWidth(devicePixelRatioF(), m_zoom->width());
     // A sharper copy is only worth decoding when the page grew.
     if (wanted <= m_decodedWidth) return;
-    QString error;
-    const QImage image = AttachmentImageDecode::decodeAtWidth(m_imageFile, wanted, &error);
     m_decodedWidth = wanted;
-    if (image.isNull()) {
-        m_zoom->setError(error);
-    } else {
-        m_zoom->setImage(image);
+    if (m_decoding) {
+        m_queuedWidth = wanted;
+        return;
     }
+    startDecode(wanted);
+}
+
+void AttachmentImageViewerScreen::startDecode(int width) {
+    // A large picture kept as it came takes long to decode: the window keeps
+    // answering while a worker does it, at the size the page shows.
+    m_decoding = true;
+    struct Decoded {
+        QImage image;
+        QString error;
+    };
+    auto* watcher = new QFutureWatcher<Decoded>(this);
+    connect(watcher, &QFutureWatcher<Decoded>::finished, this, [this, watcher] {
+        const Decoded decoded = watcher->result();
+        watcher->deleteLater();
+        m_decoding = false;
+        if (decoded.image.isNull()) {
+            m_zoom->setError(decoded.error);
+        } else {
+            m_zoom->setImage(decoded.image);
+        }
+        if (m_queuedWidth > 0) {
+            const int next = std::exchange(m_queuedWidth, 0);
+            startDecode(next);
+            return;
+        }
+        Q_EMIT decodeSettled();
+    });
+    watcher->setFuture(QtConcurrent::run([path = m_imageFile, width] {
+        Decoded out;
+        out.image = AttachmentImageDecode::decodeAtWidth(path, width, &out.error);
+        return out;
+    }));
 }
 
 QCoro::Task<> showAttachmentImageViewer(QWidget* context, QString imageFile, QString fileName,

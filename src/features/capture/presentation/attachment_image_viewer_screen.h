@@ -28,11 +28,15 @@ public:
     QToolButton* shareButton() const { return m_share; }
     QToolButton* closeButton() const { return m_close; }
     QString titleText() const;
-    // Width in pixels the picture was last decoded at (0 before the first layout).
+    // Width in pixels the picture was last asked for (0 before the first
+    // layout). The decode itself runs off the interface thread.
     int decodedWidth() const { return m_decodedWidth; }
+    bool isDecoding() const { return m_decoding; }
 
 Q_SIGNALS:
     void closeRequested();
+    // A decode finished and its picture (or its error) is shown.
+    void decodeSettled();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -40,6 +44,7 @@ protected:
 
 private:
     void loadForWidth();
+    void startDecode(int width);
     void retranslate();
 
     QString m_imageFile;
@@ -50,6 +55,9 @@ private:
     QToolButton* m_share = nullptr;
     AttachmentZoomView* m_zoom = nullptr;
     int m_decodedWidth = 0;
+    // One decode at a time; a wider request that arrives meanwhile runs next.
+    bool m_decoding = false;
+    int m_queuedWidth = 0;
 };
 
 // Shows the viewer as a modal page over the window of `context` and completes

@@ -177,9 +177,13 @@ TEST(AttachmentImageViewer, ShowsTitleShareAndDecodeWidth) {
     int shared = 0;
     AttachmentImageViewerScreen screen(writePicture(dir.file("p.png"), {1600, 1000}), "Sunset over the bay.webp",
                                        [&] { ++shared; });
+    QSignalSpy settled(&screen, &AttachmentImageViewerScreen::decodeSettled);
     screen.resize(500, 400);
     screen.show();
-    pumpEvents(20);
+    // The picture is decoded by a worker: the window is shown before it is.
+    EXPECT_TRUE(screen.isDecoding());
+    EXPECT_FALSE(screen.zoomView()->hasImage());
+    ASSERT_TRUE(settled.count() > 0 || settled.wait(5000));
     EXPECT_EQ(screen.titleText(), "Sunset over the bay.webp");
     ASSERT_NE(screen.shareButton(), nullptr);
     EXPECT_EQ(screen.shareButton()->toolTip(), "Share");
@@ -193,9 +197,10 @@ TEST(AttachmentImageViewer, ShowsTitleShareAndDecodeWidth) {
     EXPECT_EQ(closing.count(), 1);
 
     AttachmentImageViewerScreen broken(dir.file("nothing-here.webp"), "gone.webp");
+    QSignalSpy brokenSettled(&broken, &AttachmentImageViewerScreen::decodeSettled);
     broken.resize(400, 300);
     broken.show();
-    pumpEvents(20);
+    ASSERT_TRUE(brokenSettled.count() > 0 || brokenSettled.wait(5000));
     EXPECT_EQ(broken.shareButton(), nullptr);
     EXPECT_FALSE(broken.zoomView()->hasImage());
     EXPECT_FALSE(broken.zoomView()->errorText().isEmpty());
@@ -258,7 +263,7 @@ TEST(AttachmentOpener, PicturesShowInViewerOtherFilesGoToTheSystem) {
         dialog = window.findChild<QDialog*>();
         return dialog != nullptr && dialog->isVisible();
     }));
-    EXPECT_TRUE(dialog->findChild<AttachmentImageViewerScreen*>()->zoomView()->hasImage());
+    EXPECT_TRUE(waitFor([&] { return dialog->findChild<AttachmentImageViewerScreen*>()->zoomView()->hasImage(); }));
     EXPECT_FALSE(finished);
     QTest::mouseClick(dialog->findChild<AttachmentImageViewerScreen*>()->closeButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return finished; }));
