@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -39,6 +40,13 @@ void AppTranslations::apply(const QString& language) {
                 QCoreApplication::installTranslator(translator.get());
                 s.translators.push_back(std::move(translator));
             }
+        }
+        // The toolkit's own texts: standard buttons, file dialogs, the
+        // context menus of text fields. Without the catalogue they stay English.
+        auto toolkit = std::make_unique<QTranslator>();
+        if (toolkit->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(toolkit.get());
+            s.translators.push_back(std::move(toolkit));
         }
     }
     s.language = wanted;

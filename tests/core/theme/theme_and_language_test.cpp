@@ -5,6 +5,7 @@
 #include "core/theme/theme_mode_notifier.h"
 #include "support/test_support.h"
 
+#include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFontDatabase>
 
@@ -139,9 +140,15 @@ TEST(Language, OpenWidgetsSwitchTheirTexts) {
     EXPECT_GE(AppTranslations::installedCount(), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(label.text, QString::fromUtf8("Seite nicht gefunden"));
+    // The toolkit's own texts follow: standard buttons and text-field menus.
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "Abbrechen");
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Save)->text(), "Speichern");
+    EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "&Copy"), "&Kopieren");
     AppTranslations::apply("en");
     QCoreApplication::processEvents();
     EXPECT_EQ(label.text, "Page not found");
+    EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), "Cancel");
     EXPECT_EQ(AppTranslations::installedCount(), 0);
 }
 
