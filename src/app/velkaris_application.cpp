@@ -3,6 +3,7 @@
 #include "app/velkaris_app.h"
 #include "core/blockchain/contract_config.h"
 #include "core/blockchain/wallet_service.h"
+#include "core/debug/log_frame_filter.h"
 #include "core/debug/velkaris_log.h"
 #include "core/di/provider_container.h"
 #include "core/files/app_directories.h"
@@ -31,6 +32,8 @@ QCoro::Task<> warmProofStack() {
 int runApplication() {
     // The desktop's own brightness, read before any theme replaces its palette.
     DesktopPlatformBrightness::captureSystemPalette();
+    // Log listeners hear of a frame's lines once, after the frame.
+    LogFrameFilter::install(QCoreApplication::instance());
 
     const int fonts = BundledFonts::configure();
     if (fonts == 0) VelkarisLog::w(QStringLiteral("App"), QStringLiteral("No packaged font could be loaded"));

@@ -14,7 +14,10 @@ namespace {
 std::int64_t g_nextSequence = 0;
 int g_frameDepth = 0;
 std::vector<AppLogBuffer*> g_heldBack;
+std::function<Instant()> g_logTimeSource;
 } // namespace
+
+void AppLogBuffer::setTimeSource(std::function<Instant()> now) { g_logTimeSource = std::move(now); }
 
 const char* logLevelMarker(LogLevel level) {
     switch (level) {
@@ -39,7 +42,8 @@ AppLogBuffer& AppLogBuffer::lumivex() {
 }
 
 void AppLogBuffer::append(const QString& line, LogLevel level, const QString& tag) {
-    m_entries.push_back(AppLogEntry{Instant::systemNow(), g_nextSequence++, line, level, tag});
+    const Instant now = g_logTimeSource ? g_logTimeSource() : Instant::systemNow();
+    m_entries.push_back(AppLogEntry{now, g_nextSequence++, line, level, tag});
     while (static_cast<int>(m_entries.size()) > m_maxEntries) {
         m_entries.pop_front();
         m_capped = true;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace velkaris {
@@ -44,6 +45,10 @@ public:
     // A copy, oldest first; later appends do not change it.
     std::vector<AppLogEntry> entries() const;
     void clear();
+
+    // Where every buffer takes an entry's time from; the system clock unless a
+    // test puts a fixed one in its place (empty restores the system clock).
+    static void setTimeSource(std::function<Instant()> now);
 
     static QString exportEntries(const std::vector<AppLogEntry>& entries);
     QString exportText() const { return exportEntries(entries()); }

@@ -1,3 +1,4 @@
+#include "core/debug/log_frame_filter.h"
 #include "core/debug/velkaris_log.h"
 
 #include "support/test_support.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QWidget>
 
 using namespace velkaris;
 using velkaris::test::CapturedConsole;
@@ -101,21 +103,58 @@ TEST_F(LogTest, NotificationsAreImmediateOutsideFramesAndCoalescedInside) {
 }
 
 TEST_F(LogTest, CombinedLogsSortByTimeThenSequenceAndFilterWarnings) {
+    // Lines of one clock tick in both buffers: the sequence decides, whichever
+    // buffer they sit in (the application's lines come first before sorting).
+    Instant now = Instant::fromMicros(1700000000000000);
+    AppLogBuffer::setTimeSource([&now] { return now; });
     VelkarisLog::d("A", "debug");
     AppLogBuffer::lumivex().append("[L] WRN lumi", LogLevel::warn, "L");
     VelkarisLog::e("A", "error");
-    VelkarisLog::i("A", "info");
-    const auto all = combineDevLogs(DevLogFilter::all);
-    ASSERT_EQ(all.size(), 4u);
-    for (size_t i = 1; i < all.size(); ++i) {
-        EXPECT_TRUE(all[i - 1].time < all[i].time ||
-                    (all[i - 1].time == all[i].time && all[i - 1].sequence < all[i].sequence));
-    }
+    now = now.plusMillis(1);
+    AppLogBuffer::lumivex().append("[L] INF later", LogLevel::info, "L");
+    now = now.plusMillis(-2); // the clock was set back: time still comes first
+    VelkarisLog::i("A", "earlier");
+    AppLogBuffer::setTimeSource({});
+
+    QStringList all;
+    for (const auto& e : combineDevLogs(DevLogFilter::all)) all << e.line;
+    EXPECT_EQ(all, (QStringList{"[A] INF earlier", "[A] DBG debug", "[L] WRN lumi", "[A] ERR error", "[L] INF later"}));
     QStringList warnings;
     for (const auto& e : combineDevLogs(DevLogFilter::warnings)) warnings << e.line;
     EXPECT_EQ(warnings, (QStringList{"[L] WRN lumi", "[A] ERR error"}));
-    EXPECT_EQ(combineDevLogs(DevLogFilter::lumivex).size(), 1u);
+    EXPECT_EQ(combineDevLogs(DevLogFilter::lumivex).size(), 2u);
     EXPECT_EQ(combineDevLogs(DevLogFilter::app).size(), 3u);
+}
+
+TEST_F(LogTest, LinesLoggedWhileTheWindowPaintsNotifyOnceAfterTheFrame) {
+    LogFrameFilter::install(QCoreApplication::instance());
+    struct Noisy : QWidget {
+        int painted = 0;
+        void paintEvent(QPaintEvent*) override {
+            ++painted;
+            for (int i = 0; i < 50; ++i) VelkarisLog::d("Paint", QStringLiteral("line %1").arg(i));
+        }
+    } widget;
+    widget.resize(100, 100);
+    widget.show();
+    velkaris::test::pumpEvents(50);
+
+    AppLogBuffer& buf = AppLogBuffer::instance();
+    int notified = 0;
+    int paintedWhenNotified = -1;
+    QObject::connect(&buf, &AppLogBuffer::changed, &widget, [&] {
+        ++notified;
+        paintedWhenNotified = widget.painted;
+    });
+    const int before = widget.painted;
+    widget.update();
+    velkaris::test::pumpEvents(50);
+    ASSERT_EQ(widget.painted, before + 1);
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(paintedWhenNotified, before + 1) << "listeners ran after the frame, not inside it";
+    // Outside a frame a line still notifies at once.
+    VelkarisLog::i("T", "now");
+    EXPECT_EQ(notified, 2);
 }
 
 TEST_F(LogTest, ExportUsesMillisecondsOrMicroseconds) {
