@@ -1,6 +1,6 @@
-#include "shared/utils/unicode_trim.h"
 #include "core/entry/entry_rows.h"
 
+#include "shared/utils/unicode_trim.h"
 #include "core/tags/tag_utils.h"
 
 #include <QSet>
@@ -89,14 +89,22 @@ QHash<std::int64_t, std::int64_t> EntryRows::rootIdMap(const std::vector<Entry>&
     out.reserve(static_cast<qsizetype>(rows.size()));
     for (const Entry& e : rows) {
         std::int64_t current = e.id;
+        std::vector<std::int64_t> walk{current};
         QSet<std::int64_t> seen{current};
         while (true) {
             auto it = parent.constFind(current);
             if (it == parent.constEnd() || !it->has_value()) break;
             const std::int64_t next = **it;
-            // A chain that loops has no root; stop where it repeats.
-            if (seen.contains(next)) break;
+            if (seen.contains(next)) {
+                // A damaged chain that loops has no root. Its lowest id stands
+                // in for one, so every row on or behind the loop stays in one
+                // family whichever row the walk started from.
+                const auto loopStart = std::find(walk.begin(), walk.end(), next);
+                current = *std::min_element(loopStart, walk.end());
+                break;
+            }
             seen.insert(next);
+            walk.push_back(next);
             current = next;
         }
         out.insert(e.id, current);

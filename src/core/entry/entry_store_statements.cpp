@@ -1,6 +1,6 @@
-#include "shared/utils/unicode_trim.h"
 #include "core/entry/entry_store_statements.h"
 
+#include "shared/utils/unicode_trim.h"
 #include "core/database/table_access.h"
 #include "core/database/tables.h"
 #include "core/tags/tag_utils.h"

@@ -1,4 +1,6 @@
-#include "shared/widgets/brand_link_line.h"
+// Included by its plain name so that the translation scanner, which does not
+// know the source root, sees the class and its namespace.
+#include "brand_link_line.h"
 
 #include "core/url/link_opener.h"
 #include "shared/widgets/kit_theme.h"
@@ -18,8 +20,12 @@ OpenLink openLinksThrough(ProviderContainer& container) {
 
 BrandLinkLine::BrandLinkLine(const QString& prefix, const QString& linkText, const QString& address,
                              BrandTextStyle style, OpenLink openLink, QWidget* parent)
-    : QLabel(parent), m_prefix(prefix), m_linkText(linkText), m_address(address), m_style(std::move(style)),
-      m_openLink(std::move(openLink)) {
+    : BrandLinkLine([prefix] { return prefix; }, linkText, address, std::move(style), std::move(openLink), parent) {}
+
+BrandLinkLine::BrandLinkLine(std::function<QString()> prefix, const QString& linkText, const QString& address,
+                             BrandTextStyle style, OpenLink openLink, QWidget* parent)
+    : QLabel(parent), m_prefix(std::move(prefix)), m_linkText(linkText), m_address(address),
+      m_style(std::move(style)), m_openLink(std::move(openLink)) {
     setTextFormat(Qt::RichText);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     setOpenExternalLinks(false);
@@ -29,7 +35,7 @@ BrandLinkLine::BrandLinkLine(const QString& prefix, const QString& linkText, con
 }
 
 BrandLinkLine* BrandLinkLine::tarnweaveFooter(BrandTextStyle style, OpenLink openLink, QWidget* parent) {
-    return new BrandLinkLine(QStringLiteral("by "), QStringLiteral("Tarnweave"), QString::fromLatin1(kMakerSite),
+    return new BrandLinkLine([] { return tr("by "); }, QStringLiteral("Tarnweave"), QString::fromLatin1(kMakerSite),
                              std::move(style), std::move(openLink), parent);
 }
 
@@ -40,7 +46,7 @@ BrandLinkLine* BrandLinkLine::tarnweaveCredit(const QString& prefix, BrandTextSt
 }
 
 BrandLinkLine* BrandLinkLine::lumivexStatelessFooter(BrandTextStyle style, OpenLink openLink, QWidget* parent) {
-    return new BrandLinkLine(QStringLiteral("secured and verified by "), QStringLiteral("lumivex.stateless"),
+    return new BrandLinkLine([] { return tr("secured and verified by "); }, QStringLiteral("lumivex.stateless"),
                              QString::fromLatin1(kLumivexPage), std::move(style), std::move(openLink), parent);
 }
 
@@ -71,14 +77,14 @@ void BrandLinkLine::render() {
         cssColor(m_style.color.isValid() ? m_style.color : palette().color(QPalette::WindowText));
     setText(QStringLiteral("<span style=\"color:%1\">%2</span><a href=\"%3\" style=\"color:%4; "
                            "text-decoration:none\">%5</a>")
-                .arg(prefixColor, m_prefix.toHtmlEscaped(), m_address.toHtmlEscaped(),
+                .arg(prefixColor, m_prefix().toHtmlEscaped(), m_address.toHtmlEscaped(),
                      cssColor(linkColor()), m_linkText.toHtmlEscaped()));
-    setAccessibleName(m_prefix + m_linkText);
+    setAccessibleName(m_prefix() + m_linkText);
 }
 
 void BrandLinkLine::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) render();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LanguageChange) render();
 }
 
 } // namespace velkaris

@@ -33,6 +33,10 @@ public:
 
     BrandLinkLine(const QString& prefix, const QString& linkText, const QString& address, BrandTextStyle style,
                   OpenLink openLink, QWidget* parent = nullptr);
+    // A line whose prefix is an interface text, asked for again whenever the
+    // language changes.
+    BrandLinkLine(std::function<QString()> prefix, const QString& linkText, const QString& address,
+                  BrandTextStyle style, OpenLink openLink, QWidget* parent = nullptr);
 
     static BrandLinkLine* tarnweaveFooter(BrandTextStyle style, OpenLink openLink, QWidget* parent = nullptr);
     static BrandLinkLine* tarnweaveCredit(const QString& prefix, BrandTextStyle style, OpenLink openLink,
@@ -51,7 +55,7 @@ protected:
 private:
     void render();
 
-    QString m_prefix;
+    std::function<QString()> m_prefix;
     QString m_linkText;
     QString m_address;
     BrandTextStyle m_style;

@@ -1,6 +1,6 @@
-#include "shared/utils/unicode_trim.h"
 #include "shared/widgets/confirm_phrase_dialog.h"
 
+#include "shared/utils/unicode_trim.h"
 #include "shared/widgets/dialog_result.h"
 #include "shared/widgets/dialog_size_hint.h"
 #include "shared/widgets/kit_theme.h"

@@ -35,6 +35,8 @@ const char* svgBody(KitIcon icon) {
     case KitIcon::verified:
         return R"(<path d="M12 1.8l2.4 2 3.1-.4.9 3 2.8 1.5-1 3 1 3-2.8 1.5-.9 3-3.1-.4-2.4 2-2.4-2-3.1.4-.9-3-2.8-1.5 1-3-1-3 2.8-1.5.9-3 3.1.4z" fill="C"/>)"
                R"(<path d="M8 12.2l2.8 2.8L16.2 9.5" fill="none" stroke="#FFFFFF" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    case KitIcon::arrowBack:
+        return R"(<path d="M19.5 12H5.5M11.5 5.5L5 12l6.5 6.5" fill="none" stroke="C" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>)";
     }
     return "";
 }

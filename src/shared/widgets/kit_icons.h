@@ -12,7 +12,7 @@ class QPainter;
 
 namespace velkaris {
 
-enum class KitIcon { check, close, editNote, deleteRounded, lockRounded, visibility, visibilityOff, article, verified };
+enum class KitIcon { check, close, editNote, deleteRounded, lockRounded, visibility, visibilityOff, article, verified, arrowBack };
 
 class KitIcons {
 public:

@@ -1,8 +1,11 @@
-#include "shared/widgets/lumivex_verified_micro_tag.h"
+// Included by its plain name so that the translation scanner, which does not
+// know the source root, sees the class and its namespace.
+#include "lumivex_verified_micro_tag.h"
 
 #include "shared/widgets/kit_icons.h"
 #include "shared/widgets/kit_theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -28,14 +31,27 @@ LumivexVerifiedMicroTag::LumivexVerifiedMicroTag(OpenLink openLink, QWidget* par
     text->setTextFormat(Qt::RichText);
     text->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     text->setOpenExternalLinks(false);
-    const QString green = kGreen.name();
-    text->setText(QStringLiteral("<span style=\"color:%1\">verified by </span><a href=\"%2\" "
-                                 "style=\"color:%1; text-decoration:underline\">lumivex.stateless</a>")
-                      .arg(green, QString::fromLatin1(BrandLinkLine::kLumivexPage)));
+    m_text = text;
     connect(text, &QLabel::linkActivated, this, [this](const QString&) { activateLink(); });
     row->addWidget(text, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("verified by lumivex.stateless"));
+    retranslate();
+}
+
+void LumivexVerifiedMicroTag::retranslate() {
+    const QString lead = tr("verified by ");
+    m_text->setText(QStringLiteral("<span style=\"color:%1\">%2</span><a href=\"%3\" "
+                                   "style=\"color:%1; text-decoration:underline\">lumivex.stateless</a>")
+                        .arg(kGreen.name(), lead.toHtmlEscaped(), QString::fromLatin1(BrandLinkLine::kLumivexPage)));
+    setAccessibleName(lead + QStringLiteral("lumivex.stateless"));
+}
+
+void LumivexVerifiedMicroTag::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        adjustSize();
+    }
 }
 
 void LumivexVerifiedMicroTag::activateLink() {

@@ -6,6 +6,7 @@
 #include "shared/widgets/brand_link_line.h"
 
 #include <QFrame>
+#include <QLabel>
 
 namespace velkaris {
 
@@ -16,12 +17,18 @@ public:
     explicit LumivexVerifiedMicroTag(OpenLink openLink, QWidget* parent = nullptr);
 
     void activateLink();
+    // The badge's text ("verified by " and the link).
+    QLabel* textLabel() const { return m_text; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslate();
+
     OpenLink m_openLink;
+    QLabel* m_text = nullptr;
 };
 
 } // namespace velkaris

@@ -1,5 +1,6 @@
 #include "shared/widgets/velkaris_wordmark.h"
 
+#include "core/theme/app_theme.h"
 #include "shared/widgets/kit_theme.h"
 
 #include <QEvent>
@@ -15,11 +16,10 @@ namespace {
 const QString kHead = QStringLiteral("Velk");
 const QString kTail = QStringLiteral("aris");
 
-QFont oxanium(double size, QFont::Weight weight, double spacing) {
-    QFont font(QStringLiteral("Oxanium"));
+QFont wordmarkFont(double size, QFont::Weight weight, double spacing) {
+    // The packaged family, as every view that writes in it asks for it.
+    QFont font = BundledFonts::oxanium(QColor(), weight, size, spacing).font;
     font.setPixelSize(std::max(1, int(std::lround(size))));
-    font.setWeight(weight);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     return font;
 }
 
@@ -34,9 +34,9 @@ QColor VelkarisWordmark::colorFor(bool dark) { return dark ? QColor(0xF2, 0xC4, 
 
 QColor VelkarisWordmark::color() const { return colorFor(KitColorScheme::isDarkPalette(this)); }
 
-QFont VelkarisWordmark::headFont() const { return oxanium(m_size, QFont::ExtraLight, 1.2); }
+QFont VelkarisWordmark::headFont() const { return wordmarkFont(m_size, QFont::ExtraLight, 1.2); }
 
-QFont VelkarisWordmark::tailFont() const { return oxanium(m_size, QFont::ExtraBold, 0.6); }
+QFont VelkarisWordmark::tailFont() const { return wordmarkFont(m_size, QFont::ExtraBold, 0.6); }
 
 QSize VelkarisWordmark::sizeHint() const {
     const QFontMetricsF head(headFont());

@@ -60,15 +60,17 @@ TEST(EntryRows, EqualChangeTimesPreferTheHigherIdEverywhere) {
 
 TEST(EntryRows, RootMapFollowsChainsAndSurvivesCycles) {
     std::vector<Entry> rows{row(1, std::nullopt, 0), row(2, 1, 0), row(3, 1, 0), row(7, 5, 0),
-                            row(10, 11, 0), row(11, 10, 0)};
+                            row(11, 10, 0), row(10, 12, 0), row(12, 11, 0), row(13, 12, 0), row(20, 20, 0)};
     const auto map = EntryRows::rootIdMap(rows);
     EXPECT_EQ(map.value(1), 1);
     EXPECT_EQ(map.value(2), 1);
     EXPECT_EQ(map.value(3), 1);
     EXPECT_EQ(map.value(7), 5);
-    // A damaged chain that loops must end, not hang.
-    EXPECT_TRUE(map.contains(10));
-    EXPECT_TRUE(map.contains(11));
+    // A damaged chain that loops must end, not hang, and keep its members one
+    // family: every row on or behind the loop 10 -> 12 -> 11 -> 10 maps to
+    // one root, the loop's lowest id, whichever row the walk starts at.
+    for (const std::int64_t id : {10, 11, 12, 13}) EXPECT_EQ(map.value(id), 10) << id;
+    EXPECT_EQ(map.value(20), 20) << "a row naming itself is its own root";
     EXPECT_EQ(EntryRows::canonicalIdByRootId({row(4, std::nullopt, 0)}).value(4), 4);
 }
 

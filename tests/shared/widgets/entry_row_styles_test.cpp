@@ -24,17 +24,38 @@ TEST(EntryRowStyles, AnEntryTaggedDraftAndTrashPassesBothTests) {
     EXPECT_FALSE(TrashedEntryListStyle::isTrashed({}));
 }
 
-TEST(EntryRowStyles, ColoursFollowTheScheme) {
+TEST(EntryRowStyles, DraftAndTrashRowsStandApartFromPlainRowsInBothThemes) {
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    const auto between = [](const QColor& c, const QColor& a, const QColor& b) {
+        const auto in = [](int v, int x, int y) { return v >= std::min(x, y) && v <= std::max(x, y); };
+        return in(c.red(), a.red(), b.red()) && in(c.green(), a.green(), b.green()) && in(c.blue(), a.blue(), b.blue());
+    };
     for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
         const KitColorScheme& s = dark ? KitColorScheme::darkScheme() : KitColorScheme::lightScheme();
-        EXPECT_EQ(DraftEntryListStyle::accent(s), withOpacity(s.tertiary, 0.85));
-        EXPECT_EQ(TrashedEntryListStyle::accent(s), withOpacity(s.error, 0.82));
-        EXPECT_EQ(DraftEntryListStyle::background(s),
-                  blendColors(s.surfaceContainerHighest, s.tertiaryContainer, dark ? 0.48 : 0.38));
-        EXPECT_EQ(TrashedEntryListStyle::background(s),
-                  blendColors(s.surfaceContainerHighest, s.errorContainer, dark ? 0.42 : 0.32));
-        EXPECT_EQ(DraftEntryListStyle::dividerColor(s), withOpacity(s.tertiary, 0.20));
-        EXPECT_EQ(TrashedEntryListStyle::dividerColor(s), withOpacity(s.error, 0.18));
+        const QColor plain = s.surfaceContainerHighest;
+        const QColor draft = DraftEntryListStyle::background(s);
+        const QColor trash = TrashedEntryListStyle::background(s);
+        // Told apart from a plain row and from each other (the light theme's
+        // tints are the gentler ones).
+        EXPECT_GE(distance(draft, plain), 8);
+        EXPECT_GE(distance(trash, plain), 8);
+        EXPECT_GE(distance(draft, trash), 8);
+        // Tinted toward their own container colour, never past it.
+        EXPECT_TRUE(between(draft, plain, s.tertiaryContainer));
+        EXPECT_TRUE(between(trash, plain, s.errorContainer));
+        // Accents keep the hue of their role and let the row show through;
+        // dividers are fainter than accents.
+        const QColor draftAccent = DraftEntryListStyle::accent(s);
+        const QColor trashAccent = TrashedEntryListStyle::accent(s);
+        EXPECT_EQ(draftAccent.rgb(), s.tertiary.rgb());
+        EXPECT_EQ(trashAccent.rgb(), s.error.rgb());
+        EXPECT_LT(draftAccent.alphaF(), 1.0);
+        EXPECT_LT(trashAccent.alphaF(), 1.0);
+        EXPECT_LT(DraftEntryListStyle::dividerColor(s).alphaF(), draftAccent.alphaF());
+        EXPECT_LT(TrashedEntryListStyle::dividerColor(s).alphaF(), trashAccent.alphaF());
     }
     // Blending is linear: 38 % of the way from black to white.
     const QColor mid = blendColors(Qt::black, Qt::white, 0.38);

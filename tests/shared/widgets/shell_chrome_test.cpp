@@ -1,5 +1,7 @@
+#include "core/router/app_router.h"
 #include "shared/widgets/app_bar_title.h"
 #include "shared/widgets/app_logo.h"
+#include "shared/widgets/back_action.h"
 #include "shared/widgets/brand_link_line.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/graph_reveal.h"
@@ -17,6 +19,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QTranslator>
 
 using namespace velkaris;
 
@@ -95,13 +98,90 @@ TEST(ShellChrome, BrandLinesOpenTheirAddressesThroughTheOpener) {
     EXPECT_EQ(opener->urls[2], opener->urls[1]);
 }
 
-TEST(ShellChrome, MenuFooterSizesItsMarkAndTextByCompactness) {
+TEST(ShellChrome, MenuFooterTintsItsMarkLikeItsTextAndFollowsTheTheme) {
+    const auto markOf = [](const MenuBrandFooter& footer) {
+        for (const QLabel* label : footer.findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull()) return label->pixmap().toImage();
+        }
+        return QImage();
+    };
+    // The mark's opaque pixels carry the footer's muted text colour.
+    const auto tintOf = [](const QImage& mark) {
+        for (int y = 0; y < mark.height(); ++y) {
+            for (int x = 0; x < mark.width(); ++x) {
+                const QColor c = mark.pixelColor(x, y);
+                if (c.alpha() > 0) return QColor(c.red(), c.green(), c.blue());
+            }
+        }
+        return QColor();
+    };
     MenuBrandFooter compact(true, {});
     MenuBrandFooter regular(false, {});
-    EXPECT_EQ(compact.markSize(), 16);
-    EXPECT_EQ(regular.markSize(), 20);
-    EXPECT_EQ(compact.makerLine()->font().pixelSize(), 8);
-    EXPECT_EQ(regular.verificationLine()->font().pixelSize(), 9);
+    applyKitPalette(&compact, false);
+    applyKitPalette(&regular, false);
+    compact.adjustSize();
+    regular.adjustSize();
+    EXPECT_LT(compact.sizeHint().height(), regular.sizeHint().height());
+    EXPECT_LT(markOf(compact).width(), markOf(regular).width());
+
+    // Edge pixels are blended with transparency, so a channel may be off by rounding.
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
+    };
+    const QColor lightText = compact.textColor();
+    EXPECT_TRUE(near(tintOf(markOf(compact)), lightText));
+    EXPECT_TRUE(compact.makerLine()->text().contains(lightText.name(QColor::HexRgb).mid(1), Qt::CaseInsensitive) ||
+                compact.makerLine()->text().contains(QStringLiteral("rgba(%1,%2,%3").arg(lightText.red()).arg(
+                    lightText.green()).arg(lightText.blue())));
+
+    applyKitPalette(&compact, true);
+    const QColor darkText = compact.textColor();
+    EXPECT_NE(darkText.rgb(), lightText.rgb());
+    EXPECT_TRUE(near(tintOf(markOf(compact)), darkText));
+}
+
+TEST(ShellChrome, BrandTextsFollowTheLanguage) {
+    const OpenLink none;
+    std::unique_ptr<BrandLinkLine> footer(BrandLinkLine::tarnweaveFooter({QFont(), QColor()}, none));
+    std::unique_ptr<BrandLinkLine> lumivex(BrandLinkLine::lumivexStatelessFooter({QFont(), QColor()}, none));
+    std::unique_ptr<BrandLinkLine> credit(
+        BrandLinkLine::tarnweaveCredit(QStringLiteral("Gemacht von "), {QFont(), QColor()}, none));
+    LumivexVerifiedMicroTag tag(none);
+
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral(":/i18n/shell_de.qm")));
+    QCoreApplication::installTranslator(&german);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(footer->text().contains(QStringLiteral(">von </span>"))) << footer->text().toStdString();
+    EXPECT_TRUE(lumivex->text().contains(QStringLiteral("gesichert und verifiziert durch ")));
+    EXPECT_TRUE(tag.textLabel()->text().contains(QStringLiteral("verifiziert durch ")));
+    EXPECT_EQ(tag.accessibleName(), QStringLiteral("verifiziert durch lumivex.stateless"));
+    EXPECT_TRUE(credit->text().contains(QStringLiteral(">Gemacht von </span>"))) << "the caller's own prefix stays";
+
+    QCoreApplication::removeTranslator(&german);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(footer->text().contains(QStringLiteral(">by </span>")));
+    EXPECT_TRUE(tag.textLabel()->text().contains(QStringLiteral(">verified by </span>")));
+}
+
+TEST(ShellChrome, BackActionPopsTheCurrentRouteAndStopsAtTheFirstPage) {
+    ProviderContainer container;
+    auto router = container.read(appRouterProvider);
+    router->go(QStringLiteral("/"));
+    router->push(QStringLiteral("/settings"));
+    router->push(QStringLiteral("/settings/about"));
+    BackAction back(container);
+    back.show();
+    EXPECT_EQ(back.toolTip(), QStringLiteral("Back"));
+    EXPECT_FALSE(back.icon().isNull());
+
+    QTest::mouseClick(&back, Qt::LeftButton);
+    EXPECT_EQ(router->location(), QStringLiteral("/settings"));
+    QTest::mouseClick(&back, Qt::LeftButton);
+    QTest::mouseClick(&back, Qt::LeftButton); // nothing left to go back to
+    EXPECT_EQ(router->location(), QStringLiteral("/"));
+    EXPECT_EQ(router->depth(), 1);
 }
 
 TEST(ShellChrome, GraphRevealGrowsFromEightyTwoPercentAndPlaysOnce) {

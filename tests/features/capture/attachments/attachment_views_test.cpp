@@ -81,7 +81,20 @@ TEST(AttachmentBox, TapOpensAndButtonsAppearOnlyWithTheirActions) {
     EXPECT_EQ(bare.shareButton(), nullptr);
     EXPECT_EQ(bare.removeButton(), nullptr);
     EXPECT_TRUE(bare.findChildren<AttachmentCircleButton*>().isEmpty());
-    QTest::mouseClick(&bare, Qt::LeftButton); // no open action: nothing happens
+}
+
+TEST(AttachmentBox, OnlyALeftButtonReleasedOnTheTileOpensIt) {
+    int opened = 0, shared = 0;
+    AttachmentBox box(false, "report.pdf", QString(), {[&] { ++opened; }, [&] { ++shared; }, {}});
+    box.show();
+    // Pressed on the tile, let go outside it: the user changed their mind.
+    QTest::mousePress(&box, Qt::LeftButton, {}, QPoint(52, 52));
+    QTest::mouseRelease(&box, Qt::LeftButton, {}, QPoint(300, 300));
+    QTest::mouseClick(&box, Qt::RightButton, {}, QPoint(52, 52));
+    EXPECT_EQ(opened, 0);
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(20, 80));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(shared, 0) << "a tap on the tile is not a tap on its share button";
 }
 
 TEST(AttachmentBox, ImageTileShowsThumbnailOrFallsBack) {
