@@ -63,6 +63,8 @@ int runApplication() {
     VelkarisLog::i(QStringLiteral("App"), QStringLiteral("Main window shown"));
     const int code = QApplication::exec();
     delete root;
+    // The window's last save may still be on its way to the file.
+    prefs->flush();
     return code;
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <nlohmann/json.hpp>
 
@@ -115,6 +116,34 @@ QStringList PreferenceStore::stringListOr(const QString& key, const QStringList&
     return lenient([&] { return getStringList(key); }, fallback);
 }
 
+namespace {
+
+// One writer for every store, so writes reach the disk in the order they were
+// made and a slower older write never lands after a newer one.
+QThreadPool& preferenceWriter() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+PreferenceStore::Burst::Burst(PreferenceStore& store) : m_store(store) { ++m_store.m_openBursts; }
+
+PreferenceStore::Burst::~Burst() {
+    if (--m_store.m_openBursts > 0 || !m_store.m_dirty) return;
+    m_store.m_dirty = false;
+    m_store.persistInBackground();
+}
+
+void PreferenceStore::flush() { preferenceWriter().waitForDone(); }
+
+int PreferenceStore::fileWrites() const { return m_fileWrites->load(); }
+
 bool PreferenceStore::set(const QString& key, Value value) {
     m_values[key] = std::move(value);
     return persist();
@@ -130,8 +159,7 @@ bool PreferenceStore::clear() {
     return persist();
 }
 
-bool PreferenceStore::persist() {
-    if (m_filePath.isEmpty()) return true;
+QByteArray PreferenceStore::serialized() const {
     json doc = json::object();
     for (const auto& [k, v] : m_values) {
         const std::string key = k.toStdString();
@@ -151,7 +179,28 @@ bool PreferenceStore::persist() {
             v);
     }
     const std::string text = doc.dump(2);
-    return AtomicFile::write(m_filePath, QByteArray(text.data(), static_cast<qsizetype>(text.size())), 0600);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool PreferenceStore::persist() {
+    if (m_filePath.isEmpty()) return true;
+    if (m_openBursts > 0) {
+        m_dirty = true;
+        return true;
+    }
+    // A burst's write still queued would otherwise land after this one.
+    flush();
+    const bool written = AtomicFile::write(m_filePath, serialized(), 0600);
+    if (written) m_fileWrites->fetch_add(1);
+    return written;
+}
+
+void PreferenceStore::persistInBackground() {
+    if (m_filePath.isEmpty()) return;
+    // The text is taken now, on the caller's thread; the writer only writes it.
+    preferenceWriter().start([path = m_filePath, bytes = serialized(), writes = m_fileWrites] {
+        if (AtomicFile::write(path, bytes, 0600)) writes->fetch_add(1);
+    });
 }
 
 } // namespace velkaris

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -66,14 +68,42 @@ public:
 
     QString filePath() const { return m_filePath; }
 
+    // Groups the writes made while it is alive into one file write, done by a
+    // background writer when the last open burst ends: a window save changes
+    // four keys, and four whole-file rewrites with their flushes to disk would
+    // stall the interface. Inside a burst the setters keep the value and
+    // return true; a failed background write keeps the previous file.
+    class Burst {
+    public:
+        explicit Burst(PreferenceStore& store);
+        ~Burst();
+        Burst(const Burst&) = delete;
+        Burst& operator=(const Burst&) = delete;
+
+    private:
+        PreferenceStore& m_store;
+    };
+
+    // Waits until every background write has reached the file.
+    void flush();
+    // Whole-file writes since the store was opened (diagnostics and tests).
+    int fileWrites() const;
+
 private:
     bool set(const QString& key, Value value);
     bool persist();
+    // The file's text for the current values.
+    QByteArray serialized() const;
+    void persistInBackground();
     template <class T>
     std::optional<T> getTyped(const QString& key, const char* expected) const;
 
     QString m_filePath;
     std::map<QString, Value> m_values;
+    int m_openBursts = 0;
+    bool m_dirty = false;
+    // Shared with the background writer, which may outlive a write's caller.
+    std::shared_ptr<std::atomic<int>> m_fileWrites = std::make_shared<std::atomic<int>>(0);
 };
 
 // Bound by `main` to the opened store; the one override the container gets.

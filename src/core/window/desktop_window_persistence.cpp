@@ -111,11 +111,15 @@ void DesktopWindowPersistence::saveNow() {
     if (!m_window) return;
     const QSize size = m_window->size();
     const QPoint position = m_window->pos();
-    // A failed write keeps the previous values; the rest is skipped silently.
-    (void)(m_prefs->setDouble(QString::fromLatin1(kWidthKey), size.width()) &&
-           m_prefs->setDouble(QString::fromLatin1(kHeightKey), size.height()) &&
-           m_prefs->setDouble(QString::fromLatin1(kXKey), position.x()) &&
-           m_prefs->setDouble(QString::fromLatin1(kYKey), position.y()));
+    {
+        // The four values go to the file in one write, off the interface
+        // thread; a failed write keeps the previous file and is not reported.
+        const PreferenceStore::Burst burst(*m_prefs);
+        m_prefs->setDouble(QString::fromLatin1(kWidthKey), size.width());
+        m_prefs->setDouble(QString::fromLatin1(kHeightKey), size.height());
+        m_prefs->setDouble(QString::fromLatin1(kXKey), position.x());
+        m_prefs->setDouble(QString::fromLatin1(kYKey), position.y());
+    }
     Q_EMIT saved();
 }
 

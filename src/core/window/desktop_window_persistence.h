@@ -49,7 +49,7 @@ public:
     bool hasPendingSave() const { return m_timer.isActive(); }
 
 Q_SIGNALS:
-    // After the four keys were written (or a write failed and the rest was skipped).
+    // After the four values went to the store, which writes its file in the background.
     void saved();
 
 protected:

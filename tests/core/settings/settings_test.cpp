@@ -93,6 +93,47 @@ TEST(PreferenceStore, AWriteCutShortKeepsThePreviousFile) {
     EXPECT_EQ(PreferenceStore::open(path)->getString("k"), "v1");
 }
 
+TEST(PreferenceStore, ABurstOfChangesIsOneFileWriteInTheBackground) {
+    velkaris::test::TempDir dir;
+    const QString path = dir.file("preferences.json");
+    auto store = PreferenceStore::open(path);
+    ASSERT_TRUE(store->setString("kept", "yes"));
+    const int before = store->fileWrites();
+    {
+        const PreferenceStore::Burst burst(*store);
+        {
+            const PreferenceStore::Burst inner(*store); // bursts nest: the outer one writes
+            EXPECT_TRUE(store->setDouble("desktop_window_width", 1000));
+            EXPECT_TRUE(store->setDouble("desktop_window_height", 700));
+        }
+        EXPECT_EQ(store->fileWrites(), before);
+        EXPECT_TRUE(store->setDouble("desktop_window_x", 50));
+        EXPECT_TRUE(store->setDouble("desktop_window_y", 60));
+        EXPECT_TRUE(store->remove("kept"));
+        // Reads see the new values at once.
+        EXPECT_EQ(store->getDouble("desktop_window_x"), 50);
+    }
+    store->flush();
+    EXPECT_EQ(store->fileWrites(), before + 1);
+    auto reopened = PreferenceStore::open(path);
+    EXPECT_EQ(reopened->getDouble("desktop_window_width"), 1000);
+    EXPECT_EQ(reopened->getDouble("desktop_window_y"), 60);
+    EXPECT_FALSE(reopened->contains("kept"));
+
+    // A plain write after a burst still lands last, with everything.
+    { const PreferenceStore::Burst burst(*store); store->setInt("a", 1); }
+    ASSERT_TRUE(store->setInt("b", 2));
+    store->flush();
+    auto last = PreferenceStore::open(path);
+    EXPECT_EQ(last->getInt("a"), 1);
+    EXPECT_EQ(last->getInt("b"), 2);
+    // A burst that changed nothing writes nothing.
+    const int settled = store->fileWrites();
+    { const PreferenceStore::Burst idle(*store); }
+    store->flush();
+    EXPECT_EQ(store->fileWrites(), settled);
+}
+
 TEST(PreferenceStore, DamagedFileStartsEmptyAndIsKeptAside) {
     velkaris::test::TempDir dir;
     const QString path = dir.file("preferences.json");

@@ -91,6 +91,30 @@ TEST_F(WindowPersistenceTest, PositionOnAScreenThatIsGoneCentres) {
     EXPECT_EQ(window.pos(), centredTopLeft(window.size()));
 }
 
+TEST(WindowPersistenceFile, ASaveIsOneFileWriteThatKeepsAllFourValues) {
+    test::TempDir dir;
+    const QString path = dir.file("preferences.json");
+    auto store = PreferenceStore::open(path);
+    QWidget window;
+    DesktopWindowPersistence persistence(&window, store);
+    persistence.setSaveDelay(std::chrono::milliseconds(0));
+    persistence.restoreAndShow(Qt::white);
+    window.resize(1000, 700);
+    window.move(50, 60);
+    test::pumpEvents(30);
+    store->flush();
+    const int before = store->fileWrites();
+    window.resize(1010, 710);
+    window.close();
+    store->flush();
+    EXPECT_EQ(store->fileWrites(), before + 1);
+    auto reopened = PreferenceStore::open(path);
+    EXPECT_EQ(reopened->getDouble("desktop_window_width"), 1010);
+    EXPECT_EQ(reopened->getDouble("desktop_window_height"), 710);
+    EXPECT_EQ(reopened->getDouble("desktop_window_x"), 50);
+    EXPECT_EQ(reopened->getDouble("desktop_window_y"), 60);
+}
+
 TEST_F(WindowPersistenceTest, ComesBackWhereItWasLeft) {
     restore();
     window.resize(1000, 700);
