@@ -20,7 +20,8 @@ constexpr double kInterfaceLimitMs = 2.0;
 // A preference file of an ordinary size: a few dozen settings.
 std::shared_ptr<PreferenceStore> filledStore(const QTemporaryDir& dir) {
     auto store = PreferenceStore::open(dir.filePath(QStringLiteral("preferences.json")));
-    for (int i = 0; i < 40; ++i) store->setString(QStringLiteral("feature_setting_%1").arg(i), QStringLiteral("value"));
+    for (int i = 0; i < 40; ++i)
+        store->setString(QStringLiteral("feature_setting_%1").arg(i), QStringLiteral("value"));
     return store;
 }
 
@@ -49,7 +50,8 @@ static void BM_WindowSaveAsFourWrites(benchmark::State& state) {
     QTemporaryDir dir;
     auto store = filledStore(dir);
     int step = 0;
-    for (auto _ : state) saveWindow(*store, ++step);
+    for (auto _ : state)
+        saveWindow(*store, ++step);
 }
 BENCHMARK(BM_WindowSaveAsFourWrites)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
@@ -65,7 +67,8 @@ static void BM_WindowSaveShareOfLimit(benchmark::State& state) {
             const PreferenceStore::Burst burst(*store);
             saveWindow(*store, ++step);
         }
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        totalMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         store->flush(); // each save on its own, as a window saves
         state.ResumeTiming();

@@ -7,7 +7,8 @@
 namespace velkaris {
 
 void LogFrameFilter::install(QCoreApplication* app) {
-    if (app == nullptr || app->findChild<LogFrameFilter*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    if (app == nullptr || app->findChild<LogFrameFilter*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
     app->installEventFilter(new LogFrameFilter(app));
 }
 
@@ -35,6 +36,8 @@ bool LogFrameFilter::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void LogFrameFilter::closeFrame() { m_frame.reset(); }
+void LogFrameFilter::closeFrame() {
+    m_frame.reset();
+}
 
 } // namespace velkaris

@@ -11,7 +11,9 @@ QString AttachmentDedupe::stripLastExtension(const QString& fileName) {
     return dot > 0 ? fileName.left(dot) : fileName;
 }
 
-QString AttachmentDedupe::normalizedStem(const QString& fileName) { return stripLastExtension(fileName).toLower(); }
+QString AttachmentDedupe::normalizedStem(const QString& fileName) {
+    return stripLastExtension(fileName).toLower();
+}
 
 AttachmentDedupe::PictureDigest AttachmentDedupe::storedFileDigest(QString folder) {
     return [folder = std::move(folder)](const QString& relativePath) -> std::optional<QByteArray> {
@@ -21,9 +23,11 @@ AttachmentDedupe::PictureDigest AttachmentDedupe::storedFileDigest(QString folde
             return std::nullopt;
         }
         QFile file(QDir(folder).filePath(relativePath));
-        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!hash.addData(&file)) return std::nullopt;
+        if (!hash.addData(&file))
+            return std::nullopt;
         return hash.result();
     };
 }
@@ -32,10 +36,13 @@ bool AttachmentDedupe::KeptPictures::isDuplicateElseKeep(const QString& key, con
     QStringList& kept = m_kept[key];
     const auto digest = m_digests.constFind(relativePath);
     for (const QString& path : kept) {
-        if (path == relativePath) return true;
-        if (digest == m_digests.constEnd()) continue;
+        if (path == relativePath)
+            return true;
+        if (digest == m_digests.constEnd())
+            continue;
         const auto other = m_digests.constFind(path);
-        if (other != m_digests.constEnd() && *other == *digest) return true;
+        if (other != m_digests.constEnd() && *other == *digest)
+            return true;
     }
     kept << relativePath;
     return false;

@@ -2,9 +2,9 @@
 // and the merge of one confirmed group.
 
 #include "core/entry/duplicate_finder.h"
+#include "core/entry/duplicate_merge_error.h"
 #include "core/entry/duplicate_merge_planner.h"
 #include "core/entry/entries_repository.h"
-#include "core/entry/duplicate_merge_error.h"
 #include "core/entry/entry_row_adapters.h"
 
 #include <stdexcept>
@@ -79,7 +79,8 @@ int mergeGroup(SqlConnection& c, const QList<std::int64_t>& ids, std::int64_t su
     if (!survivor) {
         throw std::runtime_error("Entry " + std::to_string(survivorId) + " not found");
     }
-    if (survivor->derivedFromEntryId) throw DuplicateMergeError::notARoot(survivorId, *survivor->derivedFromEntryId);
+    if (survivor->derivedFromEntryId)
+        throw DuplicateMergeError::notARoot(survivorId, *survivor->derivedFromEntryId);
     for (const DuplicateAbsorbStep& step : plan.steps) {
         const auto absorbed = statements.entryRow(step.absorbedId);
         if (absorbed && absorbed->derivedFromEntryId) {

@@ -6,9 +6,9 @@
 // latest updatedAt, then the higher id.
 
 #include "core/database/sql_connection.h"
-#include "core/entry/revision_compaction_result.h"
 #include "core/entry/attachment_dedupe.h"
 #include "core/entry/proof_record.h"
+#include "core/entry/revision_compaction_result.h"
 #include "shared/utils/instant.h"
 
 #include <optional>

@@ -13,7 +13,8 @@ namespace velkaris {
 // Every display row, newest first; re-emits after each burst of writes to the
 // entries, their tag links or the tags.
 inline const Provider<WatchedQuery<EntryList>> allEntriesProvider{
-    "allEntriesProvider", [](Ref& ref) { return ref.watch(entriesRepositoryProvider)->watchAllEntriesWithTags(); }};
+    "allEntriesProvider",
+    [](Ref& ref) { return ref.watch(entriesRepositoryProvider)->watchAllEntriesWithTags(); }};
 
 // The same rows under the name the recent-entries views read.
 inline const Provider<WatchedQuery<EntryList>> recentEntriesProvider{

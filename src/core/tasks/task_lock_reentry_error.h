@@ -13,8 +13,8 @@ namespace velkaris {
 class TaskLockReentryError : public std::logic_error {
 public:
     TaskLockReentryError(const QString& innerJob, const QString& outerJob)
-        : std::logic_error(("BackgroundTaskLock is not re-entrant: job \"" + innerJob + "\" was queued from inside job \"" +
-                            outerJob + "\", which holds the lock")
+        : std::logic_error(("BackgroundTaskLock is not re-entrant: job \"" + innerJob +
+                            "\" was queued from inside job \"" + outerJob + "\", which holds the lock")
                                .toStdString()) {}
 };
 
