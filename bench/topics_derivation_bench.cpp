@@ -3,7 +3,8 @@
 // 3,000 entry view rows. A whole run (reading, deriving, matching, merging
 // duplicates, writing the topics sync entry) should stay under 400 ms;
 // encoding the payload of the stored topics under 10 ms. Each benchmark
-// prints its time as a share of its limit ("of_limit", 1.0 = at the limit).
+// prints its mean wall time as a share of its limit ("of_limit", 1.0 = at the
+// limit), and the set-up prints the first run, which creates every topic.
 
 #include "bench_support.h"
 #include "core/database/app_database.h"
@@ -149,6 +150,11 @@ struct Collection {
     }
 };
 
+// The mean time of one timed step as a share of its limit (1.0 = at the limit).
+void reportShareOfLimit(benchmark::State& state, double timedMs, double limitMs) {
+    state.counters["of_limit"] = timedMs / static_cast<double>(state.iterations()) / limitMs;
+}
+
 Collection& collection() {
     static Collection c;
     return c;
@@ -156,13 +162,15 @@ Collection& collection() {
 
 void BM_DerivationRunUnchanged(benchmark::State& state) {
     Collection& c = collection();
+    double timedMs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const auto summary = await(c.derivation->run());
+        timedMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(summary);
     }
-    state.counters["of_limit"] =
-        benchmark::Counter(0.4 * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportShareOfLimit(state, timedMs, 400);
 }
 BENCHMARK(BM_DerivationRunUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
@@ -182,6 +190,7 @@ void BM_DerivationRunAfterAnEdit(benchmark::State& state) {
         return out;
     }));
     int i = 0;
+    double timedMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const bool add = (i++ % 2) == 0;
@@ -202,12 +211,13 @@ void BM_DerivationRunAfterAnEdit(benchmark::State& state) {
         };
         await(c.worker->run(std::move(body), EntriesRepository::kEntryTables));
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         const auto summary = await(c.derivation->run());
+        timedMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(summary);
     }
-    state.counters["of_limit"] =
-        benchmark::Counter(0.4 * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportShareOfLimit(state, timedMs, 400);
 }
 BENCHMARK(BM_DerivationRunAfterAnEdit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
@@ -216,13 +226,15 @@ void BM_EncodePayload(benchmark::State& state) {
     const TopicsSyncPayload payload = await(c.worker->run(
         [](SqlConnection& conn) { return TopicsSyncEntryService::buildPayloadFromLocal(conn); }));
     state.counters["topics"] = static_cast<double>(payload.topics.size());
+    double timedMs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const QString text = payload.encode();
+        timedMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(text);
     }
-    state.counters["of_limit"] =
-        benchmark::Counter(0.010 * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportShareOfLimit(state, timedMs, 10);
 }
 BENCHMARK(BM_EncodePayload)->Unit(benchmark::kMillisecond);
 
