@@ -5,7 +5,8 @@
 //   {"v":1,"topics":[{"uid":..,"name":..,"nameOrigin":..,"starred":..,
 //     "dismissed":..,"updatedAt":..,"members":[{"tag":..,"source":..,
 //     "state":..,"updatedAt":..}]}]}
-// Topics are sorted by uid; times are UTC ISO-8601 with milliseconds (and
+// Topics are written in their order, which the local build and merges keep
+// sorted by uid; times are UTC ISO-8601 with milliseconds (and
 // microseconds when they are not zero). Other devices compare these texts, so
 // it is written byte for byte with the canonical writer.
 
