@@ -518,21 +518,47 @@ void EditorDocumentBridge::toggleCheckbox(QTextBlock block) {
 void EditorDocumentBridge::setLink(QTextCursor cursor, const QString& target) {
     if (!cursor.hasSelection())
         return;
-    QTextCharFormat f;
-    if (target.isEmpty()) {
-        f.setAnchor(false);
-        f.setAnchorHref(QString());
-        f.setFontUnderline(false);
-        f.setForeground(QGuiApplication::palette().color(QPalette::Text));
+    if (!target.isEmpty()) {
+        QTextCharFormat f;
+        f.setAnchor(true);
+        f.setAnchorHref(target);
+        f.setFontUnderline(true);
+        f.setForeground(QGuiApplication::palette().color(QPalette::Link));
         cursor.mergeCharFormat(f);
-        // Drop the colour and underline properties so plain text stays plain.
         return;
     }
-    f.setAnchor(true);
-    f.setAnchorHref(target);
-    f.setFontUnderline(true);
-    f.setForeground(QGuiApplication::palette().color(QPalette::Link));
-    cursor.mergeCharFormat(f);
+    // Removing a link takes its look along: each run of the selection keeps
+    // its other formats and loses the anchor, its colour and underline.
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    std::vector<std::pair<std::pair<int, int>, QTextCharFormat>> runs;
+    QTextDocument* doc = cursor.document();
+    for (QTextBlock b = doc->findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const int from = std::max(start, frag.position());
+            const int to = std::min(end, frag.position() + frag.length());
+            if (from >= to)
+                continue;
+            QTextCharFormat f = frag.charFormat();
+            if (!f.isAnchor() && f.anchorHref().isEmpty())
+                continue;
+            f.clearProperty(QTextFormat::IsAnchor);
+            f.clearProperty(QTextFormat::AnchorHref);
+            f.clearProperty(QTextFormat::ForegroundBrush);
+            f.clearProperty(QTextFormat::FontUnderline);
+            f.clearProperty(QTextFormat::TextUnderlineStyle);
+            runs.push_back({{from, to}, f});
+        }
+    }
+    cursor.beginEditBlock();
+    for (const auto& [range, format] : runs) {
+        QTextCursor c(doc);
+        c.setPosition(range.first);
+        c.setPosition(range.second, QTextCursor::KeepAnchor);
+        c.setCharFormat(format);
+    }
+    cursor.endEditBlock();
 }
 
 } // namespace velkaris

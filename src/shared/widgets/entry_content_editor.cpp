@@ -86,6 +86,11 @@ void EntryContentEditor::retranslate() {
         m_note->setText(tr("Markdown supported: **bold**, lists, links, headings."));
 }
 
+void EntryContentEditor::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitPlainHeight(); // wrapped lines change with the width
+}
+
 void EntryContentEditor::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange)
         retranslate();

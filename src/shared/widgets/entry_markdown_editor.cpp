@@ -344,7 +344,9 @@ void EntryMarkdownEditor::setEditorEnabled(bool enabled) {
 
 void EntryMarkdownEditor::applyEnabled() {
     m_area->setReadOnly(!m_enabled);
-    m_area->setTextInteractionFlags(m_enabled ? Qt::TextEditorInteraction : Qt::NoTextInteraction);
+    // Links keep the editor's standard actions (copying their address).
+    m_area->setTextInteractionFlags(m_enabled ? Qt::TextEditorInteraction | Qt::LinksAccessibleByMouse
+                                              : Qt::NoTextInteraction);
     m_area->setFocusPolicy(m_enabled ? Qt::StrongFocus : Qt::NoFocus);
     applyAreaStyle();
     if (!m_enabled && m_area->hasFocus())

@@ -18,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,20 @@ TEST_F(EntryMarkdownEditorTest, TypingWritesMarkdownAndNotifiesOncePerKey) {
     EXPECT_EQ(text(), "# Hi\\.\nbody\n\n");
 }
 
+TEST_F(EntryMarkdownEditorTest, EnterContinuesListsWithAnOpenCheckbox) {
+    open(QStringLiteral("- [x] done"));
+    area()->setFocus();
+    QTest::keyClick(area(), Qt::Key_End);
+    QTest::keyClick(area(), Qt::Key_Return);
+    QTest::keyClicks(area(), QStringLiteral("next"));
+    EXPECT_EQ(text(), "- [x] done\n- [ ] next\n\n");
+    // Enter on an empty list line ends the list.
+    QTest::keyClick(area(), Qt::Key_Return);
+    QTest::keyClick(area(), Qt::Key_Return);
+    QTest::keyClicks(area(), QStringLiteral("after"));
+    EXPECT_EQ(text(), "- [x] done\n- [ ] next\n\nafter\n\n");
+}
+
 TEST_F(EntryMarkdownEditorTest, ADisabledEditorIgnoresClicksAndTyping) {
     open(QStringLiteral("fixed"), false);
     QTest::mouseClick(area()->viewport(), Qt::LeftButton, {}, QPoint(20, 15));
@@ -373,6 +388,21 @@ TEST(EntryContentEditorTest, AnEmptyPlainFieldShowsEightLinesAndTheHint) {
 
     view->setEditorEnabled(false);
     EXPECT_FALSE(field->isEnabled());
+}
+
+TEST(EntryContentEditorTest, MarkdownNoteInGerman) {
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral(":/i18n/editor_de.qm")));
+    QCoreApplication::installTranslator(&german);
+    QWidget window;
+    EntryContentEditorController c(QString(), false);
+    auto* view = new EntryContentEditor(&c, QString(), QString(), true, &window);
+    EXPECT_EQ(view->markdownNote()->text(),
+              QString::fromUtf8("Markdown möglich: **fett**, Listen, Links, Überschriften."));
+    QCoreApplication::removeTranslator(&german); // the view follows the language change
+    test::pumpEvents(1);
+    EXPECT_EQ(view->markdownNote()->text(),
+              QStringLiteral("Markdown supported: **bold**, lists, links, headings."));
 }
 
 TEST(EntryContentEditorTest, RichModeShowsTheRichEditor) {
