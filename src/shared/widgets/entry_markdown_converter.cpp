@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 
 namespace velkaris {
 
@@ -383,8 +384,24 @@ private:
             emitVerbatimLines(lineAttributes());
             m_inHtmlBlock = false;
             break;
-        case MD_BLOCK_P:
         case MD_BLOCK_TR:
+            // Empty cells at the end would leave blanks that the next read drops.
+            if (!m_delta.ops.empty() && m_delta.ops.back().kind == Op::Kind::text &&
+                !m_delta.ops.back().isLineEnd()) {
+                QString& last = m_delta.ops.back().text;
+                for (;;) {
+                    while (last.endsWith(QLatin1Char(' ')))
+                        last.chop(1);
+                    if (!last.endsWith(QLatin1String(" |")))
+                        break;
+                    last.chop(2);
+                }
+                if (last.isEmpty())
+                    m_delta.ops.pop_back();
+            }
+            flushLine();
+            break;
+        case MD_BLOCK_P:
             flushLine();
             break;
         default:
@@ -530,9 +547,32 @@ bool needsEscape(QChar c) {
     }
 }
 
+// "&" that starts a character reference ("&amp;", "&#228;") would be read
+// back as the character it names.
+bool startsCharacterReference(QStringView text, qsizetype at) {
+    auto isAsciiAlnum = [](QChar c) { return c.unicode() < 128 && std::isalnum(int(c.unicode())); };
+    auto isAsciiHex = [](QChar c) { return c.unicode() < 128 && std::isxdigit(int(c.unicode())); };
+    qsizetype i = at + 1;
+    if (i < text.size() && text[i] == u'#') {
+        ++i;
+        const bool hex = i < text.size() && (text[i] == u'x' || text[i] == u'X');
+        if (hex)
+            ++i;
+        const qsizetype digits = i;
+        while (i < text.size() && (hex ? isAsciiHex(text[i]) : (text[i] >= u'0' && text[i] <= u'9')))
+            ++i;
+        return i > digits && i < text.size() && text[i] == u';';
+    }
+    const qsizetype start = i;
+    while (i < text.size() && isAsciiAlnum(text[i]))
+        ++i;
+    return i > start && i < text.size() && text[i] == u';';
+}
+
 void appendEscaped(QString& out, QStringView text) {
-    for (QChar c : text) {
-        if (needsEscape(c))
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (needsEscape(c) || (c == u'&' && startsCharacterReference(text, i)))
             out += QLatin1Char('\\');
         out += c;
     }
@@ -753,6 +793,23 @@ QString inlineMarkdown(const std::vector<const Op*>& ops) {
     return out;
 }
 
+// What the next read would take differently is written as it will be read:
+// blanks at the start of a line are dropped (markdown ignores them, and four
+// of them would turn the line into code), and a line that starts with three
+// tildes gets its first one escaped, as it would open a code fence and
+// swallow the rest of the body.
+QString lineMarkdown(const std::vector<const Op*>& runs) {
+    QString text = inlineMarkdown(runs);
+    qsizetype lead = 0;
+    while (lead < text.size() && (text[lead] == u' ' || text[lead] == u'\t'))
+        ++lead;
+    if (lead > 0)
+        text.remove(0, lead);
+    if (text.startsWith(QLatin1String("~~~")))
+        text.prepend(QLatin1Char('\\'));
+    return text;
+}
+
 QString rawLineText(const Line& line) {
     QString out;
     for (const Op* op : line.runs) {
@@ -820,7 +877,7 @@ QString writeMarkdown(const EditorDelta& document) {
             break;
         }
         case LineKind::heading:
-            out += QString(a.header, QLatin1Char('#')) + QLatin1Char(' ') + inlineMarkdown(line.runs) +
+            out += QString(a.header, QLatin1Char('#')) + QLatin1Char(' ') + lineMarkdown(line.runs) +
                    QLatin1Char('\n');
             break;
         case LineKind::list: {
@@ -851,19 +908,36 @@ QString writeMarkdown(const EditorDelta& document) {
                 break;
             }
             }
-            out += inlineMarkdown(line.runs);
+            out += lineMarkdown(line.runs);
             out += next == LineKind::list ? QStringLiteral("\n") : QStringLiteral("\n\n");
             break;
         }
-        case LineKind::quote:
-            out += QStringLiteral("> ") + inlineMarkdown(line.runs) + QLatin1Char('\n');
+        case LineKind::quote: {
+            // An empty quote line would end the quote's paragraph and vanish
+            // on the next read: it holds the placeholder.
+            const QString quoted = lineMarkdown(line.runs);
+            out += QStringLiteral("> ") +
+                   (quoted.isEmpty() ? QString(EntryMarkdownConverter::kEmptyParagraph) : quoted) +
+                   QLatin1Char('\n');
+        }
             // A paragraph right under a quote would be read as more of the
             // quote; a blank line ends the quote first.
             if (next == LineKind::paragraph && i + 1 < lines.size())
                 out += QLatin1Char('\n');
             break;
         case LineKind::paragraph:
-            out += inlineMarkdown(line.runs) + QStringLiteral("\n\n");
+            // An empty line after a paragraph gives four line feeds, which
+            // the placeholder pass keeps as a paragraph. At the very top or
+            // under a heading, quote or list line (one line feed) there would
+            // be fewer and the next read would drop the line: it is written
+            // as the placeholder paragraph itself.
+            if (line.runs.empty() && i + 1 < lines.size() &&
+                (out.isEmpty() || !out.endsWith(QLatin1String("\n\n")))) {
+                out += EntryMarkdownConverter::kEmptyParagraph;
+                out += QStringLiteral("\n\n");
+                break;
+            }
+            out += lineMarkdown(line.runs) + QStringLiteral("\n\n");
             break;
         }
     }

@@ -132,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"inlineHtml", q("a <b>bold</b>"), q("a \\<b\\>bold\\</b\\>\n\n")},
         // A table keeps its text, one line per row.
         RoundTrip{"table", q("| a | b |\n|---|---|\n| 1 | 2 |\n"), q("a | b\n\n1 | 2\n\n")},
+        // An empty last cell leaves no trailing blank.
+        RoundTrip{"tableEmptyCell", q("| a | |\n|---|---|\n"), q("a\n\n")},
         // Headings beyond level 3 keep their level.
         RoundTrip{"heading5", q("##### Deep"), q("##### Deep\n")},
         RoundTrip{"germanText", q("Grüße, Straße – 日本"), q("Grüße, Straße – 日本\n\n")}),
@@ -267,6 +269,49 @@ TEST(EntryMarkdownConverterTest, InlineMarkersHugTheirText) {
                Op::insert(q(" go"), link), Op::insert(q("x*y"), code),   Op::lineEnd()};
     EXPECT_EQ(EntryMarkdownConverter::markdownFromDocument(doc).toStdString(),
               "a **big** deal[ go](https://x.org)`x*y`\n\n");
+}
+
+// Text the next read would take differently is written as it will be read.
+TEST(EntryMarkdownConverterTest, LinesAreWrittenSoTheNextReadKeepsThem) {
+    Attributes quote;
+    quote.blockquote = true;
+    struct Case {
+        const char* name;
+        std::vector<Op> ops;
+        QString written;
+    };
+    const std::vector<Case> cases = {
+        // Three tildes would open a code fence: the first is escaped.
+        {"tildes",
+         {Op::insert(q("~~~ not code")), Op::lineEnd(), Op::insert(q("after")), Op::lineEnd()},
+         q("\\~~~ not code\n\nafter\n\n")},
+        // "&" before a character reference is escaped ("#" is escaped anyway); a lone "&" is not.
+        {"reference", {Op::insert(q("&amp; & &#228; &x")), Op::lineEnd()}, q("\\&amp; & \\&\\#228; &x\n\n")},
+        // Leading blanks would be dropped or make code: they are left out.
+        {"leadingBlanks", {Op::insert(q("    four")), Op::lineEnd()}, q("four\n\n")},
+        // An empty line under a heading, at the top, or in a quote is the placeholder.
+        {"emptyUnderHeading",
+         {Op::insert(q("T")), Op::lineEnd(heading(1)), Op::lineEnd(), Op::insert(q("x")), Op::lineEnd()},
+         q("# T\n") + kZwsp + q("\n\nx\n\n")},
+        {"emptyAtTop", {Op::lineEnd(), Op::insert(q("x")), Op::lineEnd()}, kZwsp + q("\n\nx\n\n")},
+        {"emptyQuoteLine",
+         {Op::insert(q("a")), Op::lineEnd(quote), Op::lineEnd(quote), Op::insert(q("b")), Op::lineEnd(quote)},
+         q("> a\n> ") + kZwsp + q("\n> b\n")},
+    };
+    for (const Case& c : cases) {
+        EditorDelta doc;
+        doc.ops = c.ops;
+        const QString saved = EntryMarkdownConverter::markdownFromDocument(doc);
+        EXPECT_EQ(shown(saved).toStdString(), shown(c.written).toStdString()) << c.name;
+        EXPECT_EQ(shown(saveOf(saved)).toStdString(), shown(saved).toStdString())
+            << c.name << ": second load";
+        int lines = 0, linesAgain = 0;
+        for (const Op& op : doc.normalized().ops)
+            lines += op.isLineEnd();
+        for (const Op& op : EntryMarkdownConverter::documentFromMarkdown(saved).normalized().ops)
+            linesAgain += op.isLineEnd();
+        EXPECT_EQ(linesAgain, lines) << c.name;
+    }
 }
 
 TEST(EntryMarkdownConverterTest, SameDocumentSameBytes) {
