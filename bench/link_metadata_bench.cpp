@@ -15,7 +15,8 @@ namespace {
 
 QString repeatedTo(const QString& unit, qsizetype size) {
     QString out;
-    while (out.size() < size) out += unit;
+    while (out.size() < size)
+        out += unit;
     out.truncate(size);
     return out;
 }
@@ -27,10 +28,11 @@ QString ordinaryHead() {
         head += QStringLiteral("<meta name=\"app-setting-%1\" content=\"value %1 for the page\">\n").arg(i);
         head += QStringLiteral("<link rel=\"preload\" href=\"/static/chunk-%1.js\" as=\"script\">\n").arg(i);
     }
-    head += QStringLiteral("<meta property=\"og:title\" content=\"Tomatoes in a small garden\">\n"
-                           "<meta property=\"og:description\" content=\"How to grow tomatoes &amp; herbs.\">\n"
-                           "<meta property=\"og:image\" content=\"https://cdn.example/t.jpg\">\n"
-                           "<script>window.__state = {\"a\": 1};</script></head><body>");
+    head +=
+        QStringLiteral("<meta property=\"og:title\" content=\"Tomatoes in a small garden\">\n"
+                       "<meta property=\"og:description\" content=\"How to grow tomatoes &amp; herbs.\">\n"
+                       "<meta property=\"og:image\" content=\"https://cdn.example/t.jpg\">\n"
+                       "<script>window.__state = {\"a\": 1};</script></head><body>");
     head += repeatedTo(QStringLiteral("<p>Body text of the page.</p>"), 40000);
     return head;
 }
@@ -41,7 +43,8 @@ void runParse(benchmark::State& state, const QString& html, double limitMs) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(UrlMetadataService::parseHtmlMetadata(html, url));
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        totalMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     const double meanMs = totalMs / double(state.iterations());
     state.counters["mean_ms"] = meanMs;
@@ -50,7 +53,9 @@ void runParse(benchmark::State& state, const QString& html, double limitMs) {
 
 } // namespace
 
-static void BM_ParseOrdinaryHead(benchmark::State& state) { runParse(state, ordinaryHead(), 2.0); }
+static void BM_ParseOrdinaryHead(benchmark::State& state) {
+    runParse(state, ordinaryHead(), 2.0);
+}
 BENCHMARK(BM_ParseOrdinaryHead)->Unit(benchmark::kMicrosecond);
 
 // Each hostile shape fills the 64 KiB head limit with no ">" and no "</head>".

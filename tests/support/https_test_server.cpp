@@ -26,7 +26,8 @@ void addExtension(X509* cert, int nid, const char* value) {
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    if (ext == nullptr) throw std::runtime_error("test certificate: bad extension");
+    if (ext == nullptr)
+        throw std::runtime_error("test certificate: bad extension");
     X509_add_ext(cert, ext, -1);
     X509_EXTENSION_free(ext);
 }
@@ -36,7 +37,8 @@ void addExtension(X509* cert, int nid, const char* value) {
 TestCertificate TestCertificate::generate(const QByteArray& commonName) {
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
     std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
-    if (!key || !cert) throw std::runtime_error("test certificate: OpenSSL failed");
+    if (!key || !cert)
+        throw std::runtime_error("test certificate: OpenSSL failed");
     X509_set_version(cert.get(), 2);
     static long serial = 1;
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), ++serial);
@@ -49,7 +51,8 @@ TestCertificate TestCertificate::generate(const QByteArray& commonName) {
     X509_set_issuer_name(cert.get(), name);
     addExtension(cert.get(), NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
     addExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE");
-    if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0) throw std::runtime_error("test certificate: sign");
+    if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0)
+        throw std::runtime_error("test certificate: sign");
 
     std::unique_ptr<BIO, decltype(&BIO_free)> certBio(BIO_new(BIO_s_mem()), BIO_free);
     std::unique_ptr<BIO, decltype(&BIO_free)> keyBio(BIO_new(BIO_s_mem()), BIO_free);
@@ -58,13 +61,15 @@ TestCertificate TestCertificate::generate(const QByteArray& commonName) {
     TestCertificate out;
     out.certificate = QSslCertificate(pemOf(certBio.get()), QSsl::Pem);
     out.key = QSslKey(pemOf(keyBio.get()), QSsl::Ec, QSsl::Pem);
-    if (out.certificate.isNull() || out.key.isNull()) throw std::runtime_error("test certificate: Qt refused it");
+    if (out.certificate.isNull() || out.key.isNull())
+        throw std::runtime_error("test certificate: Qt refused it");
     return out;
 }
 
 QByteArray ReceivedRequest::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
     }
     return {};
 }
@@ -72,7 +77,8 @@ QByteArray ReceivedRequest::header(const QByteArray& name) const {
 HttpsTestServer::HttpsTestServer(const TestCertificate* tls) : m_tls(tls) {}
 
 quint16 HttpsTestServer::start() {
-    if (!listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("test server: cannot listen");
+    if (!listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("test server: cannot listen");
     return serverPort();
 }
 
@@ -83,7 +89,8 @@ QString HttpsTestServer::urlFor(const QString& path) const {
 int HttpsTestServer::requestsFor(const QByteArray& path) const {
     int count = 0;
     for (const ReceivedRequest& r : requests) {
-        if (r.path.split('?').value(0) == path) ++count;
+        if (r.path.split('?').value(0) == path)
+            ++count;
     }
     return count;
 }
@@ -122,20 +129,24 @@ void HttpsTestServer::serve(QTcpSocket* socket) {
         *buffer += data;
         for (;;) {
             const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
-            if (headerEnd < 0) return;
+            if (headerEnd < 0)
+                return;
             const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
             qsizetype length = 0;
             ReceivedRequest request;
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 const QByteArray trimmed = lines[i].trimmed();
                 const qsizetype colon = trimmed.indexOf(':');
-                if (colon <= 0) continue;
+                if (colon <= 0)
+                    continue;
                 const QByteArray key = trimmed.left(colon).trimmed();
                 const QByteArray value = trimmed.mid(colon + 1).trimmed();
                 request.headers.append({key, value});
-                if (key.compare("content-length", Qt::CaseInsensitive) == 0) length = value.toLongLong();
+                if (key.compare("content-length", Qt::CaseInsensitive) == 0)
+                    length = value.toLongLong();
             }
-            if (buffer->size() < headerEnd + 4 + length) return;
+            if (buffer->size() < headerEnd + 4 + length)
+                return;
             const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
             request.method = requestLine.value(0);
             request.path = requestLine.value(1);
@@ -151,8 +162,9 @@ void HttpsTestServer::answer(QTcpSocket* socket, const QByteArray& path) {
     const auto routeIt = m_routes.constFind(path);
     if (routeIt == m_routes.constEnd()) {
         QByteArray response = "HTTP/1.1 " + QByteArray::number(responseStatus) + " Status\r\n";
-        response += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(responseBody.size()) +
-                    "\r\n\r\n" + responseBody;
+        response +=
+            "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(responseBody.size()) +
+            "\r\n\r\n" + responseBody;
         writeCounted(socket, response);
         return;
     }
@@ -169,8 +181,10 @@ void HttpsTestServer::respond(QTcpSocket* socket, const TestRoute& route) {
     const QByteArray unit = route.body.isEmpty() ? QByteArray(" ") : route.body;
     const qint64 total = std::max<qint64>(route.totalLength, route.body.size());
     QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " Status\r\n";
-    if (!route.contentType.isEmpty()) head += "Content-Type: " + route.contentType + "\r\n";
-    for (const auto& [key, value] : route.headers) head += key + ": " + value + "\r\n";
+    if (!route.contentType.isEmpty())
+        head += "Content-Type: " + route.contentType + "\r\n";
+    for (const auto& [key, value] : route.headers)
+        head += key + ": " + value + "\r\n";
     head += "Content-Length: " + QByteArray::number(total) + "\r\n\r\n";
     writeCounted(socket, head);
 
@@ -184,19 +198,21 @@ void HttpsTestServer::respond(QTcpSocket* socket, const TestRoute& route) {
         QByteArray piece;
         while (piece.size() < count && *offset + piece.size() < total) {
             const qint64 at = (*offset + piece.size()) % unit.size();
-            const qint64 take = std::min<qint64>({unit.size() - at, count - piece.size(),
-                                                  total - *offset - piece.size()});
+            const qint64 take =
+                std::min<qint64>({unit.size() - at, count - piece.size(), total - *offset - piece.size()});
             piece += unit.mid(at, take);
         }
         *offset += piece.size();
-        if (!piece.isEmpty()) writeCounted(socket, piece);
+        if (!piece.isEmpty())
+            writeCounted(socket, piece);
         return *offset < total;
     };
     if (route.dripIntervalMs > 0) {
         auto* timer = new QTimer(socket);
         const qint64 drip = std::max(1, route.dripBytes);
         connect(timer, &QTimer::timeout, socket, [timer, sendMore, drip] {
-            if (!sendMore(drip)) timer->stop();
+            if (!sendMore(drip))
+                timer->stop();
         });
         timer->start(route.dripIntervalMs);
         return;
@@ -206,7 +222,8 @@ void HttpsTestServer::respond(QTcpSocket* socket, const TestRoute& route) {
     constexpr qint64 kPiece = 16 * 1024;
     auto pump = [socket, sendMore] {
         while (socket->bytesToWrite() < kPiece) {
-            if (!sendMore(kPiece)) return;
+            if (!sendMore(kPiece))
+                return;
         }
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, pump);

@@ -16,13 +16,15 @@ QCoro::Task<std::optional<CappedHttpBody>> CappedHttpDownload::get(QNetworkAcces
                                                                    Headers headers, qint64 maxBytes,
                                                                    std::chrono::milliseconds timeLimit) {
     QNetworkRequest request(url);
-    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
     QPointer<QNetworkReply> reply = network->get(request);
     auto timedOut = std::make_shared<bool>(false);
     if (timeLimit.count() > 0) {
         QTimer::singleShot(timeLimit, reply.data(), [reply, timedOut] {
             *timedOut = true;
-            if (reply) reply->abort();
+            if (reply)
+                reply->abort();
         });
     }
 
@@ -45,16 +47,21 @@ QCoro::Task<std::optional<CappedHttpBody>> CappedHttpDownload::get(QNetworkAcces
             }
             continue;
         }
-        if (reply->isFinished()) break;
+        if (reply->isFinished())
+            break;
         co_await awaitReplyProgress(reply);
     }
-    if (!reply) co_return std::nullopt;
+    if (!reply)
+        co_return std::nullopt;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray contentType = reply->rawHeader("Content-Type");
-    const bool failed = tooLarge || *timedOut || reply->error() != QNetworkReply::NoError || !status.isValid();
-    if (!reply->isFinished()) reply->abort();
+    const bool failed =
+        tooLarge || *timedOut || reply->error() != QNetworkReply::NoError || !status.isValid();
+    if (!reply->isFinished())
+        reply->abort();
     reply->deleteLater();
-    if (failed || status.toInt() < 200 || status.toInt() > 399 || body.isEmpty()) co_return std::nullopt;
+    if (failed || status.toInt() < 200 || status.toInt() > 399 || body.isEmpty())
+        co_return std::nullopt;
     co_return CappedHttpBody{body, contentType};
 }
 

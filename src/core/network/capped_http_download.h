@@ -28,8 +28,9 @@ class CappedHttpDownload {
 public:
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
     // `timeLimit` of zero: only the access manager's own rules apply.
-    static QCoro::Task<std::optional<CappedHttpBody>> get(QNetworkAccessManager* network, QUrl url, Headers headers,
-                                                          qint64 maxBytes, std::chrono::milliseconds timeLimit);
+    static QCoro::Task<std::optional<CappedHttpBody>> get(QNetworkAccessManager* network, QUrl url,
+                                                          Headers headers, qint64 maxBytes,
+                                                          std::chrono::milliseconds timeLimit);
 };
 
 } // namespace velkaris

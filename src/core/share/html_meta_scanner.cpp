@@ -9,11 +9,14 @@ namespace velkaris {
 namespace html_meta_scan_detail {
 
 bool startsWithCi(QStringView text, qsizetype at, QLatin1StringView word) {
-    if (at < 0 || at + word.size() > text.size()) return false;
+    if (at < 0 || at + word.size() > text.size())
+        return false;
     return text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
 }
 
-bool isQuote(QChar c) { return c == u'"' || c == u'\''; }
+bool isQuote(QChar c) {
+    return c == u'"' || c == u'\'';
+}
 
 // One attribute "<word>\s*=\s*<quote><value><quote>" whose word starts at
 // `at`: the value and the position after its closing quote. The value runs to
@@ -28,22 +31,30 @@ struct ParsedAttribute {
 ParsedAttribute parseAttributeAt(QStringView text, qsizetype at, qsizetype wordLength) {
     qsizetype i = at + wordLength;
     const qsizetype n = text.size();
-    while (i < n && HtmlMetaScanner::isPatternSpace(text[i])) ++i;
-    if (i >= n || text[i] != u'=') return {};
+    while (i < n && HtmlMetaScanner::isPatternSpace(text[i]))
+        ++i;
+    if (i >= n || text[i] != u'=')
+        return {};
     ++i;
-    while (i < n && HtmlMetaScanner::isPatternSpace(text[i])) ++i;
-    if (i >= n || !isQuote(text[i])) return {};
+    while (i < n && HtmlMetaScanner::isPatternSpace(text[i]))
+        ++i;
+    if (i >= n || !isQuote(text[i]))
+        return {};
     ++i;
     const qsizetype valueStart = i;
-    while (i < n && !isQuote(text[i])) ++i;
-    if (i >= n || i == valueStart) return {};
+    while (i < n && !isQuote(text[i]))
+        ++i;
+    if (i >= n || i == valueStart)
+        return {};
     return {valueStart, i, i + 1};
 }
 
 // The length of the name attribute's word at `at` ("name" or "property"), or 0.
 qsizetype nameWordAt(QStringView text, qsizetype at) {
-    if (startsWithCi(text, at, QLatin1StringView("name"))) return 4;
-    if (startsWithCi(text, at, QLatin1StringView("property"))) return 8;
+    if (startsWithCi(text, at, QLatin1StringView("name")))
+        return 4;
+    if (startsWithCi(text, at, QLatin1StringView("property")))
+        return 8;
     return 0;
 }
 
@@ -58,7 +69,8 @@ class GreaterThanRuns {
 public:
     explicit GreaterThanRuns(QStringView text) : m_size(text.size()) {
         for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text[i] == u'>') m_marks.push_back(i);
+            if (text[i] == u'>')
+                m_marks.push_back(i);
         }
     }
     qsizetype count() const { return qsizetype(m_marks.size()) + 1; }
@@ -78,7 +90,7 @@ using WordAt = qsizetype (*)(QStringView, qsizetype);
 // All matches of "<meta [^>]+ FIRST [^>]* SECOND" in document order, where
 // FIRST and SECOND are attributes recognised by `firstWord` and `secondWord`.
 std::vector<HtmlMetaScanner::MetaMatch> scanMeta(QStringView text, WordAt firstWord, WordAt secondWord,
-                                                bool firstIsName) {
+                                                 bool firstIsName) {
     const GreaterThanRuns runs(text);
     const qsizetype n = text.size();
 
@@ -89,9 +101,11 @@ std::vector<HtmlMetaScanner::MetaMatch> scanMeta(QStringView text, WordAt firstW
     secondAt.resize(size_t(n));
     for (qsizetype i = 0; i < n; ++i) {
         const qsizetype length = secondWord(text, i);
-        if (length == 0) continue;
+        if (length == 0)
+            continue;
         const ParsedAttribute parsed = parseAttributeAt(text, i, length);
-        if (!parsed.ok()) continue;
+        if (!parsed.ok())
+            continue;
         secondAt[size_t(i)] = parsed;
         lastSecond[size_t(runs.runOf(i))] = i;
     }
@@ -107,11 +121,14 @@ std::vector<HtmlMetaScanner::MetaMatch> scanMeta(QStringView text, WordAt firstW
     std::vector<FirstHit> lastFirst(size_t(runs.count()));
     for (qsizetype i = 0; i < n; ++i) {
         const qsizetype length = firstWord(text, i);
-        if (length == 0) continue;
+        if (length == 0)
+            continue;
         const ParsedAttribute parsed = parseAttributeAt(text, i, length);
-        if (!parsed.ok()) continue;
+        if (!parsed.ok())
+            continue;
         const qsizetype second = lastSecond[size_t(runs.runOf(parsed.end))];
-        if (second < parsed.end) continue;
+        if (second < parsed.end)
+            continue;
         lastFirst[size_t(runs.runOf(i))] = {i, parsed, second};
     }
 
@@ -119,7 +136,8 @@ std::vector<HtmlMetaScanner::MetaMatch> scanMeta(QStringView text, WordAt firstW
     qsizetype from = 0;
     while (from < n) {
         const qsizetype start = text.indexOf(QLatin1StringView("<meta"), from, Qt::CaseInsensitive);
-        if (start < 0) break;
+        if (start < 0)
+            break;
         const qsizetype run = runs.runOf(start + 5);
         const FirstHit& hit = lastFirst[size_t(run)];
         // "[^>]+" needs at least one character between "<meta" and FIRST.
@@ -129,8 +147,10 @@ std::vector<HtmlMetaScanner::MetaMatch> scanMeta(QStringView text, WordAt firstW
             continue;
         }
         const ParsedAttribute& second = secondAt[size_t(hit.second)];
-        const QString firstValue = text.mid(hit.first.valueStart, hit.first.valueEnd - hit.first.valueStart).toString();
-        const QString secondValue = text.mid(second.valueStart, second.valueEnd - second.valueStart).toString();
+        const QString firstValue =
+            text.mid(hit.first.valueStart, hit.first.valueEnd - hit.first.valueStart).toString();
+        const QString secondValue =
+            text.mid(second.valueStart, second.valueEnd - second.valueStart).toString();
         out.push_back(firstIsName ? HtmlMetaScanner::MetaMatch{firstValue, secondValue}
                                   : HtmlMetaScanner::MetaMatch{secondValue, firstValue});
         from = second.end;
@@ -142,8 +162,20 @@ std::vector<HtmlMetaScanner::MetaMatch> scanMeta(QStringView text, WordAt firstW
 
 bool HtmlMetaScanner::isPatternSpace(QChar c) {
     switch (c.unicode()) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
         return true;
     default:
         return c.unicode() >= 0x2000 && c.unicode() <= 0x200A;
@@ -152,7 +184,8 @@ bool HtmlMetaScanner::isPatternSpace(QChar c) {
 
 QStringView HtmlMetaScanner::headSlice(QStringView html) {
     const qsizetype close = html.indexOf(QLatin1StringView("</head>"), 0, Qt::CaseInsensitive);
-    if (close >= 0) return html.left(close + 7);
+    if (close >= 0)
+        return html.left(close + 7);
     return html.left(std::min(html.size(), kHeadLimitWithoutClosingTag));
 }
 
@@ -167,7 +200,8 @@ std::optional<QString> HtmlMetaScanner::metaValue(const std::vector<MetaMatch>& 
                                                   const QStringList& names) {
     for (const std::vector<MetaMatch>* pass : {&nameFirst, &valueFirst}) {
         for (const MetaMatch& match : *pass) {
-            if (names.contains(match.name.toLower())) return cleanText(match.value);
+            if (names.contains(match.name.toLower()))
+                return cleanText(match.value);
         }
     }
     return std::nullopt;
@@ -177,13 +211,16 @@ std::optional<QString> HtmlMetaScanner::firstTitleText(QStringView head) {
     qsizetype from = 0;
     for (;;) {
         const qsizetype start = head.indexOf(QLatin1StringView("<title"), from, Qt::CaseInsensitive);
-        if (start < 0) return std::nullopt;
+        if (start < 0)
+            return std::nullopt;
         // "[^>]*>" ends at the first ">", "([^<]+)" at the next "<".
         const qsizetype close = head.indexOf(u'>', start + 6);
-        if (close < 0) return std::nullopt; // no later "<title" has a ">" either
+        if (close < 0)
+            return std::nullopt; // no later "<title" has a ">" either
         const qsizetype textStart = close + 1;
         const qsizetype textEnd = head.indexOf(u'<', textStart);
-        if (textEnd > textStart && html_meta_scan_detail::startsWithCi(head, textEnd, QLatin1StringView("</title>"))) {
+        if (textEnd > textStart &&
+            html_meta_scan_detail::startsWithCi(head, textEnd, QLatin1StringView("</title>"))) {
             return head.mid(textStart, textEnd - textStart).toString();
         }
         // Every "<title" before this ">" ends its tag here too and fails alike.
@@ -197,7 +234,8 @@ QString HtmlMetaScanner::cleanText(const QString& text) {
     bool inSpace = false;
     for (const QChar c : text) {
         if (isPatternSpace(c)) {
-            if (!inSpace) out.append(u' ');
+            if (!inSpace)
+                out.append(u' ');
             inSpace = true;
         } else {
             out.append(c);
@@ -212,8 +250,10 @@ QString HtmlMetaScanner::cleanText(const QString& text) {
     // Trimmed by the same notion of white space (which also covers U+FEFF).
     qsizetype begin = 0;
     qsizetype end = out.size();
-    while (begin < end && isPatternSpace(out[begin])) ++begin;
-    while (end > begin && isPatternSpace(out[end - 1])) --end;
+    while (begin < end && isPatternSpace(out[begin]))
+        ++begin;
+    while (end > begin && isPatternSpace(out[end - 1]))
+        --end;
     return out.mid(begin, end - begin);
 }
 

@@ -41,7 +41,8 @@ public:
     // `names` (lower case). The scans may be passed in when several name sets
     // are looked up in one head.
     static std::optional<QString> metaValue(const std::vector<MetaMatch>& nameFirst,
-                                            const std::vector<MetaMatch>& valueFirst, const QStringList& names);
+                                            const std::vector<MetaMatch>& valueFirst,
+                                            const QStringList& names);
 
     // The raw text of the first title element, or none.
     static std::optional<QString> firstTitleText(QStringView head);

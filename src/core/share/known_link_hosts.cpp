@@ -42,7 +42,8 @@ bool hostMatches(const QString& host, const char* name) {
 
 bool matchesAny(const QString& host, std::initializer_list<const char*> names) {
     for (const char* name : names) {
-        if (hostMatches(host, name)) return true;
+        if (hostMatches(host, name))
+            return true;
     }
     return false;
 }
@@ -51,7 +52,8 @@ bool matchesAny(const QString& host, std::initializer_list<const char*> names) {
 
 std::optional<QString> KnownLinkHosts::hostTagFor(const QString& host) {
     for (const auto& row : known_link_hosts_detail::kHostRows) {
-        if (known_link_hosts_detail::hostMatches(host, row.host)) return QString::fromLatin1(row.tag);
+        if (known_link_hosts_detail::hostMatches(host, row.host))
+            return QString::fromLatin1(row.tag);
     }
     return std::nullopt;
 }
@@ -59,7 +61,8 @@ std::optional<QString> KnownLinkHosts::hostTagFor(const QString& host) {
 const QSet<QString>& KnownLinkHosts::tagValues() {
     static const QSet<QString> values = [] {
         QSet<QString> out;
-        for (const auto& row : known_link_hosts_detail::kHostRows) out.insert(QString::fromLatin1(row.tag));
+        for (const auto& row : known_link_hosts_detail::kHostRows)
+            out.insert(QString::fromLatin1(row.tag));
         return out;
     }();
     return values;
@@ -79,11 +82,14 @@ bool KnownLinkHosts::isYouTubeShortLinkHost(const QString& host) {
 
 QStringList KnownLinkHosts::decodedPathSegments(const QUrl& url) {
     const QString path = url.path(QUrl::FullyEncoded);
-    if (path.isEmpty()) return {};
+    if (path.isEmpty())
+        return {};
     QStringList segments = path.split(QLatin1Char('/'));
     // An absolute path's leading "/" opens the first segment, it is not one.
-    if (path.startsWith(QLatin1Char('/'))) segments.removeFirst();
-    for (QString& segment : segments) segment = QUrl::fromPercentEncoding(segment.toUtf8());
+    if (path.startsWith(QLatin1Char('/')))
+        segments.removeFirst();
+    for (QString& segment : segments)
+        segment = QUrl::fromPercentEncoding(segment.toUtf8());
     return segments;
 }
 
@@ -92,26 +98,33 @@ QStringList KnownLinkHosts::pathSegmentsForTagMining(const QUrl& url) {
     const QStringList all = decodedPathSegments(url);
     QStringList nonEmpty;
     for (const QString& s : all) {
-        if (!s.isEmpty()) nonEmpty << s;
+        if (!s.isEmpty())
+            nonEmpty << s;
     }
     if (isXHost(host)) {
         // "/<author>/status/<id>" is one post: its path names nobody's topic.
-        if (nonEmpty.size() >= 2 && nonEmpty[1].compare(QLatin1StringView("status"), Qt::CaseInsensitive) == 0) {
+        if (nonEmpty.size() >= 2 &&
+            nonEmpty[1].compare(QLatin1StringView("status"), Qt::CaseInsensitive) == 0) {
             return {};
         }
         return nonEmpty;
     }
     if (isYouTubeHost(host)) {
-        if (isYouTubeShortLinkHost(host)) return {};
-        if (!nonEmpty.isEmpty() && nonEmpty.first().compare(QLatin1StringView("watch"), Qt::CaseInsensitive) == 0) {
+        if (isYouTubeShortLinkHost(host))
+            return {};
+        if (!nonEmpty.isEmpty() &&
+            nonEmpty.first().compare(QLatin1StringView("watch"), Qt::CaseInsensitive) == 0) {
             return {};
         }
-        static const QRegularExpression videoId(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{11}")));
+        static const QRegularExpression videoId(
+            QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{11}")));
         QStringList out;
         for (const QString& s : nonEmpty) {
             const QString lower = s.toLower();
-            if (lower == u"watch" || lower == u"shorts" || lower == u"live" || lower == u"embed") continue;
-            if (videoId.match(s).hasMatch()) continue;
+            if (lower == u"watch" || lower == u"shorts" || lower == u"live" || lower == u"embed")
+                continue;
+            if (videoId.match(s).hasMatch())
+                continue;
             out << s;
         }
         return out;

@@ -44,11 +44,14 @@ QHash<QString, QFuture<UrlMetadata>>& fetchCache() {
 // on first use and owned by the application object.
 QNetworkAccessManager* previewNetwork() {
     static QPointer<QNetworkAccessManager> network;
-    if (!network) network = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!network)
+        network = new QNetworkAccessManager(QCoreApplication::instance());
     return network.data();
 }
 
-QString whitespaceClass() { return QStringLiteral("[") + UrlUtils::whitespaceClassBody() + QStringLiteral("]"); }
+QString whitespaceClass() {
+    return QStringLiteral("[") + UrlUtils::whitespaceClassBody() + QStringLiteral("]");
+}
 
 // "\s+-\s+YouTube" at the very end, any case.
 const QRegularExpression& youtubeSuffixTitle() {
@@ -63,41 +66,48 @@ const QRegularExpression& youtubeSuffixTitle() {
 const QRegularExpression& xAuthorTitle() {
     static const QRegularExpression pattern(QStringLiteral("^(?:Post by") + whitespaceClass() +
                                                 QStringLiteral("+)?[^\\n\\r\\x{2028}\\x{2029}]+?") +
-                                                whitespaceClass() + QStringLiteral("+on") + whitespaceClass() +
-                                                QStringLiteral("+(?:X|Twitter)\\z"),
+                                                whitespaceClass() + QStringLiteral("+on") +
+                                                whitespaceClass() + QStringLiteral("+(?:X|Twitter)\\z"),
                                             QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
-std::optional<QString> titleForXPost(const std::optional<QString>& title, const std::optional<QString>& description) {
+std::optional<QString> titleForXPost(const std::optional<QString>& title,
+                                     const std::optional<QString>& description) {
     if (description) {
         const QString trimmed = UnicodeTrim::trimmed(*description);
-        if (!trimmed.isEmpty()) return UrlMetadataService::shortenForTitle(trimmed);
+        if (!trimmed.isEmpty())
+            return UrlMetadataService::shortenForTitle(trimmed);
     }
     return title;
 }
 
 std::optional<QString> stripYouTubeSuffix(const std::optional<QString>& title) {
-    if (!title) return std::nullopt;
+    if (!title)
+        return std::nullopt;
     QString out = *title;
     const QRegularExpressionMatch match = youtubeSuffixTitle().match(out);
-    if (match.hasMatch()) out.remove(match.capturedStart(), match.capturedLength());
+    if (match.hasMatch())
+        out.remove(match.capturedStart(), match.capturedLength());
     return UnicodeTrim::trimmed(out);
 }
 
 std::optional<QString> titleForYouTubeVideo(const std::optional<QString>& title,
                                             const std::optional<QString>& description) {
     const std::optional<QString> stripped = stripYouTubeSuffix(title);
-    if (stripped && !stripped->isEmpty() && !UrlMetadataService::isYouTubeGenericTitle(*stripped)) return stripped;
+    if (stripped && !stripped->isEmpty() && !UrlMetadataService::isYouTubeGenericTitle(*stripped))
+        return stripped;
     if (description) {
         const QString trimmed = UnicodeTrim::trimmed(*description);
-        if (!trimmed.isEmpty()) return UrlMetadataService::shortenForTitle(trimmed);
+        if (!trimmed.isEmpty())
+            return UrlMetadataService::shortenForTitle(trimmed);
     }
     return stripped;
 }
 
 QString capitalizeWord(const QString& word) {
-    if (word.isEmpty()) return word;
+    if (word.isEmpty())
+        return word;
     return word.left(1).toUpper() + word.mid(1).toLower();
 }
 
@@ -107,9 +117,11 @@ struct LinkFacts {
 };
 
 LinkFacts factsOf(const std::optional<QString>& link) {
-    if (!link) return {};
+    if (!link)
+        return {};
     const std::optional<QUrl> parsed = UrlMetadataService::parseHttpUrl(*link);
-    if (!parsed) return {};
+    if (!parsed)
+        return {};
     return {KnownLinkHosts::hostTagFor(parsed->host()), KnownLinkHosts::pathSegmentsForTagMining(*parsed)};
 }
 
@@ -118,7 +130,8 @@ QStringList pinnedFrom(const std::optional<QString>& hostTag) {
 }
 
 QStringList firstN(QStringList list, qsizetype n) {
-    if (list.size() > n) list.resize(n);
+    if (list.size() > n)
+        list.resize(n);
     return list;
 }
 
@@ -133,7 +146,8 @@ QCoro::Task<UrlMetadata> fetchUncached(QString url, QUrl address) {
     auto timedOut = std::make_shared<bool>(false);
     QTimer::singleShot(timeLimit(), reply.data(), [reply, timedOut] {
         *timedOut = true;
-        if (reply) reply->abort();
+        if (reply)
+            reply->abort();
     });
 
     QByteArray body;
@@ -147,24 +161,31 @@ QCoro::Task<UrlMetadata> fetchUncached(QString url, QUrl address) {
             }
             continue;
         }
-        if (reply->isFinished()) break;
+        if (reply->isFinished())
+            break;
         co_await awaitReplyProgress(reply);
     }
 
-    if (!reply) co_return UrlMetadataService::fallbackFromUrl(url, address);
+    if (!reply)
+        co_return UrlMetadataService::fallbackFromUrl(url, address);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool failed = *timedOut || (!capped && reply->error() != QNetworkReply::NoError) || !status.isValid();
+    const bool failed =
+        *timedOut || (!capped && reply->error() != QNetworkReply::NoError) || !status.isValid();
     // Reading stops at the cap: the rest of the body is never asked for.
-    if (!reply->isFinished()) reply->abort();
+    if (!reply->isFinished())
+        reply->abort();
     reply->deleteLater();
-    if (failed) co_return UrlMetadataService::fallbackFromUrl(url, address);
+    if (failed)
+        co_return UrlMetadataService::fallbackFromUrl(url, address);
     const int code = status.toInt();
-    if (code < 200 || code > 399) co_return UrlMetadataService::fallbackFromUrl(url, address);
+    if (code < 200 || code > 399)
+        co_return UrlMetadataService::fallbackFromUrl(url, address);
 
     // Malformed sequences become U+FFFD instead of failing the page.
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString html = decoder.decode(body);
-    if (std::optional<UrlMetadata> parsed = UrlMetadataService::parseHtmlMetadata(html, url)) co_return *parsed;
+    if (std::optional<UrlMetadata> parsed = UrlMetadataService::parseHtmlMetadata(html, url))
+        co_return *parsed;
     co_return UrlMetadataService::fallbackFromUrl(url, address);
 }
 
@@ -181,21 +202,27 @@ QCoro::Task<> runFetch(std::shared_ptr<QPromise<UrlMetadata>> promise, QString u
 
 } // namespace url_metadata_detail
 
-void UrlMetadataService::setTimeLimit(std::chrono::milliseconds limit) { url_metadata_detail::timeLimit() = limit; }
+void UrlMetadataService::setTimeLimit(std::chrono::milliseconds limit) {
+    url_metadata_detail::timeLimit() = limit;
+}
 
 std::optional<QUrl> UrlMetadataService::parseHttpUrl(const QString& text) {
     const QString trimmed = UnicodeTrim::trimmed(text);
-    if (trimmed.isEmpty()) return std::nullopt;
+    if (trimmed.isEmpty())
+        return std::nullopt;
     const QUrl url(trimmed);
-    if (!url.isValid()) return std::nullopt;
+    if (!url.isValid())
+        return std::nullopt;
     const QString scheme = url.scheme();
-    if (scheme != u"http" && scheme != u"https") return std::nullopt;
+    if (scheme != u"http" && scheme != u"https")
+        return std::nullopt;
     return url;
 }
 
 QCoro::Task<std::optional<UrlMetadata>> UrlMetadataService::fetch(QString url) {
     const std::optional<QUrl> parsed = parseHttpUrl(url);
-    if (!parsed) co_return std::nullopt;
+    if (!parsed)
+        co_return std::nullopt;
     const QString key = parsed->toString(QUrl::FullyEncoded);
     auto& cache = url_metadata_detail::fetchCache();
     QFuture<UrlMetadata> future;
@@ -209,7 +236,8 @@ QCoro::Task<std::optional<UrlMetadata>> UrlMetadataService::fetch(QString url) {
         cache.insert(key, future);
         [[maybe_unused]] auto running = url_metadata_detail::runFetch(promise, url, *parsed);
     }
-    if (future.isFinished()) co_return future.result();
+    if (future.isFinished())
+        co_return future.result();
     co_return co_await future;
 }
 
@@ -218,7 +246,8 @@ UrlMetadata UrlMetadataService::fallbackFromUrl(const QString& url, const QUrl& 
     out.url = url;
     const QString host = parsed.host();
     // Their paths name posts and videos by number: no title is better than that.
-    if (!KnownLinkHosts::isXHost(host) && !KnownLinkHosts::isYouTubeHost(host)) out.title = titleFromPath(parsed);
+    if (!KnownLinkHosts::isXHost(host) && !KnownLinkHosts::isYouTubeHost(host))
+        out.title = titleFromPath(parsed);
     return out;
 }
 
@@ -234,12 +263,15 @@ QString UrlMetadataService::titleFromPath(const QUrl& url) {
     static const QRegularExpression pageExtension(QStringLiteral("\\.(html?|php|aspx?)\\z"),
                                                   QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pageExtension.match(last);
-    if (match.hasMatch()) last.truncate(match.capturedStart());
+    if (match.hasMatch())
+        last.truncate(match.capturedStart());
     last.replace(QLatin1Char('-'), QLatin1Char(' ')).replace(QLatin1Char('_'), QLatin1Char(' '));
     last = UnicodeTrim::trimmed(last);
-    if (last.isEmpty()) return url.host();
+    if (last.isEmpty())
+        return url.host();
     QStringList words = last.split(QLatin1Char(' '));
-    for (QString& word : words) word = url_metadata_detail::capitalizeWord(word);
+    for (QString& word : words)
+        word = url_metadata_detail::capitalizeWord(word);
     return words.join(QLatin1Char(' '));
 }
 
@@ -247,26 +279,32 @@ QString UrlMetadataService::shortenForTitle(const QString& trimmedDescription) {
     constexpr qsizetype kMaxTitle = 120;
     // A blank this early would leave too little of the text to recognise it.
     constexpr qsizetype kEarliestCut = 40;
-    if (trimmedDescription.size() <= kMaxTitle) return trimmedDescription;
+    if (trimmedDescription.size() <= kMaxTitle)
+        return trimmedDescription;
     QString cut = trimmedDescription.left(kMaxTitle);
     const qsizetype blank = cut.lastIndexOf(QLatin1Char(' '));
-    if (blank > kEarliestCut) cut.truncate(blank);
+    if (blank > kEarliestCut)
+        cut.truncate(blank);
     return cut + QStringLiteral("…");
 }
 
 std::optional<UrlMetadata> UrlMetadataService::parseHtmlMetadata(const QString& html, const QString& url) {
     const std::optional<QUrl> parsed = parseHttpUrl(url);
-    if (!parsed) return std::nullopt;
+    if (!parsed)
+        return std::nullopt;
     const QStringView head = HtmlMetaScanner::headSlice(html);
     const auto nameFirst = HtmlMetaScanner::scan(head, HtmlMetaScanner::Order::nameFirst);
     const auto valueFirst = HtmlMetaScanner::scan(head, HtmlMetaScanner::Order::valueFirst);
-    const auto meta = [&](const QStringList& names) { return HtmlMetaScanner::metaValue(nameFirst, valueFirst, names); };
+    const auto meta = [&](const QStringList& names) {
+        return HtmlMetaScanner::metaValue(nameFirst, valueFirst, names);
+    };
 
     UrlMetadata out;
     out.url = url;
     out.description = meta({QStringLiteral("og:description"), QStringLiteral("twitter:description"),
                             QStringLiteral("description")});
-    out.imageUrl = meta({QStringLiteral("og:image"), QStringLiteral("og:image:url"), QStringLiteral("twitter:image")});
+    out.imageUrl =
+        meta({QStringLiteral("og:image"), QStringLiteral("og:image:url"), QStringLiteral("twitter:image")});
 
     std::optional<QString> pageTitle = meta({QStringLiteral("og:title"), QStringLiteral("twitter:title")});
     if (!pageTitle || pageTitle->isEmpty()) {
@@ -285,19 +323,25 @@ std::optional<UrlMetadata> UrlMetadataService::parseHtmlMetadata(const QString& 
     return out;
 }
 
-std::optional<QString> UrlMetadataService::entryBodyFromMetadata(const UrlMetadata& metadata, const QString& url) {
-    if (!metadata.description) return std::nullopt;
+std::optional<QString> UrlMetadataService::entryBodyFromMetadata(const UrlMetadata& metadata,
+                                                                 const QString& url) {
+    if (!metadata.description)
+        return std::nullopt;
     QString body = UnicodeTrim::trimmed(*metadata.description);
-    if (body.isEmpty()) return std::nullopt;
+    if (body.isEmpty())
+        return std::nullopt;
     constexpr qsizetype kMaxBody = 4000;
-    if (body.size() > kMaxBody) body = body.left(kMaxBody - 1) + QStringLiteral("…");
-    if (!url.isEmpty() && !body.contains(url)) body += QStringLiteral("\n\n") + url;
+    if (body.size() > kMaxBody)
+        body = body.left(kMaxBody - 1) + QStringLiteral("…");
+    if (!url.isEmpty() && !body.contains(url))
+        body += QStringLiteral("\n\n") + url;
     return body;
 }
 
 bool UrlMetadataService::isYouTubeGenericTitle(const QString& text) {
     const QString trimmed = UnicodeTrim::trimmed(text);
-    if (trimmed.isEmpty()) return false;
+    if (trimmed.isEmpty())
+        return false;
     return trimmed.compare(QLatin1StringView("youtube"), Qt::CaseInsensitive) == 0 ||
            url_metadata_detail::youtubeSuffixTitle().match(trimmed).hasMatch();
 }
@@ -308,11 +352,13 @@ bool UrlMetadataService::isXAuthorTitle(const QString& text) {
 }
 
 QStringList UrlMetadataService::suggestTagsFromMetadata(const UrlMetadata& metadata, const QString& content,
-                                                        const QStringList& existingCatalog, const QString& title) {
+                                                        const QStringList& existingCatalog,
+                                                        const QString& title) {
     const url_metadata_detail::LinkFacts facts = url_metadata_detail::factsOf(metadata.url);
     const auto firstNonEmpty = [](std::initializer_list<std::optional<QString>> texts) {
         for (const auto& t : texts) {
-            if (t && !UnicodeTrim::trimmed(*t).isEmpty()) return UnicodeTrim::trimmed(*t);
+            if (t && !UnicodeTrim::trimmed(*t).isEmpty())
+                return UnicodeTrim::trimmed(*t);
         }
         return QString();
     };
@@ -341,15 +387,16 @@ QStringList UrlMetadataService::suggestTagsForEntry(const QString& content, cons
     return TagSuggestionEngine::suggest(request);
 }
 
-QCoro::Task<QStringList> UrlMetadataService::suggestTagsForEntryAsync(QString content, QStringList existingCatalog,
+QCoro::Task<QStringList> UrlMetadataService::suggestTagsForEntryAsync(QString content,
+                                                                      QStringList existingCatalog,
                                                                       QString source, QString title) {
     constexpr qsizetype kMaxTags = 10;
     const std::optional<QString> link = UrlUtils::findUrlInTexts({source, content, title});
     if (link) {
         if (const std::optional<UrlMetadata> metadata = co_await fetch(*link)) {
             const QStringList suggested = suggestTagsFromMetadata(*metadata, content, existingCatalog, title);
-            co_return url_metadata_detail::firstN(TagSuggestionAligner::alignWithCatalog(existingCatalog, suggested),
-                                                  kMaxTags);
+            co_return url_metadata_detail::firstN(
+                TagSuggestionAligner::alignWithCatalog(existingCatalog, suggested), kMaxTags);
         }
     }
     const url_metadata_detail::LinkFacts facts = url_metadata_detail::factsOf(link);
@@ -361,7 +408,8 @@ QCoro::Task<QStringList> UrlMetadataService::suggestTagsForEntryAsync(QString co
     request.maxTags = int(kMaxTags);
     request.contentFirst = link.has_value();
     co_return url_metadata_detail::firstN(
-        TagCandidateFilter::filter(TagSuggestionEngine::suggest(request), KnownLinkHosts::tagValues()), kMaxTags);
+        TagCandidateFilter::filter(TagSuggestionEngine::suggest(request), KnownLinkHosts::tagValues()),
+        kMaxTags);
 }
 
 } // namespace velkaris

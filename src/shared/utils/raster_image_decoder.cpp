@@ -13,13 +13,15 @@ namespace raster_image_decoder_detail {
 QImage readFrom(QIODevice* device, int width, bool fast) {
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
-    if (!RasterImageDecoder::isAcceptedFormat(reader.format())) return {};
+    if (!RasterImageDecoder::isAcceptedFormat(reader.format()))
+        return {};
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (width > 0 && size.isValid() && size.width() > 0) {
         const int height = std::max(1, int(qint64(size.height()) * width / size.width()));
         reader.setScaledSize(QSize(width, height));
-        if (fast) reader.setQuality(25);
+        if (fast)
+            reader.setQuality(25);
     }
     QImage image = reader.read();
     if (!image.isNull() && width > 0 && image.width() != width) {
@@ -39,13 +41,15 @@ bool RasterImageDecoder::isAcceptedFormat(const QByteArray& format) {
 QImage RasterImageDecoder::decode(const QByteArray& bytes, int width, bool fast) {
     QBuffer buffer;
     buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
     return raster_image_decoder_detail::readFrom(&buffer, width, fast);
 }
 
 QImage RasterImageDecoder::decodeFile(const QString& path, int width, bool fast) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     return raster_image_decoder_detail::readFrom(&file, width, fast);
 }
 
@@ -57,7 +61,8 @@ QCoro::Task<QImage> RasterImageDecoder::decodeAsync(QByteArray bytes, int width,
 }
 
 QCoro::Task<QImage> RasterImageDecoder::decodeFileAsync(QString path, int width, bool fast) {
-    QFuture<QImage> decoding = QtConcurrent::run([path, width, fast] { return decodeFile(path, width, fast); });
+    QFuture<QImage> decoding =
+        QtConcurrent::run([path, width, fast] { return decodeFile(path, width, fast); });
     co_return co_await decoding;
 }
 

@@ -10,15 +10,16 @@ using velkaris::HtmlMetaScanner;
 namespace {
 
 // The patterns the scanner stands in for, run by a backtracking engine.
-const QString kSpace = QStringLiteral("[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
-                                      "\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]");
+const QString kSpace =
+    QStringLiteral("[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
+                   "\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]");
 const QString kAttrValue = QStringLiteral("%1*=%1*[\"']([^\"']+)[\"']").arg(kSpace);
 
 QRegularExpression referencePattern(bool nameFirst) {
     const QString name = QStringLiteral("(?:name|property)") + kAttrValue;
     const QString content = QStringLiteral("content") + kAttrValue;
-    return QRegularExpression(QStringLiteral("<meta[^>]+") + (nameFirst ? name : content) + QStringLiteral("[^>]*") +
-                                  (nameFirst ? content : name),
+    return QRegularExpression(QStringLiteral("<meta[^>]+") + (nameFirst ? name : content) +
+                                  QStringLiteral("[^>]*") + (nameFirst ? content : name),
                               QRegularExpression::CaseInsensitiveOption);
 }
 
@@ -27,15 +28,16 @@ std::vector<std::pair<QString, QString>> referenceMatches(const QString& text, b
     auto it = referencePattern(nameFirst).globalMatch(text);
     while (it.hasNext()) {
         const auto m = it.next();
-        out.emplace_back(nameFirst ? m.captured(1) : m.captured(2), nameFirst ? m.captured(2) : m.captured(1));
+        out.emplace_back(nameFirst ? m.captured(1) : m.captured(2),
+                         nameFirst ? m.captured(2) : m.captured(1));
     }
     return out;
 }
 
 std::vector<std::pair<QString, QString>> scannerMatches(const QString& text, bool nameFirst) {
     std::vector<std::pair<QString, QString>> out;
-    for (const auto& m : HtmlMetaScanner::scan(
-             text, nameFirst ? HtmlMetaScanner::Order::nameFirst : HtmlMetaScanner::Order::valueFirst)) {
+    for (const auto& m : HtmlMetaScanner::scan(text, nameFirst ? HtmlMetaScanner::Order::nameFirst
+                                                               : HtmlMetaScanner::Order::valueFirst)) {
         out.emplace_back(m.name, m.value);
     }
     return out;
@@ -54,15 +56,42 @@ std::optional<QString> referenceTitle(const QString& text) {
 // ">", attributes without values, several attributes per tag, matches that run
 // across tags) give the same matches as the patterns, in the same order.
 TEST(HtmlMetaScannerTest, MatchesWhatTheBacktrackingPatternsMatch) {
-    const QStringList pieces = {
-        "<meta", "<META", " ", "\n", "\u00a0", "name", "NAME", "property", "content", "Content", "=", " = ", "\"",
-        "'", ">", "og:title", "description", "x", "a b", "<title", "</title>", "<", "data-", "<title>", "T",
-        "name=\"og:title\"", " content=\"v\"", "property='description'", " content='x y'", "<meta name=\"d\""};
+    const QStringList pieces = {"<meta",
+                                "<META",
+                                " ",
+                                "\n",
+                                "\u00a0",
+                                "name",
+                                "NAME",
+                                "property",
+                                "content",
+                                "Content",
+                                "=",
+                                " = ",
+                                "\"",
+                                "'",
+                                ">",
+                                "og:title",
+                                "description",
+                                "x",
+                                "a b",
+                                "<title",
+                                "</title>",
+                                "<",
+                                "data-",
+                                "<title>",
+                                "T",
+                                "name=\"og:title\"",
+                                " content=\"v\"",
+                                "property='description'",
+                                " content='x y'",
+                                "<meta name=\"d\""};
     QRandomGenerator random(20261216);
     for (int round = 0; round < 4000; ++round) {
         QString text;
         const int length = 1 + int(random.bounded(40));
-        for (int i = 0; i < length; ++i) text += pieces[int(random.bounded(pieces.size()))];
+        for (int i = 0; i < length; ++i)
+            text += pieces[int(random.bounded(pieces.size()))];
         for (const bool nameFirst : {true, false}) {
             ASSERT_EQ(scannerMatches(text, nameFirst), referenceMatches(text, nameFirst))
                 << (nameFirst ? "name first: " : "value first: ") << text.toStdString();
@@ -90,8 +119,8 @@ TEST(HtmlMetaScannerTest, HeadEndsAtTheClosingTagOrTheLimit) {
 }
 
 TEST(HtmlMetaScannerTest, CleaningCollapsesBlanksAndDecodesOnlyFiveEntities) {
-    EXPECT_EQ(HtmlMetaScanner::cleanText(
-                  QStringLiteral("  A\n\t &amp; B &lt;C&gt; &quot;D&quot; &#39;E&#39; &copy; &#x27; &amp;lt; \u00a0")),
+    EXPECT_EQ(HtmlMetaScanner::cleanText(QStringLiteral(
+                  "  A\n\t &amp; B &lt;C&gt; &quot;D&quot; &#39;E&#39; &copy; &#x27; &amp;lt; \u00a0")),
               QStringLiteral("A & B <C> \"D\" 'E' &copy; &#x27; < "
                              "")
                   .trimmed());

@@ -22,7 +22,8 @@ class UrlMetadataServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const quint16 port = server.start();
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
     }
     void TearDown() override {
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
@@ -31,8 +32,9 @@ protected:
 
     // Every address is new to the process-wide cache: the server's port is in it.
     QString address(const QString& hostAndPath) const {
-        return QStringLiteral("http://%1").arg(hostAndPath).replace(QStringLiteral("{port}"),
-                                                                    QString::number(server.serverPort()));
+        return QStringLiteral("http://%1")
+            .arg(hostAndPath)
+            .replace(QStringLiteral("{port}"), QString::number(server.serverPort()));
     }
     // The server sees the absolute address (without its query) as the path.
     void serve(const QString& url, TestRoute route) {
@@ -42,7 +44,9 @@ protected:
     HttpsTestServer server;
 };
 
-QByteArray pageWithHead(const QByteArray& head) { return "<html><head>" + head + "</head><body>x</body></html>"; }
+QByteArray pageWithHead(const QByteArray& head) {
+    return "<html><head>" + head + "</head><body>x</body></html>";
+}
 
 struct PageCase {
     const char* name;
@@ -55,7 +59,8 @@ struct PageCase {
 
 QString longDescription(int words) {
     QStringList out;
-    for (int i = 0; i < words; ++i) out << QStringLiteral("word%1").arg(i % 10);
+    for (int i = 0; i < words; ++i)
+        out << QStringLiteral("word%1").arg(i % 10);
     return out.join(QLatin1Char(' '));
 }
 
@@ -68,50 +73,108 @@ std::vector<PageCase> pageCases() {
     shortened = shortened.left(shortened.lastIndexOf(QLatin1Char(' '))) + QStringLiteral("…");
 
     return {
-        {"NotFoundGivesThePathTitle", "pages.example:{port}/blog/my_first-post.html",
-         TestRoute::page(pageWithHead("<title>Ignored</title>"), 404), QStringLiteral("My First Post"), {}, {}},
-        {"NotFoundWithoutPathGivesTheHost", "bare{port}.example", TestRoute::page("gone", 404),
-         QStringLiteral("bare{port}.example"), {}, {}},
-        {"NameFirstTagBeatsAnEarlierValueFirstTag", "pages.example:{port}/order",
-         TestRoute::page(pageWithHead(R"(<meta content="A" name="description"><meta name="og:description" content="B">)")),
-         QStringLiteral("Order"), QStringLiteral("B"), {}},
-        {"ValueFirstTagIsReadWhenNoNameFirstOneMatches", "pages.example:{port}/second-pass",
-         TestRoute::page(pageWithHead(R"(<meta content="A" property="og:description"><meta name="keywords" content="k">)")),
-         QStringLiteral("Second Pass"), QStringLiteral("A"), {}},
-        {"DocumentOrderDecidesAmongNames", "pages.example:{port}/first",
-         TestRoute::page(pageWithHead(R"(<meta name="description" content="plain"><meta property="og:description" content="og">)")),
-         QStringLiteral("First"), QStringLiteral("plain"), {}},
-        {"ValueStopsAtTheFirstQuoteOfEitherKind", "pages.example:{port}/quotes",
-         TestRoute::page(pageWithHead(R"(<meta property="og:title" content="Rock 'n' roll"><meta name="og:image" content='/a"b.png'>)")),
-         QStringLiteral("Rock"), {}, QStringLiteral("/a")},
-        {"OnlyFiveEntitiesAreDecoded", "pages.example:{port}/entities",
-         TestRoute::page(pageWithHead("<TITLE lang=en>Tom &amp; Jerry &lt;3&gt; &quot;x&quot; &#39;y&#39; &copy; &#x27;</title>")),
-         QStringLiteral("Tom & Jerry <3> \"x\" 'y' &copy; &#x27;"), {}, {}},
-        {"YouTubeSuffixIsStripped", "www.youtube.com/watch?v=abcdefghijk&p={port}",
-         TestRoute::page(pageWithHead("<title>My Clip  -  YouTube</title>")), QStringLiteral("My Clip"), {}, {}},
-        {"GenericYouTubeTitleGivesWayToTheDescription", "m.youtube.com/watch?v=abcdefghijk&p={port}",
+        {"NotFoundGivesThePathTitle",
+         "pages.example:{port}/blog/my_first-post.html",
+         TestRoute::page(pageWithHead("<title>Ignored</title>"), 404),
+         QStringLiteral("My First Post"),
+         {},
+         {}},
+        {"NotFoundWithoutPathGivesTheHost",
+         "bare{port}.example",
+         TestRoute::page("gone", 404),
+         QStringLiteral("bare{port}.example"),
+         {},
+         {}},
+        {"NameFirstTagBeatsAnEarlierValueFirstTag",
+         "pages.example:{port}/order",
+         TestRoute::page(pageWithHead(
+             R"(<meta content="A" name="description"><meta name="og:description" content="B">)")),
+         QStringLiteral("Order"),
+         QStringLiteral("B"),
+         {}},
+        {"ValueFirstTagIsReadWhenNoNameFirstOneMatches",
+         "pages.example:{port}/second-pass",
+         TestRoute::page(pageWithHead(
+             R"(<meta content="A" property="og:description"><meta name="keywords" content="k">)")),
+         QStringLiteral("Second Pass"),
+         QStringLiteral("A"),
+         {}},
+        {"DocumentOrderDecidesAmongNames",
+         "pages.example:{port}/first",
+         TestRoute::page(pageWithHead(
+             R"(<meta name="description" content="plain"><meta property="og:description" content="og">)")),
+         QStringLiteral("First"),
+         QStringLiteral("plain"),
+         {}},
+        {"ValueStopsAtTheFirstQuoteOfEitherKind",
+         "pages.example:{port}/quotes",
+         TestRoute::page(pageWithHead(
+             R"(<meta property="og:title" content="Rock 'n' roll"><meta name="og:image" content='/a"b.png'>)")),
+         QStringLiteral("Rock"),
+         {},
+         QStringLiteral("/a")},
+        {"OnlyFiveEntitiesAreDecoded",
+         "pages.example:{port}/entities",
+         TestRoute::page(pageWithHead(
+             "<TITLE lang=en>Tom &amp; Jerry &lt;3&gt; &quot;x&quot; &#39;y&#39; &copy; &#x27;</title>")),
+         QStringLiteral("Tom & Jerry <3> \"x\" 'y' &copy; &#x27;"),
+         {},
+         {}},
+        {"YouTubeSuffixIsStripped",
+         "www.youtube.com/watch?v=abcdefghijk&p={port}",
+         TestRoute::page(pageWithHead("<title>My Clip  -  YouTube</title>")),
+         QStringLiteral("My Clip"),
+         {},
+         {}},
+        {"GenericYouTubeTitleGivesWayToTheDescription",
+         "m.youtube.com/watch?v=abcdefghijk&p={port}",
          TestRoute::page(pageWithHead("<title>YouTube</title><meta name=\"description\" content=\"" +
                                       description200.toUtf8() + "\">")),
-         shortened, description200, {}},
-        {"XPostTitleIsItsText", "x.com/someone/status/{port}",
-         TestRoute::page(pageWithHead(R"(<meta property="og:title" content="someone on X"><meta property="og:description" content=" Hello there ">)")),
-         QStringLiteral("Hello there"), QStringLiteral("Hello there"), {}},
-        {"XPostWithoutPageGetsNoTitle", "twitter.com/someone/status/{port}", TestRoute::page("", 500), {}, {}, {}},
-        {"ImageAddressIsKeptAsWritten", "pages.example:{port}/img",
-         TestRoute::page(pageWithHead(R"(<meta name="twitter:image" content="//cdn.example/p.jpg"><meta property="og:image:url" content="later.png">)")),
-         QStringLiteral("Img"), {}, QStringLiteral("//cdn.example/p.jpg")},
-        {"RedirectIsFollowed", "pages.example:{port}/moved",
-         TestRoute::redirect("http://pages.example/target-page"), QStringLiteral("Target"), {}, {}},
-        {"ContentTypeIsNotLookedAt", "pages.example:{port}/json",
+         shortened,
+         description200,
+         {}},
+        {"XPostTitleIsItsText",
+         "x.com/someone/status/{port}",
+         TestRoute::page(pageWithHead(
+             R"(<meta property="og:title" content="someone on X"><meta property="og:description" content=" Hello there ">)")),
+         QStringLiteral("Hello there"),
+         QStringLiteral("Hello there"),
+         {}},
+        {"XPostWithoutPageGetsNoTitle",
+         "twitter.com/someone/status/{port}",
+         TestRoute::page("", 500),
+         {},
+         {},
+         {}},
+        {"ImageAddressIsKeptAsWritten",
+         "pages.example:{port}/img",
+         TestRoute::page(pageWithHead(
+             R"(<meta name="twitter:image" content="//cdn.example/p.jpg"><meta property="og:image:url" content="later.png">)")),
+         QStringLiteral("Img"),
+         {},
+         QStringLiteral("//cdn.example/p.jpg")},
+        {"RedirectIsFollowed",
+         "pages.example:{port}/moved",
+         TestRoute::redirect("http://pages.example/target-page"),
+         QStringLiteral("Target"),
+         {},
+         {}},
+        {"ContentTypeIsNotLookedAt",
+         "pages.example:{port}/json",
          [] {
              TestRoute r = TestRoute::page(pageWithHead("<title>Still read</title>"));
              r.contentType = "application/json";
              return r;
          }(),
-         QStringLiteral("Still read"), {}, {}},
-        {"MalformedBytesAreReplaced", "pages.example:{port}/bytes",
+         QStringLiteral("Still read"),
+         {},
+         {}},
+        {"MalformedBytesAreReplaced",
+         "pages.example:{port}/bytes",
          TestRoute::page(pageWithHead("<title>Caf\xc3\xa9 \xff\xfe ok</title>")),
-         QStringLiteral("Caf\u00e9 \ufffd\ufffd ok"), {}, {}},
+         QStringLiteral("Caf\u00e9 \ufffd\ufffd ok"),
+         {},
+         {}},
     };
 }
 
@@ -125,7 +188,8 @@ TEST_P(PageTable, ReadsThePage) {
     ASSERT_TRUE(metadata.has_value());
     EXPECT_EQ(metadata->url, url);
     const auto withPort = [this](std::optional<QString> text) {
-        if (text) text->replace(QStringLiteral("{port}"), QString::number(server.serverPort()));
+        if (text)
+            text->replace(QStringLiteral("{port}"), QString::number(server.serverPort()));
         return text;
     };
     EXPECT_EQ(metadata->title, withPort(c.title));
@@ -147,8 +211,9 @@ TEST_F(UrlMetadataServiceTest, OneRequestPerAddressSharedByConcurrentAndLaterCal
 
     auto first = UrlMetadataService::fetch(url);
     // Written differently, normalised the same.
-    auto second = UrlMetadataService::fetch(QStringLiteral("  ") + url.toUpper().replace("HTTP://", "http://")
-                                                                      .replace("/SHARED", "/shared") + " ");
+    auto second = UrlMetadataService::fetch(
+        QStringLiteral("  ") + url.toUpper().replace("HTTP://", "http://").replace("/SHARED", "/shared") +
+        " ");
     const auto a = syncWait(std::move(first));
     const auto b = syncWait(std::move(second));
     const auto later = syncWait(UrlMetadataService::fetch(url));
@@ -161,8 +226,9 @@ TEST_F(UrlMetadataServiceTest, OneRequestPerAddressSharedByConcurrentAndLaterCal
 }
 
 TEST_F(UrlMetadataServiceTest, NonWebAddressesGiveNothingWithoutARequest) {
-    for (const QString& text : {QStringLiteral("   "), QStringLiteral(""), QStringLiteral("ftp://files.example/a.txt"),
-                                QStringLiteral("mailto:a@b.example"), QStringLiteral("just words")}) {
+    for (const QString& text :
+         {QStringLiteral("   "), QStringLiteral(""), QStringLiteral("ftp://files.example/a.txt"),
+          QStringLiteral("mailto:a@b.example"), QStringLiteral("just words")}) {
         EXPECT_FALSE(syncWait(UrlMetadataService::fetch(text)).has_value()) << text.toStdString();
     }
     test::pumpEvents(50);
@@ -260,13 +326,16 @@ INSTANTIATE_TEST_SUITE_P(
                       MiningCase{"https://youtube.com/watch?v=abc", {}, "YOUTUBE"},
                       MiningCase{"https://youtube.com/shorts/live/Cooking", {"Cooking"}, "YOUTUBE"},
                       MiningCase{"https://youtu.be/abcdefghijk", {}, "YOUTUBE"},
-                      MiningCase{"https://de.wikipedia.org/wiki/Caf%C3%A9_Au", {"wiki", "Café_Au"}, "WIKIPEDIA"},
+                      MiningCase{
+                          "https://de.wikipedia.org/wiki/Caf%C3%A9_Au", {"wiki", "Café_Au"}, "WIKIPEDIA"},
                       MiningCase{"https://notgithub.com/a/", {"a", ""}, std::nullopt},
                       MiningCase{"https://news.ycombinator.com/item", {"item"}, "HN"}));
 
 TEST(UrlMetadataTagsTest, HostTagSurvivesTheFilterAndLeadsTheSuggestions) {
-    UrlMetadata m{QStringLiteral("https://github.com/rust-lang/compiler"), QStringLiteral("Compiler repository"),
-                  QStringLiteral("A compiler for systems programming"), {}};
+    UrlMetadata m{QStringLiteral("https://github.com/rust-lang/compiler"),
+                  QStringLiteral("Compiler repository"),
+                  QStringLiteral("A compiler for systems programming"),
+                  {}};
     const QStringList tags = UrlMetadataService::suggestTagsFromMetadata(m, QString(), {}, QString());
     ASSERT_FALSE(tags.isEmpty());
     EXPECT_EQ(tags.first(), QStringLiteral("GITHUB"));
@@ -274,7 +343,8 @@ TEST(UrlMetadataTagsTest, HostTagSurvivesTheFilterAndLeadsTheSuggestions) {
 
     // "HN" is too short for the word filter but is a known host's tag.
     m.url = QStringLiteral("https://news.ycombinator.com/item");
-    EXPECT_TRUE(UrlMetadataService::suggestTagsFromMetadata(m, QString(), {}, QString()).contains(QStringLiteral("HN")));
+    EXPECT_TRUE(UrlMetadataService::suggestTagsFromMetadata(m, QString(), {}, QString())
+                    .contains(QStringLiteral("HN")));
 
     const QStringList entryTags = UrlMetadataService::suggestTagsForEntry(
         QStringLiteral("Notes on https://www.youtube.com/watch?v=abcdefghijk about gardening"), QString());
@@ -284,8 +354,10 @@ TEST(UrlMetadataTagsTest, HostTagSurvivesTheFilterAndLeadsTheSuggestions) {
 
 TEST_F(UrlMetadataServiceTest, AsyncSuggestionsFetchTheLinkAndAlignWithTheCatalog) {
     const QString url = address(QStringLiteral("pages.example:{port}/garden"));
-    serve(url, TestRoute::page(pageWithHead(
-                   R"(<meta property="og:title" content="Tomatoes in the garden"><meta name="description" content="Growing tomatoes and herbs in a small garden">)")));
+    serve(
+        url,
+        TestRoute::page(pageWithHead(
+            R"(<meta property="og:title" content="Tomatoes in the garden"><meta name="description" content="Growing tomatoes and herbs in a small garden">)")));
     const QStringList tags = syncWait(UrlMetadataService::suggestTagsForEntryAsync(
         QString(), {QStringLiteral("GARDENING"), QStringLiteral("TOMATO")}, url, QString()));
     EXPECT_EQ(server.requestsFor(url.toUtf8()), 1);

@@ -38,7 +38,8 @@ TestRoute imageRoute(const QByteArray& body, const QByteArray& contentType = "im
 bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < ms) test::pumpEvents(10);
+    while (!done() && clock.elapsed() < ms)
+        test::pumpEvents(10);
     return done();
 }
 
@@ -65,20 +66,21 @@ struct EndingCase {
 class EndingTable : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(EndingTable, EndingFromPathThenContentType) {
-    EXPECT_EQ(MindboardImageCache::extensionFor(QUrl(QString::fromUtf8(GetParam().url)), GetParam().contentType),
-              QString::fromLatin1(GetParam().ending));
+    EXPECT_EQ(
+        MindboardImageCache::extensionFor(QUrl(QString::fromUtf8(GetParam().url)), GetParam().contentType),
+        QString::fromLatin1(GetParam().ending));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Endings, EndingTable,
-    ::testing::Values(EndingCase{"https://a.example/p/PHOTO.JPEG", "image/png", ".jpg"},
-                      EndingCase{"https://a.example/p.Png?w=1", "", ".png"},
-                      EndingCase{"https://a.example/p.gif", "image/jpeg", ".gif"},
-                      EndingCase{"https://a.example/img", "image/webp; charset=binary", ".webp"},
-                      EndingCase{"https://a.example/img", "image/svg+xml", ".bin"},
-                      EndingCase{"https://a.example/img", "IMAGE/JPG", ".jpg"},
-                      EndingCase{"https://a.example/img.jpeg.txt", "", ".bin"},
-                      EndingCase{"https://a.example/img", "", ".bin"}));
+INSTANTIATE_TEST_SUITE_P(Endings, EndingTable,
+                         ::testing::Values(EndingCase{"https://a.example/p/PHOTO.JPEG", "image/png", ".jpg"},
+                                           EndingCase{"https://a.example/p.Png?w=1", "", ".png"},
+                                           EndingCase{"https://a.example/p.gif", "image/jpeg", ".gif"},
+                                           EndingCase{"https://a.example/img", "image/webp; charset=binary",
+                                                      ".webp"},
+                                           EndingCase{"https://a.example/img", "image/svg+xml", ".bin"},
+                                           EndingCase{"https://a.example/img", "IMAGE/JPG", ".jpg"},
+                                           EndingCase{"https://a.example/img.jpeg.txt", "", ".bin"},
+                                           EndingCase{"https://a.example/img", "", ".bin"}));
 
 struct AbsoluteCase {
     const char* page;
@@ -89,7 +91,8 @@ struct AbsoluteCase {
 class AbsoluteUrlTable : public ::testing::TestWithParam<AbsoluteCase> {};
 
 TEST_P(AbsoluteUrlTable, Resolves) {
-    EXPECT_EQ(absoluteMindboardImageUrl(QString::fromUtf8(GetParam().page), GetParam().image), GetParam().expected);
+    EXPECT_EQ(absoluteMindboardImageUrl(QString::fromUtf8(GetParam().page), GetParam().image),
+              GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("https://cdn.example/p.jpg")},
         AbsoluteCase{"https://news.example/a/b", QStringLiteral(" img/p.png "),
                      QStringLiteral("https://news.example/a/img/p.png")},
-        AbsoluteCase{"http://news.example/a/b", QStringLiteral("/p.png"), QStringLiteral("http://news.example/p.png")},
+        AbsoluteCase{"http://news.example/a/b", QStringLiteral("/p.png"),
+                     QStringLiteral("http://news.example/p.png")},
         AbsoluteCase{"https://news.example/", QStringLiteral("http://other.example/x.gif"),
                      QStringLiteral("http://other.example/x.gif")},
         AbsoluteCase{"https://news.example/", QStringLiteral("ftp://other.example/x.gif"), std::nullopt},
@@ -158,7 +162,8 @@ TEST_F(MindboardImagesTest, UnusableAnswersGiveNoFileAndLeaveNothingBehind) {
     server.route("/huge", huge);
     server.route("/error", TestRoute::page("fail", 500));
     for (const char* path : {"/empty", "/huge", "/error"}) {
-        EXPECT_FALSE(syncWait(MindboardImageCache::fileFor(server.urlFor(QString::fromLatin1(path))))) << path;
+        EXPECT_FALSE(syncWait(MindboardImageCache::fileFor(server.urlFor(QString::fromLatin1(path)))))
+            << path;
     }
     for (const QString& text : {QStringLiteral("  "), QStringLiteral("ftp://files.example/p.png"),
                                 QStringLiteral("file:///etc/passwd")}) {
@@ -178,7 +183,8 @@ TEST(MindboardGreyTest, LuminanceWeightsKeepAlpha) {
 }
 
 TEST_F(MindboardImagesTest, BackgroundResolvesThePagePictureAndDrawsItGrey) {
-    server.route("/page", TestRoute::page(R"(<html><head><meta property="og:image" content="/img/cover.png"></head>)"));
+    server.route("/page", TestRoute::page(
+                              R"(<html><head><meta property="og:image" content="/img/cover.png"></head>)"));
     server.route("/img/cover.png", imageRoute(pngBytes(QColor(200, 40, 40))));
     MindboardCardBackground background;
     background.resize(300, 120);
@@ -231,7 +237,8 @@ TEST_F(MindboardImagesTest, PictureFileWinsAndNeedsNoNetwork) {
     const QString svg = dir.file(QStringLiteral("drawing.png"));
     QFile svgOut(svg);
     ASSERT_TRUE(svgOut.open(QIODevice::WriteOnly));
-    svgOut.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)");
+    svgOut.write(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)");
     svgOut.close();
     background.setSources(svg, std::nullopt);
     test::pumpEvents(200);

@@ -46,7 +46,8 @@ CacheState& state() {
 
 QNetworkAccessManager* imageNetwork() {
     static QPointer<QNetworkAccessManager> network;
-    if (!network) network = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!network)
+        network = new QNetworkAccessManager(QCoreApplication::instance());
     return network.data();
 }
 
@@ -66,7 +67,8 @@ QString ensureFolder(const QString& base) {
 std::optional<QString> existingFile(const QString& folder, const QString& hash) {
     for (const char* ending : kLookupEndings) {
         const QString path = QDir(folder).filePath(hash + QLatin1StringView(ending));
-        if (QFileInfo(path).isFile()) return path;
+        if (QFileInfo(path).isFile())
+            return path;
     }
     return std::nullopt;
 }
@@ -76,7 +78,8 @@ std::optional<QString> existingFile(const QString& folder, const QString& hash) 
 // would take as cached.
 bool writeWhole(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
@@ -92,25 +95,33 @@ QCoro::Task<std::optional<QString>> resolve(QString trimmed) {
         // captures when the lambda is a temporary inside a co_await.
         QFuture<QString> made = QtConcurrent::run([base] { return ensureFolder(base); });
         s.folder = co_await made;
-        if (s.folder.isEmpty()) co_return std::nullopt;
+        if (s.folder.isEmpty())
+            co_return std::nullopt;
     }
     const QString folder = s.folder;
     const QString hash = MindboardImageCache::urlHash(trimmed);
-    QFuture<std::optional<QString>> lookedUp = QtConcurrent::run([folder, hash] { return existingFile(folder, hash); });
-    if (std::optional<QString> found = co_await lookedUp) co_return found;
+    QFuture<std::optional<QString>> lookedUp =
+        QtConcurrent::run([folder, hash] { return existingFile(folder, hash); });
+    if (std::optional<QString> found = co_await lookedUp)
+        co_return found;
 
     const QUrl url(trimmed);
-    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")) co_return std::nullopt;
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https"))
+        co_return std::nullopt;
     ++s.downloads;
     const CappedHttpDownload::Headers headers = imageRequestHeaders();
-    const std::optional<CappedHttpBody> answer = co_await CappedHttpDownload::get(
-        imageNetwork(), url, headers, MindboardImageCache::kMaxImageBytes, MindboardImageCache::kDownloadLimit);
-    if (!answer) co_return std::nullopt;
-    const QString path = QDir(folder).filePath(hash + MindboardImageCache::extensionFor(url, answer->contentType));
+    const std::optional<CappedHttpBody> answer =
+        co_await CappedHttpDownload::get(imageNetwork(), url, headers, MindboardImageCache::kMaxImageBytes,
+                                         MindboardImageCache::kDownloadLimit);
+    if (!answer)
+        co_return std::nullopt;
+    const QString path =
+        QDir(folder).filePath(hash + MindboardImageCache::extensionFor(url, answer->contentType));
     const QByteArray body = answer->body;
     QFuture<bool> writing = QtConcurrent::run([path, body] { return writeWhole(path, body); });
     const bool written = co_await writing;
-    if (!written) co_return std::nullopt;
+    if (!written)
+        co_return std::nullopt;
     co_return path;
 }
 
@@ -128,7 +139,8 @@ QCoro::Task<> runLookup(std::shared_ptr<QPromise<std::optional<QString>>> promis
         // entry (the table may have been reset meanwhile).
         auto& table = state().inFlight;
         const auto it = table.constFind(trimmed);
-        if (it != table.constEnd() && it->id == lookupId) table.remove(trimmed);
+        if (it != table.constEnd() && it->id == lookupId)
+            table.remove(trimmed);
     }
     promise->addResult(result);
     promise->finish();
@@ -146,20 +158,25 @@ QString MindboardImageCache::extensionFor(const QUrl& url, const QByteArray& con
     for (const char* ending : {".jpg", ".jpeg", ".png", ".webp", ".gif"}) {
         if (path.endsWith(QLatin1StringView(ending))) {
             return QLatin1StringView(ending) == QLatin1StringView(".jpeg") ? QStringLiteral(".jpg")
-                                                                            : QString::fromLatin1(ending);
+                                                                           : QString::fromLatin1(ending);
         }
     }
     const QByteArray type = contentType.toLower();
-    if (type.contains("png")) return QStringLiteral(".png");
-    if (type.contains("webp")) return QStringLiteral(".webp");
-    if (type.contains("gif")) return QStringLiteral(".gif");
-    if (type.contains("jpeg") || type.contains("jpg")) return QStringLiteral(".jpg");
+    if (type.contains("png"))
+        return QStringLiteral(".png");
+    if (type.contains("webp"))
+        return QStringLiteral(".webp");
+    if (type.contains("gif"))
+        return QStringLiteral(".gif");
+    if (type.contains("jpeg") || type.contains("jpg"))
+        return QStringLiteral(".jpg");
     return QStringLiteral(".bin");
 }
 
 QCoro::Task<std::optional<QString>> MindboardImageCache::fileFor(QString url) {
     const QString trimmed = UnicodeTrim::trimmed(url);
-    if (trimmed.isEmpty()) co_return std::nullopt;
+    if (trimmed.isEmpty())
+        co_return std::nullopt;
     auto& s = mindboard_image_cache_detail::state();
     QFuture<std::optional<QString>> lookup;
     if (const auto it = s.inFlight.constFind(trimmed); it != s.inFlight.constEnd()) {
@@ -172,7 +189,8 @@ QCoro::Task<std::optional<QString>> MindboardImageCache::fileFor(QString url) {
         s.inFlight.insert(trimmed, {lookup, id});
         [[maybe_unused]] auto running = mindboard_image_cache_detail::runLookup(promise, trimmed, id);
     }
-    if (lookup.isFinished()) co_return lookup.result();
+    if (lookup.isFinished())
+        co_return lookup.result();
     co_return co_await lookup;
 }
 
@@ -183,6 +201,8 @@ void MindboardImageCache::setCacheDirectory(const QString& directory) {
     s.inFlight.clear();
 }
 
-int MindboardImageCache::downloadsStarted() { return mindboard_image_cache_detail::state().downloads; }
+int MindboardImageCache::downloadsStarted() {
+    return mindboard_image_cache_detail::state().downloads;
+}
 
 } // namespace velkaris

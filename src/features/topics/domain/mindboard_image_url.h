@@ -12,6 +12,7 @@ namespace velkaris {
 
 // An absolute http or https address for `imageUrl` as written on the page at
 // `pageUrl`, or none.
-std::optional<QString> absoluteMindboardImageUrl(const QString& pageUrl, const std::optional<QString>& imageUrl);
+std::optional<QString> absoluteMindboardImageUrl(const QString& pageUrl,
+                                                 const std::optional<QString>& imageUrl);
 
 } // namespace velkaris

@@ -46,21 +46,23 @@ QCoro::Task<std::optional<UrlMetadata>> metadataWithin(QString link, std::chrono
         watcher.setFuture(future);
         co_await qCoro(&watcher, &QFutureWatcherBase::finished, limit);
     }
-    if (!future.isFinished() || future.resultCount() == 0) co_return std::nullopt;
+    if (!future.isFinished() || future.resultCount() == 0)
+        co_return std::nullopt;
     co_return future.result();
 }
 
 // The image component's own network loading, for a picture the cache could not keep.
 QNetworkAccessManager* directImageNetwork() {
     static QPointer<QNetworkAccessManager> network;
-    if (!network) network = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!network)
+        network = new QNetworkAccessManager(QCoreApplication::instance());
     return network.data();
 }
 
 QImage greyPicture(const QByteArray& bytes, const QString& file) {
-    const QImage decoded = file.isEmpty()
-                               ? RasterImageDecoder::decode(bytes, MindboardCardBackground::kDecodeWidth, true)
-                               : RasterImageDecoder::decodeFile(file, MindboardCardBackground::kDecodeWidth, true);
+    const QImage decoded =
+        file.isEmpty() ? RasterImageDecoder::decode(bytes, MindboardCardBackground::kDecodeWidth, true)
+                       : RasterImageDecoder::decodeFile(file, MindboardCardBackground::kDecodeWidth, true);
     return decoded.isNull() ? QImage() : MindboardCardBackground::toGrey(decoded);
 }
 
@@ -74,14 +76,16 @@ MindboardCardBackground::MindboardCardBackground(QWidget* parent) : QWidget(pare
 
 void MindboardCardBackground::setSources(const std::optional<QString>& imagePath,
                                          const std::optional<QString>& linkUrl) {
-    if (imagePath == m_imagePath && linkUrl == m_linkUrl && m_resolutions > 0) return;
+    if (imagePath == m_imagePath && linkUrl == m_linkUrl && m_resolutions > 0)
+        return;
     m_imagePath = imagePath;
     m_linkUrl = linkUrl;
     startResolving();
 }
 
 void MindboardCardBackground::setLook(const Look& look) {
-    if (look == m_look) return;
+    if (look == m_look)
+        return;
     m_look = look;
     update();
 }
@@ -105,14 +109,16 @@ void MindboardCardBackground::startResolving() {
         loadPicture();
         return;
     }
-    if (!m_linkUrl || m_linkUrl->isEmpty()) return;
+    if (!m_linkUrl || m_linkUrl->isEmpty())
+        return;
 
     auto run = [](QPointer<MindboardCardBackground> self, quint64 generation, QString link) -> QCoro::Task<> {
         const auto stillShown = [&] { return self && self->m_generation == generation; };
         try {
             const std::optional<UrlMetadata> metadata =
                 co_await mindboard_background_detail::metadataWithin(link, kMetadataLimit);
-            if (!stillShown()) co_return;
+            if (!stillShown())
+                co_return;
             const std::optional<QString> imageUrl =
                 metadata ? absoluteMindboardImageUrl(link, metadata->imageUrl) : std::nullopt;
             if (!imageUrl) {
@@ -120,10 +126,12 @@ void MindboardCardBackground::startResolving() {
                 co_return;
             }
             const std::optional<QString> file = co_await MindboardImageCache::fileFor(*imageUrl);
-            if (!stillShown()) co_return;
+            if (!stillShown())
+                co_return;
             self->setResolved(imageUrl, file);
         } catch (...) {
-            if (stillShown()) self->setResolved(std::nullopt, std::nullopt);
+            if (stillShown())
+                self->setResolved(std::nullopt, std::nullopt);
         }
     };
     [[maybe_unused]] auto task = run(QPointer<MindboardCardBackground>(this), generation, *m_linkUrl);
@@ -150,17 +158,19 @@ void MindboardCardBackground::loadPicture() {
                   std::optional<QUrl> direct) -> QCoro::Task<> {
         QByteArray bytes;
         if (direct) {
-            const std::optional<CappedHttpBody> answer =
-                co_await CappedHttpDownload::get(mindboard_background_detail::directImageNetwork(), *direct, {},
-                                                 MindboardImageCache::kMaxImageBytes, std::chrono::milliseconds(0));
-            if (!answer) co_return; // nothing drawn in its place
+            const std::optional<CappedHttpBody> answer = co_await CappedHttpDownload::get(
+                mindboard_background_detail::directImageNetwork(), *direct, {},
+                MindboardImageCache::kMaxImageBytes, std::chrono::milliseconds(0));
+            if (!answer)
+                co_return; // nothing drawn in its place
             bytes = answer->body;
         }
         // Decoding and greying a photo take longer than a frame: never on the interface thread.
-        QFuture<QImage> greying =
-            QtConcurrent::run([bytes, file] { return mindboard_background_detail::greyPicture(bytes, file); });
+        QFuture<QImage> greying = QtConcurrent::run(
+            [bytes, file] { return mindboard_background_detail::greyPicture(bytes, file); });
         QImage grey = co_await greying;
-        if (!self || self->m_generation != generation) co_return;
+        if (!self || self->m_generation != generation)
+            co_return;
         self->m_picture = std::move(grey);
         self->update();
         Q_EMIT self->pictureChanged();
@@ -174,7 +184,8 @@ QImage MindboardCardBackground::toGrey(const QImage& image) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
             const QRgb p = line[x];
-            const int l = qBound(0, int(0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p) + 0.5), 255);
+            const int l =
+                qBound(0, int(0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p) + 0.5), 255);
             line[x] = qRgba(l, l, l, qAlpha(p));
         }
     }

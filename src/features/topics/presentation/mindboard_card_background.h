@@ -36,7 +36,9 @@ public:
         bool operator==(const Look&) const = default;
     };
     // The looks of a mind board card and of the topic detail header.
-    static Look cardLook(const QColor& kindColor, const QColor& surface) { return {kindColor, surface, 0.28, 0.42, 0.72}; }
+    static Look cardLook(const QColor& kindColor, const QColor& surface) {
+        return {kindColor, surface, 0.28, 0.42, 0.72};
+    }
     static Look detailHeaderLook(const QColor& primary, const QColor& surface) {
         return {primary, surface, 0.32, 0.28, 1.0};
     }

@@ -1,0 +1,25 @@
+#include "shared/widgets/markdown_style.h"
+
+#include "shared/widgets/kit_theme.h"
+
+#include <QWidget>
+
+namespace velkaris {
+
+MarkdownStyle MarkdownStyle::forWidget(const QWidget* widget, const QFont& base) {
+    const KitColorScheme& scheme = KitColorScheme::of(widget);
+    MarkdownStyle style;
+    style.base = base;
+    style.text = widget ? widget->palette().color(QPalette::WindowText) : scheme.onSurface;
+    style.primary = scheme.primary;
+    style.onSurfaceVariant = scheme.onSurfaceVariant();
+    style.outlineVariant = scheme.outlineVariant();
+    style.surfaceContainerHighest = scheme.highestContainerOrSurface();
+    return style;
+}
+
+double MarkdownStyle::basePixelSize() const {
+    return base.pixelSize() > 0 ? base.pixelSize() : 14;
+}
+
+} // namespace velkaris
