@@ -12,7 +12,7 @@
 namespace velkaris {
 
 namespace {
-const QString kTag = QStringLiteral("Database");
+const QString kOpenLogTag = QStringLiteral("Database");
 constexpr int kBusyTimeoutMs = 8000;
 constexpr int kPageCacheKiB = 32 * 1024;
 } // namespace
@@ -59,7 +59,7 @@ void applyEncryptedSetup(SqlConnection& connection, const QString& keyHex) {
     const auto mode = connection.scalar(QStringLiteral("PRAGMA journal_mode = WAL;"));
     if (!mode || !std::holds_alternative<QString>(*mode) ||
         std::get<QString>(*mode).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
-        VelkarisLog::w(kTag, QStringLiteral("Write-ahead log unavailable, the rollback journal stays in use"));
+        VelkarisLog::w(kOpenLogTag, QStringLiteral("Write-ahead log unavailable, the rollback journal stays in use"));
     } else {
         connection.exec(QStringLiteral("PRAGMA synchronous = FULL;"));
     }
@@ -87,7 +87,7 @@ std::unique_ptr<SqlConnection> openEncryptedConnection(const QString& databasePa
         // A new key is safe only when no encrypted database depends on the
         // old one: no file yet, or a plaintext one about to be encrypted.
         if (QFile::exists(databasePath) && !DatabaseEncryptionMigration::isPlaintextDatabase(databasePath)) {
-            VelkarisLog::e(kTag,
+            VelkarisLog::e(kOpenLogTag,
                            QStringLiteral("The database key is missing or unreadable while an encrypted "
                                           "database exists; both files are kept unchanged"));
             throw DatabaseOpenException(DatabaseEncryptionMigration::unreadableMessage(databasePath));

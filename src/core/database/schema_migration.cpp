@@ -12,7 +12,7 @@ namespace velkaris {
 
 namespace {
 
-const QString kTag = QStringLiteral("Database");
+const QString kSchemaLogTag = QStringLiteral("Database");
 
 } // namespace
 
@@ -126,7 +126,7 @@ void SchemaMigration::verifyAndRepairSchema(SqlConnection& db) const {
         const QSet<QString> present = columnNamesOf(db, table->tableName());
         if (present.isEmpty()) {
             createTable(db, *table);
-            VelkarisLog::w(kTag, QStringLiteral("Created missing table ") + table->tableName());
+            VelkarisLog::w(kSchemaLogTag, QStringLiteral("Created missing table ") + table->tableName());
             continue;
         }
         QStringList missing;
@@ -138,7 +138,7 @@ void SchemaMigration::verifyAndRepairSchema(SqlConnection& db) const {
             rebuild = true;
         } else {
             // Other tables hold user data: they are reported, never dropped.
-            VelkarisLog::e(kTag, QStringLiteral("Table ") + table->tableName() + QStringLiteral(" is missing column(s) ") +
+            VelkarisLog::e(kSchemaLogTag, QStringLiteral("Table ") + table->tableName() + QStringLiteral(" is missing column(s) ") +
                                      missing.join(QStringLiteral(", ")));
         }
     }
@@ -152,7 +152,7 @@ std::vector<const TableInfo*> SchemaMigration::mindboardTables() const {
 }
 
 void SchemaMigration::rebuildMindboardTables(SqlConnection& db) const {
-    VelkarisLog::w(kTag, QStringLiteral("Rebuilding Mindboard tables after schema mismatch — topics are re-derived, "
+    VelkarisLog::w(kSchemaLogTag, QStringLiteral("Rebuilding Mindboard tables after schema mismatch — topics are re-derived, "
                                         "view counters restart"));
     // Children before the table they refer to; creation in the reverse order.
     const std::vector<const TableInfo*> order = mindboardTables();

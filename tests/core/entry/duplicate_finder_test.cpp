@@ -11,9 +11,9 @@ using namespace velkaris;
 
 namespace {
 
-const Instant T = Instant::fromSeconds(1709647629);
+const Instant kFinderTime = Instant::fromSeconds(1709647629);
 
-DuplicateSearchRow row(std::int64_t id, const char* uuid, const QString& content, Instant createdAt = T,
+DuplicateSearchRow row(std::int64_t id, const char* uuid, const QString& content, Instant createdAt = kFinderTime,
                        QStringList tags = {}) {
     DuplicateSearchRow r;
     r.id = id;
@@ -41,7 +41,7 @@ using Ids = std::vector<std::int64_t>;
 TEST(DuplicateFinderTest, SameUuidWinsOverSameFingerprint) {
     const auto groups = DuplicateFinder::findGroups({row(1, "u-1", QStringLiteral("same")),
                                                      row(2, "u-1", QStringLiteral("same")),
-                                                     row(3, "u-3", QStringLiteral("x"), T.plusSeconds(5))});
+                                                     row(3, "u-3", QStringLiteral("x"), kFinderTime.plusSeconds(5))});
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].kind, DuplicateMatchKind::sameUuid);
     EXPECT_EQ(groups[0].id, QStringLiteral("sameUuid_u-1"));
@@ -50,14 +50,14 @@ TEST(DuplicateFinderTest, SameUuidWinsOverSameFingerprint) {
 
 TEST(DuplicateFinderTest, SameFingerprintIgnoresTagCaseAndOrder) {
     const auto groups = DuplicateFinder::findGroups(
-        {row(1, "a", QStringLiteral("text"), T, {QStringLiteral("news"), QStringLiteral("Tech")}),
-         row(2, "b", QStringLiteral("text"), T, {QStringLiteral("TECH"), QStringLiteral(" News")}),
-         row(3, "c", QStringLiteral("text"), T.plusSeconds(1),
+        {row(1, "a", QStringLiteral("text"), kFinderTime, {QStringLiteral("news"), QStringLiteral("Tech")}),
+         row(2, "b", QStringLiteral("text"), kFinderTime, {QStringLiteral("TECH"), QStringLiteral(" News")}),
+         row(3, "c", QStringLiteral("text"), kFinderTime.plusSeconds(1),
              {QStringLiteral("news"), QStringLiteral("tech")})});
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].kind, DuplicateMatchKind::sameFingerprint);
     const QString fp =
-        EntryIdentity::fingerprint(QStringLiteral("text"), QStringLiteral("title"), QString(), QString(), T,
+        EntryIdentity::fingerprint(QStringLiteral("text"), QStringLiteral("title"), QString(), QString(), kFinderTime,
                                    {QStringLiteral("NEWS"), QStringLiteral("TECH")}, std::nullopt, QString());
     EXPECT_EQ(groups[0].id, QStringLiteral("sameFingerprint_") + fp);
     EXPECT_EQ(ids(groups[0]), (Ids{1, 2})); // entry 3 differs in its creation second
@@ -83,9 +83,9 @@ TEST(DuplicateFinderTest, SameCreationSecondSkipsEntriesAlreadyGrouped) {
 
 TEST(DuplicateFinderTest, MissingOrEmptyUuidNeverGroupsByUuid) {
     const auto groups = DuplicateFinder::findGroups({row(1, nullptr, QStringLiteral("a")),
-                                                     row(2, nullptr, QStringLiteral("b"), T.plusSeconds(1)),
-                                                     row(3, "", QStringLiteral("c"), T.plusSeconds(2)),
-                                                     row(4, "", QStringLiteral("d"), T.plusSeconds(3))});
+                                                     row(2, nullptr, QStringLiteral("b"), kFinderTime.plusSeconds(1)),
+                                                     row(3, "", QStringLiteral("c"), kFinderTime.plusSeconds(2)),
+                                                     row(4, "", QStringLiteral("d"), kFinderTime.plusSeconds(3))});
     EXPECT_TRUE(groups.empty());
 }
 
@@ -93,15 +93,15 @@ TEST(DuplicateFinderTest, GroupsSortByKindThenSize) {
     std::vector<DuplicateSearchRow> rows;
     // Four created in one second with different texts.
     for (int i = 1; i <= 4; ++i)
-        rows.push_back(row(i, nullptr, QString::number(i), T.plusSeconds(100)));
+        rows.push_back(row(i, nullptr, QString::number(i), kFinderTime.plusSeconds(100)));
     // Two with one uuid.
-    rows.push_back(row(5, "dup", QStringLiteral("p"), T.plusSeconds(200)));
-    rows.push_back(row(6, "dup", QStringLiteral("q"), T.plusSeconds(300)));
+    rows.push_back(row(5, "dup", QStringLiteral("p"), kFinderTime.plusSeconds(200)));
+    rows.push_back(row(6, "dup", QStringLiteral("q"), kFinderTime.plusSeconds(300)));
     // Three identical ones, and two identical ones created later.
     for (int i = 7; i <= 9; ++i)
-        rows.push_back(row(i, nullptr, QStringLiteral("same"), T.plusSeconds(400)));
+        rows.push_back(row(i, nullptr, QStringLiteral("same"), kFinderTime.plusSeconds(400)));
     for (int i = 10; i <= 11; ++i)
-        rows.push_back(row(i, nullptr, QStringLiteral("pair"), T.plusSeconds(500)));
+        rows.push_back(row(i, nullptr, QStringLiteral("pair"), kFinderTime.plusSeconds(500)));
     // Put the pair before the triple in display order: size decides, not order.
     std::rotate(rows.begin() + 6, rows.begin() + 9, rows.end());
 
@@ -131,8 +131,8 @@ TEST(DuplicateFinderTest, SuggestedSurvivorIsNewestThenHighestId) {
     DuplicateCandidateGroup g;
     g.entries = {DuplicateFinder::preview(row(4, "u", QStringLiteral("a"))),
                  DuplicateFinder::preview(row(2, "u", QStringLiteral("b")))};
-    g.entries[0].updatedAt = T.plusSeconds(10 * 3600);
-    g.entries[1].updatedAt = T.plusSeconds(11 * 3600);
+    g.entries[0].updatedAt = kFinderTime.plusSeconds(10 * 3600);
+    g.entries[1].updatedAt = kFinderTime.plusSeconds(11 * 3600);
     EXPECT_EQ(g.suggestedSurvivorId(), 2);
     g.entries[1].updatedAt = g.entries[0].updatedAt;
     EXPECT_EQ(g.suggestedSurvivorId(), 4);

@@ -10,14 +10,14 @@
 namespace velkaris {
 namespace {
 
-constexpr std::int64_t kNow = 1'800'000'000;
+constexpr std::int64_t kModeNow = 1'800'000'000;
 
 class DeveloperModeTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     test::TestSigner signer;
     std::shared_ptr<PreferenceStore> prefs = std::make_shared<PreferenceStore>();
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromSeconds(kNow));
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromSeconds(kModeNow));
     std::unique_ptr<ProviderContainer> container;
 
     void SetUp() override {
@@ -42,8 +42,8 @@ protected:
         return *container;
     }
 
-    QString token(std::int64_t exp = kNow + 3600) const {
-        return signer.token(test::TestSigner::payload("k1", "Ada", kNow - 60, exp));
+    QString token(std::int64_t exp = kModeNow + 3600) const {
+        return signer.token(test::TestSigner::payload("k1", "Ada", kModeNow - 60, exp));
     }
     bool active() { return container->read(effectiveDeveloperModeProvider)->state(); }
     std::shared_ptr<DevUnlockNotifier> access() { return container->read(developerAccessProvider); }
@@ -68,9 +68,9 @@ TEST_F(DeveloperModeTest, StoredSwitchWithoutTokenTurnsItselfOff) {
 }
 
 TEST_F(DeveloperModeTest, ExpiredStoredTokenIsDroppedAtStart) {
-    prefs->setString("dev_unlock_token", token(kNow + 10));
+    prefs->setString("dev_unlock_token", token(kModeNow + 10));
     prefs->setBool("developer_mode", true);
-    clock->set(Instant::fromSeconds(kNow + 10));
+    clock->set(Instant::fromSeconds(kModeNow + 10));
     start();
     toggle();
     EXPECT_FALSE(prefs->contains("dev_unlock_token"));
@@ -98,7 +98,7 @@ TEST_F(DeveloperModeTest, ValidStoredTokenAndSwitchAreActiveButConsoleWaitsForTh
     EXPECT_FALSE(lumivexConsoleLogging);
     const DeveloperAccess a = access()->accessOrLocked();
     EXPECT_EQ(a.subject, "Ada");
-    EXPECT_EQ(a.expiresAt, Instant::fromSeconds(kNow + 3600));
+    EXPECT_EQ(a.expiresAt, Instant::fromSeconds(kModeNow + 3600));
     test::syncWait(toggle()->setEnabled(true));
     EXPECT_TRUE(lumivexConsoleLogging);
 }

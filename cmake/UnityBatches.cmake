@@ -1,0 +1,98 @@
+# Compiles a target's sources in batches: each generated batch file includes a
+# few of the target's .cpp files, so the heavy headers (Qt, QCoro, GoogleTest)
+# are parsed once per batch instead of once per file.
+#
+# CMake's own unity build names the included files by absolute path; the batch
+# files would then differ between two clones of the project, and the compiler
+# cache could not serve one clone from the other. These batch files name each
+# source relative to an include folder of the target, so they are the same
+# bytes in every clone.
+#
+# Files in one batch share one translation unit: names in their anonymous
+# namespaces must differ. Batches never mix areas (the first two folders,
+# such as features/home or core/database), so only files of one area meet.
+#
+# Sources that include their own moc output ("x.moc") stay single: automoc
+# only sees the files the target lists.
+option(VELKARIS_UNITY_BUILD "Compile sources in batches (faster cold builds)" ON)
+
+# In a batch every source is an included file, and g++ then warns about any
+# class that holds a type from an anonymous namespace (coroutine frames do so
+# all the time); that warning is meant for real headers, not for sources.
+if(VELKARIS_UNITY_BUILD)
+    target_compile_options(velkaris_flags INTERFACE -Wno-subobject-linkage)
+endif()
+
+# The area a source belongs to: its first two folders below the include root
+# ("features/home", "core/database"), or its folder when it lies higher.
+function(_velkaris_unity_area out_var include_root src)
+    file(RELATIVE_PATH rel ${include_root} ${src})
+    get_filename_component(folder ${rel} DIRECTORY)
+    string(REGEX MATCH "^[^/]+(/[^/]+)?" area "${folder}")
+    set(${out_var} "${area}" PARENT_SCOPE)
+endfunction()
+
+# velkaris_unity_sources(OUT_VAR TARGET_NAME INCLUDE_ROOT BATCH_SIZE SOURCES...)
+# Sets OUT_VAR to the list to compile in place of SOURCES.
+function(velkaris_unity_sources out_var name include_root batch_size)
+    set(sources ${ARGN})
+    if(NOT VELKARIS_UNITY_BUILD)
+        set(${out_var} ${sources} PARENT_SCOPE)
+        return()
+    endif()
+    set(result "")
+    set(batchable "")
+    foreach(src IN LISTS sources)
+        if(NOT src MATCHES "\\.cpp$")
+            list(APPEND result ${src})
+            continue()
+        endif()
+        file(STRINGS ${src} own_moc REGEX "^#include \"[^\"]+\\.moc\"")
+        if(own_moc)
+            list(APPEND result ${src})
+        else()
+            list(APPEND batchable ${src})
+        endif()
+    endforeach()
+    list(SORT batchable)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${name})
+    set(index 0)
+    set(count 0)
+    set(content "")
+    set(written "")
+    list(LENGTH batchable total)
+    foreach(src IN LISTS batchable)
+        file(RELATIVE_PATH rel ${include_root} ${src})
+        string(APPEND content "#include \"${rel}\"\n")
+        math(EXPR count "${count} + 1")
+        math(EXPR total "${total} - 1")
+        # A batch holds files of one area only: a file added in one feature
+        # then never shares a batch with another feature's code.
+        _velkaris_unity_area(folder ${include_root} ${src})
+        set(next_folder "")
+        if(total GREATER 0)
+            list(GET batchable -${total} next_src)
+            _velkaris_unity_area(next_folder ${include_root} ${next_src})
+        endif()
+        if(count EQUAL batch_size OR total EQUAL 0 OR NOT folder STREQUAL next_folder)
+            set(batch_file ${dir}/${name}_${index}.cpp)
+            # CONFIGURE rewrites the file only when its text changes, so a
+            # re-run of CMake does not rebuild every batch.
+            file(CONFIGURE OUTPUT ${batch_file} CONTENT "// Generated: one compilation batch.\n${content}" @ONLY)
+            list(APPEND result ${batch_file})
+            list(APPEND written ${batch_file})
+            math(EXPR index "${index} + 1")
+            set(count 0)
+            set(content "")
+        endif()
+    endforeach()
+    # Batches left over from a run with more sources would be stale but harmless;
+    # remove them so the folder mirrors the build.
+    file(GLOB old ${dir}/*.cpp)
+    foreach(f IN LISTS old)
+        if(NOT f IN_LIST written)
+            file(REMOVE ${f})
+        endif()
+    endforeach()
+    set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
