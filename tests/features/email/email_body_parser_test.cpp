@@ -1,19 +1,15 @@
 #include "features/email/domain/email_body_parser.h"
 
-#include <gtest/gtest.h>
+#include "email_test_text.h"
 
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include <gtest/gtest.h>
 
 namespace velkaris {
 namespace {
 
 using P = EmailBodyParser;
 
-QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using test::q;
 
 struct SubjectCase {
     const char* raw;

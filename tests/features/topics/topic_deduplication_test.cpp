@@ -9,8 +9,6 @@ using namespace velkaris::test;
 
 namespace {
 
-const QString kAuto = TopicStore::kAuto, kManual = TopicStore::kManual, kIn = TopicStore::kIn,
-              kOut = TopicStore::kOut;
 // Monday 2024-03-04 and Tuesday 2024-03-05, 10:00 UTC.
 const Instant kMonday = kTopicsStart.plusSeconds(-86400);
 const Instant kTuesday = kTopicsStart;

@@ -21,6 +21,9 @@
 
 namespace velkaris::test {
 
+inline const QString kAuto = TopicStore::kAuto, kManual = TopicStore::kManual, kIn = TopicStore::kIn,
+                     kOut = TopicStore::kOut;
+
 // 2024-03-05 10:00:00 UTC
 inline const Instant kTopicsStart = Instant::fromSeconds(1709632800);
 

@@ -9,9 +9,6 @@ using namespace velkaris::test;
 
 namespace {
 
-const QString kAuto = TopicStore::kAuto, kManual = TopicStore::kManual, kIn = TopicStore::kIn,
-              kOut = TopicStore::kOut;
-
 class TopicsRepositoryTest : public TopicsDbTest {
 protected:
     // 20 entries: FOOD+TRAVEL+TRIP on 5, CODE on 5, six single padding tags, four untagged.

@@ -6,9 +6,6 @@ using namespace velkaris::test;
 
 namespace {
 
-const QString kAuto = TopicStore::kAuto, kManual = TopicStore::kManual, kIn = TopicStore::kIn,
-              kOut = TopicStore::kOut;
-
 class TopicsSyncEntryServiceTest : public TopicsDbTest {
 protected:
     void applyText(const QString& text) {
