@@ -2,11 +2,9 @@
 #include "shared/utils/json_fields.h"
 #include "shared/utils/json_format_exception.h"
 
-#include <gtest/gtest.h>
+#include "email_test_text.h"
 
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include <gtest/gtest.h>
 
 namespace velkaris {
 namespace {
