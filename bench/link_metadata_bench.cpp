@@ -65,9 +65,12 @@ static void BM_ParseHostileHead(benchmark::State& state) {
         QStringLiteral("<meta name=\"a\" "),
         QStringLiteral("<meta content=\"a\" property=\"b\" name="),
         QStringLiteral("<title"),
+        // The shape that costs a backtracking engine most: every tag has a
+        // name and an unquoted "content=", so each start tries each pair.
+        QStringLiteral("<meta name=\"a\" content=x "),
     };
     const QString html = repeatedTo(units[state.range(0)], 64 * 1024);
     state.SetLabel(units[state.range(0)].toStdString());
     runParse(state, html, 100.0);
 }
-BENCHMARK(BM_ParseHostileHead)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseHostileHead)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);

@@ -67,6 +67,7 @@ static void BM_BuildDocumentOf20KbMarkdown(benchmark::State& state) {
     style.onSurfaceVariant = Qt::darkGray;
     style.outlineVariant = Qt::gray;
     style.surfaceContainerHighest = Qt::lightGray;
+    style.background = Qt::white;
     double totalMs = 0;
     for (auto _ : state) {
         QTextDocument doc;

@@ -18,10 +18,10 @@ AutoHeightTextBrowser::AutoHeightTextBrowser(OpenLink openLink, QWidget* parent)
     setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
                             Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    // The surface behind shows through, as for any text on the page.
+    // Text on the page, not an input field: no field background, frame or
+    // padding from the application's style sheet.
     viewport()->setAutoFillBackground(false);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; border: none; padding: 0px; }"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     document()->setDocumentMargin(0);
     connect(this, &QTextBrowser::anchorClicked, this,

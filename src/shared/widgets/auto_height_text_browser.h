@@ -24,6 +24,11 @@ public:
     // What a click on a link with this target does (tests call it too).
     void activateLink(const QString& target);
 
+    // The widget whose palette says which theme the text stands on: the
+    // parent's, since this view's own is made transparent by its style sheet
+    // (which would read as a dark theme).
+    const QWidget* lookSource() const { return parentWidget() ? parentWidget() : this; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     // Called after the document was replaced.

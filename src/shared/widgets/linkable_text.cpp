@@ -24,9 +24,9 @@ void LinkableText::render() {
     doc->clear();
     QTextCharFormat plain;
     plain.setFont(m_font);
-    plain.setForeground(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
+    plain.setForeground(m_color.isValid() ? m_color : lookSource()->palette().color(QPalette::WindowText));
     QTextCharFormat link = plain;
-    const QColor primary = KitColorScheme::of(this).primary;
+    const QColor primary = KitColorScheme::of(lookSource()).primary;
     link.setForeground(primary);
     link.setFontUnderline(true);
     link.setUnderlineColor(withOpacity(primary, 0.5));

@@ -42,7 +42,7 @@ void MarkdownContent::setMarkdown(const QString& markdown, const QFont& baseFont
 void MarkdownContent::rebuild() {
     ++m_generation;
     m_shown.clear();
-    MarkdownDocumentBuilder builder(MarkdownStyle::forWidget(this, m_base));
+    MarkdownDocumentBuilder builder(MarkdownStyle::forWidget(lookSource(), m_base));
     builder.build(SocialLinkify::apply(m_markdown), document());
     loadImages(std::move(builder.images()));
     fitImages();
@@ -71,7 +71,7 @@ void MarkdownContent::loadImages(std::vector<MarkdownImageRequest> requests) {
             if (image.isNull()) {
                 QTextCharFormat text;
                 text.setFont(self->m_base);
-                text.setForeground(self->palette().color(QPalette::WindowText));
+                text.setForeground(self->lookSource()->palette().color(QPalette::WindowText));
                 request.placeholder.insertText(
                     MarkdownDocumentBuilder::imageFallbackText(request.uri, request.title, request.alt),
                     text);
@@ -128,7 +128,7 @@ void MarkdownContent::changeEvent(QEvent* event) {
 
 void MarkdownContent::paintEvent(QPaintEvent* event) {
     AutoHeightTextBrowser::paintEvent(event);
-    const MarkdownStyle style = MarkdownStyle::forWidget(this, m_base);
+    const MarkdownStyle style = MarkdownStyle::forWidget(lookSource(), m_base);
     QColor bar = style.primary;
     bar.setAlphaF(0.5f * bar.alphaF());
     QColor rule = style.outlineVariant;

@@ -395,9 +395,7 @@ private:
         font.setFamilies(m_mono);
         font.setPixelSize(qRound(m_style.base.pixelSize() > 0 ? m_style.base.pixelSize() * 0.92 : 14));
         chars.setFont(font);
-        QColor background = m_style.surfaceContainerHighest;
-        background.setAlphaF(0.6f * background.alphaF());
-        chars.setBackground(background);
+        chars.setBackground(m_style.codeBackground());
     }
 
     void startBlock(QTextBlockFormat format, const QTextCharFormat& chars) {
@@ -452,9 +450,7 @@ private:
         QTextBlockFormat format = paragraphFormat();
         format.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
         format.setBottomMargin(0);
-        QColor background = m_style.surfaceContainerHighest;
-        background.setAlphaF(0.6f * background.alphaF());
-        format.setBackground(background);
+        format.setBackground(m_style.codeBackground());
         format.setNonBreakableLines(true);
         const QStringList lines = piece.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < lines.size(); ++i) {

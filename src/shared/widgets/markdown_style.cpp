@@ -15,7 +15,15 @@ MarkdownStyle MarkdownStyle::forWidget(const QWidget* widget, const QFont& base)
     style.onSurfaceVariant = scheme.onSurfaceVariant();
     style.outlineVariant = scheme.outlineVariant();
     style.surfaceContainerHighest = scheme.highestContainerOrSurface();
+    style.background = widget ? widget->palette().color(QPalette::Window) : scheme.surface;
     return style;
+}
+
+QColor MarkdownStyle::codeBackground() const {
+    const QColor over = surfaceContainerHighest.isValid() ? surfaceContainerHighest : background;
+    if (!background.isValid())
+        return withOpacity(over, 0.6);
+    return blendColors(background, over, 0.6 * over.alphaF());
 }
 
 double MarkdownStyle::basePixelSize() const {

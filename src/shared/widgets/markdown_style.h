@@ -17,12 +17,18 @@ struct MarkdownStyle {
     QColor onSurfaceVariant;
     QColor outlineVariant;
     QColor surfaceContainerHighest;
+    // What the text stands on.
+    QColor background;
 
     // The theme's colours for `widget`'s look, over `base` (its text colour
     // from the widget's palette).
     static MarkdownStyle forWidget(const QWidget* widget, const QFont& base);
     // The base size in pixels; 14 when the base font has none.
     double basePixelSize() const;
+    // The highest container colour at 60 % over the background, mixed to an
+    // opaque colour: the view's own surface is transparent, so a translucent
+    // fill would darken towards black instead of the page.
+    QColor codeBackground() const;
 };
 
 } // namespace velkaris

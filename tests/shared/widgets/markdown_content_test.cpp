@@ -8,6 +8,7 @@
 #include "support/https_test_server.h"
 #include "support/recording_system_opener.h"
 #include "support/test_support.h"
+#include "support/widget_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -119,8 +120,12 @@ TEST(MarkdownDocumentTest, GithubFlavouredBlocksAndSpansGetTheirStyles) {
     EXPECT_TRUE(fragmentWith(&doc, "gone")->charFormat().fontStrikeOut());
     const QTextCharFormat code = fragmentWith(&doc, "code")->charFormat();
     EXPECT_EQ(code.font().pixelSize(), 15); // 0.92 of 16, rounded
-    EXPECT_EQ(code.background().color().rgb(), scheme.highestContainerOrSurface().rgb());
-    EXPECT_NEAR(code.background().color().alphaF(), 0.6, 0.01);
+    // The highest container at 60 % over the page, as one opaque colour.
+    EXPECT_TRUE(test::colorsClose(code.background().color(),
+                                  test::composite(withOpacity(scheme.highestContainerOrSurface(), 0.6),
+                                                  host.palette().color(QPalette::Window)),
+                                  2));
+    EXPECT_EQ(code.background().color().alpha(), 255);
     EXPECT_EQ(fragmentWith(&doc, "Some")->charFormat().font().pixelSize(), 16);
     EXPECT_EQ(fragmentWith(&doc, "Some")->charFormat().font().pixelSize(), 16);
 
