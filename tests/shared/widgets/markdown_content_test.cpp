@@ -366,3 +366,26 @@ TEST_F(MarkdownContentTest, PreviewCardShowsWhatThePageGivesAndOpensOnClick) {
 }
 
 } // namespace
+
+namespace {
+
+// The view's own style sheet makes its palette transparent; the colours must
+// still follow the theme of the page it stands on.
+TEST(MarkdownContentLookTest, ColoursFollowTheThemeOfThePage) {
+    for (const bool dark : {false, true}) {
+        QWidget page;
+        applyKitPalette(&page, dark);
+        MarkdownContent content([](const QString&) {}, &page);
+        content.setMarkdown(QStringLiteral("`code` and [link](https://a.example)"), baseFont());
+        const KitColorScheme& scheme = dark ? KitColorScheme::darkScheme() : KitColorScheme::lightScheme();
+        const QColor expected = test::composite(withOpacity(scheme.highestContainerOrSurface(), 0.6),
+                                                page.palette().color(QPalette::Window));
+        EXPECT_TRUE(test::colorsClose(
+            fragmentWith(content.document(), "code")->charFormat().background().color(), expected, 2))
+            << dark;
+        EXPECT_EQ(fragmentWith(content.document(), "link")->charFormat().foreground().color(), scheme.primary)
+            << dark;
+    }
+}
+
+} // namespace
