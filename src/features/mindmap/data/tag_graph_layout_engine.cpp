@@ -1,0 +1,134 @@
+#include "features/mindmap/data/tag_graph_layout_engine.h"
+
+#include "core/tasks/ui_yield.h"
+#include "features/mindmap/domain/tag_graph_positions.h"
+#include "features/mindmap/domain/tag_pill_metrics.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkaris {
+
+QList<double> TagGraphLayoutEngine::fontSizes(const TagGraphData& graph) {
+    QList<double> sizes;
+    if (graph.nodes.isEmpty())
+        return sizes;
+    int cmin = graph.nodes.first().count(), cmax = cmin;
+    for (const TagNode& node : graph.nodes) {
+        cmin = std::min(cmin, node.count());
+        cmax = std::max(cmax, node.count());
+    }
+    sizes.reserve(graph.nodes.size());
+    for (const TagNode& node : graph.nodes) {
+        if (cmin == cmax) {
+            sizes.push_back(14);
+            continue;
+        }
+        // Square roots keep the few very frequent tags from dwarfing the rest.
+        sizes.push_back(13 + 12 * (std::sqrt(double(node.count())) - std::sqrt(double(cmin))) /
+                                 (std::sqrt(double(cmax)) - std::sqrt(double(cmin))));
+    }
+    return sizes;
+}
+
+TagGraphPositionArgs TagGraphLayoutEngine::positionArgs(const TagGraphData& graph,
+                                                        const QList<QSizeF>& halfSizes) {
+    TagGraphPositionArgs args;
+    args.nodeCount = int(graph.nodes.size());
+    for (const QSizeF& h : halfSizes) {
+        args.halfWidths.push_back(h.width());
+        args.halfHeights.push_back(h.height());
+    }
+    for (const TagEdge& e : graph.edges) {
+        args.edgeFrom.push_back(e.from);
+        args.edgeTo.push_back(e.to);
+        args.edgeWeights.push_back(e.weight);
+    }
+    return args;
+}
+
+TagGraphLaidOut TagGraphLayoutEngine::assemble(const TagGraphData& graph, const QList<double>& fontSizes,
+                                               const QList<QSizeF>& halfSizes,
+                                               const std::vector<double>& positions) {
+    TagGraphLaidOut out;
+    auto at = [&positions](int i) {
+        return QPointF(positions[std::size_t(2 * i)], positions[std::size_t(2 * i + 1)]);
+    };
+    out.nodes.reserve(graph.nodes.size());
+    for (int i = 0; i < graph.nodes.size(); ++i) {
+        const TagNode& node = graph.nodes[i];
+        out.nodes.push_back({node, at(i), graphPaletteColor(node.colorIndex), fontSizes[i], halfSizes[i]});
+    }
+    int wmax = 1;
+    for (const TagEdge& e : graph.edges)
+        wmax = std::max(wmax, e.weight);
+    out.edges.reserve(graph.edges.size());
+    for (const TagEdge& e : graph.edges) {
+        const double t = wmax == 1 ? 0.0 : double(e.weight - 1) / double(wmax - 1);
+        QColor color = graphPaletteColor(graph.nodes[e.from].colorIndex);
+        color.setAlphaF(float(0.3 + 0.45 * t));
+        out.edges.push_back(
+            {at(e.from), at(e.to), graph.nodes[e.from].name, graph.nodes[e.to].name, color, 1.3 + 3.2 * t});
+    }
+    return out;
+}
+
+TagGraphLaidOut TagGraphLayoutEngine::shift(TagGraphLaidOut laidOut) {
+    if (laidOut.nodes.isEmpty() && laidOut.edges.isEmpty()) {
+        laidOut.size = QSizeF(2 * kMargin, 2 * kMargin);
+        return laidOut;
+    }
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    auto take = [&](double x0, double y0, double x1, double y1) {
+        minX = std::min(minX, x0);
+        minY = std::min(minY, y0);
+        maxX = std::max(maxX, x1);
+        maxY = std::max(maxY, y1);
+    };
+    for (const auto& p : laidOut.nodes) {
+        const QRectF r = p.rect();
+        take(r.left(), r.top(), r.right(), r.bottom());
+    }
+    for (const auto& e : laidOut.edges) {
+        take(e.from.x(), e.from.y(), e.from.x(), e.from.y());
+        take(e.to.x(), e.to.y(), e.to.x(), e.to.y());
+    }
+    laidOut.size = QSizeF(maxX - minX + 2 * kMargin, maxY - minY + 2 * kMargin);
+    const QPointF offset(kMargin - minX, kMargin - minY);
+    for (auto& p : laidOut.nodes)
+        p.center += offset;
+    for (auto& e : laidOut.edges) {
+        e.from += offset;
+        e.to += offset;
+    }
+    return laidOut;
+}
+
+QCoro::Task<TagGraphLaidOut> TagGraphLayoutEngine::layout(TagGraphData graph) {
+    if (graph.nodes.isEmpty())
+        co_return TagGraphLaidOut{};
+    const QList<double> sizes = fontSizes(graph);
+    QList<QSizeF> halfSizes;
+    halfSizes.reserve(graph.nodes.size());
+    for (int i = 0; i < graph.nodes.size(); ++i) {
+        if (i > 0 && i % kMeasureSlice == 0)
+            co_await yieldToUi(UiYieldPriority::interactive);
+        halfSizes.push_back(measureTagPillHalfSize(graph.nodes[i].count(), graph.nodes[i].name, sizes[i]));
+    }
+    std::vector<double> positions;
+    if (graph.nodes.size() == 1) {
+        positions = {0.0, 0.0};
+    } else {
+        // Only the flat numbers cross to the worker. The future is a named
+        // local: g++ 12 destroys temporaries of a co_await operand twice.
+        QFuture<std::vector<double>> future = QtConcurrent::run(
+            [args = positionArgs(graph, halfSizes)] { return computeTagGraphPositions(args); });
+        positions = co_await future;
+    }
+    co_return shift(assemble(graph, sizes, halfSizes, positions));
+}
+
+} // namespace velkaris

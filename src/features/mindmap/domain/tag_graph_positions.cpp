@@ -1,0 +1,238 @@
+#include "features/mindmap/domain/tag_graph_positions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace velkaris {
+
+namespace tag_graph_positions {
+
+int forceIterations(int m) {
+    // The overlap push costs m(m-1)/2 tests per iteration, so bigger
+    // components get fewer iterations to keep the layout short.
+    if (m <= 24)
+        return 180;
+    if (m <= 60)
+        return 110;
+    if (m <= 120)
+        return 70;
+    return 48;
+}
+
+std::vector<std::vector<int>> connectedComponents(int n, const std::vector<TagEdge>& edges) {
+    std::vector<int> parent(static_cast<std::size_t>(std::max(n, 0)));
+    std::iota(parent.begin(), parent.end(), 0);
+    auto find = [&parent](int x) {
+        while (parent[std::size_t(x)] != x) {
+            parent[std::size_t(x)] = parent[std::size_t(parent[std::size_t(x)])];
+            x = parent[std::size_t(x)];
+        }
+        return x;
+    };
+    for (const TagEdge& e : edges) {
+        const int a = find(e.from);
+        const int b = find(e.to);
+        if (a != b)
+            parent[std::size_t(b)] = a;
+    }
+    std::vector<std::vector<int>> groups;
+    std::vector<int> groupOfRoot(parent.size(), -1);
+    for (int i = 0; i < n; ++i) {
+        const int root = find(i);
+        if (groupOfRoot[std::size_t(root)] < 0) {
+            groupOfRoot[std::size_t(root)] = int(groups.size());
+            groups.emplace_back();
+        }
+        groups[std::size_t(groupOfRoot[std::size_t(root)])].push_back(i);
+    }
+    return groups;
+}
+
+std::vector<PillVec> forceLayoutSubset(const std::vector<int>& indices, const std::vector<TagEdge>& edges,
+                                       const std::vector<PillVec>& halfSizes) {
+    const int m = int(indices.size());
+    if (m <= 1)
+        return std::vector<PillVec>(std::size_t(m), PillVec{});
+    std::vector<int> local(halfSizes.size(), -1);
+    std::vector<PillVec> h(static_cast<std::size_t>(m));
+    double meanW = 0, meanH = 0;
+    for (int k = 0; k < m; ++k) {
+        local[std::size_t(indices[std::size_t(k)])] = k;
+        h[std::size_t(k)] = halfSizes[std::size_t(indices[std::size_t(k)])];
+        meanW += h[std::size_t(k)].x;
+        meanH += h[std::size_t(k)].y;
+    }
+    meanW /= m;
+    meanH /= m;
+    std::vector<TagEdge> localEdges;
+    for (const TagEdge& e : edges) {
+        const int a = local[std::size_t(e.from)];
+        const int b = local[std::size_t(e.to)];
+        if (a >= 0 && b >= 0)
+            localEdges.push_back({a, b, e.weight});
+    }
+    const double radius = 2 * meanW + meanH + 10.0 * m;
+    std::vector<PillVec> pos(static_cast<std::size_t>(m));
+    for (int k = 0; k < m; ++k)
+        pos[std::size_t(k)] = {radius * std::cos(k * tag_pill_separation::kGoldenAngle),
+                               radius * std::sin(k * tag_pill_separation::kGoldenAngle)};
+    const int iterations = forceIterations(m);
+    const double t0 = 2.5 * (meanW + meanH);
+    double temperature = t0;
+    std::vector<PillVec> d(static_cast<std::size_t>(m));
+    for (int it = 0; it < iterations; ++it) {
+        std::fill(d.begin(), d.end(), PillVec{});
+        for (int k = 0; k < m; ++k) {
+            for (int l = k + 1; l < m; ++l) {
+                const auto p = tagPillOverlapPush(h[std::size_t(k)], h[std::size_t(l)],
+                                                  pos[std::size_t(k)].x - pos[std::size_t(l)].x,
+                                                  pos[std::size_t(k)].y - pos[std::size_t(l)].y);
+                if (!p)
+                    continue;
+                d[std::size_t(k)].x += p->x;
+                d[std::size_t(k)].y += p->y;
+                d[std::size_t(l)].x -= p->x;
+                d[std::size_t(l)].y -= p->y;
+            }
+        }
+        for (const TagEdge& e : localEdges) {
+            const PillVec& pa = pos[std::size_t(e.from)];
+            const PillVec& pb = pos[std::size_t(e.to)];
+            const double vx = pa.x - pb.x, vy = pa.y - pb.y;
+            const double dist = std::hypot(vx, vy);
+            if (dist < 0.01)
+                continue;
+            const PillVec& ha = h[std::size_t(e.from)];
+            const PillVec& hb = h[std::size_t(e.to)];
+            const double ideal = std::max(ha.x + hb.x + 20, ha.y + hb.y + 20) + 32;
+            const double f = (dist - ideal) / dist * 0.18 * (std::log(e.weight + 1.0) + 1);
+            d[std::size_t(e.from)].x -= f * vx;
+            d[std::size_t(e.from)].y -= f * vy;
+            d[std::size_t(e.to)].x += f * vx;
+            d[std::size_t(e.to)].y += f * vy;
+        }
+        for (int k = 0; k < m; ++k) {
+            PillVec& dk = d[std::size_t(k)];
+            dk.x -= 0.02 * pos[std::size_t(k)].x;
+            dk.y -= 0.02 * pos[std::size_t(k)].y;
+            const double len = std::hypot(dk.x, dk.y);
+            if (len < 0.01)
+                continue;
+            const double step = std::min(len, temperature);
+            pos[std::size_t(k)].x += dk.x / len * step;
+            pos[std::size_t(k)].y += dk.y / len * step;
+        }
+        temperature = std::max(temperature - t0 / (iterations + 1), 1.0);
+    }
+    separateTagPillOverlaps(pos, h);
+    return pos;
+}
+
+ComponentBounds componentBounds(const ComponentLayout& layout, const std::vector<PillVec>& halfSizes) {
+    if (layout.positions.empty())
+        return {};
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (std::size_t k = 0; k < layout.positions.size(); ++k) {
+        const PillVec& p = layout.positions[k];
+        const PillVec& h = halfSizes[std::size_t(layout.indices[k])];
+        minX = std::min(minX, p.x - h.x);
+        maxX = std::max(maxX, p.x + h.x);
+        minY = std::min(minY, p.y - h.y);
+        maxY = std::max(maxY, p.y + h.y);
+    }
+    return {maxX - minX, maxY - minY, {(minX + maxX) / 2, (minY + maxY) / 2}};
+}
+
+std::vector<PillVec> arrangeComponents(const std::vector<ComponentLayout>& layouts, int n,
+                                       const std::vector<PillVec>& halfSizes) {
+    std::vector<PillVec> result(static_cast<std::size_t>(n));
+    if (layouts.size() == 1) {
+        for (std::size_t k = 0; k < layouts[0].indices.size(); ++k)
+            result[std::size_t(layouts[0].indices[k])] = layouts[0].positions[k];
+        return result;
+    }
+    std::vector<ComponentBounds> bounds;
+    bounds.reserve(layouts.size());
+    for (const auto& layout : layouts)
+        bounds.push_back(componentBounds(layout, halfSizes));
+    std::vector<std::size_t> order(layouts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&bounds](std::size_t a, std::size_t b) {
+        return bounds[a].width * bounds[a].height > bounds[b].width * bounds[b].height;
+    });
+    double total = 0;
+    for (const auto& b : bounds)
+        total += (b.width + 40) * (b.height + 40);
+    const double rowLimit = 1.15 * std::sqrt(total);
+    std::vector<PillVec> slot(layouts.size());
+    double x = 0, y = 0, rowHeight = 0;
+    for (std::size_t c : order) {
+        const ComponentBounds& b = bounds[c];
+        if (x > 0 && x + b.width + 40 > rowLimit) {
+            y += rowHeight;
+            rowHeight = 0;
+            x = 0;
+        }
+        slot[c] = {x + b.width / 2, y + b.height / 2};
+        rowHeight = std::max(rowHeight, b.height + 40);
+        x += b.width + 40;
+    }
+    double extentX = 0, extentY = 0;
+    for (std::size_t c = 0; c < layouts.size(); ++c) {
+        extentX = std::max(extentX, slot[c].x + bounds[c].width / 2);
+        extentY = std::max(extentY, slot[c].y + bounds[c].height / 2);
+    }
+    for (std::size_t c = 0; c < layouts.size(); ++c) {
+        for (std::size_t k = 0; k < layouts[c].indices.size(); ++k) {
+            const PillVec& p = layouts[c].positions[k];
+            result[std::size_t(layouts[c].indices[k])] = {p.x - bounds[c].center.x + slot[c].x - extentX / 2,
+                                                          p.y - bounds[c].center.y + slot[c].y - extentY / 2};
+        }
+    }
+    return result;
+}
+
+std::vector<PillVec> forceLayout(int n, const std::vector<TagEdge>& edges,
+                                 const std::vector<PillVec>& halfSizes) {
+    if (n <= 0)
+        return {};
+    if (n == 1)
+        return {PillVec{}};
+    const auto components = connectedComponents(n, edges);
+    std::vector<PillVec> positions;
+    if (components.size() == 1) {
+        positions = forceLayoutSubset(components[0], edges, halfSizes);
+    } else {
+        std::vector<ComponentLayout> layouts;
+        layouts.reserve(components.size());
+        for (const auto& component : components)
+            layouts.push_back({component, forceLayoutSubset(component, edges, halfSizes)});
+        positions = arrangeComponents(layouts, n, halfSizes);
+    }
+    separateTagPillOverlaps(positions, halfSizes);
+    return positions;
+}
+
+} // namespace tag_graph_positions
+
+std::vector<double> computeTagGraphPositions(const TagGraphPositionArgs& args) {
+    const int n = args.nodeCount;
+    std::vector<PillVec> halfSizes(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i)
+        halfSizes[std::size_t(i)] = {args.halfWidths[std::size_t(i)], args.halfHeights[std::size_t(i)]};
+    std::vector<TagEdge> edges;
+    edges.reserve(args.edgeFrom.size());
+    for (std::size_t k = 0; k < args.edgeFrom.size(); ++k)
+        edges.push_back({args.edgeFrom[k], args.edgeTo[k], args.edgeWeights[k]});
+    const auto positions = tag_graph_positions::forceLayout(n, edges, halfSizes);
+    std::vector<double> flat;
+    flat.reserve(positions.size() * 2);
+    for (const PillVec& p : positions) {
+        flat.push_back(p.x);
+        flat.push_back(p.y);
+    }
+    return flat;
+}
+
+} // namespace velkaris

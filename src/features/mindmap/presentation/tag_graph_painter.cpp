@@ -1,0 +1,200 @@
+#include "tag_graph_painter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <qdrawutil.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace velkaris {
+
+namespace {
+// Three box blurs approximate a gaussian; runs on the alpha channel only.
+void tagShadowBoxBlur(QImage& image, int radius) {
+    if (radius < 1)
+        return;
+    const int w = image.width(), h = image.height();
+    std::vector<int> line(std::size_t(std::max(w, h)));
+    auto pass = [&](bool horizontal) {
+        const int outer = horizontal ? h : w;
+        const int inner = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            auto px = [&](int i) -> uchar& {
+                const int x = horizontal ? i : o, y = horizontal ? o : i;
+                return image.scanLine(y)[x];
+            };
+            for (int i = 0; i < inner; ++i)
+                line[std::size_t(i)] = px(i);
+            int sum = 0;
+            const int window = 2 * radius + 1;
+            for (int i = -radius; i <= radius; ++i)
+                sum += (i >= 0 && i < inner) ? line[std::size_t(i)] : 0;
+            for (int i = 0; i < inner; ++i) {
+                px(i) = uchar(sum / window);
+                const int add = i + radius + 1, drop = i - radius;
+                if (add < inner)
+                    sum += line[std::size_t(add)];
+                if (drop >= 0)
+                    sum -= line[std::size_t(drop)];
+            }
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        pass(true);
+        pass(false);
+    }
+}
+} // namespace
+
+TagGraphPainter::TagGraphPainter(const TagGraphLaidOut* laidOut) : m_laidOut(laidOut) {
+    if (!m_laidOut)
+        return;
+    m_metrics.reserve(std::size_t(m_laidOut->nodes.size()));
+    for (const TagGraphNodePlacement& p : m_laidOut->nodes)
+        m_metrics.push_back(TagPillMetrics::of(p.node.count(), p.node.name, p.fontSize));
+}
+
+void TagGraphPainter::setHighlight(std::optional<QString> name, QSet<QString> connected) {
+    m_highlighted = std::move(name);
+    m_connected = m_highlighted ? std::move(connected) : QSet<QString>();
+}
+
+bool TagGraphPainter::isFaded(const TagGraphEdgeLine& line) const {
+    return m_highlighted && (!m_connected.contains(line.fromName) || !m_connected.contains(line.toName));
+}
+
+QColor TagGraphPainter::edgeColor(const TagGraphEdgeLine& line, bool faded, const QColor& surface) {
+    const double a = faded ? kFadedAlpha : line.color.alphaF();
+    auto mix = [a](int c, int s) { return int(std::lround(c * a + s * (1 - a))); };
+    return QColor(mix(line.color.red(), surface.red()), mix(line.color.green(), surface.green()),
+                  mix(line.color.blue(), surface.blue()));
+}
+
+double TagGraphPainter::edgeWidth(const TagGraphEdgeLine& line, bool faded) {
+    return faded ? std::max(0.8, 0.5 * line.width) : line.width;
+}
+
+QRectF TagGraphPainter::boxOf(const TagGraphNodePlacement& p) {
+    const double w = p.halfSize.width() - TagPillMetrics::kMargin;
+    const double h = p.halfSize.height() - TagPillMetrics::kMargin;
+    return {p.center.x() - w, p.center.y() - h, 2 * w, 2 * h};
+}
+
+void TagGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, const QColor& surface) {
+    // Batched by colour and width (to a twentieth of a unit).
+    std::map<std::pair<QRgb, int>, QList<QLineF>> batches;
+    for (const TagGraphEdgeLine& line : m_laidOut->edges) {
+        const QRectF bounds = QRectF(line.from, line.to).normalized().adjusted(-3, -3, 3, 3);
+        if (!bounds.intersects(visible))
+            continue;
+        const bool faded = isFaded(line);
+        const int width = int(std::lround(edgeWidth(line, faded) * 20));
+        batches[{edgeColor(line, faded, surface).rgb(), width}].push_back(QLineF(line.from, line.to));
+    }
+    for (const auto& [key, lines] : batches) {
+        QPen pen(QColor::fromRgb(key.first), key.second / 20.0);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawLines(lines);
+    }
+}
+
+const QPixmap& TagGraphPainter::shadowSprite(int radius, QRgb color) {
+    const quint64 key = (quint64(radius) << 32) | color;
+    auto it = m_shadows.find(key);
+    if (it != m_shadows.end())
+        return *it;
+    // A blur radius of 8 is a gaussian of sigma about 5.1; three box passes
+    // of radius 3 come close. The sprite holds a box of twice the corner
+    // radius plus 2 with room for the blur, and is stretched in the middle.
+    const int pad = int(std::ceil(kShadowBlur * 1.6));
+    const int core = 2 * radius + 2;
+    const int side = core + 2 * pad;
+    QImage mask(side, side, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(QRectF(pad, pad, core, core), radius, radius);
+    }
+    tagShadowBoxBlur(mask, 3);
+    QImage tinted(side, side, QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(Qt::transparent);
+    {
+        QPainter p(&tinted);
+        QColor c = QColor::fromRgb(color);
+        c.setAlphaF(float(kShadowOpacity));
+        p.fillRect(tinted.rect(), c);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+    }
+    return *m_shadows.insert(key, QPixmap::fromImage(tinted));
+}
+
+void TagGraphPainter::paintPill(QPainter& painter, std::size_t index, double deviceScale) {
+    const TagGraphNodePlacement& p = m_laidOut->nodes[qsizetype(index)];
+    const TagPillMetrics& m = m_metrics[index];
+    const QRectF box = boxOf(p);
+    const double f = p.fontSize;
+    const bool dimmed = isDimmed(p.node.name);
+    const bool highlighted = isHighlighted(p.node.name);
+    painter.setOpacity(dimmed ? kDimmedOpacity : 1.0);
+
+    const int radius = int(std::lround(std::min(f, box.height() / 2)));
+    const QPixmap& shadow = shadowSprite(radius, p.color.rgb());
+    const int pad = int(std::ceil(kShadowBlur * 1.6));
+    const int slice = pad + radius;
+    qDrawBorderPixmap(&painter, box.adjusted(-pad, -pad, pad, pad).toAlignedRect(),
+                      QMargins(slice, slice, slice, slice), shadow);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(p.color);
+    painter.drawRoundedRect(box, f, f);
+    if (highlighted) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::white, kBorderWidth));
+        const double inset = kBorderWidth / 2;
+        painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), f - inset, f - inset);
+    }
+    // Text too small to read is left out; the box keeps the place.
+    if (f * deviceScale < 3) {
+        painter.setOpacity(1.0);
+        return;
+    }
+    const double rowTop = box.top() + 0.4 * f;
+    double x = box.left() + 0.7 * f;
+    m.label.draw(painter, QPointF(x, rowTop + (m.rowHeight - m.label.height()) / 2), Qt::white);
+    x += m.label.width() + TagPillMetrics::kGap;
+    const QSizeF chip(m.count.width() + 2 * TagPillMetrics::kChipPadX,
+                      m.count.height() + 2 * TagPillMetrics::kChipPadY);
+    const QRectF chipRect(QPointF(x, rowTop + (m.rowHeight - chip.height()) / 2), chip);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 64));
+    painter.drawRoundedRect(chipRect, TagPillMetrics::kChipRadius, TagPillMetrics::kChipRadius);
+    m.count.draw(painter, chipRect.topLeft() + QPointF(TagPillMetrics::kChipPadX, TagPillMetrics::kChipPadY),
+                 Qt::white);
+    painter.setOpacity(1.0);
+}
+
+void TagGraphPainter::paint(QPainter& painter, const QRectF& visible, double deviceScale,
+                            const QColor& surface) {
+    if (!m_laidOut)
+        return;
+    painter.save();
+    paintEdges(painter, visible, surface);
+    // Shadows reach beyond the boxes.
+    const QRectF reach = visible.adjusted(-16, -16, 16, 16);
+    for (std::size_t i = 0; i < m_metrics.size(); ++i) {
+        if (!m_laidOut->nodes[qsizetype(i)].rect().intersects(reach))
+            continue;
+        paintPill(painter, i, deviceScale);
+    }
+    painter.restore();
+}
+
+} // namespace velkaris

@@ -1,0 +1,68 @@
+#pragma once
+
+// Draws the laid-out tag graph: the edge lines first, then one pill per tag
+// in node order (later pills on top). While a tag is highlighted, the pills
+// of it and its neighbours are highlighted (white border), every other pill
+// is dimmed to 35 %, and every edge not between two of them is faded.
+//
+// Texts are laid out once per layout. Edges lie on the plain surface, so
+// they are drawn opaque in their colour mixed over the surface (the raster
+// engine strokes translucent anti-aliased lines many times slower), batched
+// per colour and width. Pill shadows are blurred sprites, cached per corner
+// radius and colour and stretched around each box.
+
+#include "features/mindmap/domain/tag_graph_laid_out.h"
+#include "features/mindmap/domain/tag_pill_metrics.h"
+
+#include <QHash>
+#include <QPixmap>
+#include <QSet>
+
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace velkaris {
+
+class TagGraphPainter {
+public:
+    static constexpr double kDimmedOpacity = 0.35;
+    static constexpr double kFadedAlpha = 0.08;
+    static constexpr double kShadowOpacity = 0.4;
+    static constexpr double kShadowBlur = 8;
+    static constexpr double kBorderWidth = 2.5;
+
+    TagGraphPainter() = default;
+    explicit TagGraphPainter(const TagGraphLaidOut* laidOut);
+
+    // `connected` holds the highlighted tag and its neighbours.
+    void setHighlight(std::optional<QString> name, QSet<QString> connected);
+    const std::optional<QString>& highlighted() const { return m_highlighted; }
+    bool isHighlighted(const QString& name) const { return m_highlighted && m_connected.contains(name); }
+    bool isDimmed(const QString& name) const { return m_highlighted && !m_connected.contains(name); }
+    bool isFaded(const TagGraphEdgeLine& line) const;
+
+    // Paints in content coordinates; `visible` culls, `deviceScale` (device
+    // pixels per content unit) picks the detail.
+    void paint(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface);
+
+    // The opaque colour of an edge drawn over `surface`.
+    static QColor edgeColor(const TagGraphEdgeLine& line, bool faded, const QColor& surface);
+    static double edgeWidth(const TagGraphEdgeLine& line, bool faded);
+    // The visible box of a placement (its half size less the margin).
+    static QRectF boxOf(const TagGraphNodePlacement& placement);
+
+private:
+    void paintEdges(QPainter& painter, const QRectF& visible, const QColor& surface);
+    void paintPill(QPainter& painter, std::size_t index, double deviceScale);
+    const QPixmap& shadowSprite(int radius, QRgb color);
+
+    const TagGraphLaidOut* m_laidOut = nullptr;
+    std::vector<TagPillMetrics> m_metrics;
+    std::optional<QString> m_highlighted;
+    QSet<QString> m_connected;
+    QHash<quint64, QPixmap> m_shadows;
+};
+
+} // namespace velkaris
