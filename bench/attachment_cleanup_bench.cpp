@@ -61,7 +61,7 @@ static void BM_AttachmentCleanupAll(benchmark::State& state) {
         }
         return kEntries;
     };
-    await(worker->transaction(std::move(fill), TableSet{}));
+    await(worker->transaction(std::move(fill)));
     for (int e = 0; e < kEntries; ++e) {
         for (int a = 0; a < kRowsPerEntry; ++a) {
             writeAgedFile(storage->resolve(QStringLiteral("f-%1-%2%3").arg(e).arg(a).arg(a % 2 == 0 ? ".webp" : ".pdf")),

@@ -37,7 +37,7 @@ static void BM_OpenEncryptedDatabaseToFirstQuery(benchmark::State& state) {
             }
             return 0;
         };
-        await(db->transaction(fill, {QStringLiteral("entries")}));
+        await(db->transaction(fill));
     }
     for (auto _ : state) {
         auto db = openEncryptedDatabase(path, keys);

@@ -56,7 +56,7 @@ static void BM_FindDuplicateGroupsInDatabase10k(benchmark::State& state) {
         fill(c);
         return 0;
     };
-    await(db->transaction(filling, EntriesRepository::kEntryTables));
+    await(db->transaction(filling));
     EntriesRepository repo(db, std::make_shared<SystemClock>());
     for (auto _ : state) {
         const auto groups = await(repo.findDuplicateCandidateGroups());

@@ -129,14 +129,14 @@ struct Collection {
         derivation = std::make_shared<TopicDerivationService>(
             entries, std::make_shared<EntryViewsRepository>(worker, clock), topics);
         auto body = [](SqlConnection& c) { c.transaction([&] { fill(c); }); };
-        await(worker->run(std::move(body), EntriesRepository::kEntryTables));
+        await(worker->run(std::move(body)));
         // The first run creates every topic: many writes, reported once.
         const auto start = std::chrono::steady_clock::now();
         const auto summary = await(derivation->run());
         firstRunMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         auto manual = [](SqlConnection& c) { c.transaction([&] { addManualRows(c); }); };
-        await(worker->run(std::move(manual), TopicsRepository::kTopicTables));
+        await(worker->run(std::move(manual)));
         await(derivation->run());
         const auto rows = await(worker->run([](SqlConnection& c) {
             return std::make_pair(
@@ -209,7 +209,7 @@ void BM_DerivationRunAfterAnEdit(benchmark::State& state) {
                 }
             });
         };
-        await(c.worker->run(std::move(body), EntriesRepository::kEntryTables));
+        await(c.worker->run(std::move(body)));
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const auto summary = await(c.derivation->run());

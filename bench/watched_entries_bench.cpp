@@ -47,7 +47,7 @@ QCoro::Task<> writeBurst(GeneratedCollection& collection, std::int64_t id, QStri
         });
         timings->lastCommit = Steady::now();
     };
-    auto task = collection.worker().run(std::move(last), EntriesRepository::kEntryTables);
+    auto task = collection.worker().run(std::move(last));
     co_await std::move(task);
 }
 
@@ -55,7 +55,7 @@ void BM_WatchedDisplayRowsAfterWriteBurst(benchmark::State& state) {
     GeneratedCollection collection;
     Timings timings;
     // The store's own watched query, with the moment its rows are ready noted.
-    auto watched = collection.worker().watch<EntryList>(EntriesRepository::kEntryTables, [&timings](SqlConnection& c) {
+    auto watched = collection.worker().watch<EntryList>([&timings](SqlConnection& c) {
         timings.queryStart = Steady::now();
         auto rows = EntryStoreStatements(c).displayRows();
         timings.queryEnd = Steady::now();

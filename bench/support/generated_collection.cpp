@@ -99,7 +99,7 @@ void GeneratedCollection::fillInto(DbWorker& worker, const CollectionShape& coll
         }
         return 0;
     };
-    await(worker.transaction(std::move(body), EntriesRepository::kEntryTables));
+    await(worker.transaction(std::move(body)));
 }
 
 } // namespace velkaris::bench

@@ -1,5 +1,7 @@
 #include "app/velkaris_application.h"
 
+#include "app/instance_lock.h"
+#include "app/quit_signal_handler.h"
 #include "app/velkaris_app.h"
 #include "core/blockchain/contract_config.h"
 #include "core/blockchain/wallet_service.h"
@@ -7,6 +9,8 @@
 #include "core/debug/velkaris_log.h"
 #include "core/di/provider_container.h"
 #include "core/files/app_directories.h"
+#include "core/l10n/app_translations.h"
+#include "core/l10n/locale_notifier.h"
 #include "core/settings/preference_store.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode_notifier.h"
@@ -14,6 +18,9 @@
 #include "platform/platform_brightness.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace velkaris {
@@ -27,19 +34,70 @@ QCoro::Task<> warmProofStack() {
     co_await WalletService::instance().init();
 }
 
+// Tells a later start that could not reach the running one, in the
+// language of the system (the preferences are not read: nothing is touched).
+int reportUnansweredInstance(const QString& detail) {
+    AppTranslations::apply(resolveAppLanguage(std::nullopt, systemUiLanguages()));
+    const QString message = QCoreApplication::translate(
+        "InstanceLock", "Velkaris is already running but does not answer. Nothing was changed. Close the other "
+                        "Velkaris window, or end its process, and start again.");
+    VelkarisLog::e(QStringLiteral("App"), message, detail);
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QMessageBox::critical(nullptr, QStringLiteral("Velkaris"), message);
+    return 1;
+}
+
+// Files named on the command line of a later start, as a share.
+SharePayload sharePayloadFromArguments(const QStringList& arguments) {
+    SharePayload payload;
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QLatin1Char('-')))
+            continue;
+        const QFileInfo info(argument);
+        if (info.isFile() && info.isReadable())
+            payload.files.push_back(SharedAttachment{info.absoluteFilePath(), info.fileName()});
+    }
+    return payload;
+}
+
+void raiseWindow(QWidget& window) {
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 } // namespace
 
 int runApplication() {
+    const AppDirectories dirs = AppDirectories::standard();
+    // One instance per data folder, taken before any key is read or made.
+    std::unique_ptr<InstanceLock> instance;
+    try {
+        instance = InstanceLock::acquire(dirs.applicationSupport());
+    } catch (const std::exception& e) {
+        return reportUnansweredInstance(QString::fromUtf8(e.what()));
+    }
+    if (!instance) {
+        if (InstanceLock::handOver(dirs.applicationSupport(), QCoreApplication::arguments().mid(1))) {
+            VelkarisLog::i(QStringLiteral("App"), QStringLiteral("Handed over to the running instance"));
+            return 0;
+        }
+        return reportUnansweredInstance(QStringLiteral("the running instance did not take the hand-over"));
+    }
+    instance->listen();
+    // From here on a quit signal waits for the event loop, which closes the
+    // window and the database in order.
+    QuitSignalHandler quitSignals;
+
     // The desktop's own brightness, read before any theme replaces its palette.
     DesktopPlatformBrightness::captureSystemPalette();
     // Log listeners hear of a frame's lines once, after the frame.
     LogFrameFilter::install(QCoreApplication::instance());
 
     const int fonts = BundledFonts::configure();
-    if (fonts == 0) VelkarisLog::w(QStringLiteral("App"), QStringLiteral("No packaged font could be loaded"));
-
-    const AppDirectories dirs = AppDirectories::standard();
     const std::shared_ptr<PreferenceStore> prefs = PreferenceStore::open(dirs.preferencesFile());
+    if (fonts == 0) VelkarisLog::w(QStringLiteral("App"), QStringLiteral("No packaged font could be loaded"));
 
     warmProofStack();
 
@@ -59,6 +117,21 @@ int runApplication() {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* root = new VelkarisApp(container);
     layout->addWidget(root);
+
+    // A later start raises this window and hands over the files it was given.
+    QPointer<VelkarisApp> rootView(root);
+    QObject::connect(instance.get(), &InstanceLock::argumentsReceived, &window,
+                     [&window, rootView](const QStringList& arguments) {
+                         raiseWindow(window);
+                         const SharePayload payload = sharePayloadFromArguments(arguments);
+                         if (rootView && !payload.isEmpty())
+                             rootView->openCaptureFromShare(payload);
+                     });
+    // A logout, shutdown or Ctrl+C ends the run as closing the window does.
+    QObject::connect(&quitSignals, &QuitSignalHandler::quitRequested, &window, [&window] {
+        window.close();
+        QCoreApplication::quit();
+    });
 
     VelkarisLog::i(QStringLiteral("App"), QStringLiteral("Main window shown"));
     const int code = QApplication::exec();

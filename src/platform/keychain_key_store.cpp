@@ -1,49 +1,66 @@
 #include "platform/keychain_key_store.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QPointer>
+#include "core/tasks/blocking_wait_scope.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QThread>
-#include <QTimer>
 
 #include <qt6keychain/keychain.h>
 
-#include <chrono>
-#include <future>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace velkaris {
 
-namespace {
+namespace keychain_key_store_detail {
 
-enum class JobKind { read, write, remove };
+using Client = SecretServiceClient;
 
-struct Outcome {
-    QKeychain::Error error = QKeychain::NoError;
-    QString errorString;
-    QByteArray data;
-};
-
-QString serviceName() {
-    const QString app = QCoreApplication::applicationName();
-    return app.isEmpty() ? QStringLiteral("Velkaris") : app;
+Client::Error mapKeychainError(QKeychain::Error error) {
+    switch (error) {
+    case QKeychain::NoError:
+        return Client::Error::none;
+    case QKeychain::EntryNotFound:
+        return Client::Error::entryNotFound;
+    case QKeychain::NoBackendAvailable:
+        return Client::Error::noBackend;
+    case QKeychain::NotImplemented:
+        return Client::Error::notImplemented;
+    case QKeychain::AccessDeniedByUser:
+    case QKeychain::AccessDenied:
+        return Client::Error::accessDenied;
+    default:
+        return Client::Error::other;
+    }
 }
 
-// Starts one job on the current (application) thread; `done` receives its outcome.
-void startJob(JobKind kind, const QString& account, const QByteArray& data,
-              std::function<void(Outcome)> done) {
+// The answer of one job, handed from the service's thread to the caller.
+struct PendingAnswer {
+    std::mutex mutex;
+    std::condition_variable_any ready;
+    bool done = false;
+    Client::Answer answer;
+};
+
+// Starts one job on the service's thread; its answer lands in `pending`.
+void startKeychainJob(Client::Call call, const QString& account, const QByteArray& data,
+                      const std::shared_ptr<PendingAnswer>& pending) {
+    const QString service = QString::fromLatin1(KeychainKeyStore::serviceName);
     QKeychain::Job* job = nullptr;
-    switch (kind) {
-    case JobKind::read:
-        job = new QKeychain::ReadPasswordJob(serviceName());
+    switch (call) {
+    case Client::Call::read:
+        job = new QKeychain::ReadPasswordJob(service);
         break;
-    case JobKind::write: {
-        auto* w = new QKeychain::WritePasswordJob(serviceName());
+    case Client::Call::write: {
+        auto* w = new QKeychain::WritePasswordJob(service);
         w->setBinaryData(data);
         job = w;
         break;
     }
-    case JobKind::remove:
-        job = new QKeychain::DeletePasswordJob(serviceName());
+    case Client::Call::remove:
+        job = new QKeychain::DeletePasswordJob(service);
         break;
     }
     job->setAutoDelete(true);
@@ -51,81 +68,159 @@ void startJob(JobKind kind, const QString& account, const QByteArray& data,
     // the key in a 0600 file and says so in the log.
     job->setInsecureFallback(false);
     job->setKey(account);
-    QObject::connect(job, &QKeychain::Job::finished, job, [kind, done = std::move(done)](QKeychain::Job* j) {
-        Outcome out{j->error(), j->errorString(), {}};
-        if (kind == JobKind::read && j->error() == QKeychain::NoError) {
-            out.data = static_cast<QKeychain::ReadPasswordJob*>(j)->binaryData();
+    QObject::connect(job, &QKeychain::Job::finished, job, [call, pending](QKeychain::Job* j) {
+        Client::Answer answer{mapKeychainError(j->error()), j->errorString(), {}};
+        if (call == Client::Call::read && j->error() == QKeychain::NoError)
+            answer.data = static_cast<QKeychain::ReadPasswordJob*>(j)->binaryData();
+        {
+            std::lock_guard<std::mutex> guard(pending->mutex);
+            pending->answer = std::move(answer);
+            pending->done = true;
         }
-        done(std::move(out));
+        pending->ready.notify_all();
     });
     job->start();
 }
 
-Outcome runJob(JobKind kind, const QString& purpose, const QByteArray& data, int timeoutMs) {
-    KeyStore::requireValidPurpose(purpose);
-    const QString account = QStringLiteral("device-key.") + purpose;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        throw SecretServiceUnavailable("no application object drives the secret service");
+class QtKeychainClient : public SecretServiceClient {
+public:
+    explicit QtKeychainClient(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
 
-    auto promise = std::make_shared<std::promise<Outcome>>();
-    std::future<Outcome> future = promise->get_future();
-    auto deliver = [promise](Outcome out) { promise->set_value(std::move(out)); };
-
-    if (QThread::currentThread() == app->thread()) {
-        // Rare: the interface thread asked. A local loop waits; the job may
-        // outlive it after a time-out, so it only touches what it shares.
-        QEventLoop loop;
-        QPointer<QEventLoop> guard(&loop);
-        auto finished = std::make_shared<bool>(false);
-        startJob(kind, account, data, [guard, finished, deliver](Outcome out) {
-            *finished = true;
-            deliver(std::move(out));
-            if (guard)
-                guard->quit();
-        });
-        if (!*finished) {
-            QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.quit(); });
-            loop.exec();
+    ~QtKeychainClient() override {
+        if (m_thread) {
+            m_thread->quit();
+            m_thread->wait();
+            delete m_context;
         }
-    } else {
+    }
+
+    Answer call(Call call, const QString& account, const QByteArray& data) override {
+        QObject* context = serviceThread();
+        auto pending = std::make_shared<PendingAnswer>();
         QMetaObject::invokeMethod(
-            app, [kind, account, data, deliver] { startJob(kind, account, data, deliver); },
+            context, [call, account, data, pending] { startKeychainJob(call, account, data, pending); },
             Qt::QueuedConnection);
-        future.wait_for(std::chrono::milliseconds(timeoutMs));
+        std::unique_lock<std::mutex> lock(pending->mutex);
+        // A job that outlives this wait only touches what it shares.
+        if (!pending->ready.wait_for(lock, BlockingWaitScope::current(), m_timeout,
+                                     [&pending] { return pending->done; })) {
+            BlockingWaitScope::throwIfAbandoned();
+            return Answer{Error::timedOut, QStringLiteral("the secret service did not answer in time"), {}};
+        }
+        return pending->answer;
     }
-    if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        throw KeyStoreException("the secret service did not answer in time");
+
+    bool serviceReachable() override {
+        static std::atomic<int> probes{0};
+        const QString name = QStringLiteral("velkaris-secret-service-probe-%1").arg(probes++);
+        bool reachable = false;
+        {
+            // A connection of its own to the bus the environment names now.
+            QDBusConnection bus =
+                QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), name);
+            if (bus.isConnected() && bus.interface()) {
+                QDBusConnectionInterface* names = bus.interface();
+                const QStringList activatable = names->activatableServiceNames().value();
+                for (const char* service :
+                     {"org.freedesktop.secrets", "org.kde.kwalletd5", "org.kde.kwalletd6"}) {
+                    const QString serviceName = QString::fromLatin1(service);
+                    if (names->isServiceRegistered(serviceName).value() ||
+                        activatable.contains(serviceName)) {
+                        reachable = true;
+                        break;
+                    }
+                }
+            }
+        }
+        QDBusConnection::disconnectFromBus(name);
+        return reachable;
     }
-    Outcome out = future.get();
-    switch (out.error) {
-    case QKeychain::NoError:
-    case QKeychain::EntryNotFound:
-        return out;
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-    case QKeychain::OtherError:
-        throw SecretServiceUnavailable("no secret service answered: " + out.errorString.toStdString());
-    default:
-        throw KeyStoreException("the secret service refused: " + out.errorString.toStdString());
+
+private:
+    QObject* serviceThread() {
+        std::lock_guard<std::mutex> guard(m_threadMutex);
+        if (!m_thread) {
+            m_thread = std::make_unique<QThread>();
+            m_thread->setObjectName(QStringLiteral("SecretService"));
+            m_context = new QObject;
+            m_context->moveToThread(m_thread.get());
+            m_thread->start();
+        }
+        return m_context;
+    }
+
+    std::chrono::milliseconds m_timeout;
+    std::mutex m_threadMutex;
+    std::unique_ptr<QThread> m_thread;
+    QObject* m_context = nullptr;
+};
+
+// Sleeps, unless the caller's work is abandoned meanwhile.
+void pauseBeforeRetry(std::chrono::milliseconds pause) {
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock<std::mutex> lock(mutex);
+    never.wait_for(lock, BlockingWaitScope::current(), pause, [] { return false; });
+    BlockingWaitScope::throwIfAbandoned();
+}
+
+} // namespace keychain_key_store_detail
+
+std::shared_ptr<SecretServiceClient> SecretServiceClient::qtKeychain(std::chrono::milliseconds timeout) {
+    return std::make_shared<keychain_key_store_detail::QtKeychainClient>(timeout);
+}
+
+KeychainKeyStore::KeychainKeyStore(std::chrono::milliseconds timeout)
+    : KeychainKeyStore(SecretServiceClient::qtKeychain(timeout), Retry{}) {}
+
+KeychainKeyStore::KeychainKeyStore(std::shared_ptr<SecretServiceClient> client, Retry retry)
+    : m_client(std::move(client)), m_retry(retry) {}
+
+SecretServiceClient::Answer KeychainKeyStore::run(SecretServiceClient::Call call, const QString& purpose,
+                                                  const QByteArray& data) {
+    using Error = SecretServiceClient::Error;
+    requireValidPurpose(purpose);
+    const QString account = QStringLiteral("device-key.") + purpose;
+    std::chrono::milliseconds pause = m_retry.pause;
+    for (int attempt = 1;; ++attempt) {
+        BlockingWaitScope::throwIfAbandoned();
+        SecretServiceClient::Answer answer = m_client->call(call, account, data);
+        switch (answer.error) {
+        case Error::none:
+        case Error::entryNotFound:
+            return answer;
+        case Error::noBackend:
+        case Error::notImplemented:
+            throw SecretServiceUnavailable("no secret service: " + answer.text.toStdString());
+        default:
+            break;
+        }
+        // The library reports a missing service as a generic failure too;
+        // only the bus can tell the two apart.
+        if (answer.error == Error::other && !m_client->serviceReachable())
+            throw SecretServiceUnavailable("no secret service on the session bus: " +
+                                           answer.text.toStdString());
+        // A time-out has already waited long; other failures are tried again.
+        if (answer.error == Error::timedOut || attempt >= m_retry.attempts)
+            throw KeyStoreException("the secret service failed: " + answer.text.toStdString());
+        keychain_key_store_detail::pauseBeforeRetry(pause);
+        pause *= 2;
     }
 }
 
-} // namespace
-
 std::optional<QByteArray> KeychainKeyStore::read(const QString& purpose) {
-    Outcome out = runJob(JobKind::read, purpose, {}, m_timeoutMs);
-    if (out.error == QKeychain::EntryNotFound)
+    SecretServiceClient::Answer answer = run(SecretServiceClient::Call::read, purpose, {});
+    if (answer.error == SecretServiceClient::Error::entryNotFound)
         return std::nullopt;
-    return out.data;
+    return answer.data;
 }
 
 void KeychainKeyStore::write(const QString& purpose, const QByteArray& secret) {
-    runJob(JobKind::write, purpose, secret, m_timeoutMs);
+    run(SecretServiceClient::Call::write, purpose, secret);
 }
 
 void KeychainKeyStore::remove(const QString& purpose) {
-    runJob(JobKind::remove, purpose, {}, m_timeoutMs);
+    run(SecretServiceClient::Call::remove, purpose, {});
 }
 
 } // namespace velkaris

@@ -103,3 +103,86 @@ TEST(PlatformKeyStore, UsesTheSecretServiceWhileItAnswers) {
     EXPECT_FALSE(store.usesFileFallback());
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("database/device.key"))));
 }
+
+namespace {
+
+// A secret service that gives scripted answers, one per call (the last one
+// again once the script is used up).
+class ScriptedSecretService : public SecretServiceClient {
+public:
+    ScriptedSecretService(std::vector<Error> script, bool reachable)
+        : m_script(std::move(script)), m_reachable(reachable) {}
+    Answer call(Call, const QString&, const QByteArray&) override {
+        const Error e = m_script.at(std::min<size_t>(calls, m_script.size() - 1));
+        ++calls;
+        return Answer{e, QStringLiteral("scripted"), e == Error::none ? QByteArray(32, 'k') : QByteArray()};
+    }
+    bool serviceReachable() override { return m_reachable; }
+    size_t calls = 0;
+
+private:
+    std::vector<Error> m_script;
+    bool m_reachable;
+};
+
+using Error = SecretServiceClient::Error;
+
+enum class Outcome { value, nothing, unavailable, failure };
+
+struct AnswerCase {
+    const char* name;
+    std::vector<Error> script;
+    bool reachable;
+    Outcome outcome;
+    size_t calls;
+};
+
+class SecretServiceAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+} // namespace
+
+TEST_P(SecretServiceAnswers, OnlyAMissingServiceCountsAsNoSecretService) {
+    const AnswerCase& c = GetParam();
+    auto service = std::make_shared<ScriptedSecretService>(c.script, c.reachable);
+    KeychainKeyStore store(service, KeychainKeyStore::Retry{3, std::chrono::milliseconds(1)});
+    Outcome got = Outcome::value;
+    try {
+        got = store.read(QStringLiteral("database")) ? Outcome::value : Outcome::nothing;
+    } catch (const SecretServiceUnavailable&) {
+        got = Outcome::unavailable;
+    } catch (const KeyStoreException&) {
+        got = Outcome::failure;
+    }
+    EXPECT_EQ(got, c.outcome);
+    EXPECT_EQ(service->calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SecretServiceAnswers,
+    ::testing::Values(AnswerCase{"Found", {Error::none}, true, Outcome::value, 1},
+                      AnswerCase{"NoItem", {Error::entryNotFound}, true, Outcome::nothing, 1},
+                      AnswerCase{"NoBackend", {Error::noBackend}, true, Outcome::unavailable, 1},
+                      AnswerCase{"NotImplemented", {Error::notImplemented}, true, Outcome::unavailable, 1},
+                      AnswerCase{"NobodyOwnsTheName", {Error::other}, false, Outcome::unavailable, 1},
+                      AnswerCase{"PassingError", {Error::other, Error::none}, true, Outcome::value, 2},
+                      AnswerCase{"LastingError", {Error::other}, true, Outcome::failure, 3},
+                      AnswerCase{"DismissedPrompt", {Error::accessDenied}, true, Outcome::failure, 3},
+                      AnswerCase{"DeniedThenFine", {Error::accessDenied, Error::entryNotFound}, true,
+                                 Outcome::nothing, 2},
+                      AnswerCase{"TimedOut", {Error::timedOut}, true, Outcome::failure, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlatformKeyStore, APassingErrorNeverSwitchesToKeyFiles) {
+    test::TempDir dir;
+    auto service =
+        std::make_shared<ScriptedSecretService>(std::vector<Error>{Error::other, Error::other, Error::other,
+                                                                   Error::none},
+                                                true);
+    PlatformKeyStore store(
+        dir.path(), std::make_shared<KeychainKeyStore>(service, KeychainKeyStore::Retry{3, std::chrono::milliseconds(1)}));
+    EXPECT_THROW(store.read(QStringLiteral("database")), KeyStoreException);
+    EXPECT_FALSE(store.usesFileFallback());
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("database/device.key"))));
+    // Once the service answers again, its key is the one in use.
+    EXPECT_EQ(store.read(QStringLiteral("database")), QByteArray(32, 'k'));
+}

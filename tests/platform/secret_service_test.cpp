@@ -18,6 +18,25 @@ using namespace velkaris;
 
 namespace {
 
+// Puts an environment variable back as it was when the scope ends, so that
+// no later test in this process talks to a bus that is gone.
+class EnvironmentRestorer {
+public:
+    explicit EnvironmentRestorer(const char* name)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_value(qgetenv(name)) {}
+    ~EnvironmentRestorer() {
+        if (m_had)
+            qputenv(m_name, m_value);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_value;
+};
+
 class PrivateKeyring {
 public:
     PrivateKeyring() {
@@ -82,6 +101,7 @@ public:
     bool ready() const { return m_ready; }
 
 private:
+    EnvironmentRestorer m_busAddress{"DBUS_SESSION_BUS_ADDRESS"};
     test::TempDir m_home;
     QProcess m_bus;
     QProcess m_keyring;
@@ -97,7 +117,7 @@ TEST(SecretService, KeepsDeviceKeysAsItemsOfARealSecretService) {
         GTEST_SKIP() << "no dbus-daemon and keyring daemon to run a private secret service";
 
     test::TempDir support;
-    PlatformKeyStore store(support.path(), std::make_shared<KeychainKeyStore>(10000));
+    PlatformKeyStore store(support.path(), std::make_shared<KeychainKeyStore>(std::chrono::milliseconds(10000)));
     const QByteArray key(32, '\x5a');
     EXPECT_FALSE(store.read(QStringLiteral("database")).has_value());
     store.write(QStringLiteral("database"), key);
@@ -118,7 +138,22 @@ TEST(SecretService, KeepsDeviceKeysAsItemsOfARealSecretService) {
 }
 
 TEST(SecretService, AnUnreachableBusIsReportedAsNoSecretService) {
+    EnvironmentRestorer busAddress("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velkaris-test-bus");
-    KeychainKeyStore keychain(10000);
+    KeychainKeyStore keychain(std::chrono::milliseconds(10000));
     EXPECT_THROW(keychain.read(QStringLiteral("database")), SecretServiceUnavailable);
+}
+
+TEST(SecretService, TheTestsLeaveTheBusAddressAsTheyFoundIt) {
+    const QByteArray before = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const bool had = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+    {
+        PrivateKeyring keyring;
+    }
+    {
+        EnvironmentRestorer busAddress("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/elsewhere");
+    }
+    EXPECT_EQ(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), had);
+    EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), before);
 }

@@ -35,13 +35,10 @@ void AppDatabase::wipe(const AppDatabaseTables& t, SqlConnection& db) {
 namespace velkaris {
 
 QCoro::Task<> AppDatabase::wipeAllUserData(DbWorker& worker) {
-    TableSet every;
-    const AppDatabaseTables tables;
-    for (const TableInfo* table : tables.allTables()) every.insert(table->tableName());
     // The job keeps descriptors of its own: it may run after the caller's
     // database object is gone.
     auto job = [](SqlConnection& db) { wipe(AppDatabaseTables(), db); };
-    return worker.run(std::move(job), every);
+    return worker.run(std::move(job));
 }
 
 } // namespace velkaris

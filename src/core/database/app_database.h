@@ -43,8 +43,8 @@ public:
     // schema version stay.
     void wipeAllUserData(SqlConnection& db) const { wipe(*this, db); }
     // The same erase as one job of the database worker, awaited on the
-    // interface thread. Every table counts as written, so each watched query
-    // re-runs and lists show the empty collection.
+    // interface thread. Every table that lost rows is announced, so each
+    // watched query over them re-runs and lists show the empty collection.
     static QCoro::Task<> wipeAllUserData(DbWorker& worker);
 
 private:

@@ -1,6 +1,10 @@
 #include "core/database/database_key_storage.h"
 
+#include "core/debug/velkaris_log.h"
 #include "core/security/secure_random.h"
+
+#include <QDateTime>
+#include <QFile>
 
 namespace velkaris {
 
@@ -18,7 +22,7 @@ std::shared_ptr<DatabaseKeyStorage> DatabaseKeyStorage::forPlatform(std::shared_
 DesktopFileDatabaseKeyStorage::DesktopFileDatabaseKeyStorage(std::shared_ptr<KeyStore> keyStore,
                                                              const QString& applicationSupport)
     : m_storage(std::move(keyStore), applicationSupport, QStringLiteral("database"),
-                {QStringLiteral("device.key")}) {}
+                {QStringLiteral("device.key")}, {kKeyFile}) {}
 
 std::optional<QString> DesktopFileDatabaseKeyStorage::readKeyHex() {
     return m_storage.readSecret(kKeyFile);
@@ -26,6 +30,18 @@ std::optional<QString> DesktopFileDatabaseKeyStorage::readKeyHex() {
 
 void DesktopFileDatabaseKeyStorage::writeKeyHex(const QString& keyHex) {
     m_storage.writeSecret(kKeyFile, keyHex);
+}
+
+void DesktopFileDatabaseKeyStorage::keepUnusableKeyAside() {
+    const QString path = keyFilePath();
+    if (!QFile::exists(path))
+        return;
+    const QString aside =
+        path + QStringLiteral(".unusable-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    if (!QFile::rename(path, aside))
+        throw DeviceKeyException("the unusable database key file could not be kept aside");
+    VelkarisLog::w(QStringLiteral("Database"), QStringLiteral("The database key file could not be used; it was kept as ") +
+                                                  aside + QStringLiteral(" and a new key is made"));
 }
 
 QString generateDatabaseKeyHex() {
@@ -42,6 +58,7 @@ std::optional<QString> loadDatabaseKeyHex(DatabaseKeyStorage& storage) {
 }
 
 QString createDatabaseKeyHex(DatabaseKeyStorage& storage) {
+    storage.keepUnusableKeyAside();
     const QString key = generateDatabaseKeyHex();
     storage.writeKeyHex(key);
     return key;

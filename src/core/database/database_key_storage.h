@@ -24,6 +24,9 @@ public:
     virtual std::optional<QString> readKeyHex() = 0;
     // Stores the key text, replacing the earlier file.
     virtual void writeKeyHex(const QString& keyHex) = 0;
+    // Before a new key replaces one that could not be used: keeps the old
+    // file under another name, so that nothing is destroyed on the way.
+    virtual void keepUnusableKeyAside() {}
 
     static std::shared_ptr<DatabaseKeyStorage> forPlatform(std::shared_ptr<KeyStore> keyStore,
                                                            const AppDirectories& directories);
@@ -35,6 +38,7 @@ public:
     DesktopFileDatabaseKeyStorage(std::shared_ptr<KeyStore> keyStore, const QString& applicationSupport);
     std::optional<QString> readKeyHex() override;
     void writeKeyHex(const QString& keyHex) override;
+    void keepUnusableKeyAside() override;
     // The path of "key.enc".
     QString keyFilePath() const { return m_storage.filePath(QStringLiteral("key.enc")); }
 
@@ -48,9 +52,9 @@ QString generateDatabaseKeyHex();
 // The stored key when it is usable (at least 64 characters), else nothing.
 std::optional<QString> loadDatabaseKeyHex(DatabaseKeyStorage& storage);
 
-// Makes a new key and stores it, replacing whatever "key.enc" held. Only the
-// opening decides when that is safe: replacing the key of an existing
-// encrypted database loses that database.
+// Makes a new key and stores it; an unusable "key.enc" is kept aside first.
+// Only the opening decides when that is safe: a new key for an existing
+// encrypted database would lose that database.
 QString createDatabaseKeyHex(DatabaseKeyStorage& storage);
 
 inline const Provider<DatabaseKeyStorage> databaseKeyStorageProvider{

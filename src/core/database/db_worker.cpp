@@ -1,15 +1,15 @@
 #include "core/database/db_worker.h"
 
 #include "core/debug/velkaris_log.h"
+#include "core/tasks/blocking_wait_scope.h"
 
 #include <QThread>
 #include <QTimer>
 
-#include <sqlite3.h>
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <stop_token>
 
 namespace velkaris {
 
@@ -17,7 +17,6 @@ namespace {
 
 struct Job {
     std::function<void(SqlConnection&)> body; // empty for a close request
-    TableSet writes;
     std::function<void(std::exception_ptr)> done;
 };
 
@@ -42,6 +41,9 @@ struct DbWorker::Shared {
     bool closed = false;
 
     std::unique_ptr<QThread> thread;
+    // Asked to stop when the owner goes away: an opening that still waits
+    // (for the key store) gives up instead of holding the application open.
+    std::stop_source stop;
 
     void loop();
     void runJob(Job& job);
@@ -56,9 +58,12 @@ void DbWorker::Shared::open() {
         openingHook = hook;
     }
     try {
+        BlockingWaitScope scope(stop.get_token());
         connection = opener();
         if (openingHook)
             openingHook(*connection);
+        // What the opening wrote is no reader's news.
+        connection->takeChangedTables();
     } catch (...) {
         openError = std::current_exception();
         connection.reset();
@@ -81,17 +86,15 @@ void DbWorker::Shared::runJob(Job& job) {
         if (openError) {
             error = openError;
         } else {
-            const sqlite3_int64 before = sqlite3_total_changes64(connection->handle());
             try {
                 job.body(*connection);
-                changed = job.writes;
             } catch (...) {
                 error = std::current_exception();
-                // Without a transaction, statements before the failure stay
-                // written; their readers must still hear of them.
-                if (sqlite3_total_changes64(connection->handle()) != before)
-                    changed = job.writes;
             }
+            // Also after a failure: statements before it may stay written
+            // (without a transaction), and a rolled-back change costs a
+            // reader no more than one needless re-run.
+            changed = connection->takeChangedTables();
         }
     }
     QPointer<DbWorker> target = owner;
@@ -136,6 +139,9 @@ DbWorker::~DbWorker() {
         std::lock_guard<std::mutex> guard(m_shared->mutex);
         m_shared->stopping = true;
     }
+    // Jobs of an open connection still run to their end (they are the
+    // user's last writes); an opening that waits gives up.
+    m_shared->stop.request_stop();
     m_shared->wake.notify_all();
     m_shared->thread->wait();
 }
@@ -147,12 +153,11 @@ void DbWorker::setOpeningHook(OpeningHook hook) {
     m_shared->hook = std::move(hook);
 }
 
-void DbWorker::submit(std::function<void(SqlConnection&)> body, TableSet writes,
-                      std::function<void(std::exception_ptr)> done) {
+void DbWorker::submit(std::function<void(SqlConnection&)> body, std::function<void(std::exception_ptr)> done) {
     ++m_pending;
     {
         std::lock_guard<std::mutex> guard(m_shared->mutex);
-        m_shared->queue.push_back(Job{std::move(body), std::move(writes), std::move(done)});
+        m_shared->queue.push_back(Job{std::move(body), std::move(done)});
     }
     m_shared->wake.notify_one();
 }
@@ -192,9 +197,8 @@ QCoro::Task<std::vector<SqlRow>> DbWorker::query(const QString& sql, const std::
     return run([sql, params](SqlConnection& c) { return c.query(sql, params); });
 }
 
-QCoro::Task<int> DbWorker::execute(const QString& sql, const std::vector<SqlValue>& params,
-                                   const TableSet& writes) {
-    return run([sql, params](SqlConnection& c) { return c.execute(sql, params); }, writes);
+QCoro::Task<int> DbWorker::execute(const QString& sql, const std::vector<SqlValue>& params) {
+    return run([sql, params](SqlConnection& c) { return c.execute(sql, params); });
 }
 
 QCoro::Task<> DbWorker::close() {
@@ -202,7 +206,7 @@ QCoro::Task<> DbWorker::close() {
     std::function<void(std::exception_ptr)> done = [state](std::exception_ptr error) {
         detail::completeJob(*state, error);
     };
-    submit({}, {}, std::move(done));
+    submit({}, std::move(done));
     return detail::awaitJob<void>(std::move(state));
 }
 

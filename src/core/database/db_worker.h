@@ -13,18 +13,20 @@
 // either fails that job and every later one with the same exception, and the
 // opening is not tried again.
 //
-// Change tracking: a job names the tables it writes. When the worker has no
-// more work (a burst of writes has ended) the written tables are announced
-// once, on the next event-loop turn, through `tablesChanged`; watched queries
-// re-run on that, so twenty writes in a row cost one re-run, not twenty.
+// Change tracking: SQLite itself tells which tables each job changed (rows
+// removed by a foreign-key cascade included), and which tables a watched
+// query read. When the worker has no more work (a burst of writes has ended)
+// the changed tables are announced once, on the next event-loop turn, through
+// `tablesChanged`; exactly the watched queries that read one of them re-run,
+// so twenty writes in a row cost one re-run, not twenty.
 //
 // Usage, inside a coroutine:
 //     std::vector<SqlValue> params{name};
 //     auto rows = co_await db.query(QStringLiteral("SELECT id FROM tags WHERE name = ?"), params);
 //     auto body = [entry](SqlConnection& c) { ...; };
-//     co_await db.transaction(std::move(body), kEntryTables);
+//     co_await db.transaction(std::move(body));
 // and anywhere:
-//     auto tags = db.watch<QStringList>({"tags"}, [](SqlConnection& c) { ... });
+//     auto tags = db.watch<QStringList>([](SqlConnection& c) { ... });
 //
 // Two traps of g++ 12 in coroutines: a lambda with captures written as a
 // temporary inside a co_await expression is destroyed twice (memory
@@ -111,7 +113,9 @@ public:
 
     explicit DbWorker(Opener opener, QObject* parent = nullptr);
     // Lets the queued jobs finish, then closes the connection on the worker.
-    // Completions that had not reached this thread are dropped.
+    // An opening still under way is asked to stop: its waits for the key
+    // store give up, and the jobs behind it fail at once. Completions that
+    // had not reached this thread are dropped.
     ~DbWorker() override;
 
     // Registers the opening hook. Must be called before the first job;
@@ -119,31 +123,27 @@ public:
     void setOpeningHook(OpeningHook hook);
 
     // Runs `body(SqlConnection&)` on the worker and yields its result.
-    // `writes` names the tables the body may change.
     template <class F>
-    auto run(F&& body, const TableSet& writes = {})
-        -> QCoro::Task<std::invoke_result_t<std::decay_t<F>&, SqlConnection&>>;
+    auto run(F&& body) -> QCoro::Task<std::invoke_result_t<std::decay_t<F>&, SqlConnection&>>;
 
     // Runs `body` inside BEGIN IMMEDIATE ... COMMIT as one job; any exception
     // rolls it back and reaches the caller.
     template <class F>
-    auto transaction(F&& body, const TableSet& writes)
-        -> QCoro::Task<std::invoke_result_t<std::decay_t<F>&, SqlConnection&>> {
-        return run([body = std::decay_t<F>(std::forward<F>(body))](
-                       SqlConnection& c) mutable { return c.transaction([&] { return body(c); }); },
-                   writes);
+    auto transaction(F&& body) -> QCoro::Task<std::invoke_result_t<std::decay_t<F>&, SqlConnection&>> {
+        return run([body = std::decay_t<F>(std::forward<F>(body))](SqlConnection& c) mutable {
+            return c.transaction([&] { return body(c); });
+        });
     }
 
     // One query, every row.
     QCoro::Task<std::vector<SqlRow>> query(const QString& sql, const std::vector<SqlValue>& params = {});
     // One statement; yields the number of changed rows.
-    QCoro::Task<int> execute(const QString& sql, const std::vector<SqlValue>& params, const TableSet& writes);
+    QCoro::Task<int> execute(const QString& sql, const std::vector<SqlValue>& params = {});
 
-    // A query that re-runs after every burst of writes to any of `reads`. The
-    // first run starts at once. Keep the returned object as long as you
-    // listen to it.
-    template <class T>
-    std::shared_ptr<WatchedQuery<T>> watch(const TableSet& reads, std::function<T(SqlConnection&)> query);
+    // A query that re-runs after every burst of writes that changed a table
+    // it read. The first run starts at once. Keep the returned object as long
+    // as you listen to it.
+    template <class T> std::shared_ptr<WatchedQuery<T>> watch(std::function<T(SqlConnection&)> query);
 
     // Closes the connection once the jobs before it are done; later jobs fail
     // with DatabaseClosedException.
@@ -151,8 +151,7 @@ public:
 
     // The low-level form of `run`: `body` runs on the worker, `done` later on
     // this object's thread with the job's failure or null.
-    void submit(std::function<void(SqlConnection&)> body, TableSet writes,
-                std::function<void(std::exception_ptr)> done);
+    void submit(std::function<void(SqlConnection&)> body, std::function<void(std::exception_ptr)> done);
 
     // Jobs submitted whose completion has not yet come back.
     int pendingJobs() const { return m_pending; }
@@ -177,16 +176,17 @@ private:
 // A failed re-run keeps the previous value.
 template <class T> class WatchedQuery : public ValueNotifier<AsyncValue<T>> {
 public:
-    WatchedQuery(DbWorker& worker, TableSet reads, std::function<T(SqlConnection&)> query)
-        : ValueNotifier<AsyncValue<T>>(AsyncValue<T>::loading()), m_worker(&worker),
-          m_reads(std::move(reads)), m_query(std::move(query)) {
+    WatchedQuery(DbWorker& worker, std::function<T(SqlConnection&)> query)
+        : ValueNotifier<AsyncValue<T>>(AsyncValue<T>::loading()), m_worker(&worker), m_query(std::move(query)) {
         QObject::connect(&worker, &DbWorker::tablesChanged, this, [this](const QSet<QString>& tables) {
-            if (tables.intersects(m_reads))
+            // Before the first run ends nobody knows what it reads yet.
+            if (!m_readsKnown || tables.intersects(m_reads))
                 refresh();
         });
         refresh();
     }
 
+    // The tables the last run read (as SQLite reported them).
     const TableSet& reads() const { return m_reads; }
     // Times the query has run to its end (for diagnostics and tests).
     int runCount() const { return m_runs; }
@@ -200,23 +200,37 @@ public:
             return;
         }
         m_running = true;
-        auto result = std::make_shared<std::optional<T>>();
+        auto result = std::make_shared<Outcome>();
         QPointer<WatchedQuery> self(this);
-        m_worker->submit([query = m_query, result](SqlConnection& c) { result->emplace(query(c)); }, {},
-                         [self, result](std::exception_ptr error) {
-                             if (self)
-                                 self->finished(error, result);
-                         });
+        m_worker->submit(
+            [query = m_query, result](SqlConnection& c) {
+                c.takeReadTables();
+                result->value.emplace(query(c));
+                result->reads = c.takeReadTables();
+            },
+            [self, result](std::exception_ptr error) {
+                if (self)
+                    self->finished(error, result);
+            });
     }
 
 private:
-    void finished(std::exception_ptr error, const std::shared_ptr<std::optional<T>>& result) {
+    struct Outcome {
+        std::optional<T> value;
+        TableSet reads;
+    };
+
+    void finished(std::exception_ptr error, const std::shared_ptr<Outcome>& result) {
         m_running = false;
         ++m_runs;
         if (error) {
             this->setState(this->state().failed(error));
         } else {
-            this->setState(AsyncValue<T>::data(std::move(**result)));
+            if (!result->reads.isEmpty()) {
+                m_reads = std::move(result->reads);
+                m_readsKnown = true;
+            }
+            this->setState(AsyncValue<T>::data(std::move(*result->value)));
         }
         if (m_again) {
             m_again = false;
@@ -226,6 +240,7 @@ private:
 
     QPointer<DbWorker> m_worker;
     TableSet m_reads;
+    bool m_readsKnown = false;
     std::function<T(SqlConnection&)> m_query;
     bool m_running = false;
     bool m_again = false;
@@ -233,8 +248,7 @@ private:
 };
 
 template <class F>
-auto DbWorker::run(F&& body, const TableSet& writes)
-    -> QCoro::Task<std::invoke_result_t<std::decay_t<F>&, SqlConnection&>> {
+auto DbWorker::run(F&& body) -> QCoro::Task<std::invoke_result_t<std::decay_t<F>&, SqlConnection&>> {
     using R = std::invoke_result_t<std::decay_t<F>&, SqlConnection&>;
     auto state = std::make_shared<detail::DbJobState<R>>();
     std::function<void(SqlConnection&)> job =
@@ -249,14 +263,12 @@ auto DbWorker::run(F&& body, const TableSet& writes)
     std::function<void(std::exception_ptr)> done = [state](std::exception_ptr error) {
         detail::completeJob(*state, error);
     };
-    submit(std::move(job), writes, std::move(done));
+    submit(std::move(job), std::move(done));
     return detail::awaitJob<R>(std::move(state));
 }
 
-template <class T>
-std::shared_ptr<WatchedQuery<T>> DbWorker::watch(const TableSet& reads,
-                                                 std::function<T(SqlConnection&)> query) {
-    return std::make_shared<WatchedQuery<T>>(*this, reads, std::move(query));
+template <class T> std::shared_ptr<WatchedQuery<T>> DbWorker::watch(std::function<T(SqlConnection&)> query) {
+    return std::make_shared<WatchedQuery<T>>(*this, std::move(query));
 }
 
 } // namespace velkaris

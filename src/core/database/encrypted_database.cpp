@@ -2,6 +2,7 @@
 
 #include "core/database/database_encryption_migration.h"
 #include "core/debug/velkaris_log.h"
+#include "core/files/secret_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,12 +10,36 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace velkaris {
 
 namespace {
 const QString kOpenLogTag = QStringLiteral("Database");
-constexpr int kBusyTimeoutMs = 8000;
 constexpr int kPageCacheKiB = 32 * 1024;
+// Creates the file empty with mode 0600 when it is missing (an empty file is
+// an empty database), else narrows it and its sidecars to 0600. SQLite gives
+// the write-ahead log and shared-memory files the mode of the database file.
+void restrictDatabaseFileToOwner(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno != EEXIST)
+        throw std::runtime_error("the database file could not be created: " + path.toStdString());
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QByteArray file = name + suffix;
+        if (::chmod(file.constData(), 0600) != 0 && errno != ENOENT)
+            throw std::runtime_error("the database file could not be restricted to its owner: " +
+                                     path.toStdString());
+    }
+}
+
 } // namespace
 
 QString databaseFilePath(const AppDirectories& directories) {
@@ -22,8 +47,16 @@ QString databaseFilePath(const AppDirectories& directories) {
 }
 
 qint64 databaseFileSizeBytes(const AppDirectories& directories) {
-    const QFileInfo info(databaseFilePath(directories));
-    return info.exists() ? info.size() : 0;
+    // Recent commits live in the write-ahead log until a checkpoint moves
+    // them into the file: the log is part of what the notes take up.
+    qint64 size = 0;
+    const QString path = databaseFilePath(directories);
+    for (const QString& file : {path, path + QStringLiteral("-wal")}) {
+        const QFileInfo info(file);
+        if (info.exists())
+            size += info.size();
+    }
+    return size;
 }
 
 QString escapeSqlString(const QString& text) {
@@ -44,7 +77,7 @@ void applyEncryptedSetup(SqlConnection& connection, const QString& keyHex) {
         throw SqlException(SQLITE_ERROR, SQLITE_ERROR,
                            QStringLiteral("double-quoted strings could not be turned off"));
     }
-    connection.exec(QStringLiteral("PRAGMA busy_timeout = %1;").arg(kBusyTimeoutMs));
+    connection.exec(QStringLiteral("PRAGMA busy_timeout = %1;").arg(kDatabaseBusyTimeoutMs));
     connection.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     // Every list re-reads the whole entries table; SQLite's default cache of
     // 2 MiB makes each of those reads fetch and decrypt most pages again. A
@@ -78,9 +111,8 @@ std::unique_ptr<SqlConnection> openEncryptedConnection(const QString& databasePa
         }
     }
 
-    if (!QDir().mkpath(QFileInfo(databasePath).absolutePath())) {
-        throw std::runtime_error("the database folder could not be created");
-    }
+    // The notes and their folder are the owner's alone.
+    SecretFolder::ensure(QFileInfo(databasePath).absolutePath());
     std::optional<QString> key = loadDatabaseKeyHex(keys);
     DatabaseEncryptionMigration::recover(databasePath, key);
     if (!key) {
@@ -96,13 +128,11 @@ std::unique_ptr<SqlConnection> openEncryptedConnection(const QString& databasePa
     }
 
     DatabaseEncryptionMigration::migratePlaintextDatabaseIfNeeded(databasePath, *key);
-    const bool existed = QFile::exists(databasePath);
+    if (QFile::exists(databasePath))
+        DatabaseEncryptionMigration::reconcileLeftovers(databasePath, *key);
+    restrictDatabaseFileToOwner(databasePath);
     auto connection = SqlConnection::open(databasePath);
     applyEncryptedSetup(*connection, *key);
-    // Leftovers go only when they sit beside a database that was already
-    // there: a fresh, empty one must not cost the last copy of the notes.
-    if (existed)
-        DatabaseEncryptionMigration::removeLeftovers(databasePath);
     return connection;
 }
 

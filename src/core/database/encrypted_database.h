@@ -24,10 +24,15 @@
 
 namespace velkaris {
 
+// Every connection to the file waits this long for a lock that another one
+// holds before a statement fails as busy.
+inline constexpr int kDatabaseBusyTimeoutMs = 8000;
+
 // "velkaris.db" in the documents directory.
 QString databaseFilePath(const AppDirectories& directories);
 
-// The size of "velkaris.db" in bytes, 0 when it does not exist.
+// The size of "velkaris.db" and its write-ahead log in bytes, 0 when neither
+// exists.
 qint64 databaseFileSizeBytes(const AppDirectories& directories);
 
 // `text` with every single quote doubled, for an SQL literal in single quotes.

@@ -2,7 +2,31 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace velkaris {
+
+namespace sql_connection_detail {
+
+// Adds `name` unless it is there; the lists hold a handful of tables.
+void noteTableName(std::vector<std::string>& names, const char* name) {
+    if (!name)
+        return;
+    for (const std::string& known : names) {
+        if (known == name)
+            return;
+    }
+    names.emplace_back(name);
+}
+
+QSet<QString> takeTableNames(std::vector<std::string>& names) {
+    QSet<QString> out;
+    for (const std::string& name : names) out.insert(QString::fromStdString(name));
+    names.clear();
+    return out;
+}
+
+} // namespace sql_connection_detail
 
 SqlException::SqlException(int code, int extendedCode, const QString& message)
     : std::runtime_error(message.toStdString()), m_code(code), m_extended(extendedCode) {}
@@ -11,13 +35,18 @@ bool SqlException::isBusyOrLocked() const { return m_code == SQLITE_BUSY || m_co
 
 // ---- SqlStatement
 
-SqlStatement::SqlStatement(SqlStatement&& o) noexcept : m_db(o.m_db), m_stmt(o.m_stmt) { o.m_stmt = nullptr; }
+SqlStatement::SqlStatement(SqlStatement&& o) noexcept
+    : m_db(o.m_db), m_stmt(o.m_stmt), m_deletes(std::move(o.m_deletes)), m_changedSink(o.m_changedSink) {
+    o.m_stmt = nullptr;
+}
 
 SqlStatement& SqlStatement::operator=(SqlStatement&& o) noexcept {
     if (this != &o) {
         if (m_stmt) sqlite3_finalize(m_stmt);
         m_db = o.m_db;
         m_stmt = o.m_stmt;
+        m_deletes = std::move(o.m_deletes);
+        m_changedSink = o.m_changedSink;
         o.m_stmt = nullptr;
     }
     return *this;
@@ -64,7 +93,13 @@ SqlStatement& SqlStatement::bindAll(const std::vector<SqlValue>& values) {
 bool SqlStatement::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_DONE) {
+        if (m_changedSink && !m_deletes.empty() && sqlite3_changes64(m_db) > 0) {
+            for (const std::string& table : m_deletes)
+                sql_connection_detail::noteTableName(*m_changedSink, table.c_str());
+        }
+        return false;
+    }
     sqlite3_reset(m_stmt);
     fail(rc);
 }
@@ -135,8 +170,33 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString& path) {
         throw SqlException(rc & 0xff, ext, msg);
     }
     sqlite3_extended_result_codes(db, 1);
-    return std::unique_ptr<SqlConnection>(new SqlConnection(db, path));
+    std::unique_ptr<SqlConnection> connection(new SqlConnection(db, path));
+    connection->watchTables();
+    return connection;
 }
+
+
+void SqlConnection::watchTables() {
+    sqlite3_update_hook(m_db, &SqlConnection::onRowChanged, this);
+    sqlite3_set_authorizer(m_db, &SqlConnection::onAuthorize, this);
+}
+
+void SqlConnection::onRowChanged(void* self, int, const char*, const char* table, long long) {
+    sql_connection_detail::noteTableName(static_cast<SqlConnection*>(self)->m_changed, table);
+}
+
+int SqlConnection::onAuthorize(void* self, int action, const char* a, const char*, const char*, const char*) {
+    if (action == SQLITE_READ) {
+        sql_connection_detail::noteTableName(static_cast<SqlConnection*>(self)->m_read, a);
+    } else if (action == SQLITE_DELETE) {
+        sql_connection_detail::noteTableName(static_cast<SqlConnection*>(self)->m_deleting, a);
+    }
+    return SQLITE_OK;
+}
+
+QSet<QString> SqlConnection::takeChangedTables() { return sql_connection_detail::takeTableNames(m_changed); }
+
+QSet<QString> SqlConnection::takeReadTables() { return sql_connection_detail::takeTableNames(m_read); }
 
 SqlConnection::~SqlConnection() {
     if (m_db) sqlite3_close_v2(m_db);
@@ -146,17 +206,55 @@ void SqlConnection::fail(int rc) const {
     throw SqlException(rc & 0xff, sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
 }
 
+void SqlConnection::requireOpenTransaction() const {
+    if (m_transactionDepth > 0 && sqlite3_get_autocommit(m_db) != 0) {
+        throw SqlException(SQLITE_ABORT, SQLITE_ABORT,
+                           QStringLiteral("the transaction was rolled back by an earlier error"));
+    }
+}
+
 SqlStatement SqlConnection::prepare(const QString& sql) {
+    requireOpenTransaction();
     const QByteArray utf8 = sql.toUtf8();
+    const char* end = utf8.constData() + utf8.size();
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
+    const char* tail = nullptr;
+    m_deleting.clear();
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, &tail);
     if (rc != SQLITE_OK) fail(rc);
-    return SqlStatement(m_db, stmt);
+    SqlStatement statement(m_db, stmt);
+    statement.m_deletes = std::exchange(m_deleting, {});
+    statement.m_changedSink = &m_changed;
+    if (!stmt)
+        throw SqlException(SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("no statement in the SQL text"));
+    // Only the first statement would run; the rest would be dropped without
+    // a word. Whatever follows may be blanks, semicolons and comments only.
+    while (tail && tail < end) {
+        sqlite3_stmt* next = nullptr;
+        const char* after = nullptr;
+        const int nextRc = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &next, &after);
+        if (next)
+            sqlite3_finalize(next);
+        if (nextRc != SQLITE_OK || next) {
+            throw SqlException(SQLITE_MISUSE, SQLITE_MISUSE,
+                               QStringLiteral("more than one statement in one prepared SQL text"));
+        }
+        if (after == tail)
+            break;
+        tail = after;
+    }
+    return statement;
 }
 
 void SqlConnection::exec(const QString& sql) {
+    requireOpenTransaction();
     char* err = nullptr;
+    m_deleting.clear();
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    // Several statements may have run: every table one of them deletes from
+    // counts as changed.
+    for (const std::string& table : m_deleting) sql_connection_detail::noteTableName(m_changed, table.c_str());
+    m_deleting.clear();
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_free(err);
@@ -211,8 +309,34 @@ bool SqlConnection::inTransaction() const { return sqlite3_get_autocommit(m_db) 
 
 void SqlConnection::setBusyTimeout(int ms) { sqlite3_busy_timeout(m_db, ms); }
 
-void SqlConnection::rollbackQuietly() {
-    if (inTransaction()) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+QString SqlConnection::savepointName(int level) { return QStringLiteral("velkaris_sp%1").arg(level); }
+
+int SqlConnection::beginTransaction() {
+    const int level = m_transactionDepth;
+    exec(level == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT ") + savepointName(level));
+    m_transactionDepth = level + 1;
+    return level;
+}
+
+void SqlConnection::commitTransaction(int level) {
+    // exec() refuses when SQLite ended the transaction behind our back.
+    exec(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepointName(level));
+    m_transactionDepth = level;
+}
+
+void SqlConnection::rollbackTransaction(int level) noexcept {
+    m_transactionDepth = level;
+    if (!inTransaction())
+        return;
+    if (level == 0) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
+    // Undo what the savepoint holds, then drop it; the outer transaction
+    // goes on with everything before it.
+    const QByteArray name = savepointName(level).toUtf8();
+    sqlite3_exec(m_db, ("ROLLBACK TO " + name).constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, ("RELEASE " + name).constData(), nullptr, nullptr, nullptr);
 }
 
 } // namespace velkaris

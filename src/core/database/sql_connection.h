@@ -4,11 +4,13 @@
 // the database worker thread; everything above it goes through the worker.
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -67,6 +69,10 @@ private:
     [[noreturn]] void fail(int rc) const;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    // A DELETE's table and where to note it once rows are gone: SQLite may
+    // empty a whole table without reporting its rows to the change hook.
+    std::vector<std::string> m_deletes;
+    std::vector<std::string>* m_changedSink = nullptr;
 };
 
 // One row of a query result, by column.
@@ -105,32 +111,66 @@ public:
 
     void setBusyTimeout(int ms);
 
+    // The tables whose rows changed since the last call (inserted, updated or
+    // deleted, rows removed by a foreign-key cascade included), as SQLite
+    // reports them; a rolled-back change is reported too.
+    QSet<QString> takeChangedTables();
+    // The tables that statements prepared since the last call read from.
+    QSet<QString> takeReadTables();
+
     // Runs `body` inside BEGIN IMMEDIATE ... COMMIT; rolls back on any
-    // exception and rethrows it.
+    // exception and rethrows it. Called inside a running transaction it is a
+    // savepoint: a failure rolls back only what `body` did and reaches the
+    // caller, and the outer transaction still commits or rolls back as one.
     template <class F>
     auto transaction(F&& body) -> decltype(body()) {
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        const int level = beginTransaction();
         try {
             if constexpr (std::is_void_v<decltype(body())>) {
                 body();
-                exec(QStringLiteral("COMMIT"));
+                commitTransaction(level);
             } else {
                 auto result = body();
-                exec(QStringLiteral("COMMIT"));
+                commitTransaction(level);
                 return result;
             }
         } catch (...) {
-            rollbackQuietly();
+            rollbackTransaction(level);
             throw;
         }
     }
 
+    // How many transactions (the outer one and its savepoints) are open.
+    int transactionDepth() const { return m_transactionDepth; }
+
 private:
     SqlConnection(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
-    void rollbackQuietly();
+    // BEGIN IMMEDIATE, or a savepoint inside a running transaction; returns
+    // the depth before it.
+    int beginTransaction();
+    // Commits (or releases the savepoint); throws when SQLite already rolled
+    // the transaction back, so that its statements never count as written.
+    void commitTransaction(int level);
+    // Rolls back to where `level` began; never throws.
+    void rollbackTransaction(int level) noexcept;
+    static QString savepointName(int level);
+    // Inside transaction(): refuses to run a statement once SQLite has rolled
+    // the transaction back on its own (a full disk, an I/O error), since it
+    // would otherwise commit by itself.
+    void requireOpenTransaction() const;
     [[noreturn]] void fail(int rc) const;
+    void watchTables();
+    static void onRowChanged(void* self, int op, const char* database, const char* table, long long rowid);
+    static int onAuthorize(void* self, int action, const char* a, const char* b, const char* database,
+                           const char* trigger);
     sqlite3* m_db;
     QString m_path;
+    int m_transactionDepth = 0;
+    // Kept as raw names: a bulk insert reports every row, and a QString per
+    // row would cost more than the set lookup.
+    std::vector<std::string> m_changed;
+    std::vector<std::string> m_read;
+    std::vector<std::string> m_deleting; // DELETE targets of the statement being prepared
 };
 
 } // namespace velkaris

@@ -7,20 +7,6 @@
 
 namespace velkaris {
 
-const TableSet EntriesRepository::kEntryTables{QStringLiteral("entries"), QStringLiteral("entry_tags"),
-                                               QStringLiteral("tags")};
-
-namespace {
-// Tables that lose rows with an entry through the foreign keys. (Kept out of
-// co_await expressions: g++ 12 mishandles braced temporaries there.)
-const TableSet kProofTables{QStringLiteral("entry_proofs")};
-} // namespace
-
-const TableSet EntriesRepository::kEntryDeleteTables =
-    EntriesRepository::kEntryTables + TableSet{QStringLiteral("attachments"), QStringLiteral("entry_proofs"),
-                                               QStringLiteral("entry_proof_checks"),
-                                               QStringLiteral("entry_share_events"), QStringLiteral("entry_views")};
-
 EntriesRepository::EntriesRepository(std::shared_ptr<DbWorker> db, std::shared_ptr<Clock> clock,
                                      AttachmentDedupe::PictureDigest pictureDigest)
     : m_db(std::move(db)), m_clock(std::move(clock)), m_pictureDigest(std::move(pictureDigest)) {}
@@ -62,8 +48,7 @@ QCoro::Task<QHash<std::int64_t, std::int64_t>> EntriesRepository::canonicalEntry
 }
 
 std::shared_ptr<WatchedQuery<EntryList>> EntriesRepository::watchAllEntriesWithTags() {
-    return m_db->watch<EntryList>(kEntryTables,
-                                  [](SqlConnection& c) { return EntryStoreStatements(c).displayRows(); });
+    return m_db->watch<EntryList>([](SqlConnection& c) { return EntryStoreStatements(c).displayRows(); });
 }
 
 std::shared_ptr<WatchedQuery<EntryList>> EntriesRepository::watchRecentEntriesWithTags() {
@@ -71,8 +56,7 @@ std::shared_ptr<WatchedQuery<EntryList>> EntriesRepository::watchRecentEntriesWi
 }
 
 std::shared_ptr<WatchedQuery<QSet<std::int64_t>>> EntriesRepository::watchEntryIdsWithAttachments() {
-    static const TableSet reads{QStringLiteral("attachments")};
-    return m_db->watch<QSet<std::int64_t>>(reads, [](SqlConnection& c) {
+    return m_db->watch<QSet<std::int64_t>>([](SqlConnection& c) {
         QSet<std::int64_t> ids;
         SqlStatement st = c.prepare(QStringLiteral("SELECT DISTINCT entry_id FROM attachments"));
         while (st.step()) {
@@ -97,7 +81,7 @@ QCoro::Task<std::int64_t> EntriesRepository::addEntry(QString content, QStringLi
     n.createdAt = options.createdAt.value_or(now);
     n.updatedAt = options.updatedAt.value_or(n.createdAt);
     auto job = [n](SqlConnection& c) { return EntryStoreStatements(c).insertEntry(n); };
-    auto task = m_db->transaction(std::move(job), kEntryTables);
+    auto task = m_db->transaction(std::move(job));
     co_return co_await std::move(task);
 }
 
@@ -107,7 +91,7 @@ QCoro::Task<> EntriesRepository::updateEntry(std::int64_t id, QString content, s
     auto job = [id, content, title, metadata, tags, source, now](SqlConnection& c) {
         EntryStoreStatements(c).updateEntry(id, content, title, metadata, tags, source, now);
     };
-    auto task = m_db->transaction(std::move(job), kEntryTables);
+    auto task = m_db->transaction(std::move(job));
     co_await std::move(task);
     auto refresh = refreshProofStatus(id);
     co_await std::move(refresh);
@@ -118,20 +102,20 @@ QCoro::Task<> EntriesRepository::refreshProofStatus(std::int64_t id) {
         const auto entry = EntryStoreStatements(c).getEntryWithTags(id);
         if (entry && !entry->entry.derivedFromEntryId) ProofRepository(c).refreshStaleStatus(*entry);
     };
-    auto task = m_db->run(std::move(job), kProofTables);
+    auto task = m_db->run(std::move(job));
     co_await std::move(task);
 }
 
 QCoro::Task<> EntriesRepository::deleteEntry(std::int64_t id) {
     auto job = [id](SqlConnection& c) { EntryStoreStatements(c).deleteEntry(id); };
-    auto task = m_db->transaction(std::move(job), kEntryDeleteTables);
+    auto task = m_db->transaction(std::move(job));
     co_await std::move(task);
 }
 
 QCoro::Task<> EntriesRepository::moveToTrash(std::int64_t id) {
     const Instant now = m_clock->now();
     auto job = [id, now](SqlConnection& c) { return EntryStoreStatements(c).moveToTrash(id, now); };
-    auto task = m_db->transaction(std::move(job), kEntryTables);
+    auto task = m_db->transaction(std::move(job));
     const bool changed = co_await std::move(task);
     if (!changed) co_return;
     auto refresh = refreshProofStatus(id);
@@ -141,7 +125,7 @@ QCoro::Task<> EntriesRepository::moveToTrash(std::int64_t id) {
 QCoro::Task<> EntriesRepository::restoreFromTrash(std::int64_t id) {
     const Instant now = m_clock->now();
     auto job = [id, now](SqlConnection& c) { return EntryStoreStatements(c).restoreFromTrash(id, now); };
-    auto task = m_db->transaction(std::move(job), kEntryTables);
+    auto task = m_db->transaction(std::move(job));
     const bool changed = co_await std::move(task);
     if (!changed) co_return;
     auto refresh = refreshProofStatus(id);
@@ -151,7 +135,7 @@ QCoro::Task<> EntriesRepository::restoreFromTrash(std::int64_t id) {
 QCoro::Task<int> EntriesRepository::purgeExpiredTrash() {
     const Instant now = m_clock->now();
     auto job = [now](SqlConnection& c) { return EntryStoreStatements(c).purgeExpiredTrash(now); };
-    auto task = m_db->transaction(std::move(job), kEntryDeleteTables);
+    auto task = m_db->transaction(std::move(job));
     co_return co_await std::move(task);
 }
 
@@ -196,7 +180,7 @@ QCoro::Task<EntriesCleanupResult> EntriesRepository::cleanupAllEntries(std::func
         const std::int64_t id = rows[static_cast<size_t>(i)].id;
         const Instant now = m_clock->now();
         auto job = [id, now](SqlConnection& c) { return cleanUpEntry(c, id, now); };
-        auto task = m_db->transaction(std::move(job), kEntryTables);
+        auto task = m_db->transaction(std::move(job));
         if (co_await std::move(task)) {
             ++updated;
             auto refresh = refreshProofStatus(id);
@@ -204,7 +188,7 @@ QCoro::Task<EntriesCleanupResult> EntriesRepository::cleanupAllEntries(std::func
         }
     }
     auto sweep = [](SqlConnection& c) { EntryStoreStatements(c).removeOrphanTags(); };
-    auto sweepTask = m_db->transaction(std::move(sweep), kEntryTables);
+    auto sweepTask = m_db->transaction(std::move(sweep));
     co_await std::move(sweepTask);
     if (onProgress) onProgress(total, total);
     co_return EntriesCleanupResult{total, updated};

@@ -88,10 +88,6 @@ public:
     QCoro::Task<int> mergeDuplicateGroup(QList<std::int64_t> ids, std::int64_t survivorId);
     // ---- end of duplicate review
 
-    static const TableSet kEntryTables;
-    // Everything that loses rows with an entry through the foreign keys.
-    static const TableSet kEntryDeleteTables;
-
     // ---- Attachment rows (entries_repository_attachments.cpp) ----
     // Deletes one stored file by its relative path (the attachment storage's delete).
     using AttachmentFileDeleter = std::function<QCoro::Task<>(QString relativePath)>;

@@ -11,10 +11,6 @@ namespace velkaris {
 
 namespace {
 
-const TableSet kAttachmentTables{QStringLiteral("attachments")};
-// A new row moves its entry's change time on.
-const TableSet kAttachmentAndEntryTables{QStringLiteral("attachments"), QStringLiteral("entries")};
-
 // Long passes pause for the interface every 16 rows.
 constexpr int kRowsPerYield = 16;
 
@@ -43,7 +39,7 @@ QCoro::Task<RowRemoval> removeRowsAndFreedFiles(std::shared_ptr<DbWorker> db, st
         d.rows = AttachmentStatements(c).deleteRowsAndCollectUnreferencedPaths(rows, d.freedPaths);
         return d;
     };
-    auto task = db->transaction(std::move(job), kAttachmentTables);
+    auto task = db->transaction(std::move(job));
     const Deleted deleted = co_await std::move(task);
     out.rowsDeleted = deleted.rows;
     if (!deleteFile) co_return out;
@@ -70,7 +66,7 @@ QCoro::Task<Attachment> EntriesRepository::insertAttachment(std::int64_t entryId
     auto job = [a, now, digest = m_pictureDigest](SqlConnection& c) {
         return AttachmentStatements(c, digest).insertAttachment(a, now);
     };
-    auto task = m_db->transaction(std::move(job), kAttachmentAndEntryTables);
+    auto task = m_db->transaction(std::move(job));
     co_return co_await std::move(task);
 }
 
@@ -94,7 +90,7 @@ QCoro::Task<std::vector<Attachment>> EntriesRepository::getAttachments(std::int6
 
 QCoro::Task<int> EntriesRepository::deleteAttachmentRow(std::int64_t id) {
     auto job = [id](SqlConnection& c) { return AttachmentStatements(c).deleteAttachmentRow(id); };
-    auto task = m_db->run(std::move(job), kAttachmentTables);
+    auto task = m_db->run(std::move(job));
     co_return co_await std::move(task);
 }
 
@@ -118,7 +114,7 @@ QCoro::Task<int> EntriesRepository::updateAllAttachmentFileMetaForRelativePath(Q
         return AttachmentStatements(c).updateFileMetaForRelativePath(fileName, mimeType, oldRelativePath,
                                                                      newRelativePath, sizeBytes);
     };
-    auto task = m_db->transaction(std::move(job), kAttachmentTables);
+    auto task = m_db->transaction(std::move(job));
     co_return co_await std::move(task);
 }
 

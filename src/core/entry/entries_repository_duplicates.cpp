@@ -110,7 +110,7 @@ QCoro::Task<int> EntriesRepository::mergeDuplicateGroup(QList<std::int64_t> ids,
     // One transaction for the whole group: a failure part-way leaves every
     // entry of the group as it was instead of a half-absorbed duplicate.
     auto job = [ids, survivorId](SqlConnection& c) { return mergeGroup(c, ids, survivorId); };
-    auto task = m_db->transaction(std::move(job), kEntryDeleteTables);
+    auto task = m_db->transaction(std::move(job));
     const int absorbed = co_await std::move(task);
     // The survivor may now show a moved revision's text or hold moved
     // proofs: its proof status is checked as after any other change.

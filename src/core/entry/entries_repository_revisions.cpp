@@ -8,14 +8,6 @@ namespace velkaris {
 
 namespace {
 
-// A fork writes a row, its tag links and copies of the root's attachment
-// rows. (Built on first use: the store's own table sets live in another
-// translation unit, whose static initialisation may come later.)
-const TableSet& forkTables() {
-    static const TableSet tables = EntriesRepository::kEntryTables + TableSet{QStringLiteral("attachments")};
-    return tables;
-}
-
 // Compaction pauses for the interface every 8 deletions.
 constexpr int kDeletionsPerYield = 8;
 
@@ -44,7 +36,7 @@ QCoro::Task<std::int64_t> EntriesRepository::resolveEditEntryId(std::int64_t id)
     auto fork = [id, now, digest = m_pictureDigest](SqlConnection& c) {
         return EntryRevisionStatements(c, digest).newestOrForkedRevision(id, now);
     };
-    auto forkTask = m_db->transaction(std::move(fork), forkTables());
+    auto forkTask = m_db->transaction(std::move(fork));
     co_return co_await std::move(forkTask);
 }
 
@@ -53,7 +45,7 @@ QCoro::Task<std::int64_t> EntriesRepository::forkRevisionFromRoot(std::int64_t r
     auto job = [rootId, now, digest = m_pictureDigest](SqlConnection& c) {
         return EntryRevisionStatements(c, digest).forkRevisionFromRoot(rootId, now);
     };
-    auto task = m_db->transaction(std::move(job), forkTables());
+    auto task = m_db->transaction(std::move(job));
     co_return co_await std::move(task);
 }
 
@@ -95,7 +87,7 @@ QCoro::Task<RevisionCompactionResult> EntriesRepository::compactRedundantRevisio
             for (const std::int64_t id : ids) revisions.deleteRevisionRow(id);
         };
         batch.clear();
-        auto task = m_db->transaction(std::move(job), kEntryDeleteTables);
+        auto task = m_db->transaction(std::move(job));
         co_await std::move(task);
     };
     for (int k = 1; k <= total; ++k) {
@@ -118,7 +110,7 @@ QCoro::Task<RevisionCompactionResult> EntriesRepository::compactRedundantRevisio
     co_await std::move(written);
     if (total > 0) {
         auto sweep = [](SqlConnection& c) { EntryStoreStatements(c).removeOrphanTags(); };
-        auto sweepTask = m_db->transaction(std::move(sweep), kEntryTables);
+        auto sweepTask = m_db->transaction(std::move(sweep));
         co_await std::move(sweepTask);
     }
     co_return result;

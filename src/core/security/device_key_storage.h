@@ -13,7 +13,13 @@
 // such a legacy file, so a key kept there moves into the secret service once
 // one answers.
 //
-// All calls block on the key store and the disk: run them on a worker.
+// A device key is made only where nothing depends on an earlier one: never
+// while one of the purpose's protected files (the encrypted files written
+// under it) exists. A key store that lost or cannot find the key must not
+// lead to a new one that would lock those files away for good.
+//
+// All calls block on the key store and the disk: run them on a worker. No
+// lock is held while the key store is asked.
 
 #include "platform/key_store.h"
 
@@ -38,8 +44,9 @@ class DeviceKeyStorage {
 public:
     static constexpr int deviceKeyBytes = 32;
 
+    // `protectedFiles`: the files of the folder encrypted under the device key.
     DeviceKeyStorage(std::shared_ptr<KeyStore> keyStore, const QString& applicationSupport, QString purpose,
-                     QStringList legacyKeyFiles = {});
+                     QStringList legacyKeyFiles = {}, QStringList protectedFiles = {});
 
     QString purpose() const { return m_purpose; }
     // The purpose folder, created (0700) with its parents when missing.
@@ -49,12 +56,16 @@ public:
 
     // The purpose's device key: from the key store, else moved there from a
     // legacy key file, else made new and stored. Throws DeviceKeyException for
-    // a stored key that is not 32 bytes, KeyStoreException when the store fails.
+    // a stored key that is not 32 bytes or when a new key would be needed
+    // while a protected file exists, KeyStoreException when the store fails.
     QByteArray deviceKey();
+    // The device key as far as it exists (the store, else a legacy file);
+    // never makes one.
+    std::optional<QByteArray> existingDeviceKey();
 
     // The decrypted content of an encrypted file; nothing when the file is
-    // missing, no longer than nonce and tag together (28 bytes) or fails
-    // authentication. Read errors throw.
+    // missing, no longer than nonce and tag together (28 bytes), there is no
+    // device key, or it fails authentication. Read errors throw.
     std::optional<QByteArray> readEncrypted(const QString& fileName);
     // Encrypts under a fresh nonce and replaces the file atomically (0600).
     void writeEncrypted(const QString& fileName, const QByteArray& plaintext);
@@ -65,11 +76,13 @@ public:
 
 private:
     std::optional<QByteArray> takeLegacyKey();
+    QByteArray findOrMakeDeviceKey();
 
     std::shared_ptr<KeyStore> m_keyStore;
     QString m_dir;
     QString m_purpose;
     QStringList m_legacyKeyFiles;
+    QStringList m_protectedFiles;
 };
 
 } // namespace velkaris

@@ -26,13 +26,12 @@ struct Worker : ::testing::Test {
     }};
 
     QCoro::Task<int> insertNote(int i) {
-        return db.execute(insertSql(), {QString::number(i)}, {notesTable()});
+        return db.execute(insertSql(), {QString::number(i)});
     }
     static QString insertSql() { return QStringLiteral("INSERT INTO notes (body) VALUES (?)"); }
-    static QString notesTable() { return QStringLiteral("notes"); }
 
     std::shared_ptr<WatchedQuery<qint64>> watchNoteCount() {
-        return db.watch<qint64>({QStringLiteral("notes")}, [](SqlConnection& c) {
+        return db.watch<qint64>([](SqlConnection& c) {
             return std::get<std::int64_t>(*c.scalar(QStringLiteral("SELECT count(*) FROM notes")));
         });
     }
@@ -65,7 +64,7 @@ TEST_F(Worker, FailuresReachTheAwaitingCallerWithTheirOwnType) {
     EXPECT_THROW(syncWait(db.run([](SqlConnection&) -> int { throw Marker("boom"); })), Marker);
     try {
         syncWait(
-            db.execute(QStringLiteral("INSERT INTO tags VALUES ('A'), ('A')"), {}, {QStringLiteral("tags")}));
+            db.execute(QStringLiteral("INSERT INTO tags VALUES ('A'), ('A')")));
         FAIL();
     } catch (const SqlException& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("UNIQUE")));
@@ -79,8 +78,7 @@ TEST_F(Worker, ATransactionIsOneJobThatRollsBackWhole) {
                      [](SqlConnection& c) {
                          c.execute(QStringLiteral("INSERT INTO notes (body) VALUES ('kept?')"));
                          throw Marker("half way");
-                     },
-                     {QStringLiteral("notes")})),
+                     })),
                  Marker);
     const auto rows = syncWait(db.query(QStringLiteral("SELECT count(*) FROM notes")));
     EXPECT_EQ(std::get<std::int64_t>(rows.at(0).values.at(0)), 0);
@@ -89,8 +87,7 @@ TEST_F(Worker, ATransactionIsOneJobThatRollsBackWhole) {
         [](SqlConnection& c) {
             c.execute(QStringLiteral("INSERT INTO notes (body) VALUES ('a')"));
             return static_cast<int>(c.lastInsertRowId());
-        },
-        {QStringLiteral("notes")}));
+        }));
     EXPECT_EQ(id, 1);
 }
 
@@ -131,7 +128,7 @@ TEST_F(Worker, WritesToOtherTablesLeaveAWatchedQueryAlone) {
     auto watched = watchNoteCount();
     waitForRuns(*watched, 1);
     QSignalSpy announced(&db, &DbWorker::tablesChanged);
-    syncWait(db.execute(QStringLiteral("INSERT INTO tags VALUES ('WORK')"), {}, {QStringLiteral("tags")}));
+    syncWait(db.execute(QStringLiteral("INSERT INTO tags VALUES ('WORK')")));
     syncWait(db.query(QStringLiteral("SELECT * FROM notes")));
     test::pumpEvents(30);
     EXPECT_EQ(watched->runCount(), 1);
@@ -145,8 +142,7 @@ TEST_F(Worker, AFailedWriteThatChangedRowsIsStillAnnounced) {
                      [](SqlConnection& c) {
                          c.execute(QStringLiteral("INSERT INTO notes (body) VALUES ('first')"));
                          c.execute(QStringLiteral("INSERT INTO nowhere VALUES (1)"));
-                     },
-                     {QStringLiteral("notes")})),
+                     })),
                  SqlException);
     test::pumpEvents(20);
     EXPECT_EQ(announced.count(), 1);
@@ -154,7 +150,7 @@ TEST_F(Worker, AFailedWriteThatChangedRowsIsStillAnnounced) {
 
 TEST_F(Worker, AWatchedQueryKeepsItsLastValueWhenARunFails) {
     auto flaky = std::make_shared<std::atomic<bool>>(false);
-    auto watched = db.watch<int>({QStringLiteral("notes")}, [flaky](SqlConnection&) {
+    auto watched = db.watch<int>([flaky](SqlConnection&) {
         if (flaky->load())
             throw Marker("gone");
         return 42;

@@ -2,11 +2,19 @@
 #include "core/database/encrypted_database.h"
 #include "core/debug/app_log_buffer.h"
 #include "core/security/aes_gcm.h"
+#include "core/tasks/blocking_wait_scope.h"
 #include "platform/in_memory_key_store.h"
+#include "platform/keychain_key_store.h"
+#include "platform/platform_key_store.h"
 #include "support/test_support.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <condition_variable>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -77,9 +85,8 @@ TEST_F(EncryptedDatabase, FirstStartCreatesAnEncryptedFileThatTheNextStartOpens)
     EXPECT_EQ(databaseFileSizeBytes(dirs), 0); // nothing happens before the first job
     EXPECT_FALSE(QFile::exists(keys->keyFilePath()));
 
-    syncWait(db->execute(QStringLiteral("CREATE TABLE notes (body TEXT)"), {}, {}));
-    syncWait(
-        db->execute(QStringLiteral("INSERT INTO notes VALUES ('hello')"), {}, {QStringLiteral("notes")}));
+    syncWait(db->execute(QStringLiteral("CREATE TABLE notes (body TEXT)")));
+    syncWait(db->execute(QStringLiteral("INSERT INTO notes VALUES ('hello')")));
     EXPECT_TRUE(QFileInfo(dirs.applicationSupport() + QStringLiteral("/database")).isDir());
     EXPECT_EQ(store->read(QStringLiteral("database"))->size(), 32);
     EXPECT_EQ(QFileInfo(keys->keyFilePath()).size(), 92);
@@ -88,7 +95,9 @@ TEST_F(EncryptedDatabase, FirstStartCreatesAnEncryptedFileThatTheNextStartOpens)
     EXPECT_GT(databaseFileSizeBytes(dirs), 0);
     EXPECT_EQ(databaseFileSizeBytes(dirs), QFileInfo(path).size());
     EXPECT_FALSE(looksPlaintext(path));
-    EXPECT_EQ(fileBytes(path).size() % 4096, 0);
+    // Neither the schema nor the row can be read from the file's bytes.
+    EXPECT_FALSE(fileBytes(path).contains("CREATE TABLE notes"));
+    EXPECT_FALSE(fileBytes(path).contains("hello"));
 
     auto next = start();
     EXPECT_EQ(count(*next), 1);
@@ -102,7 +111,7 @@ TEST_F(EncryptedDatabase, TheSetUpTurnsOffDoubleQuotedStringsAndWaitsForLocks) {
     EXPECT_EQ(std::get<std::int64_t>(timeout), 8000);
     EXPECT_THROW(syncWait(db->query(QStringLiteral("SELECT \"not a column\""))), SqlException);
     EXPECT_THROW(syncWait(db->execute(
-                     QStringLiteral("CREATE TABLE t (a TEXT DEFAULT \"x\", CHECK (a != \"y\"))"), {}, {})),
+                     QStringLiteral("CREATE TABLE t (a TEXT DEFAULT \"x\", CHECK (a != \"y\"))"))),
                  SqlException);
 }
 
@@ -160,7 +169,7 @@ class UnusableKeyFile : public EncryptedDatabase, public ::testing::WithParamInt
 TEST_P(UnusableKeyFile, NeverReplacesTheKeyOfAnExistingEncryptedDatabase) {
     {
         auto db = start();
-        syncWait(db->execute(QStringLiteral("CREATE TABLE notes (body TEXT)"), {}, {}));
+        syncWait(db->execute(QStringLiteral("CREATE TABLE notes (body TEXT)")));
     }
     const QByteArray databaseBefore = fileBytes(path);
     const QString damage = QString::fromLatin1(GetParam());
@@ -273,9 +282,8 @@ TEST_F(EncryptedDatabase, TheOpeningHookRunsOnceBeforeTheFirstJobAndItsFailureIs
 // committed row.
 TEST_F(EncryptedDatabase, CommitsInTheWriteAheadLogSurviveACrashEncrypted) {
     auto db = start();
-    syncWait(db->execute(QStringLiteral("CREATE TABLE notes (body TEXT)"), {}, {}));
-    syncWait(db->execute(QStringLiteral("INSERT INTO notes (body) VALUES ('kept after the crash')"), {},
-                         {QStringLiteral("notes")}));
+    syncWait(db->execute(QStringLiteral("CREATE TABLE notes (body TEXT)")));
+    syncWait(db->execute(QStringLiteral("INSERT INTO notes (body) VALUES ('kept after the crash')")));
     const QString log = path + QStringLiteral("-wal");
     ASSERT_TRUE(QFile::exists(log));
     EXPECT_FALSE(fileBytes(log).contains("kept after the crash"));
@@ -291,4 +299,205 @@ TEST_F(EncryptedDatabase, CommitsInTheWriteAheadLogSurviveACrashEncrypted) {
     auto sync = syncWait(again->query(QStringLiteral("PRAGMA synchronous")));
     ASSERT_EQ(sync.size(), 1u);
     EXPECT_EQ(std::get<std::int64_t>(sync.front().values.at(0)), 2);
+}
+
+namespace {
+
+void writeNotes(const QString& path, const std::optional<QString>& key, int rows) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    auto c = SqlConnection::open(path);
+    if (key)
+        c->exec(QStringLiteral("PRAGMA key = '") + *key + QStringLiteral("'"));
+    c->exec(QStringLiteral("CREATE TABLE entries (id INTEGER PRIMARY KEY, content TEXT)"));
+    for (int i = 0; i < rows; ++i)
+        c->execute(QStringLiteral("INSERT INTO entries (content) VALUES (?)"), {QStringLiteral("note %1").arg(i)});
+}
+
+int fileMode(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+} // namespace
+
+// A leftover of an interrupted migration may be the only copy of the notes:
+// beside a database that holds entries it stays, with a warning.
+class LeftoverBesideADatabase : public EncryptedDatabase, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LeftoverBesideADatabase, StaysWhenTheDatabaseHoldsEntries) {
+    const bool encryptedCopy = GetParam();
+    const QString key = createDatabaseKeyHex(*keys);
+    writeNotes(path, key, 2);
+    const QString leftover = encryptedCopy ? DatabaseEncryptionMigration::workingPath(path)
+                                           : DatabaseEncryptionMigration::backupPath(path);
+    writeNotes(leftover, encryptedCopy ? std::optional<QString>(key) : std::nullopt, 7);
+    const QByteArray before = fileBytes(leftover);
+    const int warnings = logLinesContaining(QStringLiteral("Kept a leftover of an interrupted migration"));
+
+    for (int run = 0; run < 2; ++run) {
+        auto db = start();
+        EXPECT_EQ(count(*db, QStringLiteral("entries")), 2);
+    }
+    EXPECT_EQ(fileBytes(leftover), before);
+    EXPECT_EQ(logLinesContaining(QStringLiteral("Kept a leftover of an interrupted migration")) - warnings, 2);
+}
+
+// An earlier start made a fresh database while the notes sat in a leftover:
+// they come back, and the empty file is kept under another name.
+TEST_P(LeftoverBesideADatabase, GivesTheNotesBackToAnEmptyDatabase) {
+    const bool encryptedCopy = GetParam();
+    const QString key = createDatabaseKeyHex(*keys);
+    writeNotes(path, key, 0);
+    const QString leftover = encryptedCopy ? DatabaseEncryptionMigration::workingPath(path)
+                                           : DatabaseEncryptionMigration::backupPath(path);
+    writeNotes(leftover, encryptedCopy ? std::optional<QString>(key) : std::nullopt, 7);
+
+    auto db = start();
+    EXPECT_EQ(count(*db, QStringLiteral("entries")), 7);
+    db.reset();
+    EXPECT_FALSE(looksPlaintext(path));
+    EXPECT_FALSE(QFile::exists(leftover));
+    const QStringList aside =
+        QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("velkaris.db.empty-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, LeftoverBesideADatabase, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "EncryptedCopy" : "PlaintextBackup"; });
+
+TEST_F(EncryptedDatabase, AFreshDatabaseKeepsAnUnreadableLeftoverForALaterStart) {
+    // The plaintext backup cannot be read this time (it is no database yet).
+    const QString backup = DatabaseEncryptionMigration::backupPath(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile garbage(backup);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, '\x11'));
+    garbage.close();
+    {
+        auto db = start();
+        syncWait(db->query(QStringLiteral("SELECT 1")));
+    }
+    EXPECT_TRUE(QFile::exists(backup));
+
+    // Once it reads, the next start takes the notes from it.
+    QFile::remove(backup);
+    writeNotes(backup, std::nullopt, 3);
+    auto db = start();
+    EXPECT_EQ(count(*db, QStringLiteral("entries")), 3);
+}
+
+TEST_F(EncryptedDatabase, ABusyFileDuringTheOpeningChecksIsWaitedFor) {
+    writePlaintextDatabase(path, 5);
+    // Another connection holds the file for a moment, as a second program
+    // reading it would.
+    auto other = SqlConnection::open(path);
+    other->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    QTimer::singleShot(400, [&other] { other->exec(QStringLiteral("COMMIT")); });
+
+    auto db = start();
+    EXPECT_EQ(count(*db), 5);
+    db.reset();
+    EXPECT_FALSE(looksPlaintext(path));
+}
+
+TEST_F(EncryptedDatabase, AFileThatCannotBeOpenedIsReportedAsSuchAndNothingIsTouched) {
+    // A folder where the file should be: SQLite cannot open it.
+    QDir().mkpath(path);
+    auto db = start();
+    try {
+        syncWait(db->query(QStringLiteral("SELECT 1")));
+        FAIL() << "the opening should fail";
+    } catch (const DatabaseOpenException& e) {
+        FAIL() << "reported as an unreadable database: " << e.what();
+    } catch (const SqlException& e) {
+        EXPECT_EQ(e.code(), 14) << e.what(); // SQLITE_CANTOPEN
+    }
+    db.reset();
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_FALSE(QFile::exists(keys->keyFilePath())) << "no key is made for a file that could not be checked";
+}
+
+TEST_F(EncryptedDatabase, TheFilesAndTheirFolderAreTheOwnersAlone) {
+    auto db = start();
+    syncWait(db->execute(QStringLiteral("CREATE TABLE notes (body TEXT)")));
+    syncWait(db->execute(QStringLiteral("INSERT INTO notes VALUES ('x')")));
+    EXPECT_EQ(fileMode(path), 0600);
+    EXPECT_EQ(fileMode(path + QStringLiteral("-wal")), 0600);
+    EXPECT_EQ(fileMode(path + QStringLiteral("-shm")), 0600);
+    EXPECT_EQ(fileMode(QFileInfo(path).absolutePath()), 0700);
+    // The storage size counts the write-ahead log, where recent commits are.
+    EXPECT_EQ(databaseFileSizeBytes(dirs),
+              QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size());
+    EXPECT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+}
+
+TEST_F(EncryptedDatabase, AMissingDeviceKeyNeverLeadsToNewKeys) {
+    {
+        auto db = start();
+        syncWait(db->execute(QStringLiteral("CREATE TABLE notes (body TEXT)")));
+    }
+    const QByteArray keyFile = fileBytes(keys->keyFilePath());
+    store->remove(QStringLiteral("database"));
+
+    auto db = start();
+    EXPECT_THROW(syncWait(db->query(QStringLiteral("SELECT 1"))), DatabaseOpenException);
+    db.reset();
+    EXPECT_FALSE(store->read(QStringLiteral("database")).has_value()) << "no device key was made";
+    EXPECT_EQ(fileBytes(keys->keyFilePath()), keyFile);
+}
+
+TEST_F(EncryptedDatabase, AnUnusableKeyFileWithoutADatabaseIsKeptAside) {
+    createDatabaseKeyHex(*keys);
+    const QByteArray old = fileBytes(keys->keyFilePath());
+    store->remove(QStringLiteral("database"));
+
+    auto db = start();
+    syncWait(db->query(QStringLiteral("SELECT 1")));
+    db.reset();
+    const QStringList aside =
+        QDir(QFileInfo(keys->keyFilePath()).absolutePath()).entryList({QStringLiteral("key.enc.unusable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(fileBytes(QFileInfo(keys->keyFilePath()).absolutePath() + QLatin1Char('/') + aside.front()), old);
+    EXPECT_EQ(QFileInfo(keys->keyFilePath()).size(), 92);
+}
+
+namespace {
+
+// A secret service that takes its time: each call waits 30 s unless the
+// caller's work is abandoned.
+class SlowSecretService : public SecretServiceClient {
+public:
+    Answer call(Call, const QString&, const QByteArray&) override {
+        ++calls;
+        std::mutex mutex;
+        std::condition_variable_any never;
+        std::unique_lock<std::mutex> lock(mutex);
+        never.wait_for(lock, BlockingWaitScope::current(), std::chrono::seconds(30), [] { return false; });
+        BlockingWaitScope::throwIfAbandoned();
+        return Answer{Error::timedOut, QStringLiteral("slow"), {}};
+    }
+    bool serviceReachable() override { return true; }
+    std::atomic<int> calls{0};
+};
+
+} // namespace
+
+TEST_F(EncryptedDatabase, QuittingWhileTheOpeningWaitsForTheKeyStoreEndsAtOnce) {
+    auto slow = std::make_shared<SlowSecretService>();
+    auto platform = std::make_shared<PlatformKeyStore>(
+        dirs.applicationSupport(), std::make_shared<KeychainKeyStore>(slow, KeychainKeyStore::Retry{}));
+    auto slowKeys = std::make_shared<DesktopFileDatabaseKeyStorage>(platform, dirs.applicationSupport());
+    auto db = openEncryptedDatabase(path, slowKeys);
+    auto pending = db->query(QStringLiteral("SELECT 1"));
+    for (int i = 0; i < 200 && slow->calls.load() == 0; ++i)
+        test::pumpEvents(5);
+    ASSERT_EQ(slow->calls.load(), 1);
+
+    QElapsedTimer clock;
+    clock.start();
+    db.reset();
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(QFile::exists(keys->keyFilePath()));
 }

@@ -388,8 +388,35 @@ TEST(TableDescriptors, CreateAliasQualifiesColumnsWithTheAlias) {
     EXPECT_EQ(excluded.tableName(), QStringLiteral("entry_proof_checks"));
     EXPECT_EQ(excluded.column(QStringLiteral("checked_at")).qualifiedName(), QStringLiteral("\"excluded\".\"checked_at\""));
     EXPECT_EQ(db.entryProofChecks.aliasedName(), QStringLiteral("entry_proof_checks"));
-    EXPECT_EQ(db.entryViews.primaryKey(), (std::vector<QString>{QStringLiteral("entry_id")}));
-    EXPECT_EQ(db.topicMembers.uniqueKeys().size(), 2u);
+}
+
+// What the keys and foreign keys of the real schema do with rows.
+TEST_F(TableTypesTest, KeysAndCascadesOfTheSchemaActOnRows) {
+    // Two entries may share a uuid: finding such pairs is the duplicate review's work.
+    insertInto(*conn, db.entries, EntriesCompanion::insert(QStringLiteral("a"), t0, t0, {.uuid = QStringLiteral("u")}));
+    const auto second =
+        insertInto(*conn, db.entries, EntriesCompanion::insert(QStringLiteral("b"), t0, t0, {.uuid = QStringLiteral("u")}));
+    EXPECT_EQ(count(QStringLiteral("entries WHERE uuid = 'u'")), 2);
+
+    // One view record per entry.
+    insertInto(*conn, db.entryViews, EntryViewsCompanion::insert(t0, {.entryId = second}));
+    EXPECT_THROW(insertInto(*conn, db.entryViews, EntryViewsCompanion::insert(t0, {.entryId = second})), SqlException);
+    EXPECT_EQ(count(QStringLiteral("entry_views")), 1);
+
+    // Deleting a topic takes its members along; its view record stays, as
+    // views are kept by uid and not tied to the topic row.
+    insertInto(*conn, db.topics, TopicsCompanion::insert(QStringLiteral("t1"), QStringLiteral("A"), t0, t0));
+    insertInto(*conn, db.topicMembers,
+               TopicMembersCompanion::insert(QStringLiteral("m1"), QStringLiteral("t1"), QStringLiteral("WORK"), t0));
+    insertInto(*conn, db.topicMembers,
+               TopicMembersCompanion::insert(QStringLiteral("m2"), QStringLiteral("t1"), QStringLiteral("HOME"), t0));
+    insertInto(*conn, db.topicViews, TopicViewsCompanion::insert(QStringLiteral("t1"), t0));
+    EXPECT_THROW(insertInto(*conn, db.topicMembers, TopicMembersCompanion::insert(QStringLiteral("m3"), QStringLiteral("t1"),
+                                                                               QStringLiteral("WORK"), t0)),
+                 SqlException);
+    conn->execute(QStringLiteral("DELETE FROM topics WHERE uid = 't1'"));
+    EXPECT_EQ(count(QStringLiteral("topic_members")), 0);
+    EXPECT_EQ(count(QStringLiteral("topic_views WHERE topic_uid = 't1'")), 1);
 }
 
 } // namespace

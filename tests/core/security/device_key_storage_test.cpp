@@ -115,8 +115,10 @@ TEST_F(Fixture, ALegacyKeyFileMovesIntoTheStoreOnlyWhenItIs32Bytes) {
     auto other = std::make_shared<InMemoryKeyStore>();
     writeRaw(file(QStringLiteral("device.key")), QByteArray(31, 'q'));
     DeviceKeyStorage odd(other, dir.path(), QStringLiteral("backup"));
-    EXPECT_NE(odd.deviceKey().size(), 31);
-    EXPECT_TRUE(QFile::exists(file(QStringLiteral("device.key"))));
+    const QByteArray fresh = odd.deviceKey();
+    EXPECT_EQ(other->read(QStringLiteral("backup")), fresh) << "a new key in the store, not the file's bytes";
+    EXPECT_FALSE(fresh.startsWith(QByteArray(31, 'q')));
+    EXPECT_EQ(readAll(file(QStringLiteral("device.key"))), QByteArray(31, 'q'));
 }
 
 TEST_F(Fixture, AStoredKeyOfTheWrongLengthIsAnErrorNotReplaced) {
@@ -137,4 +139,35 @@ TEST_F(Fixture, WorkersAskingAtOnceShareOneDeviceKey) {
     const QByteArray stored = store->read(QStringLiteral("backup")).value_or(QByteArray());
     ASSERT_EQ(stored.size(), 32);
     for (auto& f : futures) EXPECT_EQ(f.result(), stored);
+}
+
+// A key store that lost the key (or cannot find it) must not lead to a new
+// one while files encrypted under the old one exist.
+TEST_F(Fixture, NoNewDeviceKeyWhileAProtectedFileExists) {
+    DeviceKeyStorage guarded(store, dir.path(), QStringLiteral("backup"), {}, {QStringLiteral("secret.enc")});
+    guarded.writeSecret(QStringLiteral("secret.enc"), QStringLiteral("kept"));
+    const QByteArray before = readAll(file(QStringLiteral("secret.enc")));
+    store->remove(QStringLiteral("backup"));
+
+    EXPECT_FALSE(guarded.readSecret(QStringLiteral("secret.enc")).has_value());
+    EXPECT_FALSE(store->read(QStringLiteral("backup")).has_value()) << "reading makes no key";
+    EXPECT_THROW(guarded.writeSecret(QStringLiteral("secret.enc"), QStringLiteral("new")), DeviceKeyException);
+    EXPECT_FALSE(store->read(QStringLiteral("backup")).has_value());
+    EXPECT_EQ(readAll(file(QStringLiteral("secret.enc"))), before);
+
+    // Without the file a first key is made as usual.
+    QFile::remove(file(QStringLiteral("secret.enc")));
+    guarded.writeSecret(QStringLiteral("secret.enc"), QStringLiteral("new"));
+    EXPECT_EQ(guarded.readSecret(QStringLiteral("secret.enc")), QStringLiteral("new"));
+}
+
+TEST_F(Fixture, AFailingKeyStoreIsAnErrorAndNeverANewKey) {
+    storage.writeSecret(QStringLiteral("secret.enc"), QStringLiteral("kept"));
+    const QByteArray key = *store->read(QStringLiteral("backup"));
+    store->setFailing(true);
+    EXPECT_THROW(storage.readSecret(QStringLiteral("secret.enc")), KeyStoreException);
+    EXPECT_THROW(storage.deviceKey(), KeyStoreException);
+    store->setFailing(false);
+    EXPECT_EQ(store->read(QStringLiteral("backup")), key);
+    EXPECT_EQ(storage.readSecret(QStringLiteral("secret.enc")), QStringLiteral("kept"));
 }

@@ -177,3 +177,32 @@ TEST(PinStoreProvider, GivesTheFileStoreOverTheInjectedKeyStore) {
     EXPECT_TRUE(keys->read(QStringLiteral("private_pin")).has_value());
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("support/private_pin/pin.enc"))));
 }
+
+TEST_F(PinStore, VerifyingNeverFailsAndNeverMakesAKeyForARecordItCannotOpen) {
+    syncWait(pins.setPin(QStringLiteral("1234")));
+    const QByteArray stored = record();
+    keys->remove(QStringLiteral("private_pin"));
+
+    // The key is gone: the record can never verify, and a new key would
+    // only lock it away for good.
+    int before = verifyFailedLines();
+    EXPECT_FALSE(syncWait(pins.verifyPin(QStringLiteral("1234"))));
+    EXPECT_EQ(verifyFailedLines() - before, 1);
+    EXPECT_FALSE(keys->read(QStringLiteral("private_pin")).has_value());
+    EXPECT_THROW(syncWait(pins.setPin(QStringLiteral("5678"))), std::exception);
+    EXPECT_EQ(record(), stored);
+    // Removing the PIN is the way out.
+    syncWait(pins.clearPin());
+    syncWait(pins.setPin(QStringLiteral("5678")));
+    EXPECT_TRUE(syncWait(pins.verifyPin(QStringLiteral("5678"))));
+
+    // A folder that cannot be made (a file stands in its way) is no failure.
+    test::TempDir other;
+    QFile blocker(other.file(QStringLiteral("support")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DesktopFilePrivatePinStorage nowhere(keys, other.file(QStringLiteral("support")));
+    before = verifyFailedLines();
+    EXPECT_FALSE(syncWait(nowhere.verifyPin(QStringLiteral("1234"))));
+    EXPECT_EQ(verifyFailedLines() - before, 1);
+}

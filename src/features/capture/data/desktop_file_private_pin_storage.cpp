@@ -103,7 +103,7 @@ QCoro::Task<> DesktopFilePrivatePinStorage::setPin(QString pin) {
     // Named, not a temporary inside the co_await (g++ 12 would destroy it twice).
     auto work = [keyStore, support, path, pin] {
         const QString verifier = encodePinRecord(pin, SecureRandom::bytes(saltBytes));
-        DeviceKeyStorage storage(keyStore, support, kPurpose, {QStringLiteral("pin.key")});
+        DeviceKeyStorage storage(keyStore, support, kPurpose, {QStringLiteral("pin.key")}, {kRecordFile});
         const AesGcm::Sealed sealed = AesGcm::seal(storage.deviceKey(), verifier.toUtf8());
         // Members in this order; base64 needs no JSON escaping.
         const QByteArray json = "{\"nonce\":\"" + sealed.nonce.toBase64() + "\",\"mac\":\"" +
@@ -117,7 +117,13 @@ QCoro::Task<> DesktopFilePrivatePinStorage::setPin(QString pin) {
 }
 
 QCoro::Task<bool> DesktopFilePrivatePinStorage::verifyPin(QString pin) {
-    ensureFolder();
+    // Never fails: a folder that cannot be made is a record that is not there.
+    try {
+        ensureFolder();
+    } catch (const std::exception& e) {
+        VelkarisLog::d(kTag, QStringLiteral("verify failed: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
     const QString path = recordPath();
     // Without a record nothing else happens: no device key is made.
     if (!QFile::exists(path))
@@ -139,8 +145,13 @@ QCoro::Task<bool> DesktopFilePrivatePinStorage::verifyPin(QString pin) {
             const QByteArray cipher = base64Member(object, "cipher");
             const QByteArray nonce = base64Member(object, "nonce");
             const QByteArray mac = base64Member(object, "mac");
-            DeviceKeyStorage storage(keyStore, support, kPurpose, {QStringLiteral("pin.key")});
-            const std::optional<QByteArray> plain = AesGcm::open(storage.deviceKey(), nonce, cipher, mac);
+            DeviceKeyStorage storage(keyStore, support, kPurpose, {QStringLiteral("pin.key")}, {kRecordFile});
+            // A record without its key can never verify; making a new key
+            // would only lock it away for good.
+            const std::optional<QByteArray> key = storage.existingDeviceKey();
+            if (!key)
+                throw std::runtime_error("the device key of the PIN record is missing");
+            const std::optional<QByteArray> plain = AesGcm::open(*key, nonce, cipher, mac);
             if (!plain)
                 throw std::runtime_error("the PIN record failed authentication");
             QStringDecoder decoder(QStringDecoder::Utf8);

@@ -3,7 +3,6 @@
 namespace velkaris {
 
 QCoro::Task<std::int64_t> EntryViewsRepository::recordView(std::int64_t entryId) {
-    static const TableSet writes{QStringLiteral("entry_views")};
     const Instant now = m_clock->now();
     auto job = [entryId, now](SqlConnection& c) {
         SqlStatement st = c.prepare(
@@ -17,7 +16,7 @@ QCoro::Task<std::int64_t> EntryViewsRepository::recordView(std::int64_t entryId)
         }
         return count;
     };
-    auto task = m_db->run(std::move(job), writes);
+    auto task = m_db->run(std::move(job));
     co_return co_await std::move(task);
 }
 

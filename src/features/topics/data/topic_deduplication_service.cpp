@@ -9,9 +9,6 @@
 
 namespace velkaris {
 
-const TableSet TopicDeduplicationService::kWrites{QStringLiteral("topics"), QStringLiteral("topic_members"),
-                                                  QStringLiteral("topic_views")};
-
 namespace topic_dedup_detail {
 
 // Per topic, the entries that carry at least one of its "in" tags. Every link
@@ -298,7 +295,7 @@ QCoro::Task<int> TopicDeduplicationService::run(std::vector<QSet<QString>> deriv
         VelkarisLog::i(kLogTag, mergingLine(*snap, group, duplicates));
         const QString keeper = group.keeperUid;
         auto merge = [keeper, duplicates](SqlConnection& c) { return mergeGroup(c, keeper, duplicates); };
-        auto mergeTask = m_db->run(std::move(merge), kWrites);
+        auto mergeTask = m_db->run(std::move(merge));
         total += co_await std::move(mergeTask);
     }
     co_return total;
@@ -344,7 +341,7 @@ QCoro::Task<int> TopicDeduplicationService::mergeSuggestion(TopicMergeSuggestion
     }
     const QString keeper = suggestion.starredUid;
     auto merge = [keeper, others](SqlConnection& c) { return mergeGroup(c, keeper, others); };
-    auto task = m_db->run(std::move(merge), kWrites);
+    auto task = m_db->run(std::move(merge));
     co_return co_await std::move(task);
 }
 

@@ -36,7 +36,6 @@ class TopicDeduplicationService {
 public:
     explicit TopicDeduplicationService(std::shared_ptr<DbWorker> db) : m_db(std::move(db)) {}
 
-    static const TableSet kWrites;
     static inline const QString kLogTag = QStringLiteral("Topics");
 
     // Merges every group it may; returns the number of topics merged away.

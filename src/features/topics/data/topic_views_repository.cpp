@@ -3,7 +3,6 @@
 namespace velkaris {
 
 QCoro::Task<std::int64_t> TopicViewsRepository::recordOpen(QString topicUid) {
-    static const TableSet writes{QStringLiteral("topic_views")};
     const Instant now = m_clock->now();
     auto job = [topicUid, now](SqlConnection& c) {
         SqlStatement st = c.prepare(
@@ -17,7 +16,7 @@ QCoro::Task<std::int64_t> TopicViewsRepository::recordOpen(QString topicUid) {
         }
         return count;
     };
-    auto task = m_db->run(std::move(job), writes);
+    auto task = m_db->run(std::move(job));
     co_return co_await std::move(task);
 }
 

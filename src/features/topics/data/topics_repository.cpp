@@ -10,8 +10,6 @@
 
 namespace velkaris {
 
-const TableSet TopicsRepository::kTopicTables{QStringLiteral("topics"), QStringLiteral("topic_members")};
-
 // Awaited tasks and job bodies are named locals: g++ 12 destroys temporaries
 // of a co_await expression twice.
 
@@ -30,15 +28,13 @@ QString TopicsRepository::uidForTags(const QStringList& tags) {
 }
 
 std::shared_ptr<WatchedQuery<std::vector<Topic>>> TopicsRepository::watchVisibleTopics() {
-    static const TableSet reads{QStringLiteral("topics")};
     return m_db->watch<std::vector<Topic>>(
-        reads, [](SqlConnection& c) { return TopicStore(c).topicsByDismissed(false); });
+        [](SqlConnection& c) { return TopicStore(c).topicsByDismissed(false); });
 }
 
 std::shared_ptr<WatchedQuery<std::vector<Topic>>> TopicsRepository::watchDismissedTopics() {
-    static const TableSet reads{QStringLiteral("topics")};
     return m_db->watch<std::vector<Topic>>(
-        reads, [](SqlConnection& c) { return TopicStore(c).topicsByDismissed(true); });
+        [](SqlConnection& c) { return TopicStore(c).topicsByDismissed(true); });
 }
 
 QCoro::Task<std::optional<Topic>> TopicsRepository::getByUid(QString uid) {
@@ -142,7 +138,7 @@ QCoro::Task<> TopicsRepository::applyMatches(std::vector<ExistingTopicRef> dismi
                 topics_repository_detail::applyOneMatch(store, pending[i], now, true);
             });
         };
-        auto writeTask = m_db->run(std::move(write), kTopicTables);
+        auto writeTask = m_db->run(std::move(write));
         co_await std::move(writeTask);
     }
 
@@ -162,7 +158,7 @@ QCoro::Task<Topic> TopicsRepository::createTopic(QString name, QStringList tags)
             return *store.topicByUid(uidForTags(tags));
         });
     };
-    auto task = m_db->run(std::move(job), kTopicTables);
+    auto task = m_db->run(std::move(job));
     co_return co_await std::move(task);
 }
 
@@ -171,14 +167,14 @@ QCoro::Task<> TopicsRepository::applyAutoMembership(QStringList tags, QString to
     auto job = [tags, topicUid, now](SqlConnection& c) {
         c.transaction([&] { TopicStore(c).applyAutoMembership(tags, topicUid, now, true); });
     };
-    auto task = m_db->run(std::move(job), kTopicTables);
+    auto task = m_db->run(std::move(job));
     co_await std::move(task);
 }
 
 QCoro::Task<> TopicsRepository::applySuggestedName(QString uid, QString name) {
     const Instant now = m_clock->now();
     auto job = [uid, name, now](SqlConnection& c) { TopicStore(c).applySuggestedName(uid, name, now, true); };
-    auto task = m_db->run(std::move(job), kTopicTables);
+    auto task = m_db->run(std::move(job));
     co_await std::move(task);
 }
 
@@ -187,7 +183,7 @@ QCoro::Task<> TopicsRepository::setFlag(QString uid, QString column, bool value)
     // `column` is one of this file's fixed names, never outside input.
     const QString sql = QStringLiteral("UPDATE topics SET %1 = ?, updated_at = ? WHERE uid = ?").arg(column);
     std::vector<SqlValue> params{std::int64_t(value ? 1 : 0), now.seconds(), uid};
-    auto task = m_db->execute(sql, params, kTopicTables);
+    auto task = m_db->execute(sql, params);
     co_await std::move(task);
     auto notify = notifyTopicsChanged();
     co_await std::move(notify);
@@ -232,7 +228,7 @@ QCoro::Task<QStringList> TopicsRepository::addManualMembers(QStringList tags, QS
             store.setTopicUpdatedAt(topicUid, now);
         });
     };
-    auto task = m_db->run(std::move(job), kTopicTables);
+    auto task = m_db->run(std::move(job));
     co_await std::move(task);
     auto notify = notifyTopicsChanged();
     co_await std::move(notify);
@@ -259,7 +255,7 @@ QCoro::Task<bool> TopicsRepository::removeMemberTag(QString tag, QString topicUi
             return false;
         });
     };
-    auto task = m_db->run(std::move(job), kTopicTables);
+    auto task = m_db->run(std::move(job));
     const bool removed = co_await std::move(task);
     if (!removed)
         co_return false;

@@ -40,7 +40,6 @@ public:
     DbWorker& database() { return *m_db; }
     void setOnTopicsChanged(ChangeCallback callback) { m_onTopicsChanged = std::move(callback); }
 
-    static const TableSet kTopicTables;
     // The namespace of topic uids, one of the system's fixed identifiers.
     static inline const QString kUidNamespace = QStringLiteral("6f1c9a2e-7b4d-4e91-9c3a-00000000c002");
 

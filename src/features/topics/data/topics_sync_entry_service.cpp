@@ -162,7 +162,7 @@ QCoro::Task<std::int64_t> TopicsSyncEntryService::insertSingleton(QString conten
             return entryId;
         });
     };
-    auto task = m_db->run(std::move(job), EntriesRepository::kEntryTables);
+    auto task = m_db->run(std::move(job));
     co_return co_await std::move(task);
 }
 
@@ -218,7 +218,7 @@ QCoro::Task<> TopicsSyncEntryService::applyPayload(TopicsSyncPayload payload) {
     auto job = [topics = payload.topics](SqlConnection& c) {
         TopicStore::runSteps(c, topics.size(), [&](size_t i) { applyTopic(c, topics[i]); });
     };
-    auto task = m_db->run(std::move(job), TopicsRepository::kTopicTables);
+    auto task = m_db->run(std::move(job));
     co_await std::move(task);
 
     TopicDeduplicationService dedup(m_db);

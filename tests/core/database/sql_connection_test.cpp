@@ -1,0 +1,127 @@
+#include "core/database/sql_connection.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace velkaris;
+
+namespace {
+
+class Marker : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Connection : ::testing::Test {
+    test::TempDir dir;
+    std::unique_ptr<SqlConnection> c = [this] {
+        auto conn = SqlConnection::open(dir.file(QStringLiteral("c.db")));
+        conn->exec(QStringLiteral("PRAGMA foreign_keys = ON;"
+                                  "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT UNIQUE);"
+                                  "CREATE TABLE parts (id INTEGER PRIMARY KEY, "
+                                  "  note_id INTEGER NOT NULL REFERENCES notes (id) ON DELETE CASCADE);"
+                                  "CREATE TABLE other (x INTEGER)"));
+        return conn;
+    }();
+
+    void add(const char* body) {
+        c->execute(QStringLiteral("INSERT INTO notes (body) VALUES (?)"), {QString::fromLatin1(body)});
+    }
+    QStringList bodies() {
+        QStringList out;
+        for (const auto& row : c->query(QStringLiteral("SELECT body FROM notes ORDER BY id")))
+            out << std::get<QString>(row.values.at(0));
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(Connection, ACaughtFailureInAnInnerTransactionLeavesTheOuterOneWhole) {
+    c->transaction([&] {
+        add("before");
+        try {
+            c->transaction([&] {
+                add("inner");
+                throw Marker("inner failure");
+            });
+        } catch (const Marker&) {
+        }
+        // A statement error inside the inner one is caught the same way.
+        try {
+            c->transaction([&] { add("before"); });
+        } catch (const SqlException&) {
+        }
+        EXPECT_EQ(c->transactionDepth(), 1);
+        add("after");
+    });
+    EXPECT_EQ(bodies(), (QStringList{"before", "after"}));
+    EXPECT_FALSE(c->inTransaction());
+    EXPECT_EQ(c->transactionDepth(), 0);
+}
+
+TEST_F(Connection, AnOuterFailureRollsBackWhatInnerTransactionsCommitted) {
+    EXPECT_THROW(c->transaction([&] {
+        add("outer");
+        c->transaction([&] { add("inner"); });
+        throw Marker("outer failure");
+    }),
+                 Marker);
+    EXPECT_TRUE(bodies().isEmpty());
+    // And the connection is usable as before.
+    c->transaction([&] { add("later"); });
+    EXPECT_EQ(bodies(), (QStringList{"later"}));
+}
+
+TEST_F(Connection, PrepareRefusesMoreThanOneStatement) {
+    EXPECT_THROW(c->execute(QStringLiteral("INSERT INTO notes (body) VALUES ('a'); DELETE FROM notes")),
+                 SqlException);
+    EXPECT_TRUE(bodies().isEmpty()) << "not even the first statement runs";
+    // Trailing semicolons, blanks and comments are no second statement.
+    c->execute(QStringLiteral("INSERT INTO notes (body) VALUES ('b');  ; -- done\n /* really */"));
+    EXPECT_EQ(bodies(), (QStringList{"b"}));
+    EXPECT_THROW(c->prepare(QStringLiteral("  -- nothing")), SqlException);
+}
+
+TEST_F(Connection, ReportsTheTablesAStatementChangedCascadesAndWholeTableDeletesIncluded) {
+    add("a");
+    c->execute(QStringLiteral("INSERT INTO parts (note_id) VALUES (1), (1)"));
+    c->takeChangedTables();
+
+    c->execute(QStringLiteral("DELETE FROM notes WHERE id = 1"));
+    EXPECT_EQ(c->takeChangedTables(), (QSet<QString>{"notes", "parts"}));
+
+    c->execute(QStringLiteral("INSERT INTO other VALUES (1), (2)"));
+    c->takeChangedTables();
+    // A delete without a condition empties the table in one step.
+    c->execute(QStringLiteral("DELETE FROM other"));
+    EXPECT_EQ(c->takeChangedTables(), (QSet<QString>{"other"}));
+    // A delete that removes nothing changes nothing.
+    c->execute(QStringLiteral("DELETE FROM other"));
+    c->execute(QStringLiteral("UPDATE notes SET body = 'x' WHERE id = 99"));
+    EXPECT_TRUE(c->takeChangedTables().isEmpty());
+}
+
+TEST_F(Connection, ReportsTheTablesAQueryRead) {
+    c->takeReadTables();
+    c->query(QStringLiteral("SELECT count(*) FROM parts"));
+    EXPECT_EQ(c->takeReadTables(), (QSet<QString>{"parts"}));
+    c->query(QStringLiteral("SELECT n.body FROM notes n WHERE EXISTS (SELECT 1 FROM other)"));
+    EXPECT_EQ(c->takeReadTables(), (QSet<QString>{"notes", "other"}));
+}
+
+TEST_F(Connection, AStatementAfterSQLiteEndedTheTransactionDoesNotCommitOnItsOwn) {
+    EXPECT_THROW(c->transaction([&] {
+        add("first");
+        // As a full disk or an I/O error would: SQLite rolls back on its own.
+        c->exec(QStringLiteral("ROLLBACK"));
+    }),
+                 SqlException);
+    EXPECT_THROW(c->transaction([&] {
+        c->exec(QStringLiteral("ROLLBACK"));
+        add("second");
+    }),
+                 SqlException);
+    EXPECT_TRUE(bodies().isEmpty());
+    EXPECT_EQ(c->transactionDepth(), 0);
+}
