@@ -170,3 +170,35 @@ TEST_F(Worker, JobsAfterCloseFail) {
     syncWait(db.close());
     EXPECT_THROW(syncWait(db.query(QStringLiteral("SELECT 1"))), DatabaseClosedException);
 }
+
+// Lists learn from SQLite what each job changed: rows a foreign-key cascade
+// removes refresh the lists that read them, though no writer named them.
+TEST(WorkerChangeTracking, ACascadeDeleteRefreshesTheListsThatReadTheChildTable) {
+    test::TempDir dir;
+    DbWorker db([path = dir.file(QStringLiteral("c.db"))] {
+        auto c = SqlConnection::open(path);
+        c->exec(QStringLiteral("PRAGMA foreign_keys = ON;"
+                               "CREATE TABLE notes (id INTEGER PRIMARY KEY);"
+                               "CREATE TABLE parts (note_id INTEGER REFERENCES notes (id) ON DELETE CASCADE);"
+                               "CREATE TABLE other (x INTEGER);"
+                               "INSERT INTO notes VALUES (1); INSERT INTO parts VALUES (1), (1)"));
+        return c;
+    });
+    auto parts = db.watch<qint64>([](SqlConnection& c) {
+        return std::get<std::int64_t>(*c.scalar(QStringLiteral("SELECT count(*) FROM parts")));
+    });
+    for (int i = 0; i < 200 && parts->runCount() < 1; ++i)
+        test::pumpEvents(5);
+    ASSERT_EQ(parts->state().value(), 2);
+    EXPECT_EQ(parts->reads(), (TableSet{QStringLiteral("parts")}));
+
+    syncWait(db.execute(QStringLiteral("INSERT INTO other VALUES (1)")));
+    test::pumpEvents(30);
+    EXPECT_EQ(parts->runCount(), 1) << "a write elsewhere leaves the list alone";
+
+    syncWait(db.execute(QStringLiteral("DELETE FROM notes WHERE id = 1")));
+    for (int i = 0; i < 200 && parts->runCount() < 2; ++i)
+        test::pumpEvents(5);
+    EXPECT_EQ(parts->runCount(), 2);
+    EXPECT_EQ(parts->state().value(), 0);
+}
