@@ -65,7 +65,7 @@ void prepareCollection(const QProcessEnvironment& env) {
                    "WHERE derived_from_entry_id IS NULL AND id % 20 < 3");
             return 0;
         };
-        await(worker->transaction(std::move(attachments), EntriesRepository::kEntryTables));
+        await(worker->transaction(std::move(attachments)));
         await(worker->close());
     }
     QCoreApplication::setOrganizationName(org);

@@ -3,6 +3,7 @@
 #include "app/instance_lock.h"
 #include "app/quit_signal_handler.h"
 #include "app/velkaris_app.h"
+#include "core/database/database_provider.h"
 #include "core/blockchain/contract_config.h"
 #include "core/blockchain/wallet_service.h"
 #include "core/debug/log_frame_filter.h"
@@ -138,6 +139,9 @@ int runApplication() {
     delete root;
     // The window's last save may still be on its way to the file.
     prefs->flush();
+    // A task still waiting at the end of the run may hold the database; it is
+    // closed here all the same, so the run ends with the file whole.
+    container.read(databaseProvider)->shutdown();
     return code;
 }
 

@@ -134,7 +134,9 @@ DbWorker::DbWorker(Opener opener, QObject* parent) : QObject(parent), m_shared(s
     m_shared->thread->start();
 }
 
-DbWorker::~DbWorker() {
+DbWorker::~DbWorker() { shutdown(); }
+
+void DbWorker::shutdown() {
     {
         std::lock_guard<std::mutex> guard(m_shared->mutex);
         m_shared->stopping = true;
@@ -157,9 +159,21 @@ void DbWorker::submit(std::function<void(SqlConnection&)> body, std::function<vo
     ++m_pending;
     {
         std::lock_guard<std::mutex> guard(m_shared->mutex);
-        m_shared->queue.push_back(Job{std::move(body), std::move(done)});
+        if (!m_shared->stopping) {
+            m_shared->queue.push_back(Job{std::move(body), std::move(done)});
+            m_shared->wake.notify_one();
+            return;
+        }
     }
-    m_shared->wake.notify_one();
+    // After shutdown nothing runs any more; the caller hears so on the next turn.
+    QPointer<DbWorker> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, done = std::move(done)] {
+            if (self)
+                self->finishJob(done, std::make_exception_ptr(DatabaseClosedException()), {});
+        },
+        Qt::QueuedConnection);
 }
 
 void DbWorker::finishJob(const std::function<void(std::exception_ptr)>& done, std::exception_ptr error,

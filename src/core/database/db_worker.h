@@ -118,6 +118,12 @@ public:
     // had not reached this thread are dropped.
     ~DbWorker() override;
 
+    // What the destructor does, for an owner that cannot be sure it holds the
+    // last reference (a task still waiting at the end of the run): the queued
+    // jobs run, the connection closes (folding its write-ahead log into the
+    // file), and later jobs fail with DatabaseClosedException.
+    void shutdown();
+
     // Registers the opening hook. Must be called before the first job;
     // afterwards it throws std::logic_error.
     void setOpeningHook(OpeningHook hook);

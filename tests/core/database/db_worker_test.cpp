@@ -202,3 +202,12 @@ TEST(WorkerChangeTracking, ACascadeDeleteRefreshesTheListsThatReadTheChildTable)
     EXPECT_EQ(parts->runCount(), 2);
     EXPECT_EQ(parts->state().value(), 0);
 }
+
+TEST_F(Worker, ShutdownRunsTheQueuedWritesAndRefusesLaterJobs) {
+    auto queued = insertNote(1);
+    db.shutdown();
+    EXPECT_EQ(syncWait(std::move(queued)), 1);
+    EXPECT_THROW(syncWait(db.query(QStringLiteral("SELECT 1"))), DatabaseClosedException);
+    auto reopened = SqlConnection::open(dir.file(QStringLiteral("w.db")));
+    EXPECT_EQ(std::get<std::int64_t>(*reopened->scalar(QStringLiteral("SELECT count(*) FROM notes"))), 1);
+}
