@@ -7,7 +7,7 @@ using namespace velkaris;
 
 namespace {
 
-class Marker : public std::runtime_error {
+class InnerFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -43,9 +43,9 @@ TEST_F(Connection, ACaughtFailureInAnInnerTransactionLeavesTheOuterOneWhole) {
         try {
             c->transaction([&] {
                 add("inner");
-                throw Marker("inner failure");
+                throw InnerFailure("inner failure");
             });
-        } catch (const Marker&) {
+        } catch (const InnerFailure&) {
         }
         // A statement error inside the inner one is caught the same way.
         try {
@@ -64,9 +64,9 @@ TEST_F(Connection, AnOuterFailureRollsBackWhatInnerTransactionsCommitted) {
     EXPECT_THROW(c->transaction([&] {
         add("outer");
         c->transaction([&] { add("inner"); });
-        throw Marker("outer failure");
+        throw InnerFailure("outer failure");
     }),
-                 Marker);
+                 InnerFailure);
     EXPECT_TRUE(bodies().isEmpty());
     // And the connection is usable as before.
     c->transaction([&] { add("later"); });
