@@ -3,6 +3,7 @@
 #include "shared/widgets/font_icon.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QPalette>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -369,6 +370,12 @@ EditorDelta EditorDocumentBridge::read(const QTextDocument& document) {
     using editor_bridge_detail::Op;
     EditorDelta delta;
     delta.ops.reserve(size_t(document.blockCount()) * 3);
+    struct InlineFormat {
+        EditorDelta::Attributes attributes;
+        QString imageSource;
+        bool isImage;
+    };
+    QHash<int, InlineFormat> inlineByFormat;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const EditorDelta::Attributes line = lineAttributes(block);
         if (block.blockFormat().boolProperty(kDividerProperty)) {
@@ -380,19 +387,28 @@ EditorDelta EditorDocumentBridge::read(const QTextDocument& document) {
             const QTextFragment frag = it.fragment();
             if (!frag.isValid())
                 continue;
-            const QTextCharFormat cf = frag.charFormat();
+            // Runs share few formats: their attributes are worked out once
+            // per format of the document.
+            const int formatIndex = frag.charFormatIndex();
+            auto known = inlineByFormat.constFind(formatIndex);
+            if (known == inlineByFormat.constEnd()) {
+                const QTextCharFormat f = frag.charFormat();
+                known = inlineByFormat.insert(formatIndex,
+                                              {inlineAttributes(f),
+                                               f.isImageFormat() ? f.toImageFormat().name() : QString(),
+                                               f.isImageFormat()});
+            }
             const QString text = frag.text();
-            if (cf.isImageFormat()) {
-                const QString source = cf.toImageFormat().name();
-                EditorDelta::Attributes ia =
-                    line.codeBlock ? EditorDelta::Attributes{} : inlineAttributes(cf);
+            if (known->isImage) {
+                const QString& source = known->imageSource;
+                const EditorDelta::Attributes ia =
+                    line.codeBlock ? EditorDelta::Attributes{} : known->attributes;
                 for (QChar ch : text)
                     if (ch == editor_bridge_detail::kObjectReplacement)
                         delta.ops.push_back(Op::image(source, ia));
                 continue;
             }
-            const EditorDelta::Attributes ia =
-                line.codeBlock ? EditorDelta::Attributes{} : inlineAttributes(cf);
+            const EditorDelta::Attributes ia = line.codeBlock ? EditorDelta::Attributes{} : known->attributes;
             // A line separator (Shift+Enter) ends a line of the same kind.
             qsizetype start = 0;
             for (qsizetype i = 0; i <= text.size(); ++i) {

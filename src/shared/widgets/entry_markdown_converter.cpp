@@ -570,12 +570,16 @@ bool startsCharacterReference(QStringView text, qsizetype at) {
 }
 
 void appendEscaped(QString& out, QStringView text) {
+    qsizetype copied = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (needsEscape(c) || (c == u'&' && startsCharacterReference(text, i)))
+        if (needsEscape(c) || (c == u'&' && startsCharacterReference(text, i))) {
+            out += text.mid(copied, i - copied);
             out += QLatin1Char('\\');
-        out += c;
+            copied = i;
+        }
     }
+    out += text.mid(copied);
 }
 
 // A link target as written between the parentheses. One with blanks, line
@@ -1081,24 +1085,35 @@ EditorDelta EntryMarkdownConverter::indentTasksUnderTodoHeadings(const EditorDel
 QString EntryMarkdownConverter::editorMarkdownToTodoBlocks(const QString& text) {
     if (!entry_markdown_detail::containsTaskMarker(text))
         return text;
-    QStringList lines = text.split(QLatin1Char('\n'));
+    // One pass over the lines, copying each into the result.
+    QString out;
+    out.reserve(text.size());
     bool inTaskBlock = false;
-    for (QString& line : lines) {
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype lf = text.indexOf(QLatin1Char('\n'), pos);
+        const QStringView line = QStringView(text).mid(pos, lf < 0 ? -1 : lf - pos);
         if (entry_markdown_detail::atxHeadingPrefixLength(line) > 0) {
             if (entry_markdown_detail::containsTaskMarker(line)) {
-                line = restoreTodoHeading(line);
+                out += restoreTodoHeading(line.toString());
                 inTaskBlock = true;
             } else {
+                out += line;
                 inTaskBlock = false;
             }
-            continue;
+        } else if (inTaskBlock && line.size() >= 9 && line.startsWith(QLatin1String("    - [")) &&
+                   (line[7] == u' ' || line[7] == u'x' || line[7] == u'X') && line[8] == u']') {
+            // Takes back the level a first-level task line got under its heading.
+            out += line.mid(4);
+        } else {
+            out += line;
         }
-        // Takes back the level a first-level task line got under its heading.
-        if (inTaskBlock && line.size() >= 9 && line.startsWith(QLatin1String("    - [")) &&
-            (line[7] == u' ' || line[7] == u'x' || line[7] == u'X') && line[8] == u']')
-            line.remove(0, 4);
+        if (lf < 0)
+            break;
+        out += QLatin1Char('\n');
+        pos = lf + 1;
     }
-    return lines.join(QLatin1Char('\n'));
+    return out;
 }
 
 QString EntryMarkdownConverter::restoreTodoHeading(const QString& line) {
@@ -1123,28 +1138,30 @@ QString EntryMarkdownConverter::restoreTodoHeading(const QString& line) {
 }
 
 QString EntryMarkdownConverter::restorePriorityMarks(const QString& text) {
-    if (!text.contains(QLatin1String("\\! ")))
+    const QLatin1String escapedMark("\\! ");
+    qsizetype hit = text.indexOf(escapedMark);
+    if (hit < 0)
         return text;
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        // A checkbox at any indentation, then the escaped mark.
-        qsizetype i = 0;
-        while (i < line.size() && entry_markdown_detail::isPatternSpace(line[i]))
+    // Only the escaped marks that directly follow a checkbox at the start of
+    // their line ("- [ ] " at any indentation) lose their backslash.
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (; hit >= 0; hit = text.indexOf(escapedMark, hit + 3)) {
+        const qsizetype lineStart = hit == 0 ? 0 : text.lastIndexOf(QLatin1Char('\n'), hit - 1) + 1;
+        qsizetype i = lineStart;
+        while (i < hit && entry_markdown_detail::isPatternSpace(text[i]))
             ++i;
-        if (line.size() - i < 9)
+        if (hit - i != 6 || text[i] != u'-' || text[i + 1] != u' ' || text[i + 2] != u'[')
             continue;
-        if (line[i] != u'-' || line[i + 1] != u' ' || line[i + 2] != u'[')
+        const QChar state = text[i + 3];
+        if ((state != u' ' && state != u'x' && state != u'X') || text[i + 4] != u']' || text[i + 5] != u' ')
             continue;
-        const QChar state = line[i + 3];
-        if (state != u' ' && state != u'x' && state != u'X')
-            continue;
-        if (line[i + 4] != u']' || line[i + 5] != u' ')
-            continue;
-        if (line[i + 6] != u'\\' || line[i + 7] != u'!' || line[i + 8] != u' ')
-            continue;
-        line.remove(i + 6, 1);
+        out += QStringView(text).mid(copied, hit - copied);
+        copied = hit + 1; // drop the backslash
     }
-    return lines.join(QLatin1Char('\n'));
+    out += QStringView(text).mid(copied);
+    return out;
 }
 
 } // namespace velkaris
