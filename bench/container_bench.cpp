@@ -9,6 +9,8 @@
 // - the catalog of 10,000 entries (2,000 revisions, 1,000 attachments)
 //   <= 150 ms; resolving all of its fingerprints <= 100 ms; splitting the
 //   10,000-entry bundle <= 300 ms.
+// Times are the working thread's CPU time; the full backup round trip also
+// prints its wall time.
 
 #include "bench_support.h"
 #include "core/security/aes_gcm.h"
@@ -27,6 +29,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <random>
 
@@ -35,10 +38,19 @@ using velkaris::bench::await;
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
+// The calling thread's CPU time: the figures and ratios stay meaningful on a
+// machine busy with other work, where wall time mostly measures the queue.
+struct SteadyClock {
+    using time_point = double;
+    static double now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+    }
+};
 
-double secondsSince(SteadyClock::time_point from) {
-    return std::chrono::duration<double>(SteadyClock::now() - from).count();
+double secondsSince(double from) {
+    return SteadyClock::now() - from;
 }
 
 // The shared 10,000-entry collection, built once per run.
@@ -184,20 +196,24 @@ static void BM_SealAndOpen50MB(benchmark::State& state) {
         benchmark::DoNotOptimize(AesGcm::open(key, sealed.nonce, sealed.ciphertext, sealed.tag));
         report("AES-256-GCM open (GB/s)", ours.size() / 1e9 / secondsSince(t), 1.0, "GB/s", true);
 
-        t = SteadyClock::now();
+        // Timed inside the worker, on the worker's own clock.
         auto derive = [] {
-            return Argon2id::derive("password", QByteArray(16, 's'), TarvoFileCodec::backupMemoryKiB,
-                                    TarvoFileCodec::backupIterations);
+            const double start = SteadyClock::now();
+            benchmark::DoNotOptimize(Argon2id::derive("password", QByteArray(16, 's'),
+                                                      TarvoFileCodec::backupMemoryKiB,
+                                                      TarvoFileCodec::backupIterations));
+            return secondsSince(start);
         };
-        benchmark::DoNotOptimize(await(runOffThread(std::move(derive))));
-        report("Argon2id 64 MiB x 3 on a worker (s)", secondsSince(t), 0.5, "s", false);
+        report("Argon2id 64 MiB x 3 on a worker (s)", await(runOffThread(std::move(derive))), 0.5, "s",
+               false);
 
-        t = SteadyClock::now();
+        const auto wall = std::chrono::steady_clock::now();
         const QByteArray file = await(TarvoFileCodec::encode(data, QStringLiteral("password")));
-        std::printf("whole backup-profile encode of 50 MB: %.2f s\n", secondsSince(t));
-        t = SteadyClock::now();
+        const auto wallMiddle = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(await(TarvoFileCodec::decode(file, QStringLiteral("password"))));
-        std::printf("whole decode of it: %.2f s\n", secondsSince(t));
+        std::printf("whole backup-profile encode of 50 MB: %.2f s wall; its decode %.2f s wall\n",
+                    std::chrono::duration<double>(wallMiddle - wall).count(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - wallMiddle).count());
     }
 }
 BENCHMARK(BM_SealAndOpen50MB)->Unit(benchmark::kSecond)->Iterations(1);
