@@ -19,10 +19,13 @@
 #include "platform/platform_brightness.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
 
 namespace velkaris {
 
@@ -35,10 +38,23 @@ QCoro::Task<> warmProofStack() {
     co_await WalletService::instance().init();
 }
 
-// Tells a later start that could not reach the running one, in the
-// language of the system (the preferences are not read: nothing is touched).
-int reportUnansweredInstance(const QString& detail) {
-    AppTranslations::apply(resolveAppLanguage(std::nullopt, systemUiLanguages()));
+// The stored language, read from the preference file without opening the
+// store (which may set a damaged file aside): a later start touches nothing.
+std::optional<QString> storedLanguageReadOnly(const QString& preferencesFile) {
+    QFile file(preferencesFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto json = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    const char* key = LocaleNotifier::kKey;
+    if (!json.is_object() || !json.contains(key) || !json[key].is_string())
+        return std::nullopt;
+    return QString::fromStdString(json[key].get<std::string>());
+}
+
+// Tells a later start that could not reach the running one, in the user's
+// language.
+int reportUnansweredInstance(const AppDirectories& dirs, const QString& detail) {
+    AppTranslations::apply(resolveAppLanguage(storedLanguageReadOnly(dirs.preferencesFile()), systemUiLanguages()));
     const QString message = QCoreApplication::translate(
         "InstanceLock", "Velkaris is already running but does not answer. Nothing was changed. Close the other "
                         "Velkaris window, or end its process, and start again.");
@@ -77,14 +93,14 @@ int runApplication() {
     try {
         instance = InstanceLock::acquire(dirs.applicationSupport());
     } catch (const std::exception& e) {
-        return reportUnansweredInstance(QString::fromUtf8(e.what()));
+        return reportUnansweredInstance(dirs, QString::fromUtf8(e.what()));
     }
     if (!instance) {
         if (InstanceLock::handOver(dirs.applicationSupport(), QCoreApplication::arguments().mid(1))) {
             VelkarisLog::i(QStringLiteral("App"), QStringLiteral("Handed over to the running instance"));
             return 0;
         }
-        return reportUnansweredInstance(QStringLiteral("the running instance did not take the hand-over"));
+        return reportUnansweredInstance(dirs, QStringLiteral("the running instance did not take the hand-over"));
     }
     instance->listen();
     // From here on a quit signal waits for the event loop, which closes the
