@@ -251,6 +251,23 @@ TEST_F(EntryMarkdownEditorTest, EnterContinuesListsWithAnOpenCheckbox) {
     EXPECT_EQ(text(), "- [x] done\n- [ ] next\n\nafter\n\n");
 }
 
+TEST_F(EntryMarkdownEditorTest, TheToolbarScrollsSidewaysWhenNarrow) {
+    open(QString());
+    editor->resize(260, 320);
+    test::pumpEvents(1);
+    auto* left = editor->findChild<QToolButton*>(QStringLiteral("toolbarScrollLeft"));
+    auto* right = editor->findChild<QToolButton*>(QStringLiteral("toolbarScrollRight"));
+    ASSERT_TRUE(left && right);
+    EXPECT_FALSE(left->isVisible());
+    ASSERT_TRUE(right->isVisible());
+    QTest::mouseClick(right, Qt::LeftButton);
+    EXPECT_GT(editor->toolbarScroller()->horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(left->isVisible());
+    editor->resize(700, 320);
+    test::pumpEvents(1);
+    EXPECT_FALSE(right->isVisible());
+}
+
 TEST_F(EntryMarkdownEditorTest, ADisabledEditorIgnoresClicksAndTyping) {
     open(QStringLiteral("fixed"), false);
     QTest::mouseClick(area()->viewport(), Qt::LeftButton, {}, QPoint(20, 15));
@@ -289,6 +306,35 @@ TEST_F(EntryMarkdownEditorTest, ListensToTheControllerItIsGiven) {
 }
 
 // The controller alone.
+
+// Everything the stored markdown carries survives the trip through the
+// editor's document: reading `text` right after loading gives what the
+// converter alone writes.
+TEST(EntryMarkdownEditorControllerTest, TheDocumentCarriesEveryConstruct) {
+    const QString zwsp(QChar(0x200B));
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"# One\n## Two\n### Three\n##### Five\n", "# One\n## Two\n### Three\n##### Five\n"},
+        {"- a\n    - b\n        - c\n- d", "- a\n    - b\n        - c\n- d\n\n"},
+        {"1. a\n    - x\n2. b\n    1. y\n    2. z\n3. c",
+         "1. a\n    - x\n2. b\n    1. y\n    2. z\n3. c\n\n"},
+        {"- [ ] open\n- [x] done\n    - [ ] nested", "- [ ] open\n- [x] done\n    - [ ] nested\n\n"},
+        {"> quoted\n> more\n\nafter", "> quoted\n> more\n\nafter\n\n"},
+        {"```sh\nls -la *.txt\n\necho `x`\n```", "```sh\nls -la *.txt\n\necho `x`\n```\n"},
+        {"_i_ **b** ~~s~~ `c` [l](https://x.org/a_b) **_both_**",
+         "_i_ **b** ~~s~~ `c` [l](https://x.org/a_b) **_both_**\n\n"},
+        {"![](pics/a.png)\n\n- - -\n\nend.", "![](pics/a.png)\n\n- - -\n\nend\\.\n\n"},
+        {"- [ ] # Shop\n- [ ] Milk\n- [x] ! Eggs\n\n## Other\n- [ ] Soap",
+         "- [ ] # Shop\n- [ ] Milk\n- [x] ! Eggs\n\n## Other\n- [ ] Soap\n\n"},
+        {"- [x] ! # Paid bills", "- [x] ! # Paid bills\n"},
+        {"a\n\n\n\nb", "a\n\n" + zwsp + "\n\nb\n\n"},
+    };
+    for (const auto& [stored, written] : cases) {
+        EntryMarkdownEditorController c(stored);
+        EXPECT_EQ(c.text().toStdString(), written.toStdString()) << stored.toStdString();
+        c.setText(c.text()); // and a second load changes nothing
+        EXPECT_EQ(c.text().toStdString(), written.toStdString()) << stored.toStdString();
+    }
+}
 
 TEST(EntryMarkdownEditorControllerTest, WritingTheSameMarkdownChangesNothing) {
     EntryMarkdownEditorController c(QStringLiteral("# Title\n- [ ] # Shop\n- [ ] ! Milk\n"));
