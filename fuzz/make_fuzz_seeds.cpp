@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets with the program's own writers:
 //   make_fuzz_seeds <folder>  ->  <folder>/<target>/seed-N
 
+#include "channel_value_bytes.h"
 #include "features/backup/data/lzma_alone.h"
 #include "features/backup/data/tarvo_parsed_file.h"
 #include "features/backup/domain/backup_bundle.h"
@@ -128,5 +129,43 @@ int main(int argc, char** argv) {
     full.remoteFileId = QStringLiteral("drive-id");
     full.fingerprints = {QStringLiteral("f1"), QStringLiteral("f2")};
     save(root, "file_meta_json", {meta.toJson(), full.toJson()});
+
+    // Shares: a full one, files with and without names, link extras.
+    const ChannelValue fullShare = ChannelValue::fromMap({
+        {"action", "send"},
+        {"mimeType", "text/plain"},
+        {"text", "  look at https://example.org/a?b=c  "},
+        {"subject", "Subject"},
+        {"title", "Title"},
+        {"referringPackage", "com.reader"},
+        {"referringAppLabel", "Reader"},
+        {"streams", ChannelValue::fromList({"https://example.org/a?b=c", ChannelValue::fromInt(3), "  "})},
+        {"files", ChannelValue::fromList({ChannelValue::fromMap({{"path", "/tmp/a/b.pdf"}}),
+                                          ChannelValue::fromMap({{"path", "/x"}, {"name", "X.txt"}})})},
+        {"extras", ChannelValue::fromMap({{" url ", "https://example.org/a?b=c"}, {"foo", "bar"}})},
+    });
+    const ChannelValue badShare = ChannelValue::fromMap({{"text", ChannelValue::fromInt(5)}});
+    std::vector<QByteArray> shares;
+    for (const ChannelValue& share : {fullShare, badShare}) {
+        QByteArray bytes;
+        fuzz::appendChannelValue(bytes, share);
+        shares.push_back(bytes);
+    }
+    save(root, "share_map", shares);
+
+    // Mail bodies: a forward with banner and signature, a reply under an
+    // "On ... wrote:" line, German headers with a footer; an even first byte
+    // reads the rest as UTF-8, a zero byte parts subject and body.
+    const auto mail = [](const char* subject, const char* body) {
+        return QByteArray(1, '\0') + QByteArray(subject) + QByteArray(1, '\0') + QByteArray(body);
+    };
+    save(root, "email_body",
+         {mail("Fwd: Budget", "See below.\n\n---------- Forwarded message ---------\nFrom: Anna <anna@x.de>\n"
+                              "Date: Mon\nSubject: Re: Budget\nTo: b@y.de\n\nNumbers &amp; more.\n\n--\nAnna"),
+          mail("Re: Treffen", "Passt.\r\n\r\nOn Tue, 4 Jun 2024, Eve <eve@x.de> wrote:\n> Treffen?\n"),
+          mail("WG: [ext] Plan", "Hallo\n\nVon: Ben\nGesendet: Montag\nBetreff: AW: Plan\n\nText\n\n"
+                                 "Anna Maria Muster\nanna@x.de\n\nTo unsubscribe click here\nAbmelden")});
+
+    save(root, "html_entities", {QByteArray("&amp;lt; &#65;&#x42; &#X41; &nbsp;&euro;&#1114112; &rdquo;")});
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "core/share/channel_value.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <cmath>
