@@ -3,8 +3,8 @@
 // Turns fuzz bytes into a channel value and back. One type byte (its low three
 // bits), then the value: null; a boolean byte; 8 bytes of integer or of
 // floating-point number; a text as a length byte and that many bytes read as
-// UTF-8 (a length from 0xF0 up picks a known key or link, 0xEF a text longer
-// than every bound); a byte buffer as a length byte and the bytes; a list or a
+// UTF-8 (a length from 0xF0 up picks a known key or link, 0xEF, once per
+// input, a text longer than every bound); a byte buffer as a length byte and the bytes; a list or a
 // map as a count byte and the items. Missing bytes read as zero; nesting stops
 // at a depth of 8.
 
@@ -61,7 +61,10 @@ public:
             const std::uint8_t length = byte();
             if (length >= 0xF0)
                 return ChannelValue::fromText(QString::fromLatin1(kShareWords[length - 0xF0]));
-            if (length == 0xEF) {
+            if (length == 0xEF && !m_longTextUsed) {
+                // Once only: a few bytes would otherwise stand for gigabytes,
+                // which no message of the native side can carry.
+                m_longTextUsed = true;
                 const std::uint8_t fill = byte();
                 return ChannelValue::fromText(QString(530000, QChar(fill ? fill : ' ')));
             }
@@ -99,6 +102,7 @@ private:
     const std::uint8_t* m_data;
     std::size_t m_size;
     std::size_t m_pos = 0;
+    bool m_longTextUsed = false;
 };
 
 // The reverse, for seeds: texts of the known words are written as their pick.
