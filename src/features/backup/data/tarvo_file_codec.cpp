@@ -94,8 +94,14 @@ QCoro::Task<QByteArray> TarvoFileCodec::encodeSyncDelta(QByteArray payload, QStr
                                      sealed.tag);
 }
 
-QCoro::Task<QByteArray> TarvoFileCodec::decode(QByteArray file, QString password,
-                                               SyncKeyLookup syncKeyLookup) {
+QCoro::Task<QByteArray> TarvoFileCodec::deriveFileKey(QString password, QByteArray salt,
+                                                      std::uint32_t iterations, std::uint32_t memoryKiB) {
+    co_return co_await tarvo_codec_detail::deriveKey(std::move(password), std::move(salt), iterations,
+                                                     memoryKiB);
+}
+
+QCoro::Task<QByteArray> TarvoFileCodec::decode(QByteArray file, QString password, SyncKeyLookup syncKeyLookup,
+                                               KeyDerivation derive) {
     TarvoParsedFile parsed = TarvoParsedFile::parse(file);
     file = QByteArray(); // the parts hold copies; keep one in memory, not two
 
@@ -104,6 +110,8 @@ QCoro::Task<QByteArray> TarvoFileCodec::decode(QByteArray file, QString password
     QByteArray key;
     if (syncKeyLookup && syncFast)
         key = co_await syncKeyLookup(password);
+    else if (derive)
+        key = co_await derive(password, parsed.salt, parsed.iterations, parsed.memoryKiB);
     else
         key = co_await tarvo_codec_detail::deriveKey(password, parsed.salt, parsed.iterations,
                                                      parsed.memoryKiB);

@@ -37,6 +37,10 @@ public:
 
     // Asks for the cached sync master key of a password.
     using SyncKeyLookup = std::function<QCoro::Task<QByteArray>(QString password)>;
+    // Derives the key of a file from its header's salt and cost; a caller
+    // that reads the same files again may answer from its own memo.
+    using KeyDerivation = std::function<QCoro::Task<QByteArray>(
+        QString password, QByteArray salt, std::uint32_t iterations, std::uint32_t memoryKiB)>;
 
     static QCoro::Task<QByteArray> encode(QByteArray payload, QString password);
     // `key` must be the sync master key of `password`; the password only
@@ -47,9 +51,12 @@ public:
     // lookup's key; every other file derives its key from its own header.
     // Header failures and a wrong password or damaged content throw
     // TarvoFormatException; failures of the derivation or lookup pass as
-    // they are.
-    static QCoro::Task<QByteArray> decode(QByteArray file, QString password,
-                                          SyncKeyLookup syncKeyLookup = {});
+    // they are. `derive` replaces the plain derivation from the header.
+    static QCoro::Task<QByteArray> decode(QByteArray file, QString password, SyncKeyLookup syncKeyLookup = {},
+                                          KeyDerivation derive = {});
+    // The Argon2id derivation of a file key, on a worker.
+    static QCoro::Task<QByteArray> deriveFileKey(QString password, QByteArray salt, std::uint32_t iterations,
+                                                 std::uint32_t memoryKiB);
 
     static QCoro::Task<QByteArray> deriveSyncMasterKey(QString password);
     // The first 16 bytes of SHA-256 over the label and the password's UTF-8.

@@ -20,7 +20,12 @@ QCoro::Task<QHash<QString, std::int64_t>> SyncEntrySizeEstimator::exportBytesByF
     const EntryList rows = co_await m_entries.getAllEntriesWithTags();
     const AttachmentsByEntryId attachments =
         groupAttachmentsByEntryId(co_await m_entries.listAllAttachments());
-    const QHash<std::int64_t, QString> fingerprints = canonicalEntryFingerprints(rows, attachments);
+    co_return exportBytesByFingerprint(rows, attachments, canonicalEntryFingerprints(rows, attachments));
+}
+
+QHash<QString, std::int64_t> SyncEntrySizeEstimator::exportBytesByFingerprint(
+    const std::vector<EntryWithTags>& rows, const QHash<std::int64_t, std::vector<Attachment>>& attachments,
+    const QHash<std::int64_t, QString>& fingerprints) {
     const std::vector<Attachment> none;
     QHash<QString, std::int64_t> sizes;
     sizes.reserve(static_cast<qsizetype>(rows.size()));
@@ -37,7 +42,7 @@ QCoro::Task<QHash<QString, std::int64_t>> SyncEntrySizeEstimator::exportBytesByF
         else
             *it = std::max(*it, estimate);
     }
-    co_return sizes;
+    return sizes;
 }
 
 QStringList sortFingerprintsByExportBytes(const OrderedStringSet& fingerprints,

@@ -5,6 +5,7 @@
 // library can be sized on every plan.
 
 #include "core/database/tables.h"
+#include "core/entry/entry_with_tags.h"
 #include "shared/utils/ordered_string_set.h"
 
 #include <QCoroTask>
@@ -34,6 +35,11 @@ public:
     // display row; the largest estimate wins where rows share a fingerprint.
     // Database failures pass through.
     QCoro::Task<QHash<QString, std::int64_t>> exportBytesByFingerprint();
+    // The same over rows already read and fingerprinted.
+    static QHash<QString, std::int64_t>
+    exportBytesByFingerprint(const std::vector<EntryWithTags>& rows,
+                             const QHash<std::int64_t, std::vector<Attachment>>& attachments,
+                             const QHash<std::int64_t, QString>& fingerprints);
 
 private:
     EntriesRepository& m_entries;

@@ -1,6 +1,6 @@
 #include "features/sync/data/sync_index_codec.h"
 
-#include "features/backup/data/tarvo_file_codec.h"
+#include "core/tasks/off_thread.h"
 #include "shared/utils/json_fields.h"
 #include "shared/utils/json_format_exception.h"
 
@@ -11,15 +11,21 @@ QString SyncIndexCodec::fileNameFor(const QString& syncInstanceKey) {
 }
 
 QCoro::Task<QByteArray> SyncIndexCodec::encode(SyncIndex index, QString password) {
-    co_return co_await TarvoFileCodec::encode(index.toJson(), password);
+    auto write = [index = std::move(index)] { return index.toJson(); };
+    QByteArray payload = co_await runOffThread(std::move(write));
+    co_return co_await TarvoFileCodec::encode(std::move(payload), password);
 }
 
-QCoro::Task<SyncIndex> SyncIndexCodec::decode(QByteArray bytes, QString password) {
-    const QByteArray payload = co_await TarvoFileCodec::decode(std::move(bytes), password);
-    const nlohmann::ordered_json json = JsonFields::parse(payload);
-    if (!json.is_object())
-        throw JsonFormatException("a sync index must be a JSON object");
-    co_return SyncIndex::fromJson(json);
+QCoro::Task<SyncIndex> SyncIndexCodec::decode(QByteArray bytes, QString password,
+                                              TarvoFileCodec::KeyDerivation derive) {
+    QByteArray payload = co_await TarvoFileCodec::decode(std::move(bytes), password, {}, std::move(derive));
+    auto read = [payload = std::move(payload)] {
+        const nlohmann::ordered_json json = JsonFields::parse(payload);
+        if (!json.is_object())
+            throw JsonFormatException("a sync index must be a JSON object");
+        return SyncIndex::fromJson(json);
+    };
+    co_return co_await runOffThread(std::move(read));
 }
 
 } // namespace velkaris

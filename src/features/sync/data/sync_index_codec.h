@@ -4,6 +4,7 @@
 // (random salt, full key derivation, LZMA), named after the device's sync
 // instance key.
 
+#include "features/backup/data/tarvo_file_codec.h"
 #include "features/sync/domain/sync_index.h"
 
 #include <QByteArray>
@@ -20,7 +21,11 @@ public:
     // Container failures (TarvoFormatException) pass unchanged; malformed
     // UTF-8 or JSON and a payload that is not an index object fail with
     // JsonFormatException.
-    static QCoro::Task<SyncIndex> decode(QByteArray bytes, QString password);
+    // `derive` lets a reader answer repeated derivations from a memo. The
+    // JSON is written and read on a worker: an index of many thousand
+    // fingerprints would otherwise hold up the interface.
+    static QCoro::Task<SyncIndex> decode(QByteArray bytes, QString password,
+                                         TarvoFileCodec::KeyDerivation derive = {});
 };
 
 } // namespace velkaris

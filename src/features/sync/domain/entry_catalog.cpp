@@ -52,7 +52,12 @@ QHash<std::int64_t, QString> canonicalEntryFingerprints(const std::vector<EntryW
 
 EntryCatalog buildCanonicalEntryCatalog(const std::vector<EntryWithTags>& entries,
                                         const AttachmentsByEntryId& attachments) {
-    const QHash<std::int64_t, QString> fingerprints = canonicalEntryFingerprints(entries, attachments);
+    return buildCanonicalEntryCatalog(entries, attachments, canonicalEntryFingerprints(entries, attachments));
+}
+
+EntryCatalog buildCanonicalEntryCatalog(const std::vector<EntryWithTags>& entries,
+                                        const AttachmentsByEntryId& attachments,
+                                        const QHash<std::int64_t, QString>& fingerprints) {
 
     // The newest version of each chain, chains in the order they first appear;
     // a later version replaces the candidate only when strictly newer.

@@ -38,6 +38,11 @@ QHash<std::int64_t, QString> canonicalEntryFingerprints(const std::vector<EntryW
 // newest revision, in the callers' use). No database access.
 EntryCatalog buildCanonicalEntryCatalog(const std::vector<EntryWithTags>& entries,
                                         const AttachmentsByEntryId& attachments);
+// The same with the rows' fingerprints already computed
+// (`canonicalEntryFingerprints` of the same rows).
+EntryCatalog buildCanonicalEntryCatalog(const std::vector<EntryWithTags>& entries,
+                                        const AttachmentsByEntryId& attachments,
+                                        const QHash<std::int64_t, QString>& fingerprints);
 
 // The rows a push must export for planned fingerprints: for each fingerprint
 // the catalog maps to a uuid, the newest member of that uuid's chain and,

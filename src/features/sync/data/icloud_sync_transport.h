@@ -1,0 +1,52 @@
+#pragma once
+
+// Sync files in the folder "Documents/velkaris-sync/" of the application's
+// iCloud container. Listings carry no hash and no fingerprints. Where there is
+// no iCloud container the provider holds a stand-in that fails every call
+// with ICloudSyncException "container_unavailable".
+
+#include "core/di/provider_container.h"
+#include "features/sync/domain/sync_file_meta.h"
+#include "features/sync/domain/sync_index_file.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <vector>
+
+namespace velkaris {
+
+class ICloudSyncTransport {
+public:
+    virtual ~ICloudSyncTransport() = default;
+
+    virtual QCoro::Task<std::vector<SyncIndexFile>> listIndices() = 0;
+    // Sorted by file name; folders and the marker file left out.
+    virtual QCoro::Task<std::vector<SyncFileMeta>> listDeltas() = 0;
+    // ICloudSyncException "icloud_file_pending" when the download never comes.
+    virtual QCoro::Task<QByteArray> readDelta(QString fileName) = 0;
+    virtual QCoro::Task<> writeDelta(QByteArray bytes, SyncFileMeta meta) = 0;
+    virtual QCoro::Task<> writeIndex(QByteArray bytes, QString fileName) = 0;
+    // Nothing when the file does not exist.
+    virtual QCoro::Task<> deleteDelta(QString fileName) = 0;
+    virtual QCoro::Task<> ensureSyncDirectory() = 0;
+};
+
+class UnavailableICloudSyncTransport : public ICloudSyncTransport {
+public:
+    QCoro::Task<std::vector<SyncIndexFile>> listIndices() override;
+    QCoro::Task<std::vector<SyncFileMeta>> listDeltas() override;
+    QCoro::Task<QByteArray> readDelta(QString fileName) override;
+    QCoro::Task<> writeDelta(QByteArray bytes, SyncFileMeta meta) override;
+    QCoro::Task<> writeIndex(QByteArray bytes, QString fileName) override;
+    QCoro::Task<> deleteDelta(QString fileName) override;
+    QCoro::Task<> ensureSyncDirectory() override;
+};
+
+inline const Provider<ICloudSyncTransport> icloudSyncTransportProvider{
+    "icloudSyncTransportProvider", [](Ref&) -> std::shared_ptr<ICloudSyncTransport> {
+        return std::make_shared<UnavailableICloudSyncTransport>();
+    }};
+
+} // namespace velkaris

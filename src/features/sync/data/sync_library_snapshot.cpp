@@ -1,0 +1,24 @@
+#include "features/sync/data/sync_library_snapshot.h"
+
+#include "core/tasks/off_thread.h"
+
+namespace velkaris {
+
+QCoro::Task<std::shared_ptr<const SyncLibrarySnapshot>>
+SyncLibrarySnapshot::read(EntriesRepository& entries) {
+    EntryList rows = co_await entries.getAllEntriesWithTags();
+    std::vector<Attachment> attachments = co_await entries.listAllAttachments();
+    // Hashing ten thousand rows takes longer than a frame: a worker does it.
+    auto build = [rows = std::move(rows), attachments = std::move(attachments)]() mutable {
+        auto snapshot = std::make_shared<SyncLibrarySnapshot>();
+        snapshot->rows = std::move(rows);
+        snapshot->attachments = groupAttachmentsByEntryId(attachments);
+        snapshot->fingerprintsById = canonicalEntryFingerprints(snapshot->rows, snapshot->attachments);
+        snapshot->catalog =
+            buildCanonicalEntryCatalog(snapshot->rows, snapshot->attachments, snapshot->fingerprintsById);
+        return std::shared_ptr<const SyncLibrarySnapshot>(std::move(snapshot));
+    };
+    co_return co_await runOffThread(std::move(build));
+}
+
+} // namespace velkaris

@@ -1,0 +1,108 @@
+// The folder medium on a real temporary folder.
+
+#include "features/sync/data/folder_sync_transport.h"
+#include "features/sync/data/gdrive_auth_exception.h"
+#include "features/sync/data/gdrive_sync_transport.h"
+#include "features/sync/data/icloud_sync_exception.h"
+#include "features/sync/data/icloud_sync_transport.h"
+#include "support/test_support.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace velkaris;
+using velkaris::test::syncWait;
+
+namespace {
+
+class FolderSyncTransportTest : public ::testing::Test {
+protected:
+    QString sub() const { return QDir(m_dir.path()).filePath("velkaris-sync"); }
+    void put(const QString& name, const QByteArray& bytes) {
+        QDir().mkpath(sub());
+        QFile f(QDir(sub()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QStringList names(const std::vector<SyncFileMeta>& list) {
+        QStringList out;
+        for (const auto& m : list)
+            out << m.fileName;
+        return out;
+    }
+
+    velkaris::test::TempDir m_dir;
+    FolderSyncTransport m_transport{QStringLiteral("velkaris-sync"), QStringLiteral("tarvodelta")};
+};
+
+TEST_F(FolderSyncTransportTest, AMissingFolderListsNothing) {
+    EXPECT_TRUE(syncWait(m_transport.listDeltas(m_dir.path())).empty());
+    EXPECT_TRUE(syncWait(m_transport.listIndices(m_dir.path())).empty());
+    syncWait(m_transport.deleteDelta("absent.tarvodelta", m_dir.path()));
+}
+
+TEST_F(FolderSyncTransportTest, ListingsAreSortedReadWholeAndSkipOtherFiles) {
+    const QString dev = QStringLiteral("0f6c2a4e-7d1b-4c3a-9e8f-1a2b3c4d5e6f");
+    put(dev + "_2026-03-01T09-15-00.000Z.tarvodelta", "second");
+    put(dev + "_2026-01-01T09-15-00.000Z_c1of2.TARVODELTA", "first");
+    put("_odd.tarvodelta", "x");
+    put("notes.txt", "y");
+    put("abc.tarvoidx", "index bytes");
+    put("DEF.TARVOIDX", "other index");
+    QDir().mkpath(QDir(sub()).filePath("nested.tarvodelta"));
+    QDir().mkpath(QDir(sub()).filePath("nested.tarvoidx"));
+
+    const auto deltas = syncWait(m_transport.listDeltas(m_dir.path()));
+    ASSERT_EQ(names(deltas),
+              QStringList({"0f6c2a4e-7d1b-4c3a-9e8f-1a2b3c4d5e6f_2026-01-01T09-15-00.000Z_c1of2.TARVODELTA",
+                           dev + "_2026-03-01T09-15-00.000Z.tarvodelta", "_odd.tarvodelta"}));
+    EXPECT_EQ(deltas[0].deviceId, dev);
+    EXPECT_EQ(deltas[2].deviceId, "unknown");
+    EXPECT_EQ(deltas[1].byteLength, 6);
+    EXPECT_EQ(deltas[1].sha256,
+              QString::fromLatin1(QCryptographicHash::hash("second", QCryptographicHash::Sha256).toHex()));
+    EXPECT_FALSE(deltas[1].remoteFileId);
+    EXPECT_TRUE(deltas[1].fingerprints.isEmpty());
+
+    auto indices = syncWait(m_transport.listIndices(m_dir.path()));
+    ASSERT_EQ(indices.size(), 2u);
+    EXPECT_EQ(indices[0].name, "DEF");
+    EXPECT_EQ(indices[1].name, "abc");
+    EXPECT_EQ(indices[1].bytes, "index bytes");
+}
+
+TEST_F(FolderSyncTransportTest, WritesReplaceInPlaceWithoutLeavingTemporaryFiles) {
+    syncWait(m_transport.writeDelta("one", "a.tarvoidx", m_dir.path()));
+    syncWait(m_transport.writeDelta("two", "a.tarvoidx", m_dir.path()));
+    EXPECT_EQ(syncWait(m_transport.readDelta("a.tarvoidx", m_dir.path())).bytes, "two");
+    EXPECT_EQ(QDir(sub()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.tarvoidx"});
+
+    syncWait(m_transport.deleteDelta("a.tarvoidx", m_dir.path()));
+    EXPECT_THROW(syncWait(m_transport.readDelta("a.tarvoidx", m_dir.path())), FolderSyncException);
+    // A name that would leave the sync folder is refused.
+    EXPECT_THROW(syncWait(m_transport.writeDelta("x", "../escape.tarvodelta", m_dir.path())),
+                 FolderSyncException);
+    EXPECT_FALSE(QFile::exists(m_dir.file("escape.tarvodelta")));
+}
+
+TEST(UnavailableTransportsTest, FailWithTheirCodes) {
+    UnavailableGDriveSyncTransport drive;
+    UnavailableICloudSyncTransport icloud;
+    try {
+        syncWait(drive.listIndices("folder"));
+        FAIL();
+    } catch (const GDriveAuthException& e) {
+        EXPECT_EQ(e.code(), "not_signed_in");
+    }
+    try {
+        syncWait(icloud.listDeltas());
+        FAIL();
+    } catch (const ICloudSyncException& e) {
+        EXPECT_EQ(e.code(), "container_unavailable");
+    }
+}
+
+} // namespace
