@@ -18,7 +18,9 @@ QCoro::Task<QByteArray> SyncIndexCodec::encode(SyncIndex index, QString password
 
 QCoro::Task<SyncIndex> SyncIndexCodec::decode(QByteArray bytes, QString password,
                                               TarvoFileCodec::KeyDerivation derive) {
-    QByteArray payload = co_await TarvoFileCodec::decode(std::move(bytes), password, {}, std::move(derive));
+    TarvoFileCodec::SyncKeyLookup noLookup;
+    QByteArray payload =
+        co_await TarvoFileCodec::decode(std::move(bytes), password, std::move(noLookup), std::move(derive));
     auto read = [payload = std::move(payload)] {
         const nlohmann::ordered_json json = JsonFields::parse(payload);
         if (!json.is_object())

@@ -130,12 +130,18 @@ QCoro::Task<PeerSyncCatalog> SyncIndexService::loadPeerCatalog(std::optional<QSt
         for (SyncIndexFile& f : more)
             files.push_back(std::move(f));
     };
-    if (configured(folderPath))
-        append(co_await m_folder->listIndices(*folderPath));
-    if (configured(driveFolderId))
-        append(co_await listDriveIndicesWithinLimit(*driveFolderId));
-    if (icloud)
-        append(co_await m_icloud->listIndices());
+    if (configured(folderPath)) {
+        std::vector<SyncIndexFile> more = co_await m_folder->listIndices(*folderPath);
+        append(std::move(more));
+    }
+    if (configured(driveFolderId)) {
+        std::vector<SyncIndexFile> more = co_await listDriveIndicesWithinLimit(*driveFolderId);
+        append(std::move(more));
+    }
+    if (icloud) {
+        std::vector<SyncIndexFile> more = co_await m_icloud->listIndices();
+        append(std::move(more));
+    }
     std::erase_if(files, [&](const SyncIndexFile& f) { return f.name == ownInstanceKey; });
 
     PeerSyncCatalog catalog;
@@ -145,8 +151,9 @@ QCoro::Task<PeerSyncCatalog> SyncIndexService::loadPeerCatalog(std::optional<QSt
         if (onIndexLoaded)
             onIndexLoaded(i + 1, count);
         try {
+            TarvoFileCodec::KeyDerivation derive = m_keys.derivation();
             const SyncIndex index = co_await SyncIndexCodec::decode(std::move(files[std::size_t(i)].bytes),
-                                                                    password, m_keys.derivation());
+                                                                    password, std::move(derive));
             catalog.add(sync_index_service_detail::catalogOfIndex(index));
         } catch (...) {
             // Another password, a damaged file or no index at all: this
@@ -172,12 +179,18 @@ SyncIndexService::listOwnRemoteDeltas(QString deviceId, std::optional<QString> f
             if (m.deviceId == deviceId)
                 own.push_back(m);
     };
-    if (configured(folderPath))
-        keepOwn(co_await m_folder->listDeltas(*folderPath));
-    if (configured(driveFolderId))
-        keepOwn(co_await m_drive->listDeltas(*driveFolderId));
-    if (icloud)
-        keepOwn(co_await m_icloud->listDeltas());
+    if (configured(folderPath)) {
+        const std::vector<SyncFileMeta> listing = co_await m_folder->listDeltas(*folderPath);
+        keepOwn(listing);
+    }
+    if (configured(driveFolderId)) {
+        const std::vector<SyncFileMeta> listing = co_await m_drive->listDeltas(*driveFolderId);
+        keepOwn(listing);
+    }
+    if (icloud) {
+        const std::vector<SyncFileMeta> listing = co_await m_icloud->listDeltas();
+        keepOwn(listing);
+    }
     co_return own;
 }
 
@@ -187,8 +200,9 @@ QCoro::Task<std::optional<QStringList>> SyncIndexService::decodeFingerprints(QBy
         TarvoFileCodec::SyncKeyLookup lookup = [](QString pw) {
             return SyncCryptoCache::shared().masterKey(std::move(pw));
         };
-        QByteArray payload = co_await TarvoFileCodec::decode(std::move(bytes), password, std::move(lookup),
-                                                             m_keys.derivation());
+        TarvoFileCodec::KeyDerivation derive = m_keys.derivation();
+        QByteArray payload =
+            co_await TarvoFileCodec::decode(std::move(bytes), password, std::move(lookup), std::move(derive));
         auto read = [payload = std::move(payload)] {
             return sync_index_service_detail::fingerprintsOfDelta(payload);
         };

@@ -1,0 +1,142 @@
+#include "features/sync/data/sync_plan_service.h"
+
+#include "core/debug/velkaris_log.h"
+#include "core/tasks/off_thread.h"
+#include "features/sync/data/sync_entry_size_estimator.h"
+#include "features/sync/data/sync_plan_labels.h"
+#include "features/sync/domain/sync_plan_rules.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace velkaris {
+
+namespace sync_plan_service_detail {
+
+const QString kTag = QStringLiteral("Sync");
+
+struct SizedPreviews {
+    QStringList pushList;
+    SyncPlanLabels::Previews previews;
+};
+
+// Pushes by estimate, smallest first; equal estimates by lower-cased label.
+void sortPreviewsBySize(std::vector<SyncPlanEntryPreview>& previews,
+                        const QHash<QString, std::int64_t>& sizes) {
+    std::vector<std::tuple<std::int64_t, QString, SyncPlanEntryPreview>> keyed;
+    keyed.reserve(previews.size());
+    for (SyncPlanEntryPreview& p : previews)
+        keyed.emplace_back(sizes.value(p.fingerprint, 0), p.label.toLower(), std::move(p));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (std::get<0>(a) != std::get<0>(b))
+            return std::get<0>(a) < std::get<0>(b);
+        return std::get<1>(a) < std::get<1>(b);
+    });
+    previews.clear();
+    for (auto& k : keyed)
+        previews.push_back(std::move(std::get<2>(k)));
+}
+
+} // namespace sync_plan_service_detail
+
+SyncPlanService::SyncPlanService(std::shared_ptr<SyncIndexService> index,
+                                 std::shared_ptr<EntriesRepository> entries,
+                                 std::shared_ptr<SyncRepository> state)
+    : m_index(std::move(index)), m_entries(std::move(entries)), m_state(std::move(state)) {}
+
+QCoro::Task<SyncPlan> SyncPlanService::build(std::optional<QString> folderPath,
+                                             std::optional<QString> driveFolderId, bool icloud,
+                                             ProgressCallback onProgress, QString ownInstanceKey,
+                                             QString password) {
+    using sync_plan_service_detail::kTag;
+    const auto report = [&onProgress](const CloudSyncProgress& p) {
+        if (onProgress)
+            onProgress(p);
+    };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    report(CloudSyncProgress::planning());
+
+    const std::shared_ptr<const SyncLibrarySnapshot> library = co_await m_index->readLocalLibrary();
+    const EntryCatalog& local = library->catalog;
+    VelkarisLog::i(kTag,
+                   QStringLiteral("Plan: %1 local fingerprint(s), %2 uuid(s), loading peer indices\u2026")
+                       .arg(local.fingerprints.size())
+                       .arg(local.entriesByUuid.size()));
+    report(CloudSyncProgress::planning(0, 1));
+
+    SyncIndexService::IndexLoaded onIndex = [&report](int number, int count) {
+        report(CloudSyncProgress::planning(number, count));
+    };
+    const PeerSyncCatalog peers = co_await m_index->loadPeerCatalog(folderPath, driveFolderId, icloud,
+                                                                    ownInstanceKey, password, onIndex);
+
+    const QSet<QString> absorbed = co_await m_state->absorbedFingerprints();
+    const QSet<QString> published = co_await m_state->publishedFingerprints();
+
+    const OrderedStringSet pullAll = SyncPlanRules::diffPullFingerprints(local, peers);
+    const OrderedStringSet pull = SyncPlanRules::excludeAbsorbedPullFingerprints(pullAll, absorbed);
+    if (pull.size() < pullAll.size())
+        VelkarisLog::i(kTag, QStringLiteral("Plan pull: excluded %1 already-absorbed fingerprint(s)")
+                                 .arg(pullAll.size() - pull.size()));
+
+    const OrderedStringSet candidates = SyncPlanRules::diffPushFingerprints(local, peers);
+    const OrderedStringSet push = SyncPlanRules::excludeAbsorbedPullFingerprints(candidates, published);
+
+    const SyncState state = co_await m_state->getOrCreateState();
+    const std::vector<SyncFileMeta> ownDeltas =
+        co_await m_index->listOwnRemoteDeltas(state.deviceId, folderPath, driveFolderId, icloud);
+
+    OrderedStringSet finalPush = push;
+    int republished = 0;
+    for (const QString& fp : SyncPlanRules::includeUncoveredPublishedPushes(push, ownDeltas, candidates)) {
+        if (push.contains(fp) || m_republished.contains(fp))
+            continue;
+        m_republished.insert(fp);
+        finalPush.insert(fp);
+        ++republished;
+    }
+    if (candidates.size() > push.size())
+        VelkarisLog::i(kTag, QStringLiteral("Plan push: excluded %1 already-published fingerprint(s)")
+                                 .arg(candidates.size() - push.size()));
+    if (republished > 0)
+        VelkarisLog::i(
+            kTag, QStringLiteral("Plan push: republishing %1 fingerprint(s) missing from current own deltas")
+                      .arg(republished));
+
+    // Sizes, ordering and labels of ten thousand rows: a worker's job.
+    auto label = [library, finalPush, pull, peerCount = peers.peerCount] {
+        const QHash<QString, std::int64_t> sizes = SyncEntrySizeEstimator::exportBytesByFingerprint(
+            library->rows, library->attachments, library->fingerprintsById);
+        sync_plan_service_detail::SizedPreviews out;
+        out.pushList = sortFingerprintsByExportBytes(finalPush, sizes);
+        SyncPlan draft;
+        draft.pushFingerprints = out.pushList;
+        draft.pullFingerprints = pull;
+        draft.peerCount = peerCount;
+        out.previews = SyncPlanLabels::buildFrom(*library, draft);
+        sync_plan_service_detail::sortPreviewsBySize(out.previews.second, sizes);
+        return out;
+    };
+    sync_plan_service_detail::SizedPreviews sized = co_await runOffThread(std::move(label));
+
+    SyncPlan plan;
+    plan.pushFingerprints = std::move(sized.pushList);
+    plan.pullFingerprints = pull;
+    plan.peerCount = peers.peerCount;
+    plan.pullEntries = std::move(sized.previews.first);
+    plan.pushEntries = std::move(sized.previews.second);
+
+    const int pushCount = plan.peerCount >= 1 ? static_cast<int>(plan.pushFingerprints.size()) : 0;
+    report(CloudSyncProgress::planned(plan.peerCount == 0, plan.peerCount, plan.needPullCount(),
+                                      plan.pullEntries, pushCount, plan.pushEntries));
+    VelkarisLog::i(kTag, QStringLiteral("Plan diff in %1ms: pull=%2 push=%3 peers=%4")
+                             .arg(elapsed.elapsed())
+                             .arg(plan.needPullCount())
+                             .arg(pushCount)
+                             .arg(plan.peerCount));
+    co_return plan;
+}
+
+} // namespace velkaris
