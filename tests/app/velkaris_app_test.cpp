@@ -327,7 +327,8 @@ TEST_F(VelkarisAppTest, ThemeAndLanguageSwitchLive) {
     // The old look lies over the new one and fades out.
     QPointer<QLabel> fade = app->findChild<QLabel*>("themeFade");
     ASSERT_TRUE(fade);
-    EXPECT_EQ(fade->pixmap().toImage().pixelColor(5, 5), QColor("#FCFAF5"));
+    // A point of the home page's surface, below the narrow layout's tab bar.
+    EXPECT_EQ(fade->pixmap().toImage().pixelColor(5, 100), QColor("#FCFAF5"));
     EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
     // Choosing the mode that is already shown changes nothing.
     test::syncWait(container->read(themeModeProvider)->setThemeMode(ThemeMode::dark));

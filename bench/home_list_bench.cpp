@@ -1,0 +1,132 @@
+// The home list over a heavy collection (10,000 roots, 2,000 revisions, three
+// tags each; 15 % of the roots with an attachment):
+//   - a new filter (a typed query, then a tag) applied and the list redrawn
+//     within one frame (16 ms);
+//   - after a write, the new filtered list within 50 ms of the store's
+//     emission, and the list's rows rebuilt from it.
+// Each prints its ratio to the limit.
+
+#include "bench_support.h"
+#include "support/generated_collection.h"
+
+#include "core/database/database_provider.h"
+#include "core/di/async_data_await.h"
+#include "core/settings/preference_store.h"
+#include "features/home/data/home_filter_providers.h"
+#include "features/home/presentation/recent_entries_list.h"
+#include "shared/utils/clock.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+using namespace velkaris;
+using namespace velkaris::bench;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+// Runs the event loop for `ms` milliseconds (at least one pass).
+void pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (t.elapsed() < ms);
+}
+
+struct HomeFixture {
+    GeneratedCollection collection;
+    ProviderContainer container;
+    std::unique_ptr<RecentEntriesList> list;
+
+    HomeFixture() {
+        auto attachments = [](SqlConnection& c) {
+            c.exec("BEGIN");
+            // 15 % of the roots carry one attachment row.
+            c.exec("INSERT INTO attachments (entry_id, file_name, relative_path, kind, created_at) "
+                   "SELECT id, 'a.png', 'a' || id || '.png', 'image', created_at FROM entries "
+                   "WHERE derived_from_entry_id IS NULL AND id % 20 < 3");
+            c.exec("COMMIT");
+            return 0;
+        };
+        await(collection.worker().run(std::move(attachments), EntriesRepository::kEntryTables));
+        container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferenceStore>());
+        container.overrideWithValue(databaseProvider, collection.sharedWorker());
+        list = std::make_unique<RecentEntriesList>(container);
+        list->resize(1200, 800);
+        list->show();
+        await(awaitProviderData(container, homeFilteredEntriesProvider));
+        pump(50);
+        list->rebuildNow();
+        list->finishBuilding();
+    }
+};
+
+void BM_HomeNewFilterRedrawn(benchmark::State& state) {
+    HomeFixture f;
+    auto filter = f.container.read(homeSearchFilterProvider);
+    int round = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        HomeSearchFilter next;
+        // A typed query, then a tag, then cleared again.
+        switch (round++ % 3) {
+        case 0: next.query = QStringLiteral("note %1").arg(round % 97); break;
+        case 1: next.tags = {GeneratedCollection::catalogTag(round % 2000)}; break;
+        default: break;
+        }
+        const auto start = Steady::now();
+        filter->setState(next);
+        f.container.flushListeners();
+        f.list->rebuildNow();
+        f.list->repaint();
+        const double ms = millisBetween(start, Steady::now());
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_to_16ms"] = worst / 16.0;
+}
+BENCHMARK(BM_HomeNewFilterRedrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_HomeFilteredListAfterEmission(benchmark::State& state) {
+    HomeFixture f;
+    auto& repo = *f.container.read(entriesRepositoryProvider);
+    auto source = f.container.read(allEntriesProvider);
+    double worstFilter = 0;
+    double worstRows = 0;
+    int n = 0;
+    // The store's emission is noted first: the filtered list is built again
+    // so that it hears of each emission after this hook.
+    Steady::time_point emitted;
+    QObject hook;
+    QObject::connect(source.get(), &NotifierBase::changed, &hook, [&] { emitted = Steady::now(); });
+    f.container.invalidate(homeFilteredEntriesProvider);
+    await(awaitProviderData(f.container, homeFilteredEntriesProvider));
+    pump(10);
+    for (auto _ : state) {
+        Steady::time_point filtered;
+        QObject context;
+        auto filteredNow = f.container.read(homeFilteredEntriesProvider);
+        QObject::connect(filteredNow.get(), &NotifierBase::changed, &context, [&] { filtered = Steady::now(); });
+        const QStringList tags{GeneratedCollection::catalogTag(n % 2000)};
+        await(repo.addEntry(QStringLiteral("benchmark note %1").arg(n++), tags, std::nullopt));
+        while (filtered == Steady::time_point{}) pump(1);
+        const auto rowsStart = Steady::now();
+        f.list->rebuildNow();
+        f.list->repaint();
+        const double rowsMs = millisBetween(rowsStart, Steady::now());
+        const double filterMs = millisBetween(emitted, filtered);
+        worstFilter = std::max(worstFilter, filterMs);
+        worstRows = std::max(worstRows, rowsMs);
+        state.SetIterationTime((filterMs + rowsMs) / 1000.0);
+    }
+    state.counters["worst_filter_ms"] = worstFilter;
+    state.counters["worst_filter_to_50ms"] = worstFilter / 50.0;
+    state.counters["worst_rows_ms"] = worstRows;
+}
+BENCHMARK(BM_HomeFilteredListAfterEmission)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace

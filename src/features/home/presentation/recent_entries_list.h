@@ -1,0 +1,140 @@
+#pragma once
+
+// The home screen's list view: the entries that pass the home filter, newest
+// first, under one header per local calendar day, a hundred at a time. Above
+// them a one-line statistics bar with the show-tags switch and, when the
+// to-do or birthday list is switched on, shortcuts to them. Pulling the list
+// down refreshes every home view. The list follows the store by itself: a
+// saved entry shows up at the top of "Today" when the store re-emits.
+
+#include "core/di/async_notifier.h"
+#include "core/di/provider_container.h"
+#include "core/di/provider_watch.h"
+#include "core/entry/entries_repository.h"
+#include "features/home/domain/duplicate_fingerprint_cache.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QScrollArea;
+class QStackedLayout;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velkaris {
+
+class CompactEntryTile;
+class ElidedLabel;
+class HomePillButton;
+class PullToRefresh;
+
+class RecentEntriesList : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 100;
+    // Rows built at once; the rest follow on later turns of the event loop.
+    static constexpr int kFirstBatch = 40;
+    static constexpr int kLaterBatch = 30;
+
+    enum class State { loading, error, empty, list };
+
+    explicit RecentEntriesList(ProviderContainer& container, QWidget* parent = nullptr);
+
+    State state() const { return m_state; }
+    int visibleCount() const { return m_visibleCount; }
+    int shownCount() const { return m_shown; }
+    int totalCount() const { return m_total; }
+    int duplicateCount() const { return m_duplicates; }
+    QString statsText() const;
+    QString errorText() const;
+    bool hasShowMore() const;
+    QString showMoreText() const;
+    void showMore();
+    // The day headers and entry ids in list order (headers as "#LABEL").
+    QStringList itemKeys() const;
+    int builtRows() const;
+    // The entry rows built so far, in list order.
+    QList<CompactEntryTile*> tiles() const;
+    bool shortcutShown(const QString& route) const;
+    QString shortcutCount(const QString& route) const;
+    PullToRefresh* pullToRefresh() const { return m_listPull; }
+    PullToRefresh* emptyPullToRefresh() const { return m_emptyPull; }
+    QToolButton* showTagsButton() const { return m_tagsButton; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    // Builds every pending row now (tests, benchmarks).
+    void finishBuilding();
+
+    // Applies every pending change now instead of on the next turn.
+    void rebuildNow();
+
+Q_SIGNALS:
+    // The rows of the current data are on screen (the first batch).
+    void rowsShown();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void scheduleRebuild();
+    void rebuild();
+    void rebuildRows();
+    void buildMore(int count);
+    void retranslate();
+    void openRoute(const QString& path);
+    bool wideWindow() const;
+
+    ProviderContainer& m_container;
+    ProviderWatch<AsyncNotifier<EntryList>>* m_entries;
+    QObject* m_watches;
+
+    State m_state = State::loading;
+    int m_visibleCount = kPageSize;
+    int m_total = 0;
+    int m_shown = 0;
+    int m_duplicates = 0;
+    int m_tagCount = 0;
+    QString m_storageText;
+    QString m_errorText;
+    bool m_wide = true;
+    QTimer m_rebuild;
+    QTimer m_more;
+    DuplicateFingerprintCache m_fingerprints;
+
+    QStackedLayout* m_stack;
+    QWidget* m_loadingPage;
+    QWidget* m_errorPage;
+    QLabel* m_errorLabel;
+    QWidget* m_emptyPage;
+    QLabel* m_emptyTitle;
+    QLabel* m_emptyText;
+    PullToRefresh* m_emptyPull;
+    QWidget* m_listPage;
+    ElidedLabel* m_stats;
+    QToolButton* m_tagsButton;
+    QWidget* m_shortcuts;
+    QWidget* m_todoShortcut = nullptr;
+    QWidget* m_birthdayShortcut = nullptr;
+    QScrollArea* m_scroll;
+    QWidget* m_rows;
+    QVBoxLayout* m_rowLayout;
+    PullToRefresh* m_listPull;
+    HomePillButton* m_more_button = nullptr;
+
+    // What the rows are built from.
+    struct Item {
+        QString header; // non-empty: a day header
+        int row = -1;   // else: index into m_slice
+    };
+    EntryList m_slice;
+    std::vector<Item> m_items;
+    int m_built = 0;
+    std::vector<QWidget*> m_itemWidgets;
+    QHash<std::int64_t, CompactEntryTile*> m_tileCache;
+};
+
+} // namespace velkaris

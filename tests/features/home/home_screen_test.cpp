@@ -1,0 +1,360 @@
+#include "home_data_fixture.h"
+
+#include "core/l10n/app_translations.h"
+#include "features/capture/data/private_session_unlock_notifier.h"
+#include "features/home/data/home_filter_providers.h"
+#include "features/home/data/home_list_show_tags_notifier.h"
+#include "features/home/data/home_start_view_notifier.h"
+#include "features/home/presentation/compact_entry_tile.h"
+#include "features/home/presentation/home_bottom_bar.h"
+#include "features/home/presentation/home_pill_button.h"
+#include "features/home/presentation/home_screen.h"
+#include "features/home/presentation/home_sidebar.h"
+#include "features/home/presentation/home_view_switcher.h"
+#include "features/home/presentation/proof_status_badge.h"
+#include "features/home/presentation/recent_entries_list.h"
+#include "features/home/presentation/velkaris_sidebar_header.h"
+#include "features/mindmap/presentation/map_tab_view.h"
+#include "features/todo/data/todo_providers.h"
+#include "shared/widgets/entry_tag_chip.h"
+#include "shared/widgets/horizontal_pager.h"
+#include "shared/widgets/pull_to_refresh.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velkaris;
+using namespace velkaris::test;
+
+namespace {
+
+class HomeScreenTest : public HomeDataTest {
+protected:
+    void TearDown() override {
+        m_screen.reset();
+        AppTranslations::apply("en");
+    }
+    HomeScreen& open(QSize size = {1200, 800}) {
+        m_screen = std::make_unique<HomeScreen>(m_container);
+        m_screen->resize(size);
+        m_screen->show();
+        pumpEvents(0);
+        return *m_screen;
+    }
+    QString storedView() const { return m_prefs->stringOr(HomeStartViewNotifier::kKey, "<none>"); }
+    void settle() {
+        // A move may start on the next turn of the event loop.
+        pumpEvents(5);
+        waitUntil([&] { return !m_screen->pager()->isAnimating(); }, 2000);
+        pumpEvents(10);
+    }
+    RecentEntriesList* list() { return qobject_cast<RecentEntriesList*>(m_screen->pageOf(HomeView::list)); }
+    RecentEntriesList& openList(QSize size = {1200, 800}) {
+        m_prefs->setString(HomeStartViewNotifier::kKey, "list");
+        open(size);
+        waitUntil([&] { return list() && list()->state() != RecentEntriesList::State::loading; });
+        return *list();
+    }
+    // Drags sideways across the pager.
+    void swipe(int dx) {
+        QWidget* target = m_screen->pager();
+        const QPoint start(target->width() / 2, target->height() / 2);
+        QTest::mousePress(target, Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 10; ++i) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx * i / 10, 0)),
+                             target->mapToGlobal(QPointF(start + QPoint(dx * i / 10, 0))), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(target, &move);
+            pumpEvents(2);
+        }
+        QTest::mouseRelease(target, Qt::LeftButton, {}, start + QPoint(dx, 0));
+        settle();
+    }
+
+    std::unique_ptr<HomeScreen> m_screen;
+};
+
+TEST_F(HomeScreenTest, OpensOnTheStoredViewAndStoresEveryChange) {
+    m_prefs->setString(HomeStartViewNotifier::kKey, "tags");
+    auto& screen = open();
+    EXPECT_EQ(screen.view(), HomeView::mindmap);
+    EXPECT_EQ(screen.pager()->currentPage(), 2);
+    // Choosing the view already shown writes nothing.
+    screen.sidebar()->switcher()->entryRect(HomeView::mindmap);
+    QTest::mouseClick(screen.sidebar()->switcher(), Qt::LeftButton, {},
+                      screen.sidebar()->switcher()->entryRect(HomeView::mindmap).center());
+    EXPECT_EQ(storedView(), "tags");
+    QTest::mouseClick(screen.sidebar()->switcher(), Qt::LeftButton, {},
+                      screen.sidebar()->switcher()->entryRect(HomeView::list).center());
+    EXPECT_EQ(screen.view(), HomeView::list);
+    EXPECT_EQ(storedView(), "list");
+    // Leaving the map tab moves the pager only after the next frame.
+    EXPECT_EQ(screen.pager()->currentPage(), 2);
+    settle();
+    EXPECT_EQ(screen.pager()->currentPage(), 3);
+}
+
+TEST_F(HomeScreenTest, AnimatingAcrossPagesChangesNeitherViewNorStoredValue) {
+    m_prefs->setString(HomeStartViewNotifier::kKey, "list");
+    auto& screen = open();
+    auto notifier = m_container.read(homeStartViewProvider);
+    QList<HomeView> written;
+    QObject context;
+    listenTo(notifier.get(), &context, [&] { written << notifier->state(); });
+    QSignalSpy pages(screen.pager(), &HorizontalPager::pageChanged);
+    screen.goToView(HomeView::board);
+    settle();
+    EXPECT_GE(pages.count(), 2) << "the animation passed the pages between";
+    EXPECT_EQ(written, (QList<HomeView>{HomeView::board}));
+    EXPECT_EQ(screen.view(), HomeView::board);
+    EXPECT_EQ(storedView(), "board");
+}
+
+TEST_F(HomeScreenTest, SwipesTurnPagesExceptOnTheMapTab) {
+    auto& screen = open();
+    EXPECT_EQ(screen.view(), HomeView::board);
+    swipe(-400);
+    EXPECT_EQ(screen.view(), HomeView::cloud);
+    EXPECT_EQ(storedView(), "cloud");
+    swipe(-400);
+    EXPECT_EQ(screen.view(), HomeView::mindmap);
+    swipe(-400);
+    swipe(400);
+    EXPECT_EQ(screen.view(), HomeView::mindmap);
+    EXPECT_EQ(screen.pager()->currentPage(), 2);
+}
+
+TEST_F(HomeScreenTest, LaysOutByWidthAndKeepsTheViewAcrossResizes) {
+    m_prefs->setString(HomeStartViewNotifier::kKey, "cloud");
+    auto& screen = open({840, 700});
+    EXPECT_TRUE(screen.isWideLayout());
+    EXPECT_TRUE(screen.sidebar()->isVisible());
+    EXPECT_FALSE(screen.bottomBar()->isVisible());
+    screen.resize(839, 700);
+    pumpEvents(10);
+    EXPECT_FALSE(screen.isWideLayout());
+    EXPECT_TRUE(screen.tabBar()->isVisible());
+    EXPECT_TRUE(screen.bottomBar()->isVisible());
+    EXPECT_FALSE(screen.sidebar()->isVisible());
+    EXPECT_EQ(screen.bottomBar()->height(), 64);
+    EXPECT_EQ(HomeBottomBar::heightFor(&screen), 64);
+    EXPECT_EQ(screen.pager()->currentPage(), 1);
+    screen.resize(1300, 700);
+    pumpEvents(10);
+    EXPECT_EQ(screen.view(), HomeView::cloud);
+    EXPECT_EQ(screen.pager()->currentPage(), 1);
+    EXPECT_EQ(storedView(), "cloud");
+}
+
+TEST_F(HomeScreenTest, SidebarFormFollowsItsHeight) {
+    auto& screen = open({1200, 900});
+    HomeSidebar* sidebar = screen.sidebar();
+    struct Case {
+        int height;
+        bool compact;
+        bool footer;
+    };
+    for (const Case& c : {Case{560, false, true}, Case{559, true, true}, Case{440, true, true}, Case{439, true, false}}) {
+        screen.resize(1200, c.height);
+        pumpEvents(5);
+        EXPECT_EQ(sidebar->isCompact(), c.compact) << c.height;
+        EXPECT_EQ(sidebar->header()->isCompact(), c.compact) << c.height;
+        EXPECT_EQ(sidebar->switcher()->form(),
+                  c.compact ? HomeViewSwitcher::Form::icons : HomeViewSwitcher::Form::tiles)
+            << c.height;
+        EXPECT_EQ(sidebar->showsFooter(), c.footer) << c.height;
+        const bool sideBySide = sidebar->searchButton()->y() == sidebar->newButton()->y();
+        EXPECT_EQ(sideBySide, c.compact) << c.height;
+    }
+}
+
+TEST_F(HomeScreenTest, AnActiveFilterBringsUpTheListAndResetKeepsIt) {
+    auto& screen = open();
+    EXPECT_FALSE(screen.resetButton()->isVisible());
+    HomeSearchFilter f;
+    f.query = "   ";
+    m_container.read(homeSearchFilterProvider)->setState(f);
+    pumpEvents(0);
+    EXPECT_EQ(screen.view(), HomeView::board) << "a blank query is no filter";
+    f.tags = {"WORK"};
+    m_container.read(homeSearchFilterProvider)->setState(f);
+    pumpEvents(0);
+    EXPECT_EQ(screen.view(), HomeView::list);
+    EXPECT_TRUE(screen.resetButton()->isVisible());
+    QTest::mouseClick(screen.resetButton(), Qt::LeftButton);
+    pumpEvents(0);
+    EXPECT_FALSE(m_container.read(homeSearchFilterProvider)->state().isActive());
+    EXPECT_FALSE(screen.resetButton()->isVisible());
+    EXPECT_EQ(screen.view(), HomeView::list);
+}
+
+TEST_F(HomeScreenTest, SwitcherFormsAndLabels) {
+    HomeView chosen = HomeView::board;
+    HomeViewSwitcher icons(HomeView::cloud, [&](HomeView v) { chosen = v; }, Qt::Horizontal, true, true);
+    icons.resize(228, icons.sizeHint().height());
+    EXPECT_EQ(icons.form(), HomeViewSwitcher::Form::icons);
+    QTest::mouseClick(&icons, Qt::LeftButton, {}, icons.entryRect(HomeView::cloud).center());
+    EXPECT_EQ(chosen, HomeView::cloud) << "a tap on the selected entry is reported too";
+    QTest::mouseClick(&icons, Qt::LeftButton, {}, icons.entryRect(HomeView::list).center());
+    EXPECT_EQ(chosen, HomeView::list);
+    AppTranslations::apply("de");
+    EXPECT_EQ(HomeViewSwitcher::label(HomeView::board), "Themen");
+    EXPECT_EQ(HomeViewSwitcher::label(HomeView::mindmap), "Graphen");
+    AppTranslations::apply("en");
+    EXPECT_EQ(HomeViewSwitcher::label(HomeView::cloud), "Cloud");
+}
+
+TEST_F(HomeScreenTest, VersionLineShowsVersionPlusBuild) {
+    EXPECT_EQ(VelkarisSidebarHeader(false, "1.0.0+1").versionText(), "Version 1.0.0+1");
+    EXPECT_EQ(VelkarisSidebarHeader(true, QString()).versionText(), "Version \u2026");
+}
+
+TEST_F(HomeScreenTest, ANewEntryAppearsAtTheTopOfTodayByItself) {
+    add("older", {}, AddEntryOptions{Instant::systemNow().plusSeconds(-3 * 86400), {}, {}, {}});
+    auto& screen = open();
+    EXPECT_EQ(screen.view(), HomeView::board) << "a first start opens on the topics";
+    QTest::mouseClick(screen.sidebar()->switcher(), Qt::LeftButton, {},
+                      screen.sidebar()->switcher()->entryRect(HomeView::list).center());
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->state() == RecentEntriesList::State::list; }));
+    const auto id = add("fresh note");
+    ASSERT_TRUE(waitUntil([&] { return list()->itemKeys().value(1) == QString::number(id); }));
+    EXPECT_EQ(list()->itemKeys().value(0), "#TODAY");
+}
+
+TEST_F(HomeScreenTest, ListShowsAHundredAtATimeWithShowMore) {
+    sql([](SqlConnection& c) {
+        c.exec("BEGIN");
+        const std::int64_t base = Instant::systemNow().seconds();
+        for (int i = 0; i < 250; ++i) {
+            c.execute("INSERT INTO entries (content, created_at, updated_at) VALUES (?, ?, ?)",
+                      {QString("entry %1").arg(i), base - i * 600, base - i * 600});
+        }
+        c.exec("COMMIT");
+    });
+    auto& l = openList();
+    l.finishBuilding();
+    EXPECT_EQ(l.shownCount(), 100);
+    EXPECT_EQ(l.showMoreText(), "Show more (100/250)");
+    EXPECT_TRUE(l.statsText().contains("Showing 100"));
+    l.showMore();
+    l.finishBuilding();
+    EXPECT_EQ(l.showMoreText(), "Show more (200/250)");
+    l.showMore();
+    l.finishBuilding();
+    EXPECT_EQ(l.shownCount(), 250);
+    EXPECT_FALSE(l.hasShowMore());
+    EXPECT_FALSE(l.statsText().contains("Showing"));
+    EXPECT_TRUE(l.statsText().startsWith("Entries: 250 · Tags: 0 · Total: "));
+}
+
+TEST_F(HomeScreenTest, DayHeadersSplitAtMidnightInBothLanguages) {
+    const QDateTime today = QDateTime(QDate::currentDate(), QTime(0, 1));
+    add("just after midnight", {}, AddEntryOptions{Instant::fromDateTime(today), {}, {}, {}});
+    add("just before", {}, AddEntryOptions{Instant::fromDateTime(today.addSecs(-120)), {}, {}, {}});
+    auto& l = openList();
+    const QStringList keys = l.itemKeys();
+    ASSERT_EQ(keys.size(), 4);
+    EXPECT_EQ(keys[0], "#TODAY");
+    EXPECT_EQ(keys[2], "#YESTERDAY");
+    AppTranslations::apply("de");
+    l.rebuildNow();
+    EXPECT_EQ(l.itemKeys()[0], "#HEUTE");
+    EXPECT_TRUE(l.statsText().startsWith("Einträge: 2 · Tags: 0 · Gesamt: "));
+}
+
+TEST_F(HomeScreenTest, EmptyStateAndPullToRefresh) {
+    auto& l = openList();
+    EXPECT_EQ(l.state(), RecentEntriesList::State::empty);
+    QSignalSpy done(l.emptyPullToRefresh(), &PullToRefresh::refreshFinished);
+    l.emptyPullToRefresh()->startRefresh();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    EXPECT_EQ(m_inbox->ticks, (QList<bool>{true}));
+}
+
+TEST_F(HomeScreenTest, StatisticsCountDuplicatesAndShowShortcutsOfEnabledLists) {
+    m_prefs->setBool(TodoListEnabledNotifier::kKey, true);
+    add("same", {"A"}, AddEntryOptions{Instant::fromSeconds(1700000000), {}, {}, {}});
+    add("same", {"A"}, AddEntryOptions{Instant::fromSeconds(1700000000), {}, {}, {}});
+    add("buy milk", {"TODO"});
+    auto& l = openList();
+    ASSERT_TRUE(waitUntil([&] { return l.statsText().contains("(1 duplicates)"); }));
+    EXPECT_TRUE(l.statsText().startsWith("Entries: 3 (1 duplicates) · Tags: 2 · Total: "));
+    EXPECT_TRUE(l.shortcutShown("/todo"));
+    EXPECT_FALSE(l.shortcutShown("/birthdays"));
+    EXPECT_EQ(l.shortcutCount("/todo"), "1");
+}
+
+TEST_F(HomeScreenTest, ShowTagsSwitchIsStoredAndHidesChips) {
+    add("tagged", {"WORK"});
+    auto& l = openList();
+    auto tiles = [&] { return l.tiles(); };
+    ASSERT_FALSE(tiles().isEmpty());
+    EXPECT_FALSE(tiles().first()->findChildren<EntryTagChip*>().isEmpty());
+    EXPECT_EQ(l.showTagsButton()->toolTip(), "Hide tags");
+    QTest::mouseClick(l.showTagsButton(), Qt::LeftButton);
+    pumpEvents(5);
+    EXPECT_EQ(m_prefs->getBool(HomeListShowTagsNotifier::kKey), false);
+    EXPECT_EQ(l.showTagsButton()->toolTip(), "Show tags");
+    ASSERT_FALSE(tiles().isEmpty());
+    EXPECT_TRUE(tiles().first()->findChildren<EntryTagChip*>().isEmpty());
+    EXPECT_EQ(tiles().first()->layout()->contentsMargins().top(), 4);
+    EXPECT_FALSE(HomeListShowTagsNotifier(m_prefs).state()) << "still off after a restart";
+}
+
+TEST_F(HomeScreenTest, PrivateRowsSwitchLiveOnUnlock) {
+    add("my secret diary", {"PRIVATE", "DIARY"});
+    auto& l = openList();
+    auto tile = [&] { return l.tiles().value(0); };
+    ASSERT_TRUE(tile());
+    EXPECT_EQ(tile()->previewText(), "Private entry");
+    EXPECT_EQ(tile()->shownTags(), QStringList{"PRIVATE"});
+    m_container.read(privateSessionUnlockedProvider)->unlock();
+    ASSERT_TRUE(waitUntil([&] { return tile() && tile()->previewText() == "my secret diary"; }));
+    EXPECT_EQ(tile()->shownTags(), (QStringList{"PRIVATE", "DIARY"}));
+}
+
+CompactEntryTile::Input tileInput(QString content, QStringList tags = {}) {
+    CompactEntryTile::Input in;
+    in.row.entry.id = 7;
+    in.row.entry.content = std::move(content);
+    in.row.tags = std::move(tags);
+    in.now = Instant::fromSeconds(1700000000);
+    return in;
+}
+
+TEST(CompactEntryTile, PreviewsTrashLinesAndBadges) {
+    EXPECT_EQ(CompactEntryTile::cutPreview(QString(80, 'a')), QString(80, 'a'));
+    EXPECT_EQ(CompactEntryTile::cutPreview(QString(81, 'a')), QString(80, 'a') + "\u2026");
+
+    const Instant now = Instant::fromSeconds(1700000000);
+    auto trashed = [&](int daysAgo) {
+        EntryWithTags r;
+        r.tags = {"TRASH"};
+        r.entry.metadata = "trashedAt=" + now.plusSeconds(-std::int64_t(daysAgo) * 86400).toIsoUtc();
+        return CompactEntryTile::trashLineFor(r, now);
+    };
+    EXPECT_EQ(trashed(29), "In trash · 1 days until permanent deletion");
+    EXPECT_EQ(trashed(30), "In trash · scheduled for permanent deletion");
+    EXPECT_EQ(trashed(45), "In trash · scheduled for permanent deletion");
+
+    auto in = tileInput("proven", {"WORK"});
+    in.status = ProofStatus::confirmed;
+    CompactEntryTile proven(in, {});
+    auto* badge = proven.findChild<ProofStatusBadge*>();
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->toolTip(), "Proven");
+    EXPECT_EQ(ProofStatusBadge::colorOf(ProofStatus::confirmed), QColor("#388E3C"));
+    ASSERT_TRUE(proven.findChild<EntryTagChip*>());
+    EXPECT_EQ(proven.findChild<EntryTagChip*>()->look(), EntryTagChip::lookFor("WORK", true));
+
+    CompactEntryTile plain(tileInput("plain"), {});
+    EXPECT_FALSE(plain.findChild<ProofStatusBadge*>());
+    std::int64_t opened = 0;
+    CompactEntryTile clickable(tileInput("open me"), [&](std::int64_t id) { opened = id; });
+    clickable.resize(400, 40);
+    QTest::mouseClick(&clickable, Qt::LeftButton, {}, QPoint(200, 10));
+    EXPECT_EQ(opened, 7);
+}
+
+} // namespace
