@@ -69,6 +69,9 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
     auto filter = f.container.read(homeSearchFilterProvider);
     int round = 0;
     double worst = 0;
+    double filterTotal = 0;
+    double rebuildTotal = 0;
+    double paintTotal = 0;
     for (auto _ : state) {
         HomeSearchFilter next;
         // A typed query, then a tag, then cleared again.
@@ -80,14 +83,24 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         const auto start = Steady::now();
         filter->setState(next);
         f.container.flushListeners();
+        const auto filtered = Steady::now();
         f.list->rebuildNow();
+        const auto rebuilt = Steady::now();
         f.list->repaint();
         const double ms = millisBetween(start, Steady::now());
+        filterTotal += millisBetween(start, filtered);
+        rebuildTotal += millisBetween(filtered, rebuilt);
+        paintTotal += millisBetween(rebuilt, Steady::now());
         worst = std::max(worst, ms);
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["worst_ms"] = worst;
     state.counters["worst_to_16ms"] = worst / 16.0;
+    // Where the time goes, per round: the filter, the list's rows, the paint.
+    const double n = std::max<double>(1, double(state.iterations()));
+    state.counters["filter_ms"] = filterTotal / n;
+    state.counters["rows_ms"] = rebuildTotal / n;
+    state.counters["paint_ms"] = paintTotal / n;
 }
 BENCHMARK(BM_HomeNewFilterRedrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 

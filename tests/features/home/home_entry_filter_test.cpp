@@ -132,9 +132,17 @@ TEST(HomeEntryFilter, FollowsTheRulesOfEveryCondition) {
         {"to day of 25 hours", longDay, {}, {1}},
         {"tag and text together", tagAndText, {}, {6}},
     };
+    HomeFilterTextCache texts;
     for (const auto& c : cases) {
         EXPECT_EQ(ids(HomeEntryFilter::apply(rows, c.filter, c.gates)), c.expected) << c.name;
+        EXPECT_EQ(ids(HomeEntryFilter::apply(rows, c.filter, c.gates, &texts)), c.expected) << c.name << " (cached)";
     }
+    // An edit reaches the cached texts.
+    auto edited = rows;
+    edited[3].entry.content = QStringLiteral("nothing here");
+    edited[3].entry.updatedAt = edited[3].entry.updatedAt.plusSeconds(1);
+    EXPECT_EQ(ids(HomeEntryFilter::apply(edited, withQuery(QStringLiteral("a b")), {}, &texts)),
+              (std::vector<std::int64_t>{7}));
 }
 
 TEST(HomeEntryFilter, NextDayIsTheNextCalendarMidnight) {

@@ -22,6 +22,10 @@ using ProofStatusMap = QHash<std::int64_t, ProofStatus>;
 inline const Provider<HomeSearchFilterNotifier> homeSearchFilterProvider{
     "homeSearchFilterProvider", [](Ref&) { return std::make_shared<HomeSearchFilterNotifier>(HomeSearchFilter::empty()); }};
 
+// The lower-cased texts of the rows, kept while the application runs.
+inline const Provider<HomeFilterTextCache> homeFilterTextCacheProvider{
+    "homeFilterTextCacheProvider", [](Ref&) { return std::make_shared<HomeFilterTextCache>(); }};
+
 // The display rows after the trash and system gates and the filter, in the
 // store's order. A new filter or gate is applied at once to the rows the
 // store gave last; every emission of the store is filtered again.
@@ -31,8 +35,9 @@ inline const StreamProvider<EntryList> homeFilteredEntriesProvider{
         HomeEntryFilter::Gates gates;
         gates.showTrashed = ref.watchState(showTrashedEntriesProvider)->state();
         gates.developerMode = ref.watchState(developerModeActiveProvider)->state();
-        std::function<EntryList(const EntryList&)> apply = [filter, gates](const EntryList& rows) {
-            return HomeEntryFilter::apply(rows, filter, gates);
+        std::shared_ptr<HomeFilterTextCache> texts = ref.read(homeFilterTextCacheProvider);
+        std::function<EntryList(const EntryList&)> apply = [filter, gates, texts](const EntryList& rows) {
+            return HomeEntryFilter::apply(rows, filter, gates, texts.get());
         };
         return mapStream<EntryList, EntryList>(ref.watch(allEntriesProvider), apply);
     }};

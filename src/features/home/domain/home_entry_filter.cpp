@@ -7,9 +7,37 @@ namespace velkaris {
 
 namespace home_entry_filter_detail {
 
-bool containsLowered(const QString& text, const QString& loweredQuery) {
-    // Lower-cased as a whole (full Unicode rules), untrimmed, as the user sees it.
-    return text.toLower().contains(loweredQuery);
+// The conditions of an active filter, worked out once per filtering.
+struct Conditions {
+    std::optional<Instant> from;
+    std::optional<Instant> before; // the midnight after the `to` day
+    const QSet<QString>* tags = nullptr;
+    QString query; // trimmed and lower-cased; empty for none
+};
+
+bool anyTagIn(const QStringList& tags, const QSet<QString>& wanted) {
+    for (const QString& tag : tags) {
+        if (wanted.contains(tag)) return true;
+    }
+    return false;
+}
+
+bool matches(const EntryWithTags& row, const Conditions& c, HomeFilterTextCache* cache) {
+    const Instant created = row.entry.createdAt;
+    if (c.from && created < *c.from) return false;
+    if (c.before && !(created < *c.before)) return false;
+    if (c.tags && !c.tags->isEmpty() && !anyTagIn(row.tags, *c.tags)) return false;
+    if (c.query.isEmpty()) return true;
+    // Lower-cased as a whole (full Unicode rules) and untrimmed; the first
+    // text that holds the query decides.
+    if (cache) {
+        const auto& t = cache->textsOf(row);
+        return t.title.contains(c.query) || t.content.contains(c.query) || t.source.contains(c.query) ||
+               t.tags.contains(c.query);
+    }
+    const auto t = HomeFilterTextCache::lowered(row);
+    return t.title.contains(c.query) || t.content.contains(c.query) || t.source.contains(c.query) ||
+           t.tags.contains(c.query);
 }
 
 } // namespace home_entry_filter_detail
@@ -18,41 +46,24 @@ QDateTime HomeEntryFilter::startOfNextDay(const QDateTime& day) {
     return day.toLocalTime().date().addDays(1).startOfDay();
 }
 
-bool HomeEntryFilter::matches(const EntryWithTags& row, const HomeSearchFilter& filter, const QString& loweredQuery) {
-    const Instant created = row.entry.createdAt;
-    if (filter.from && created < Instant::fromDateTime(*filter.from)) return false;
-    if (filter.to && !(created < Instant::fromDateTime(startOfNextDay(*filter.to)))) return false;
-    if (!filter.tags.isEmpty()) {
-        bool any = false;
-        for (const QString& tag : row.tags) {
-            if (filter.tags.contains(tag)) {
-                any = true;
-                break;
-            }
-        }
-        if (!any) return false;
-    }
-    if (!loweredQuery.isEmpty()) {
-        using home_entry_filter_detail::containsLowered;
-        return containsLowered(row.entry.title.value_or(QString()), loweredQuery) ||
-               containsLowered(row.entry.content, loweredQuery) || containsLowered(row.entry.source, loweredQuery) ||
-               containsLowered(row.tags.join(QLatin1Char(' ')), loweredQuery);
-    }
-    return true;
-}
-
 std::vector<EntryWithTags> HomeEntryFilter::apply(const std::vector<EntryWithTags>& rows,
-                                                  const HomeSearchFilter& filter, Gates gates) {
+                                                  const HomeSearchFilter& filter, Gates gates,
+                                                  HomeFilterTextCache* texts) {
     std::vector<EntryWithTags> out;
     out.reserve(rows.size());
     const bool active = filter.isActive();
-    const QString lowered = filter.query ? filter.query->trimmed().toLower() : QString();
+    home_entry_filter_detail::Conditions c;
+    if (filter.from) c.from = Instant::fromDateTime(*filter.from);
+    if (filter.to) c.before = Instant::fromDateTime(startOfNextDay(*filter.to));
+    c.tags = &filter.tags;
+    if (filter.query) c.query = filter.query->trimmed().toLower();
     for (const auto& row : rows) {
         if (!gates.showTrashed && TrashTag::isTrashed(row.tags)) continue;
         if (!gates.developerMode && SystemTags::isSystemEntry(row.tags)) continue;
-        if (active && !matches(row, filter, lowered)) continue;
+        if (active && !home_entry_filter_detail::matches(row, c, texts)) continue;
         out.push_back(row);
     }
+    if (texts && !c.query.isEmpty()) texts->trim(qsizetype(rows.size()));
     return out;
 }
 

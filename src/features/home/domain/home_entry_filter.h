@@ -6,6 +6,7 @@
 // the rows are shared, never copied.
 
 #include "core/entry/entry_with_tags.h"
+#include "features/home/domain/home_filter_text_cache.h"
 #include "features/home/domain/home_search_filter.h"
 
 #include <vector>
@@ -19,12 +20,10 @@ public:
         bool developerMode = false;
     };
 
+    // `texts` (optional) keeps the lower-cased texts between calls; the
+    // result is the same with or without it.
     static std::vector<EntryWithTags> apply(const std::vector<EntryWithTags>& rows, const HomeSearchFilter& filter,
-                                            Gates gates);
-
-    // The tests of an active filter for one row; `loweredQuery` is the
-    // trimmed, lower-cased search text (empty for none).
-    static bool matches(const EntryWithTags& row, const HomeSearchFilter& filter, const QString& loweredQuery);
+                                            Gates gates, HomeFilterTextCache* texts = nullptr);
 
     // The local midnight that begins the calendar day after the one `day`
     // falls on: a day is a calendar day, 23 or 25 hours around a

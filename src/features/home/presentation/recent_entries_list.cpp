@@ -289,7 +289,10 @@ RecentEntriesList::RecentEntriesList(ProviderContainer& container, QWidget* pare
 
     // Everything shown comes from providers; any change redraws once.
     auto later = [this] { scheduleRebuild(); };
-    m_entries = watchProvider(container, homeFilteredEntriesProvider, m_watches, later);
+    m_entries = watchProvider(container, homeFilteredEntriesProvider, m_watches, [this] {
+        ++m_rowsGeneration;
+        scheduleRebuild();
+    });
     watchProvider(container, homeFilteredProofStatusesProvider, m_watches, later);
     watchProvider(container, totalStorageSizeProvider, m_watches, later);
     watchProvider(container, entryIdsWithAttachmentsProvider, m_watches, later);
@@ -358,15 +361,24 @@ void RecentEntriesList::rebuild() {
     m_state = State::list;
     m_shown = std::clamp(m_visibleCount, 0, m_total);
 
-    QSet<QString> tags;
-    QSet<std::int64_t> ids;
-    for (const auto& row : rows) {
-        for (const QString& t : row.tags) tags.insert(t);
-        ids.insert(row.entry.id);
+    // The counts depend on the rows alone: other changes (statuses, sizes,
+    // settings) keep them.
+    if (m_countedGeneration != m_rowsGeneration) {
+        m_countedGeneration = m_rowsGeneration;
+        QSet<QString> tags;
+        tags.reserve(64);
+        for (const auto& row : rows) {
+            for (const QString& t : row.tags) tags.insert(t);
+        }
+        m_tagCount = int(tags.size());
+        m_duplicates = countHighConfidenceDuplicateRoots(rows, &m_fingerprints);
+        if (m_fingerprints.size() > int(rows.size()) * 2 + 64) {
+            QSet<std::int64_t> ids;
+            ids.reserve(qsizetype(rows.size()));
+            for (const auto& row : rows) ids.insert(row.entry.id);
+            m_fingerprints.prune(ids);
+        }
     }
-    m_tagCount = int(tags.size());
-    m_duplicates = countHighConfidenceDuplicateRoots(rows, &m_fingerprints);
-    m_fingerprints.prune(ids);
     const auto& storage = m_container.read(totalStorageSizeProvider)->state();
     m_storageText = storage.showsValue() ? formatStorageSize(*storage.value()) : QStringLiteral("\u2026");
 
@@ -431,7 +443,9 @@ void RecentEntriesList::rebuildRows() {
     }
     m_built = 0;
     m_rowLayout->addStretch(1);
-    buildMore(kFirstBatch);
+    // What fills the visible height comes at once, the rest on later turns.
+    const int visibleRows = m_scroll->viewport()->height() / 26 + 2;
+    buildMore(std::clamp(visibleRows, 12, kFirstBatch));
     Q_EMIT rowsShown();
 }
 

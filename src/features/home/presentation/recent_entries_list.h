@@ -104,6 +104,10 @@ private:
     QTimer m_rebuild;
     QTimer m_more;
     DuplicateFingerprintCache m_fingerprints;
+    // Every new state of the filtered rows counts one up; the counts are
+    // taken again only for a new one.
+    quint64 m_rowsGeneration = 1;
+    quint64 m_countedGeneration = 0;
 
     QStackedLayout* m_stack;
     QWidget* m_loadingPage;
