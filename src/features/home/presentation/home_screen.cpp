@@ -82,7 +82,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
     pages.push_back([this, host] { return host(new WordCloudView(m_view == HomeView::cloud), true); });
     pages.push_back([this, go, host] {
         // The map tab pads its own content.
-        return host(new MapTabView(m_view == HomeView::mindmap, [go] { go(HomeView::cloud); },
+        return host(new MapTabView(m_container, m_view == HomeView::mindmap, [go] { go(HomeView::cloud); },
                                    [go] { go(HomeView::list); }),
                     false);
     });
