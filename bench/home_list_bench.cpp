@@ -51,7 +51,7 @@ struct HomeFixture {
             c.exec("COMMIT");
             return 0;
         };
-        await(collection.worker().run(std::move(attachments), EntriesRepository::kEntryTables));
+        await(collection.worker().run(std::move(attachments)));
         container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferenceStore>());
         container.overrideWithValue(databaseProvider, collection.sharedWorker());
         list = std::make_unique<RecentEntriesList>(container);
