@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 #include "core/di/async_data_await.h"
+#include "core/entry/entries_repository.h"
 #include "features/mindmap/data/topic_graph_data_provider.h"
 #include "features/topics/data/mindboard_providers.h"
 #include "features/topics/data/mindboard_show_all_topics_notifier.h"
@@ -69,4 +70,90 @@ TEST(MindboardProviders, TopicListsFollowDismissAndInvalidationRecomputesViews) 
     EXPECT_TRUE(container.exists(allTopicsListProvider));
     container.disposeAll();
     syncWait(worker->close());
+}
+
+TEST(MindboardProviders, CardsStatusAndListItemsFromTheCollection) {
+    TempDir dir;
+    const QString path = dir.file("cards.db");
+    auto worker = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
+    worker->setOpeningHook(AppDatabase::openingHook());
+    ProviderContainer container;
+    container.overrideWithValue(databaseProvider, worker);
+    auto clock = std::make_shared<FakeClock>(Instant::systemNow());
+    container.overrideWithValue<Clock>(clockProvider, clock);
+    container.overrideWithValue(attachmentStorageProvider,
+                                std::make_shared<AttachmentStorage>(dir.file("docs")));
+
+    auto entries = container.read(entriesRepositoryProvider);
+    auto topics = container.read(topicsRepositoryProvider);
+    const Topic travel = syncWait(topics->createTopic("Travel", {"TRAVEL"}));
+    syncWait(topics->setStarred(travel.uid, true));
+    syncWait(entries->addEntry("see https://example.org/rome", {"TRAVEL"}, QStringLiteral("Rome")));
+    syncWait(entries->addEntry("secret trip", {"TRAVEL", "PRIVATE"}, QStringLiteral("Hidden")));
+    syncWait(entries->addEntry("old", {"TRAVEL", "TRASH"}, std::nullopt));
+
+    const auto cards = syncWait(awaitProviderData(container, mindboardCardsProvider));
+    const auto card =
+        std::find_if(cards.begin(), cards.end(), [&](const auto& c) { return c.topic.uid == travel.uid; });
+    ASSERT_NE(card, cards.end());
+    EXPECT_EQ(card - cards.begin(), 0);
+    EXPECT_EQ(card->kind, MindboardCardKind::pinned);
+    EXPECT_GE(card->relevance, 1000.0);
+    EXPECT_EQ(card->entryCount, 2); // the private one counts, the trashed one does not
+    ASSERT_EQ(card->previewEntries.size(), 1u);
+    EXPECT_EQ(card->previewEntries[0].entry.title, QStringLiteral("Rome"));
+    EXPECT_EQ(card->backgroundLinkUrl, QStringLiteral("https://example.org/rome"));
+    EXPECT_FALSE(card->backgroundImagePath.has_value());
+    EXPECT_TRUE(card->lastEditedAt.has_value());
+    EXPECT_FALSE(card->lastViewedAt.has_value());
+
+    const auto status = syncWait(awaitProviderData(container, mindboardStatusProvider));
+    ASSERT_EQ(status.timeline.days.size(), 90u);
+    EXPECT_EQ(status.timeline.days.back().totalEntries, 2);
+    EXPECT_EQ(status.diversity.days.back().topicCount, static_cast<int>(cards.size()));
+
+    const Topic empty = syncWait(topics->createTopic("Empty", {}));
+    const auto items = syncWait(awaitProviderData(container, topicListItemsProvider));
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0].topic.uid, travel.uid);
+    EXPECT_EQ(items[0].entryCount, 2);
+    const auto emptyItem =
+        std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.topic.uid == empty.uid; });
+    ASSERT_NE(emptyItem, items.end());
+    EXPECT_EQ(emptyItem->entryCount, 0);
+    EXPECT_FALSE(emptyItem->lastEditedAt.has_value());
+
+    invalidateTopicViews(container);
+    EXPECT_FALSE(container.exists(mindboardCardsProvider));
+    EXPECT_FALSE(container.exists(topicListItemsProvider));
+    const auto again = syncWait(awaitProviderData(container, mindboardCardsProvider));
+    EXPECT_TRUE(
+        std::none_of(again.begin(), again.end(), [&](const auto& c) { return c.topic.uid == empty.uid; }));
+    container.disposeAll();
+    syncWait(worker->close());
+}
+
+TEST(MindboardProviders, RecentActivityRule) {
+    const Instant now = Instant::fromSeconds(1780000000);
+    const auto daysAgo = [now](int d) { return now.plusSeconds(-std::int64_t(d) * 86400); };
+    const auto entry = [](Instant updated, std::optional<Instant> viewed = std::nullopt) {
+        return TopicSourceEntry{1, {"A"}, updated, viewed ? 1 : 0, viewed};
+    };
+    const struct {
+        const char* name;
+        std::vector<TopicSourceEntry> entries;
+        std::optional<Instant> opened;
+        bool active;
+    } cases[] = {
+        {"opened 45 days ago", {}, daysAgo(45), true},
+        {"opened 46 days ago", {}, daysAgo(46), false},
+        {"opened in the future", {}, now.plusSeconds(3600), true},
+        {"one view 45 days ago", {entry(daysAgo(400), daysAgo(45))}, daysAgo(46), true},
+        {"one view 46 days ago", {entry(daysAgo(400), daysAgo(46))}, std::nullopt, false},
+        {"one edit 30 days ago", {entry(daysAgo(30))}, std::nullopt, false},
+        {"two edits within 30 days", {entry(daysAgo(30)), entry(daysAgo(2))}, daysAgo(46), true},
+        {"second edit 31 days ago", {entry(daysAgo(30)), entry(daysAgo(31))}, std::nullopt, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(_hasRecentActivity(c.entries, c.opened, now), c.active) << c.name;
 }

@@ -1,9 +1,281 @@
 #include "features/topics/data/mindboard_providers.h"
 
+#include "core/tags/tag_utils.h"
+#include "core/url/url_utils.h"
 #include "features/mindmap/data/topic_graph_data_provider.h"
+#include "features/topics/data/entry_views_repository.h"
 #include "features/topics/data/topic_deduplication_service.h"
+#include "features/topics/data/topic_derivation_service.h"
+#include "features/topics/data/topic_views_repository.h"
+#include "features/topics/domain/mindboard_card_rules.h"
+#include "features/topics/domain/topic_activity_builder.h"
+#include "features/topics/domain/topic_entry_ranker.h"
+#include "features/topics/domain/whole_days_since.h"
+#include "shared/utils/clock.h"
+
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include <algorithm>
 
 namespace velkaris {
+
+namespace mindboard_providers_detail {
+
+// Entries the board counts: neither in the trash nor hidden system entries.
+std::vector<EntryWithTags> keptEntries(EntryList rows) {
+    std::vector<EntryWithTags> kept;
+    kept.reserve(rows.size());
+    for (auto& row : rows) {
+        if (!TrashTag::isTrashed(row.tags) && !SystemTags::isSystemEntry(row.tags))
+            kept.push_back(std::move(row));
+    }
+    return kept;
+}
+
+bool carriesAny(const QStringList& tags, const QSet<QString>& names) {
+    return std::any_of(tags.begin(), tags.end(), [&names](const QString& t) { return names.contains(t); });
+}
+
+// The latest present time; of equal ones the first.
+std::optional<Instant> latestOf(const std::vector<std::optional<Instant>>& times) {
+    std::optional<Instant> latest;
+    for (const auto& t : times) {
+        if (t && (!latest || *t > *latest))
+            latest = t;
+    }
+    return latest;
+}
+
+QCoro::Task<std::vector<MindboardCard>> buildCards(Ref& ref) {
+    auto derivation = ref.watch(topicDerivationServiceProvider);
+    auto topicsRepo = ref.watch(topicsRepositoryProvider);
+    auto entriesRepo = ref.watch(entriesRepositoryProvider);
+    auto entryViewsRepo = ref.watch(entryViewsRepositoryProvider);
+    auto topicViewsRepo = ref.watch(topicViewsRepositoryProvider);
+    auto storage = ref.watch(attachmentStorageProvider);
+    auto clock = ref.watch(clockProvider);
+
+    co_await derivation->run();
+    auto visible = topicsRepo->watchVisibleTopics();
+    const TopicList topics = co_await awaitAsyncData<TopicList>(visible);
+    const std::vector<EntryWithTags> kept = keptEntries(co_await entriesRepo->getAllEntriesWithTags());
+    const auto entryViews = co_await entryViewsRepo->getAllViews();
+    const auto topicViews = co_await topicViewsRepo->getAllViews();
+    const Instant now = clock->now();
+
+    QHash<std::int64_t, EntryWithTags> byId;
+    QHash<std::int64_t, TopicSourceEntry> sourceById;
+    for (const auto& row : kept) {
+        byId.insert(row.entry.id, row);
+        TopicSourceEntry source{row.entry.id, row.tags, row.entry.updatedAt, 0, std::nullopt};
+        const auto view = entryViews.constFind(row.entry.id);
+        if (view != entryViews.constEnd()) {
+            source.viewCount = view->viewCount;
+            source.lastViewedAt = view->lastViewedAt;
+        }
+        sourceById.insert(row.entry.id, source);
+    }
+
+    std::vector<MindboardCard> cards;
+    for (const Topic& topic : topics) {
+        QStringList tags;
+        for (const auto& member : co_await topicsRepo->getInMembers(topic.uid))
+            tags.append(member.tag);
+        if (tags.isEmpty())
+            continue;
+        std::sort(tags.begin(), tags.end());
+        const QSet<QString> tagSet(tags.begin(), tags.end());
+
+        std::vector<TopicSourceEntry> sources;
+        for (const auto& row : kept) {
+            if (carriesAny(row.tags, tagSet))
+                sources.push_back(sourceById.value(row.entry.id));
+        }
+        const auto view = topicViews.constFind(topic.uid);
+        const std::optional<Instant> lastOpenedAt =
+            view != topicViews.constEnd() ? std::optional<Instant>(view->lastOpenedAt) : std::nullopt;
+        const std::int64_t openCount = view != topicViews.constEnd() ? view->openCount : 0;
+
+        MindboardCard card;
+        card.topic = topic;
+        card.tags = tags;
+        card.entryCount = static_cast<int>(sources.size());
+        card.relevance =
+            scoreTopicRelevance(sources, lastOpenedAt, openCount, now) + (topic.starred ? 1000.0 : 0.0);
+        card.kind = topic.starred                                    ? MindboardCardKind::pinned
+                    : _hasRecentActivity(sources, lastOpenedAt, now) ? MindboardCardKind::active
+                                                                     : MindboardCardKind::recommended;
+        std::vector<std::int64_t> shownIds;
+        for (const auto& ranked : kTopicEntryRanker.rank(sources, tagSet, now)) {
+            const auto row = byId.constFind(ranked.entryId);
+            if (row == byId.constEnd() || PrivateTag::isPrivate(row->tags))
+                continue;
+            shownIds.push_back(ranked.entryId);
+            if (card.previewEntries.size() < 24)
+                card.previewEntries.push_back(*row);
+        }
+        const MindboardBackgroundSource background =
+            co_await findMindboardBackgroundSources(entriesRepo, storage, byId, shownIds);
+        card.backgroundImagePath = background.imagePath;
+        card.backgroundLinkUrl = background.linkUrl;
+        std::vector<std::optional<Instant>> edited;
+        std::vector<std::optional<Instant>> viewed;
+        for (const auto& s : sources) {
+            edited.emplace_back(s.updatedAt);
+            viewed.push_back(s.lastViewedAt);
+        }
+        card.lastEditedAt = latestOf(edited);
+        card.lastViewedAt = latestOf(viewed);
+        cards.push_back(std::move(card));
+    }
+
+    std::sort(cards.begin(), cards.end(), [](const MindboardCard& a, const MindboardCard& b) {
+        if (a.topic.starred != b.topic.starred)
+            return a.topic.starred;
+        if (a.relevance != b.relevance)
+            return a.relevance > b.relevance;
+        return a.topic.name < b.topic.name;
+    });
+    _applyExceptionalCardSizing(cards);
+    co_return ensureRotatingMindboardSuggestion(std::move(cards), now);
+}
+
+QCoro::Task<MindboardStatusSnapshot> buildStatus(Ref& ref) {
+    auto cardsHolder = ref.watch(mindboardCardsProvider);
+    // The topics only make the snapshot follow changes of the topic list.
+    auto topicsHolder = ref.watchState(allTopicsListProvider);
+    auto entriesRepo = ref.watch(entriesRepositoryProvider);
+    auto entryViewsRepo = ref.watch(entryViewsRepositoryProvider);
+    auto clock = ref.watch(clockProvider);
+
+    const std::vector<MindboardCard> cards = co_await awaitAsyncData<std::vector<MindboardCard>>(cardsHolder);
+    co_await awaitAsyncData<TopicList>(topicsHolder);
+    const std::vector<EntryWithTags> kept = keptEntries(co_await entriesRepo->getAllEntriesWithTags());
+    const auto views = co_await entryViewsRepo->getAllViews();
+    const Instant now = clock->now();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+
+    std::vector<Instant> created;
+    created.reserve(kept.size());
+    for (const auto& row : kept)
+        created.push_back(row.entry.createdAt);
+    std::vector<Instant> viewed;
+    for (const auto& view : views)
+        viewed.push_back(view.lastViewedAt);
+
+    QHash<QString, QSet<QString>> uidsByTag;
+    for (const auto& card : cards) {
+        for (const auto& tag : card.tags)
+            uidsByTag[tag.toUpper()].insert(card.topic.uid);
+    }
+    std::vector<TopicDiversityEvent> events;
+    events.reserve(kept.size());
+    for (const auto& row : kept) {
+        TopicDiversityEvent event{row.entry.createdAt, {}};
+        for (const auto& tag : row.tags) {
+            const auto found = uidsByTag.constFind(tag.toUpper());
+            if (found != uidsByTag.constEnd())
+                event.topicUids.unite(*found);
+        }
+        events.push_back(std::move(event));
+    }
+    co_return MindboardStatusSnapshot{
+        TopicActivityBuilder::buildKnowledgeTimeline(created, viewed, now, zone),
+        TopicActivityBuilder::buildTopicDiversity(events, now, zone)};
+}
+
+QCoro::Task<std::vector<TopicListItem>> buildListItems(Ref& ref) {
+    auto topicsRepo = ref.watch(topicsRepositoryProvider);
+    auto entriesRepo = ref.watch(entriesRepositoryProvider);
+    auto entryViewsRepo = ref.watch(entryViewsRepositoryProvider);
+
+    auto visible = topicsRepo->watchVisibleTopics();
+    const TopicList topics = co_await awaitAsyncData<TopicList>(visible);
+    const std::vector<EntryWithTags> kept = keptEntries(co_await entriesRepo->getAllEntriesWithTags());
+    const auto views = co_await entryViewsRepo->getAllViews();
+
+    std::vector<TopicListItem> items;
+    items.reserve(topics.size());
+    for (const Topic& topic : topics) {
+        TopicListItem item{topic, 0, std::nullopt, std::nullopt};
+        QSet<QString> names;
+        for (const auto& member : co_await topicsRepo->getInMembers(topic.uid))
+            names.insert(member.tag);
+        if (!names.isEmpty()) {
+            std::vector<std::optional<Instant>> edited;
+            std::vector<std::optional<Instant>> viewed;
+            for (const auto& row : kept) {
+                if (!carriesAny(row.tags, names))
+                    continue;
+                ++item.entryCount;
+                edited.emplace_back(row.entry.updatedAt);
+                const auto view = views.constFind(row.entry.id);
+                if (view != views.constEnd())
+                    viewed.emplace_back(view->lastViewedAt);
+            }
+            item.lastEditedAt = latestOf(edited);
+            item.lastViewedAt = latestOf(viewed);
+        }
+        items.push_back(std::move(item));
+    }
+    std::sort(items.begin(), items.end(), [](const TopicListItem& a, const TopicListItem& b) {
+        if (a.topic.starred != b.topic.starred)
+            return a.topic.starred;
+        return a.topic.name < b.topic.name;
+    });
+    co_return items;
+}
+
+} // namespace mindboard_providers_detail
+
+bool _hasRecentActivity(const std::vector<TopicSourceEntry>& entries, std::optional<Instant> lastOpenedAt,
+                        Instant now) {
+    if (lastOpenedAt && wholeDaysSince(*lastOpenedAt, now) <= 45)
+        return true;
+    int recentEdits = 0;
+    for (const auto& entry : entries) {
+        if (entry.lastViewedAt && wholeDaysSince(*entry.lastViewedAt, now) <= 45)
+            return true;
+        if (wholeDaysSince(entry.updatedAt, now) <= 30 && ++recentEdits >= 2)
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<MindboardBackgroundSource>
+findMindboardBackgroundSources(std::shared_ptr<EntriesRepository> entries,
+                               std::shared_ptr<AttachmentStorage> storage,
+                               QHash<std::int64_t, EntryWithTags> byId, std::vector<std::int64_t> rankedIds) {
+    std::optional<QString> link;
+    for (const std::int64_t id : rankedIds) {
+        for (const Attachment& attachment : co_await entries->getAttachments(id)) {
+            const bool image = attachment.kind == QLatin1String("image") ||
+                               (attachment.mimeType.startsWith(QLatin1String("image/")) &&
+                                attachment.mimeType != QLatin1String("image/svg+xml"));
+            if (!image)
+                continue;
+            const QString path = storage->resolve(attachment.relativePath);
+            if (!path.isEmpty() && QFileInfo::exists(path))
+                co_return MindboardBackgroundSource{path, std::nullopt};
+        }
+        if (!link) {
+            const auto row = byId.constFind(id);
+            if (row != byId.constEnd())
+                link = UrlUtils::findUrlInTexts({row->entry.source, row->entry.content, row->entry.title});
+        }
+    }
+    co_return MindboardBackgroundSource{std::nullopt, link};
+}
+
+const FutureProvider<std::vector<MindboardCard>> mindboardCardsProvider{
+    "mindboardCardsProvider", [](Ref& ref) { return mindboard_providers_detail::buildCards(ref); }};
+
+const FutureProvider<MindboardStatusSnapshot> mindboardStatusProvider{
+    "mindboardStatusProvider", [](Ref& ref) { return mindboard_providers_detail::buildStatus(ref); }};
+
+const FutureProvider<std::vector<TopicListItem>> topicListItemsProvider{
+    "topicListItemsProvider", [](Ref& ref) { return mindboard_providers_detail::buildListItems(ref); }};
 
 const FutureProvider<TopicMergeSuggestions> topicMergeSuggestionsProvider{
     "topicMergeSuggestionsProvider", [](Ref& ref) -> QCoro::Task<TopicMergeSuggestions> {
@@ -14,6 +286,9 @@ const FutureProvider<TopicMergeSuggestions> topicMergeSuggestionsProvider{
     }};
 
 void invalidateTopicViews(ProviderContainer& container) {
+    container.invalidate(mindboardCardsProvider);
+    container.invalidate(mindboardStatusProvider);
+    container.invalidate(topicListItemsProvider);
     container.invalidate(topicGraphDataProvider);
     container.invalidate(topicMergeSuggestionsProvider);
 }

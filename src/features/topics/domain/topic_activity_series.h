@@ -27,6 +27,8 @@ struct KnowledgeTimelineDay {
 
 struct KnowledgeTimelineSeries {
     std::vector<KnowledgeTimelineDay> days;
+
+    bool operator==(const KnowledgeTimelineSeries&) const = default;
 };
 
 struct TopicDiversityDay {
@@ -40,6 +42,8 @@ struct TopicDiversityDay {
 struct TopicDiversitySeries {
     std::vector<TopicDiversityDay> days;
     int maxTopicCount = 0;
+
+    bool operator==(const TopicDiversitySeries&) const = default;
 };
 
 // One entry for the diversity series: when it was created and the uids of
