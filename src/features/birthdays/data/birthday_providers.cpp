@@ -1,34 +1,36 @@
 #include "features/birthdays/data/birthday_providers.h"
 
 #include "core/tags/tag_utils.h"
-#include "shared/utils/unicode_trim.h"
+
+#include <algorithm>
 
 namespace velkaris {
 
 bool hasBirthdayTag(const QStringList& tags) {
-    for (const QString& tag : tags) {
-        const QString t = UnicodeTrim::trimmed(tag).toUpper();
-        if (t == QLatin1String("BIRTHDAY") || t == QLatin1String("GEBURTSTAG")) return true;
-    }
-    return false;
+    return BirthdayViewRules::hasBirthdayTag(tags);
 }
 
 EntryList birthdayEntriesOf(const EntryList& rows) {
     EntryList out;
     for (const auto& row : rows) {
-        if (!TrashTag::isTrashed(row.tags) && hasBirthdayTag(row.tags)) out.push_back(row);
+        if (!TrashTag::isTrashed(row.tags) && hasBirthdayTag(row.tags))
+            out.push_back(row);
     }
+    std::stable_sort(out.begin(), out.end(), [](const EntryWithTags& a, const EntryWithTags& b) {
+        return a.entry.createdAt > b.entry.createdAt;
+    });
     return out;
 }
 
-BirthdayViewList birthdayViewsOf(const EntryList& birthdayEntries) {
+BirthdayViewList birthdayViewsOf(const EntryList& birthdayEntries, const QDate& today) {
     BirthdayViewList out;
     for (const auto& row : birthdayEntries) {
-        for (const QString& line : row.entry.content.split(QLatin1Char('\n'))) {
-            const QString text = UnicodeTrim::trimmed(line);
-            if (!text.isEmpty()) out.push_back({row.entry.id, text});
-        }
+        auto views =
+            BirthdayViewRules::birthdayViewsFromEntry(std::make_shared<const EntryWithTags>(row), today);
+        for (auto& view : views)
+            out.push_back(std::move(view));
     }
+    BirthdayViewRules::sortBirthdayViews(out);
     return out;
 }
 

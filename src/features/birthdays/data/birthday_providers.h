@@ -6,7 +6,8 @@
 #include "core/di/stream_provider.h"
 #include "core/entry/entry_stream_providers.h"
 #include "core/settings/display_preferences.h"
-#include "features/birthdays/domain/birthday_view.h"
+#include "features/birthdays/domain/birthday_view_rules.h"
+#include "shared/utils/clock.h"
 
 #include <vector>
 
@@ -21,28 +22,32 @@ public:
 };
 
 inline const Provider<BirthdaysListEnabledNotifier> birthdaysListEnabledProvider{
-    "birthdaysListEnabledProvider",
-    [](Ref& ref) { return std::make_shared<BirthdaysListEnabledNotifier>(ref.watch(sharedPreferencesProvider)); }};
+    "birthdaysListEnabledProvider", [](Ref& ref) {
+        return std::make_shared<BirthdaysListEnabledNotifier>(ref.watch(sharedPreferencesProvider));
+    }};
 
 using BirthdayViewList = std::vector<BirthdayView>;
 
 // True when one of the tags, trimmed and upper-cased, is "BIRTHDAY" or "GEBURTSTAG".
 bool hasBirthdayTag(const QStringList& tags);
-// Birthday entries not in the trash, in the store's order.
+// Birthday entries not in the trash, newest first.
 EntryList birthdayEntriesOf(const EntryList& rows);
-// One birthday per non-blank line of every birthday entry.
-BirthdayViewList birthdayViewsOf(const EntryList& birthdayEntries);
+// The birthdays of every birthday entry, dated from today, soonest first.
+BirthdayViewList birthdayViewsOf(const EntryList& birthdayEntries, const QDate& today);
 
 inline const StreamProvider<EntryList> birthdaysEntriesProvider{
     "birthdaysEntriesProvider", [](Ref& ref) {
-        std::function<EntryList(const EntryList&)> pick = [](const EntryList& rows) { return birthdayEntriesOf(rows); };
+        std::function<EntryList(const EntryList&)> pick = [](const EntryList& rows) {
+            return birthdayEntriesOf(rows);
+        };
         return mapStream<EntryList, EntryList>(ref.watch(allEntriesProvider), pick);
     }};
 
 inline const StreamProvider<BirthdayViewList> birthdayViewsProvider{
     "birthdayViewsProvider", [](Ref& ref) {
-        std::function<BirthdayViewList(const EntryList&)> read = [](const EntryList& rows) {
-            return birthdayViewsOf(rows);
+        std::shared_ptr<Clock> clock = ref.watch(clockProvider);
+        std::function<BirthdayViewList(const EntryList&)> read = [clock](const EntryList& rows) {
+            return birthdayViewsOf(rows, clock->now().toUtcDateTime().toLocalTime().date());
         };
         return mapStream<BirthdayViewList, EntryList>(ref.watch(birthdaysEntriesProvider), read);
     }};
