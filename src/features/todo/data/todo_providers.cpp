@@ -9,13 +9,17 @@ namespace velkaris {
 EntryList todoEntriesOf(const EntryList& rows) {
     EntryList out;
     for (const auto& row : rows) {
-        if (TrashTag::isTrashed(row.tags)) continue;
+        if (TrashTag::isTrashed(row.tags))
+            continue;
+        // Stored tag names are already upper-cased; only the exact name counts.
         const bool todo = std::any_of(row.tags.begin(), row.tags.end(),
-                                      [](const QString& t) { return t.toUpper() == QLatin1String("TODO"); });
-        if (todo) out.push_back(row);
+                                      [](const QString& t) { return t == QLatin1String("TODO"); });
+        if (todo)
+            out.push_back(row);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const EntryWithTags& a, const EntryWithTags& b) { return a.entry.createdAt > b.entry.createdAt; });
+    std::stable_sort(out.begin(), out.end(), [](const EntryWithTags& a, const EntryWithTags& b) {
+        return a.entry.createdAt > b.entry.createdAt;
+    });
     return out;
 }
 
