@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 using namespace velkaris;
 using namespace velkaris::test;
 
@@ -156,4 +160,42 @@ TEST(MindboardProviders, RecentActivityRule) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(_hasRecentActivity(c.entries, c.opened, now), c.active) << c.name;
+}
+
+TEST(MindboardProviders, BackgroundPrefersAnyExistingImageOverTheBestLink) {
+    TempDir dir;
+    const QString path = dir.file("bg.db");
+    auto worker = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
+    worker->setOpeningHook(AppDatabase::openingHook());
+    auto entries = std::make_shared<EntriesRepository>(worker, std::make_shared<FakeClock>());
+    auto storage = std::make_shared<AttachmentStorage>(dir.file("docs"));
+    const auto store = [&](const QString& name) {
+        const QString file = storage->resolve(name);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("x");
+        return name;
+    };
+
+    const auto best = syncWait(entries->addEntry("https://example.org/best", {"A"}, std::nullopt));
+    const auto second = syncWait(entries->addEntry("https://example.org/second", {"A"}, std::nullopt));
+    const auto third = syncWait(entries->addEntry("plain", {"A"}, std::nullopt));
+    QHash<std::int64_t, EntryWithTags> byId;
+    for (const auto& row : syncWait(entries->getAllEntriesWithTags()))
+        byId.insert(row.entry.id, row);
+    const std::vector<std::int64_t> ranked{best, second, third};
+    const auto find = [&] {
+        return syncWait(findMindboardBackgroundSources(entries, storage, byId, ranked));
+    };
+
+    EXPECT_EQ(find(), (MindboardBackgroundSource{std::nullopt, "https://example.org/best"}));
+    // A missing file and an SVG named only by its MIME type do not count.
+    syncWait(entries->insertAttachment(best, "gone.png", "image", "image/png", "gone.png", 1));
+    syncWait(entries->insertAttachment(second, "d.svg", "file", "image/svg+xml", store("d.svg"), 1));
+    EXPECT_EQ(find(), (MindboardBackgroundSource{std::nullopt, "https://example.org/best"}));
+    // An SVG of kind "image" does, even on a worse ranked entry.
+    syncWait(entries->insertAttachment(third, "p.svg", "image", "image/svg+xml", store("p.svg"), 1));
+    EXPECT_EQ(find(), (MindboardBackgroundSource{storage->resolve("p.svg"), std::nullopt}));
+    syncWait(worker->close());
 }
