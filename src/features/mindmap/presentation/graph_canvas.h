@@ -75,6 +75,8 @@ public:
     // The node under a canvas point, by key; none outside every node.
     std::optional<QString> nodeKeyAt(const QPointF& canvasPoint) const;
     bool isInsideGraphContent(const QPointF& canvasPoint) const;
+    // Drops the cached rendering (the content or highlight changed).
+    void invalidateRendering();
 
 protected:
     // What the concrete canvas draws and how its nodes are hit.
@@ -91,9 +93,6 @@ protected:
     virtual void paintContent(QPainter& painter, const QRectF& visible, double deviceScale) = 0;
     // The concrete canvas calls this when its graph was replaced.
     void graphReplaced();
-    // Drops the cached rendering (the content or highlight changed).
-    void invalidateRendering();
-
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "shared/widgets/kit_theme.h"
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -83,19 +85,32 @@ QRectF TagGraphPainter::boxOf(const TagGraphNodePlacement& p) {
     return {p.center.x() - w, p.center.y() - h, 2 * w, 2 * h};
 }
 
-void TagGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, const QColor& surface) {
-    // Batched by colour and width (to a twentieth of a unit).
+void TagGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, double deviceScale,
+                                 const QColor& surface) {
+    // Batched by colour and width (to a twentieth of a unit). A line thinner
+    // than a device pixel is drawn as a one-pixel hairline whose colour
+    // keeps only its share of the pixel: it looks the same, and the raster
+    // engine draws hairlines many times faster than thin wide strokes (tens
+    // of thousands of lines span a fitted map of a few thousand tags).
     std::map<std::pair<QRgb, int>, QList<QLineF>> batches;
     for (const TagGraphEdgeLine& line : m_laidOut->edges) {
         const QRectF bounds = QRectF(line.from, line.to).normalized().adjusted(-3, -3, 3, 3);
         if (!bounds.intersects(visible))
             continue;
         const bool faded = isFaded(line);
-        const int width = int(std::lround(edgeWidth(line, faded) * 20));
-        batches[{edgeColor(line, faded, surface).rgb(), width}].push_back(QLineF(line.from, line.to));
+        const double width = edgeWidth(line, faded);
+        QColor color = edgeColor(line, faded, surface);
+        int widthKey = int(std::lround(width * 20));
+        const double deviceWidth = width * deviceScale;
+        if (deviceWidth < 1) {
+            color = blendColors(surface, color, deviceWidth);
+            widthKey = 0;
+        }
+        batches[{color.rgb(), widthKey}].push_back(QLineF(line.from, line.to));
     }
     for (const auto& [key, lines] : batches) {
         QPen pen(QColor::fromRgb(key.first), key.second / 20.0);
+        pen.setCosmetic(key.second == 0);
         pen.setCapStyle(Qt::RoundCap);
         painter.setPen(pen);
         painter.drawLines(lines);
@@ -186,7 +201,7 @@ void TagGraphPainter::paint(QPainter& painter, const QRectF& visible, double dev
     if (!m_laidOut)
         return;
     painter.save();
-    paintEdges(painter, visible, surface);
+    paintEdges(painter, visible, deviceScale, surface);
     // Shadows reach beyond the boxes.
     const QRectF reach = visible.adjusted(-16, -16, 16, 16);
     for (std::size_t i = 0; i < m_metrics.size(); ++i) {

@@ -54,7 +54,7 @@ public:
     static QRectF boxOf(const TagGraphNodePlacement& placement);
 
 private:
-    void paintEdges(QPainter& painter, const QRectF& visible, const QColor& surface);
+    void paintEdges(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface);
     void paintPill(QPainter& painter, std::size_t index, double deviceScale);
     const QPixmap& shadowSprite(int radius, QRgb color);
 
