@@ -101,7 +101,8 @@ TEST_F(SyncIndexServiceTest, AStalledDriveListingEndsAfterNinetySeconds) {
     syncWait(std::move(task));
     EXPECT_EQ(failure, "gdrive_list_indices");
     EXPECT_TRUE(syncLogLines().contains("[Sync] WRN GDrive listIndices timed out"));
-    m_drive->stallRelease.complete();
+    // The stalled listing stays abandoned: releasing it after the fixture
+    // is gone would resume it on a destroyed transport.
 }
 
 class SyncPruneTest : public SyncGroupTest {

@@ -144,7 +144,7 @@ QCoro::Task<PeerSyncCatalog> SyncIndexService::loadPeerCatalog(std::optional<QSt
     }
     std::erase_if(files, [&](const SyncIndexFile& f) { return f.name == ownInstanceKey; });
 
-    PeerSyncCatalog catalog;
+    std::vector<SyncIndex> indexes;
     int skipped = 0;
     const int count = static_cast<int>(files.size());
     for (int i = 0; i < count; ++i) {
@@ -152,15 +152,23 @@ QCoro::Task<PeerSyncCatalog> SyncIndexService::loadPeerCatalog(std::optional<QSt
             onIndexLoaded(i + 1, count);
         try {
             TarvoFileCodec::KeyDerivation derive = m_keys.derivation();
-            const SyncIndex index = co_await SyncIndexCodec::decode(std::move(files[std::size_t(i)].bytes),
-                                                                    password, std::move(derive));
-            catalog.add(sync_index_service_detail::catalogOfIndex(index));
+            SyncIndex index = co_await SyncIndexCodec::decode(std::move(files[std::size_t(i)].bytes),
+                                                              password, std::move(derive));
+            indexes.push_back(std::move(index));
         } catch (...) {
             // Another password, a damaged file or no index at all: this
             // peer cannot be planned with, the others still can.
             ++skipped;
         }
     }
+    // Tens of thousands of fingerprints merged: a worker's job.
+    auto merge = [indexes = std::move(indexes)] {
+        PeerSyncCatalog merged;
+        for (const SyncIndex& index : indexes)
+            merged.add(sync_index_service_detail::catalogOfIndex(index));
+        return merged;
+    };
+    PeerSyncCatalog catalog = co_await runOffThread(std::move(merge));
     if (skipped > 0)
         VelkarisLog::w(sync_index_service_detail::kTag,
                        QStringLiteral("Skipped %1 peer index file(s) (decode failed); %2 usable peer(s)")

@@ -69,20 +69,37 @@ QCoro::Task<SyncPlan> SyncPlanService::build(std::optional<QString> folderPath,
     SyncIndexService::IndexLoaded onIndex = [&report](int number, int count) {
         report(CloudSyncProgress::planning(number, count));
     };
-    const PeerSyncCatalog peers = co_await m_index->loadPeerCatalog(folderPath, driveFolderId, icloud,
-                                                                    ownInstanceKey, password, onIndex);
+    PeerSyncCatalog peers = co_await m_index->loadPeerCatalog(folderPath, driveFolderId, icloud,
+                                                              ownInstanceKey, password, onIndex);
 
     const QSet<QString> absorbed = co_await m_state->absorbedFingerprints();
     const QSet<QString> published = co_await m_state->publishedFingerprints();
 
-    const OrderedStringSet pullAll = SyncPlanRules::diffPullFingerprints(local, peers);
-    const OrderedStringSet pull = SyncPlanRules::excludeAbsorbedPullFingerprints(pullAll, absorbed);
-    if (pull.size() < pullAll.size())
+    // The diffs walk every peer's fingerprints; they run on a worker, which
+    // also lets go of the peer catalogs there.
+    struct Diffs {
+        OrderedStringSet pullAll;
+        OrderedStringSet pull;
+        OrderedStringSet candidates;
+        OrderedStringSet push;
+    };
+    const int peerCount = peers.peerCount;
+    auto diff = [library, peers = std::move(peers), absorbed, published]() mutable {
+        Diffs d;
+        d.pullAll = SyncPlanRules::diffPullFingerprints(library->catalog, peers);
+        d.pull = SyncPlanRules::excludeAbsorbedPullFingerprints(d.pullAll, absorbed);
+        d.candidates = SyncPlanRules::diffPushFingerprints(library->catalog, peers);
+        d.push = SyncPlanRules::excludeAbsorbedPullFingerprints(d.candidates, published);
+        peers = PeerSyncCatalog();
+        return d;
+    };
+    const Diffs diffs = co_await runOffThread(std::move(diff));
+    const OrderedStringSet& pull = diffs.pull;
+    const OrderedStringSet& candidates = diffs.candidates;
+    const OrderedStringSet& push = diffs.push;
+    if (pull.size() < diffs.pullAll.size())
         VelkarisLog::i(kTag, QStringLiteral("Plan pull: excluded %1 already-absorbed fingerprint(s)")
-                                 .arg(pullAll.size() - pull.size()));
-
-    const OrderedStringSet candidates = SyncPlanRules::diffPushFingerprints(local, peers);
-    const OrderedStringSet push = SyncPlanRules::excludeAbsorbedPullFingerprints(candidates, published);
+                                 .arg(diffs.pullAll.size() - pull.size()));
 
     const SyncState state = co_await m_state->getOrCreateState();
     const std::vector<SyncFileMeta> ownDeltas =
@@ -106,7 +123,7 @@ QCoro::Task<SyncPlan> SyncPlanService::build(std::optional<QString> folderPath,
                       .arg(republished));
 
     // Sizes, ordering and labels of ten thousand rows: a worker's job.
-    auto label = [library, finalPush, pull, peerCount = peers.peerCount] {
+    auto label = [library, finalPush, pull, peerCount] {
         const QHash<QString, std::int64_t> sizes = SyncEntrySizeEstimator::exportBytesByFingerprint(
             library->rows, library->attachments, library->fingerprintsById);
         sync_plan_service_detail::SizedPreviews out;
@@ -124,7 +141,7 @@ QCoro::Task<SyncPlan> SyncPlanService::build(std::optional<QString> folderPath,
     SyncPlan plan;
     plan.pushFingerprints = std::move(sized.pushList);
     plan.pullFingerprints = pull;
-    plan.peerCount = peers.peerCount;
+    plan.peerCount = peerCount;
     plan.pullEntries = std::move(sized.previews.first);
     plan.pushEntries = std::move(sized.previews.second);
 
