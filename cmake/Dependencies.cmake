@@ -47,6 +47,13 @@ foreach(_face oxanium-latin-200-normal oxanium-latin-400-normal oxanium-latin-60
               oxanium-latin-800-normal oxanium-latin-ext-400-normal oxanium-latin-ext-700-normal)
     list(APPEND VELKARIS_FONT_FILES "${VELKARIS_DEPS_DIR}/font-oxanium/files/${_face}.woff")
 endforeach()
+# The word cloud draws tags at 600 and words at 400. Only the latin subset (it
+# holds Latin-1, so German letters too): registered beside it, the latin-ext
+# file of the same family and weight, which lacks A-Z, is picked for plain
+# letters and they fall back to another font.
+foreach(_face barlow-condensed-latin-400-normal barlow-condensed-latin-600-normal)
+    list(APPEND VELKARIS_FONT_FILES "${VELKARIS_DEPS_DIR}/font-barlow-condensed/files/${_face}.woff")
+endforeach()
 foreach(_f IN LISTS VELKARIS_FONT_FILES)
     if(NOT EXISTS "${_f}")
         message(FATAL_ERROR "Font file ${_f} is missing; run scripts/setup first.")
