@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "features/home/presentation/home_icons.h"
 #include "features/home/presentation/home_pill_button.h"
+#include "features/home/presentation/velkaris_app_menu_button.h"
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/menubar_glow_line.h"
 
@@ -35,10 +36,12 @@ HomeBottomBar::HomeBottomBar(ProviderContainer& container, QWidget* parent)
     row->setContentsMargins(8, 10, 12, int(std::lround(heightFor(this))) - 10 - kRowHeight);
     row->setSpacing(8);
 
-    // The app menu button takes this place.
     m_menuSlot = new QWidget(this);
     m_menuSlot->setObjectName(QStringLiteral("bottomBarMenuSlot"));
     m_menuSlot->setFixedSize(kMenuSlot, kRowHeight);
+    auto* slot = new QHBoxLayout(m_menuSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->addWidget(new VelkarisAppMenuButton(container, m_menuSlot), 0, Qt::AlignCenter);
     row->addWidget(m_menuSlot);
 
     m_search = new HomePillButton(HomePillButton::Look::subdued, HomeIcons::pick({"manage_search", "search"}), 22, this);

@@ -9,6 +9,7 @@
 #include "features/home/presentation/home_icons.h"
 #include "features/home/presentation/home_pill_button.h"
 #include "features/home/presentation/home_view_switcher.h"
+#include "features/home/presentation/velkaris_menu_items.h"
 #include "features/home/presentation/velkaris_sidebar_header.h"
 #include "shared/widgets/brand_link_line.h"
 #include "shared/widgets/kit_theme.h"
@@ -81,7 +82,7 @@ HomeSidebar::HomeSidebar(ProviderContainer& container, HomeView current, std::fu
     m_menuArea->setObjectName(QStringLiteral("sidebarMenuArea"));
     m_menuArea->setFrameShape(QFrame::NoFrame);
     m_menuArea->setWidgetResizable(true);
-    m_menuArea->setWidget(new QWidget);
+    m_menuArea->setWidget(new VelkarisMenuItems(container, VelkarisMenuItems::Mode::inlined));
     m_menuArea->widget()->setAutoFillBackground(false);
     m_menuArea->viewport()->setAutoFillBackground(false);
     column->addWidget(m_menuArea, 1);
