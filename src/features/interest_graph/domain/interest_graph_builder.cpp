@@ -1,0 +1,309 @@
+#include "features/interest_graph/domain/interest_graph_builder.h"
+
+#include <algorithm>
+
+namespace velkaris {
+
+QString InterestGraphBuilder::pairKey(const QString& a, const QString& b) {
+    // QString's operator< compares UTF-16 code units.
+    return b < a ? b + QChar(u'\0') + a : a + QChar(u'\0') + b;
+}
+
+QSet<int> InterestGraphBuilder::bridgesBetweenGroups(int n, const QList<Link>& links) {
+    QSet<int> result;
+    if (n <= 0)
+        return result;
+    struct Arc {
+        int link;
+        int to;
+    };
+    std::vector<std::vector<Arc>> adjacency(static_cast<std::size_t>(n));
+    for (int k = 0; k < links.size(); ++k) {
+        const Link& l = links[k];
+        if (l.a < 0 || l.b < 0 || l.a >= n || l.b >= n)
+            continue;
+        adjacency[std::size_t(l.a)].push_back({k, l.b});
+        adjacency[std::size_t(l.b)].push_back({k, l.a});
+    }
+    std::vector<char> visited(std::size_t(n), 0);
+    std::vector<int> entryTime(static_cast<std::size_t>(n)), low(static_cast<std::size_t>(n)), subtree(static_cast<std::size_t>(n));
+    struct Frame {
+        int node;
+        int parentLink;
+        std::size_t next; // next adjacency position to look at
+    };
+    std::vector<int> stack;
+    std::vector<Frame> frames;
+    for (int i = 0; i < n; ++i) {
+        if (visited[std::size_t(i)] || adjacency[std::size_t(i)].empty())
+            continue;
+        // The connected part's size.
+        int partSize = 0;
+        visited[std::size_t(i)] = 1;
+        stack.assign(1, i);
+        while (!stack.empty()) {
+            const int v = stack.back();
+            stack.pop_back();
+            ++partSize;
+            for (const Arc& arc : adjacency[std::size_t(v)]) {
+                if (!visited[std::size_t(arc.to)]) {
+                    visited[std::size_t(arc.to)] = 1;
+                    stack.push_back(arc.to);
+                }
+            }
+        }
+        std::fill(entryTime.begin(), entryTime.end(), -1);
+        std::fill(low.begin(), low.end(), -1);
+        std::fill(subtree.begin(), subtree.end(), 0);
+        int timer = 0;
+        // Depth-first search with its frames on the heap: each frame resumes
+        // at the next arc of its node, and a finished child folds its size
+        // and low value into its parent exactly where a recursive call
+        // would return.
+        auto enter = [&](int v, int parentLink) {
+            entryTime[std::size_t(v)] = low[std::size_t(v)] = timer++;
+            subtree[std::size_t(v)] = 1;
+            frames.push_back({v, parentLink, 0});
+        };
+        enter(i, -1);
+        while (!frames.empty()) {
+            Frame& f = frames.back();
+            const std::vector<Arc>& arcs = adjacency[std::size_t(f.node)];
+            if (f.next < arcs.size()) {
+                const Arc arc = arcs[f.next++];
+                if (arc.link == f.parentLink)
+                    continue;
+                if (entryTime[std::size_t(arc.to)] >= 0) {
+                    low[std::size_t(f.node)] = std::min(low[std::size_t(f.node)], entryTime[std::size_t(arc.to)]);
+                    continue;
+                }
+                enter(arc.to, arc.link);
+                continue;
+            }
+            const int w = f.node;
+            const int viaLink = f.parentLink;
+            frames.pop_back();
+            if (frames.empty())
+                break;
+            const int v = frames.back().node;
+            subtree[std::size_t(v)] += subtree[std::size_t(w)];
+            low[std::size_t(v)] = std::min(low[std::size_t(v)], low[std::size_t(w)]);
+            if (low[std::size_t(w)] > entryTime[std::size_t(v)] && subtree[std::size_t(w)] >= 2 &&
+                partSize - subtree[std::size_t(w)] >= 2)
+                result.insert(viaLink);
+        }
+    }
+    return result;
+}
+
+InterestGraphBuilder::Communities InterestGraphBuilder::deriveCommunities(const QStringList& sortedTags,
+                                                                          const QList<PairCount>& pairs,
+                                                                          const QHash<QString, int>& counts,
+                                                                          int paletteSize) {
+    const int n = int(sortedTags.size());
+    QHash<QString, int> position;
+    position.reserve(n);
+    for (int i = 0; i < n; ++i)
+        position.insert(sortedTags[i], i);
+
+    QList<Link> links;
+    for (const PairCount& pair : pairs) {
+        const int a = counts.value(pair.first, 0);
+        const int b = counts.value(pair.second, 0);
+        const int c = pair.count;
+        bool linked = c >= 2;
+        if (!linked && c >= 1 && a + b - c >= 1)
+            linked = double(c) / double(a + b - c) >= kMinJaccard;
+        if (!linked)
+            continue;
+        const auto pa = position.constFind(pair.first);
+        const auto pb = position.constFind(pair.second);
+        if (pa == position.cend() || pb == position.cend())
+            continue;
+        links.push_back({*pa, *pb});
+    }
+    const QSet<int> bridges = bridgesBetweenGroups(n, links);
+
+    std::vector<int> parent(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        parent[std::size_t(i)] = i;
+    auto find = [&parent](int x) {
+        while (parent[std::size_t(x)] != x) {
+            parent[std::size_t(x)] = parent[std::size_t(parent[std::size_t(x)])];
+            x = parent[std::size_t(x)];
+        }
+        return x;
+    };
+    for (int k = 0; k < links.size(); ++k) {
+        if (bridges.contains(k))
+            continue;
+        const int ra = find(links[k].a);
+        const int rb = find(links[k].b);
+        if (ra != rb)
+            parent[std::size_t(rb)] = ra;
+    }
+
+    struct Group {
+        QStringList tags;
+        QString smallest;
+    };
+    std::vector<Group> groups;
+    QHash<int, int> groupOfRoot;
+    for (int i = 0; i < n; ++i) {
+        const int root = find(i);
+        auto it = groupOfRoot.find(root);
+        if (it == groupOfRoot.end()) {
+            it = groupOfRoot.insert(root, int(groups.size()));
+            groups.push_back({{}, sortedTags[i]});
+        }
+        Group& g = groups[std::size_t(*it)];
+        g.tags.push_back(sortedTags[i]);
+        if (sortedTags[i] < g.smallest)
+            g.smallest = sortedTags[i];
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const Group& x, const Group& y) {
+        if (x.tags.size() != y.tags.size())
+            return x.tags.size() > y.tags.size();
+        return x.smallest < y.smallest;
+    });
+
+    Communities result;
+    const int palette = std::max(paletteSize, 1);
+    for (int j = 0; j < int(groups.size()); ++j) {
+        for (const QString& tag : groups[std::size_t(j)].tags) {
+            result.communityByTag.insert(tag, j);
+            result.colorByTag.insert(tag, ((j % palette) + palette) % palette);
+        }
+    }
+    return result;
+}
+
+InterestGraphData InterestGraphBuilder::build(const std::vector<EntryWithTags>& entries, int paletteSize,
+                                              const QDateTime& now, const TagGraphBuilder::Labeller& labeller) {
+    // Calendar days, not 24-hour spans: a day across a clock change is 23
+    // or 25 hours long and is still one day.
+    const QDate today = now.toLocalTime().date();
+    const Instant todayStart = Instant::fromDateTime(today.startOfDay());
+    const Instant tomorrowStart = Instant::fromDateTime(today.addDays(1).startOfDay());
+
+    // Tags get ids in the order first met; pairs are keyed by the two ids.
+    QHash<QString, int> idOf;
+    QStringList tagOf;
+    std::vector<QList<TagEntryRef>> refs;
+    std::vector<Instant> lastUse;
+    std::vector<char> usedToday;
+    QHash<quint64, int> pairIndex;
+    QList<PairCount> pairs;
+    struct PairIds {
+        int a;
+        int b;
+    };
+    std::vector<PairIds> pairIds;
+    std::vector<int> ids;
+
+    for (const EntryWithTags& entry : entries) {
+        const QStringList tags = TagGraphBuilder::uniqueTags(entry.tags);
+        if (tags.isEmpty())
+            continue;
+        const TagEntryRef ref{entry.entry.id, labeller ? labeller(entry) : TagGraphBuilder::label(entry)};
+        const Instant created = entry.entry.createdAt;
+        const bool today = created >= todayStart && created < tomorrowStart;
+        ids.clear();
+        for (const QString& tag : tags) {
+            auto it = idOf.constFind(tag);
+            int id;
+            if (it == idOf.cend()) {
+                id = int(tagOf.size());
+                idOf.insert(tag, id);
+                tagOf.push_back(tag);
+                refs.emplace_back();
+                lastUse.push_back(created);
+                usedToday.push_back(0);
+            } else {
+                id = *it;
+                if (lastUse[std::size_t(id)] < created)
+                    lastUse[std::size_t(id)] = created;
+            }
+            refs[std::size_t(id)].push_back(ref);
+            if (today)
+                usedToday[std::size_t(id)] = 1;
+            ids.push_back(id);
+        }
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            for (std::size_t j = i + 1; j < ids.size(); ++j) {
+                const int lo = std::min(ids[i], ids[j]);
+                const int hi = std::max(ids[i], ids[j]);
+                const quint64 key = (quint64(quint32(lo)) << 32) | quint32(hi);
+                auto it = pairIndex.find(key);
+                if (it == pairIndex.end()) {
+                    pairIndex.insert(key, int(pairs.size()));
+                    const QString& x = tagOf[lo];
+                    const QString& y = tagOf[hi];
+                    const bool inOrder = x < y;
+                    pairs.push_back({inOrder ? x : y, inOrder ? y : x, 1});
+                    pairIds.push_back({lo, hi});
+                } else {
+                    ++pairs[*it].count;
+                }
+            }
+        }
+    }
+    if (tagOf.isEmpty())
+        return {};
+
+    const int n = int(tagOf.size());
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[std::size_t(i)] = i;
+    std::sort(order.begin(), order.end(), [&](int x, int y) {
+        const qsizetype cx = refs[std::size_t(x)].size(), cy = refs[std::size_t(y)].size();
+        if (cx != cy)
+            return cx > cy;
+        return tagOf[x] < tagOf[y];
+    });
+    std::vector<int> rank(static_cast<std::size_t>(n));
+    QStringList sorted;
+    sorted.reserve(n);
+    QHash<QString, int> counts;
+    counts.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        const int id = order[std::size_t(r)];
+        rank[std::size_t(id)] = r;
+        sorted.push_back(tagOf[id]);
+        counts.insert(tagOf[id], int(refs[std::size_t(id)].size()));
+    }
+    const Communities communities = deriveCommunities(sorted, pairs, counts, paletteSize);
+
+    // Neighbours by rank, so every list comes out in node order.
+    std::vector<std::vector<std::pair<int, int>>> adjacency(static_cast<std::size_t>(n));
+    for (std::size_t p = 0; p < pairIds.size(); ++p) {
+        const int ra = rank[std::size_t(pairIds[p].a)];
+        const int rb = rank[std::size_t(pairIds[p].b)];
+        const int c = pairs[qsizetype(p)].count;
+        adjacency[std::size_t(ra)].push_back({rb, c});
+        adjacency[std::size_t(rb)].push_back({ra, c});
+    }
+
+    InterestGraphData graph;
+    graph.nodes.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        const int id = order[std::size_t(r)];
+        InterestGraphNode node;
+        node.tag = tagOf[id];
+        node.count = int(refs[std::size_t(id)].size());
+        node.daysSinceLastUse = double(lastUse[std::size_t(id)].toLocalDateTime().date().daysTo(today));
+        auto& adj = adjacency[std::size_t(r)];
+        std::sort(adj.begin(), adj.end());
+        node.neighbours.reserve(qsizetype(adj.size()));
+        for (const auto& [other, shared] : adj)
+            node.neighbours.push_back({sorted[other], shared});
+        node.entries = std::move(refs[std::size_t(id)]);
+        node.community = communities.communityByTag.value(node.tag);
+        node.colorIndex = communities.colorByTag.value(node.tag);
+        node.usedToday = usedToday[std::size_t(id)] != 0;
+        graph.nodes.push_back(std::move(node));
+    }
+    return graph;
+}
+
+} // namespace velkaris

@@ -1,0 +1,319 @@
+#include "features/interest_graph/domain/interest_graph_layout_engine.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace velkaris {
+
+namespace {
+constexpr double kInterestStartSpacing = 2.5;
+constexpr double kInterestCoolingDivisor = 321;
+constexpr double kInterestRepulsionShare = 0.5;
+constexpr double kInterestSpringFactor = 0.35;
+constexpr double kInterestGravity = 0.08;
+constexpr double kInterestMinMove = 0.01;
+
+// Two circles on the same spot are pushed apart along a direction fixed by
+// their indices, never along a zero vector.
+QPointF interestFixedDirection(int i, int j) {
+    return {1 + 0.01 * i, 0.01 * j};
+}
+} // namespace
+
+std::vector<std::vector<int>> InterestGraphLayoutEngine::connectedComponents(const InterestGraphData& graph) {
+    std::vector<std::vector<int>> components;
+    QHash<int, int> slot;
+    for (int i = 0; i < graph.nodes.size(); ++i) {
+        const int community = graph.nodes[i].community;
+        auto it = slot.find(community);
+        if (it == slot.end()) {
+            it = slot.insert(community, int(components.size()));
+            components.emplace_back();
+        }
+        components[std::size_t(*it)].push_back(i);
+    }
+    return components;
+}
+
+InterestGraphLayoutEngine::Centers InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices,
+                                                                                const InterestGraphData& graph,
+                                                                                const std::vector<double>& radii) {
+    const int n = int(indices.size());
+    if (n == 0)
+        return {};
+    if (n == 1)
+        return {QPointF(0, 0)};
+    std::vector<double> r(static_cast<std::size_t>(n));
+    QHash<QString, int> localOf;
+    localOf.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        r[std::size_t(i)] = radii[std::size_t(indices[std::size_t(i)])];
+        localOf.insert(graph.nodes[indices[std::size_t(i)]].tag, i);
+    }
+    struct Spring {
+        int a;
+        int b;
+        double strength; // factor times (ln(shared + 1) + 1)
+    };
+    std::vector<Spring> springs;
+    for (int a = 0; a < n; ++a) {
+        for (const InterestNeighbour& nb : graph.nodes[indices[std::size_t(a)]].neighbours) {
+            const auto it = localOf.constFind(nb.tag);
+            if (it == localOf.cend() || a >= *it)
+                continue;
+            springs.push_back({a, *it, kInterestSpringFactor * (std::log(double(nb.shared) + 1) + 1)});
+        }
+    }
+    const double meanRadius = std::accumulate(r.begin(), r.end(), 0.0) / n;
+    const double startRadius = kInterestStartSpacing * n + meanRadius;
+    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n)), dx(static_cast<std::size_t>(n)), dy(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        x[std::size_t(i)] = std::cos(i * kGoldenAngle) * startRadius;
+        y[std::size_t(i)] = std::sin(i * kGoldenAngle) * startRadius;
+    }
+    double temperature = kInterestStartSpacing * meanRadius;
+    const double cooling = kInterestStartSpacing * meanRadius / kInterestCoolingDivisor;
+
+    for (int step = 0; step < kIterations; ++step) {
+        std::fill(dx.begin(), dx.end(), 0.0);
+        std::fill(dy.begin(), dy.end(), 0.0);
+        // Only circles closer than their radii and the gap repel.
+        for (int i = 0; i < n; ++i) {
+            const double xi = x[std::size_t(i)], yi = y[std::size_t(i)], ri = r[std::size_t(i)] + kNodeGap;
+            for (int j = i + 1; j < n; ++j) {
+                double ddx = xi - x[std::size_t(j)];
+                double ddy = yi - y[std::size_t(j)];
+                const double need = ri + r[std::size_t(j)];
+                if (std::abs(ddx) >= need || std::abs(ddy) >= need)
+                    continue;
+                double dist2 = ddx * ddx + ddy * ddy;
+                if (dist2 >= need * need)
+                    continue;
+                double dist = std::sqrt(dist2);
+                if (dist < 0.01) {
+                    const QPointF d = interestFixedDirection(i, j);
+                    ddx = d.x();
+                    ddy = d.y();
+                    dist = std::hypot(ddx, ddy);
+                    if (dist >= need)
+                        continue;
+                }
+                const double push = (need - dist) * kInterestRepulsionShare / dist;
+                dx[std::size_t(i)] += ddx * push;
+                dy[std::size_t(i)] += ddy * push;
+                dx[std::size_t(j)] -= ddx * push;
+                dy[std::size_t(j)] -= ddy * push;
+            }
+        }
+        for (const Spring& s : springs) {
+            const double ddx = x[std::size_t(s.a)] - x[std::size_t(s.b)];
+            const double ddy = y[std::size_t(s.a)] - y[std::size_t(s.b)];
+            const double dist = std::hypot(ddx, ddy);
+            if (dist < 0.01)
+                continue;
+            const double rest = r[std::size_t(s.a)] + r[std::size_t(s.b)] + kNodeGap;
+            const double f = (dist - rest) / dist * s.strength;
+            dx[std::size_t(s.a)] -= ddx * f;
+            dy[std::size_t(s.a)] -= ddy * f;
+            dx[std::size_t(s.b)] += ddx * f;
+            dy[std::size_t(s.b)] += ddy * f;
+        }
+        for (int i = 0; i < n; ++i) {
+            dx[std::size_t(i)] -= x[std::size_t(i)] * kInterestGravity;
+            dy[std::size_t(i)] -= y[std::size_t(i)] * kInterestGravity;
+        }
+        for (int i = 0; i < n; ++i) {
+            const double len = std::hypot(dx[std::size_t(i)], dy[std::size_t(i)]);
+            if (len < kInterestMinMove)
+                continue;
+            const double move = std::min(len, temperature) / len;
+            x[std::size_t(i)] += dx[std::size_t(i)] * move;
+            y[std::size_t(i)] += dy[std::size_t(i)] * move;
+        }
+        temperature = std::max(temperature - cooling, 1.0);
+    }
+    Centers centers(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        centers[std::size_t(i)] = QPointF(x[std::size_t(i)], y[std::size_t(i)]);
+    separateOverlaps(centers, r, kComponentPasses, kNodeGap);
+    return centers;
+}
+
+void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::vector<double>& radii, int passes,
+                                                 double gap) {
+    const int n = int(centers.size());
+    // Plain arrays: each pass looks at every pair.
+    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        x[std::size_t(i)] = centers[std::size_t(i)].x();
+        y[std::size_t(i)] = centers[std::size_t(i)].y();
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        bool moved = false;
+        for (int i = 0; i < n; ++i) {
+            const double ri = radii[std::size_t(i)] + gap;
+            for (int j = i + 1; j < n; ++j) {
+                const double need = ri + radii[std::size_t(j)];
+                double ddx = x[std::size_t(i)] - x[std::size_t(j)];
+                double ddy = y[std::size_t(i)] - y[std::size_t(j)];
+                if (std::abs(ddx) >= need || std::abs(ddy) >= need)
+                    continue;
+                double dist = std::hypot(ddx, ddy);
+                if (dist < 0.001) {
+                    const QPointF d = interestFixedDirection(i, j);
+                    ddx = d.x();
+                    ddy = d.y();
+                    dist = std::hypot(ddx, ddy);
+                }
+                if (dist >= need)
+                    continue;
+                const double shift = (need - dist) / 2 / dist;
+                x[std::size_t(i)] += ddx * shift;
+                y[std::size_t(i)] += ddy * shift;
+                x[std::size_t(j)] -= ddx * shift;
+                y[std::size_t(j)] -= ddy * shift;
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+    for (int i = 0; i < n; ++i)
+        centers[std::size_t(i)] = QPointF(x[std::size_t(i)], y[std::size_t(i)]);
+}
+
+InterestGraphLayoutEngine::ComponentBounds
+InterestGraphLayoutEngine::componentBounds(const ComponentLayout& layout, const std::vector<double>& radii) {
+    if (layout.positions.empty())
+        return {80, 80, QPointF(0, 0)};
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (std::size_t k = 0; k < layout.positions.size(); ++k) {
+        const QPointF& p = layout.positions[k];
+        const double r = radii[std::size_t(layout.indices[k])];
+        if (k == 0) {
+            minX = p.x() - r;
+            minY = p.y() - r;
+            maxX = p.x() + r;
+            maxY = p.y() + r;
+            continue;
+        }
+        minX = std::min(minX, p.x() - r);
+        minY = std::min(minY, p.y() - r);
+        maxX = std::max(maxX, p.x() + r);
+        maxY = std::max(maxY, p.y() + r);
+    }
+    return {maxX - minX, maxY - minY, QPointF((minX + maxX) / 2, (minY + maxY) / 2)};
+}
+
+InterestGraphLayoutEngine::Centers
+InterestGraphLayoutEngine::arrangeComponents(const std::vector<ComponentLayout>& layouts, int nodeCount,
+                                             const std::vector<double>& radii) {
+    Centers result(std::size_t(std::max(nodeCount, 0)), QPointF(0, 0));
+    if (layouts.size() == 1) {
+        const ComponentLayout& only = layouts.front();
+        for (std::size_t k = 0; k < only.indices.size(); ++k)
+            result[std::size_t(only.indices[k])] = only.positions[k];
+        return result;
+    }
+    std::vector<ComponentBounds> bounds;
+    bounds.reserve(layouts.size());
+    double paddedArea = 0;
+    for (const ComponentLayout& l : layouts) {
+        bounds.push_back(componentBounds(l, radii));
+        paddedArea += (bounds.back().width + kPackingGap) * (bounds.back().height + kPackingGap);
+    }
+    std::vector<std::size_t> order(layouts.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&bounds](std::size_t a, std::size_t b) {
+        return bounds[a].width * bounds[a].height > bounds[b].width * bounds[b].height;
+    });
+    const double limit = std::sqrt(paddedArea) * kRowWidthFactor;
+    std::vector<QPointF> slots(layouts.size());
+    double x = 0, y = 0, rowHeight = 0;
+    for (std::size_t c : order) {
+        const double w = bounds[c].width, v = bounds[c].height;
+        if (x > 0 && x + w + kPackingGap > limit) {
+            y += rowHeight;
+            x = 0;
+            rowHeight = 0;
+        }
+        slots[c] = QPointF(x + w / 2, y + v / 2);
+        rowHeight = std::max(rowHeight, v + kPackingGap);
+        x += w + kPackingGap;
+    }
+    double extentX = 0, extentY = 0;
+    for (std::size_t c = 0; c < layouts.size(); ++c) {
+        extentX = std::max(extentX, slots[c].x() + bounds[c].width / 2);
+        extentY = std::max(extentY, slots[c].y() + bounds[c].height / 2);
+    }
+    const QPointF centre(extentX / 2, extentY / 2);
+    for (std::size_t c = 0; c < layouts.size(); ++c) {
+        const ComponentLayout& l = layouts[c];
+        for (std::size_t k = 0; k < l.indices.size(); ++k)
+            result[std::size_t(l.indices[k])] = l.positions[k] - bounds[c].center + slots[c] - centre;
+    }
+    return result;
+}
+
+std::vector<InterestGraphPlacement> InterestGraphLayoutEngine::compute(const InterestGraphData& graph) {
+    const int n = int(graph.nodes.size());
+    if (n == 0)
+        return {};
+    const int minCount = graph.minCount(), maxCount = graph.maxCount();
+    std::vector<double> radii(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        radii[std::size_t(i)] = graph.nodes[i].radiusFor(minCount, maxCount);
+    if (n == 1)
+        return {InterestGraphPlacement{graph.nodes.front(), QPointF(0, 0), radii.front()}};
+
+    Centers centers;
+    const std::vector<std::vector<int>> components = connectedComponents(graph);
+    if (components.size() == 1) {
+        centers = forceLayoutSubset(components.front(), graph, radii);
+    } else {
+        std::vector<ComponentLayout> layouts;
+        layouts.reserve(components.size());
+        for (const std::vector<int>& indices : components)
+            layouts.push_back({indices, forceLayoutSubset(indices, graph, radii)});
+        centers = arrangeComponents(layouts, n, radii);
+    }
+    separateOverlaps(centers, radii, kFinalPasses, kFinalGap);
+    std::vector<InterestGraphPlacement> placements;
+    placements.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        placements.push_back({graph.nodes[i], centers[std::size_t(i)], radii[std::size_t(i)]});
+    return placements;
+}
+
+InterestGraphLayoutEngine::Shifted InterestGraphLayoutEngine::shiftToPositive(
+    std::vector<InterestGraphPlacement> placements) {
+    if (placements.empty())
+        return {{}, QSizeF(0, 0)};
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool first = true;
+    for (const InterestGraphPlacement& p : placements) {
+        const double l = p.center.x() - p.radius, t = p.center.y() - p.radius;
+        const double r = p.center.x() + p.radius, b = p.center.y() + p.radius;
+        if (first) {
+            minX = l;
+            minY = t;
+            maxX = r;
+            maxY = b;
+            first = false;
+            continue;
+        }
+        minX = std::min(minX, l);
+        minY = std::min(minY, t);
+        maxX = std::max(maxX, r);
+        maxY = std::max(maxY, b);
+    }
+    const QPointF offset(kMargin - minX, kMargin - minY);
+    for (InterestGraphPlacement& p : placements)
+        p.center += offset;
+    return {std::move(placements), QSizeF(maxX - minX + 2 * kMargin, maxY - minY + 2 * kMargin)};
+}
+
+} // namespace velkaris
