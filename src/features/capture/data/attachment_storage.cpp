@@ -129,6 +129,18 @@ QString AttachmentStorage::extensionOf(const QString& displayName) {
     return dot > 0 ? last.mid(dot).toLower() : QString();
 }
 
+QString AttachmentStorage::incomingExtensionOf(const QString& displayName) {
+    // The extension becomes part of a stored file name: a long or odd one from
+    // a peer must neither fail the write nor put strange characters on disk.
+    const QString extension = extensionOf(displayName);
+    if (extension.size() < 2 || extension.size() > 17) return {};
+    for (qsizetype i = 1; i < extension.size(); ++i) {
+        const char16_t c = extension.at(i).unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) return {};
+    }
+    return extension;
+}
+
 bool AttachmentStorage::isSafeRelativePath(const QString& relativePath) {
     if (relativePath.isEmpty() || relativePath == QLatin1String(".") || relativePath == QLatin1String("..")) {
         return false;
@@ -201,7 +213,7 @@ QCoro::Task<StoredFile> AttachmentStorage::importFile(QString sourcePath, QStrin
 
 QCoro::Task<StoredFile> AttachmentStorage::importBytes(QByteArray bytes, QString displayName,
                                                        QString mimeType) const {
-    const QString extension = extensionOf(displayName);
+    const QString extension = incomingExtensionOf(displayName);
     const QString mime = mimeType.contains(QLatin1Char('/')) ? mimeType : mimeForExtension(extension);
     if (isOptimizableImageMime(mime)) {
         QCoro::Task<std::optional<OptimizedImage>> optimizing = m_optimizer.optimizeBytes(bytes);

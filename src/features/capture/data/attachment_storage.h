@@ -77,6 +77,9 @@ public:
     // The display name's extension from its last "." on, lower-cased; empty
     // when the last path component has no "." after its first character.
     static QString extensionOf(const QString& displayName);
+    // extensionOf for a name another device sent: kept only when it is one to
+    // sixteen lower-case ASCII letters and digits after the ".", else empty.
+    static QString incomingExtensionOf(const QString& displayName);
     // True for a single plain file name (see the class comment).
     static bool isSafeRelativePath(const QString& relativePath);
     static QString folderIn(const QString& documentsDir);

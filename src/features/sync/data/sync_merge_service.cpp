@@ -10,7 +10,11 @@
 #include "core/entry/entry_store_statements.h"
 #include "core/tags/tag_utils.h"
 #include "features/capture/data/attachment_storage.h"
+#include "features/sync/data/merge_bundle_mutex.h"
+#include "features/sync/data/sync_merge_entry_phase.h"
+#include "features/sync/domain/sync_cancelled.h"
 #include "shared/utils/clock.h"
+#include "shared/utils/json_format_exception.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -18,6 +22,7 @@
 #include <QHash>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -111,10 +116,11 @@ SyncMergeService::SyncMergeService(std::shared_ptr<DbWorker> database,
                                    std::shared_ptr<EntriesRepository> entries,
                                    std::shared_ptr<AttachmentStorage> attachments,
                                    std::function<void()> onProofsImported, std::shared_ptr<Clock> clock,
-                                   QString appVersion)
+                                   QString appVersion, TopicsPayloadSink applyTopicsPayload)
     : m_db(std::move(database)), m_entries(std::move(entries)), m_attachments(std::move(attachments)),
       m_onProofsImported(std::move(onProofsImported)), m_clock(std::move(clock)),
-      m_appVersion(appVersion.isEmpty() ? QStringLiteral("0.0.0") : std::move(appVersion)) {}
+      m_appVersion(appVersion.isEmpty() ? QStringLiteral("0.0.0") : std::move(appVersion)),
+      m_applyTopicsPayload(std::move(applyTopicsPayload)) {}
 
 QCoro::Task<QSet<std::int64_t>> SyncMergeService::exportSelectedEntryIds(bool includeTrashedEntries) {
     auto job = [](SqlConnection& c) { return EntryStoreStatements(c).allEntryRows(); };
@@ -239,6 +245,196 @@ QCoro::Task<BackupEntryCounts> SyncMergeService::countEntryCounts(bool includeTr
     const EntryList display = co_await std::move(displayTask);
     counts.notes = int(display.size());
     co_return counts;
+}
+
+namespace sync_merge_apply {
+
+// Pauses of a merge: entries and attachments in the interface's rhythm, or
+// every second item when the merge runs in the background.
+constexpr int kEntryCadenceInteractive = 15;
+constexpr int kAttachmentCadenceInteractive = 10;
+constexpr int kCadenceBackground = 2;
+
+void report(const SyncMergeService::ProgressCallback& onProgress, MergeBundlePhase phase, int done, int total) {
+    if (onProgress)
+        onProgress(MergeBundleProgress{phase, done, total});
+}
+
+} // namespace sync_merge_apply
+
+QCoro::Task<BackupImportResult> SyncMergeService::mergeBundle(BackupBundle bundle, MergePolicy policy,
+                                                              ProgressCallback onProgress, CancelTest shouldCancel,
+                                                              UiYieldPriority yieldPriority) {
+    using namespace sync_merge_apply;
+    auto locking = MergeBundleMutex::instance().lock(shouldCancel);
+    MergeBundleMutex::Guard guard = co_await std::move(locking);
+
+    auto shared = std::make_shared<const BackupBundle>(std::move(bundle));
+    auto phase = std::make_shared<SyncMergeEntryPhase>(shared, policy);
+    auto loadJob = [phase](SqlConnection& c) { phase->load(c); };
+    auto loading = m_db->run(std::move(loadJob));
+    co_await std::move(loading);
+
+    // Entries: the ones between two pauses are written as one transaction,
+    // committed before the pause; the cancel test runs only at a pause.
+    const int total = phase->size();
+    const int cadence =
+        yieldPriority == UiYieldPriority::interactive ? kEntryCadenceInteractive : kCadenceBackground;
+    report(onProgress, MergeBundlePhase::entries, 0, total);
+    int next = 1;
+    while (next <= total) {
+        report(onProgress, MergeBundlePhase::entries, next, total);
+        if (next % cadence == 0) {
+            co_await yieldToUi(yieldPriority);
+            if (shouldCancel && shouldCancel())
+                throw SyncCancelled();
+        }
+        const int last = std::min(total, (next / cadence + 1) * cadence - 1);
+        for (int i = next + 1; i <= last; ++i)
+            report(onProgress, MergeBundlePhase::entries, i, total);
+        auto batchJob = [phase, from = next - 1, to = last](SqlConnection& c) { phase->applyRange(c, from, to); };
+        auto batch = m_db->transaction(std::move(batchJob));
+        co_await std::move(batch);
+        for (const QString& line : phase->takeDebugLines())
+            VelkarisLog::d(sync_merge_collect::kSyncLogTag, line);
+        for (TopicsSyncPayload& payload : phase->takeTopicPayloads()) {
+            if (!m_applyTopicsPayload)
+                continue;
+            auto applying = m_applyTopicsPayload(std::move(payload));
+            co_await std::move(applying);
+        }
+        next = last + 1;
+    }
+
+    BackupImportResult result;
+    result.imported = phase->imported();
+    result.duplicates = phase->duplicates();
+    auto attachmentsTask = mergeAttachments(shared, phase->idMap(), onProgress, yieldPriority);
+    result.attachmentsImported = co_await std::move(attachmentsTask);
+    auto proofsTask = mergeProofs(shared, phase->idMap(), onProgress);
+    result.proofsImported = co_await std::move(proofsTask);
+    if (result.proofsImported > 0 && m_onProofsImported)
+        m_onProofsImported();
+    auto compacting = m_entries->compactRedundantRevisions();
+    const RevisionCompactionResult compaction = co_await std::move(compacting);
+    result.revisionsCompacted = compaction.totalRemoved();
+    co_return result;
+}
+
+QCoro::Task<int> SyncMergeService::mergeAttachments(std::shared_ptr<const BackupBundle> bundle,
+                                                    QHash<std::int64_t, std::int64_t> idMap,
+                                                    ProgressCallback onProgress, UiYieldPriority yieldPriority) {
+    using namespace sync_merge_apply;
+    const int total = int(bundle->attachments.size());
+    const int cadence =
+        yieldPriority == UiYieldPriority::interactive ? kAttachmentCadenceInteractive : kCadenceBackground;
+    report(onProgress, MergeBundlePhase::attachments, 0, total);
+    int imported = 0;
+    for (int j = 1; j <= total; ++j) {
+        const BackupAttachment& attachment = bundle->attachments[size_t(j - 1)];
+        report(onProgress, MergeBundlePhase::attachments, j, total);
+        if (j % cadence == 0)
+            co_await yieldToUi(yieldPriority);
+        const auto mapped = idMap.constFind(attachment.entryId);
+        if (mapped == idMap.constEnd())
+            continue;
+        const std::int64_t localId = *mapped;
+        if (!attachment.dataBase64) {
+            if (attachment.sizeBytes >= 1) {
+                VelkarisLog::w(sync_merge_collect::kSyncLogTag,
+                               QStringLiteral("skipping attachment without bytes: %1 (%2 bytes) entry remote=%3")
+                                   .arg(attachment.fileName, QString::number(attachment.sizeBytes),
+                                        QString::number(attachment.entryId)));
+            }
+            continue;
+        }
+        auto checking = attachmentAlreadyExists(localId, attachment);
+        if (co_await std::move(checking))
+            continue;
+        // A broken base64 text fails the merge: the bundle is damaged.
+        QFuture<std::optional<QByteArray>> decoding =
+            QtConcurrent::run([attachment]() -> std::optional<QByteArray> {
+                try {
+                    return attachment.decodedData();
+                } catch (const JsonFormatException&) {
+                    return std::nullopt;
+                }
+            });
+        std::optional<QByteArray> bytes = co_await decoding;
+        if (!bytes)
+            throw JsonFormatException("attachment \"" + attachment.fileName.toStdString() + "\" is not base64");
+        // The stored file gets a new name of the storage's own; the sender's
+        // relative path is never used.
+        auto storing = m_attachments->importBytes(std::move(*bytes), attachment.fileName, attachment.mimeType);
+        const StoredFile stored = co_await std::move(storing);
+        auto inserting = m_entries->insertAttachment(localId, attachment.fileName, stored.kind, stored.mimeType,
+                                                     stored.relativePath, stored.sizeBytes);
+        co_await std::move(inserting);
+        ++imported;
+    }
+    co_return imported;
+}
+
+QCoro::Task<bool> SyncMergeService::attachmentAlreadyExists(std::int64_t localEntryId,
+                                                            const BackupAttachment& attachment) {
+    if (attachment.kind == QLatin1String(AttachmentStatements::kImageKind)) {
+        // One picture per logical name: Photo.JPG is there when photo.webp is.
+        auto finding = m_entries->findDuplicateImageAttachment(localEntryId, attachment.fileName);
+        const std::optional<Attachment> same = co_await std::move(finding);
+        co_return same.has_value();
+    }
+    auto listing = m_entries->getAttachments(localEntryId);
+    const std::vector<Attachment> rows = co_await std::move(listing);
+    co_return std::any_of(rows.begin(), rows.end(), [&](const Attachment& row) {
+        return row.fileName == attachment.fileName && row.sizeBytes == attachment.sizeBytes;
+    });
+}
+
+QCoro::Task<int> SyncMergeService::mergeProofs(std::shared_ptr<const BackupBundle> bundle,
+                                               QHash<std::int64_t, std::int64_t> idMap,
+                                               ProgressCallback onProgress) {
+    using namespace sync_merge_apply;
+    const int total = int(bundle->entryProofs.size());
+    report(onProgress, MergeBundlePhase::proofs, 0, total);
+    for (int k = 1; k <= total; ++k)
+        report(onProgress, MergeBundlePhase::proofs, k, total);
+    if (total == 0)
+        co_return 0;
+    // The whole phase is one transaction: it has no pauses to commit before.
+    auto job = [bundle, idMap](SqlConnection& c) {
+        int added = 0;
+        for (const BackupEntryProof& proof : bundle->entryProofs) {
+            const auto mapped = idMap.constFind(proof.entryId);
+            if (mapped == idMap.constEnd())
+                continue;
+            const std::int64_t localId = *mapped;
+            const auto present = c.scalar(
+                QStringLiteral("SELECT 1 FROM entry_proofs WHERE entry_id = ? AND content_hash = ? LIMIT 1"),
+                {localId, proof.contentHash});
+            if (present)
+                continue;
+            // A proof confirmed elsewhere is confirmed again here by the
+            // reconciliation the merge asks for.
+            const QString status =
+                proof.status == QLatin1String("confirmed") ? QStringLiteral("pending") : proof.status;
+            const auto optionalInt = [](const std::optional<std::int64_t>& v) { return v ? SqlValue(*v) : SqlValue(); };
+            const auto optionalText = [](const std::optional<QString>& v) { return v ? SqlValue(*v) : SqlValue(); };
+            c.execute(QStringLiteral("INSERT INTO entry_proofs (entry_id, content_hash, binding_hash, canonical_version, "
+                                     "chain_proof_id, submitter_address, chain_id, user_op_hash, tx_hash, "
+                                     "registered_at, verified_at, status, created_at) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?)"),
+                      {localId, proof.contentHash, proof.bindingHash, proof.canonicalVersion,
+                       optionalInt(proof.chainProofId), proof.submitterAddress, optionalInt(proof.chainId),
+                       optionalText(proof.userOpHash), optionalText(proof.txHash),
+                       proof.registeredAt ? SqlValue(proof.registeredAt->seconds()) : SqlValue(), status,
+                       proof.createdAt.seconds()});
+            ++added;
+        }
+        return added;
+    };
+    auto writing = m_db->transaction(std::move(job));
+    const int added = co_await std::move(writing);
+    co_return added;
 }
 
 } // namespace velkaris

@@ -1,14 +1,34 @@
 #pragma once
 
 // The one place where the local collection becomes a bundle (backup export and
-// pushes) and where incoming bundles are written back. This half collects:
-// whole tables are read once and filtered in memory; attachment files are read
-// and base64-encoded on a worker thread, one file at a time.
+// pushes) and where incoming bundles are written back.
+//
+// Collecting reads whole tables once and filters them in memory; attachment
+// files are read and base64-encoded on a worker thread, one file at a time.
+//
+// Merging never doubles an entry it can recognise and removes nothing but the
+// redundant revision rows of its closing compaction. It runs under one lock of
+// the process (two merges from two snapshots would insert one entry twice),
+// and writes the entries between two of its pauses as one transaction, so a
+// failure rolls back only that batch and merging the same bundle again is safe.
 
 #include "features/backup/domain/backup_bundle.h"
 #include "features/backup/domain/backup_entry_counts.h"
+#include "core/database/database_provider.h"
+#include "core/di/provider_container.h"
+#include "core/entry/entries_repository.h"
+#include "core/tasks/ui_yield.h"
+#include "features/capture/data/attachment_storage.h"
+#include "features/proof/data/proof_reconciliation_auto_runner.h"
+#include "features/topics/data/topics_sync_entry_service.h"
+#include "features/sync/domain/backup_import_result.h"
+#include "features/sync/domain/merge_bundle_progress.h"
+#include "features/sync/domain/merge_policy.h"
+#include "features/topics/domain/topics_sync_payload.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -25,9 +45,14 @@ class EntriesRepository;
 
 class SyncMergeService {
 public:
+    // Writes an incoming topics payload into the topic tables.
+    using TopicsPayloadSink = std::function<QCoro::Task<>(TopicsSyncPayload)>;
+    using ProgressCallback = std::function<void(const MergeBundleProgress&)>;
+    using CancelTest = std::function<bool()>;
+
     SyncMergeService(std::shared_ptr<DbWorker> database, std::shared_ptr<EntriesRepository> entries,
                      std::shared_ptr<AttachmentStorage> attachments, std::function<void()> onProofsImported,
-                     std::shared_ptr<Clock> clock, QString appVersion);
+                     std::shared_ptr<Clock> clock, QString appVersion, TopicsPayloadSink applyTopicsPayload = {});
 
     // Every row of the library, roots and revisions, with each attachment's
     // bytes. Without trashed entries, roots whose display row is trashed are
@@ -38,7 +63,25 @@ public:
     // number of display rows whatever the choice.
     QCoro::Task<BackupEntryCounts> countEntryCounts(bool includeTrashedEntries = true);
 
+    // Merges the bundle: entries (every 15th entry, every 2nd in the
+    // background, a pause and the cancel test), then attachments and proofs
+    // onto the entries they were mapped to, then a proof check request when
+    // proofs arrived and the revision compaction. Throws SyncCancelled at a
+    // pause, also while waiting for another merge to end.
+    QCoro::Task<BackupImportResult> mergeBundle(BackupBundle bundle, MergePolicy policy = MergePolicy::sync,
+                                                ProgressCallback onProgress = {}, CancelTest shouldCancel = {},
+                                                UiYieldPriority yieldPriority = UiYieldPriority::interactive);
+
 private:
+    // Attachments whose entry was mapped, skipping what the entry already has.
+    QCoro::Task<int> mergeAttachments(std::shared_ptr<const BackupBundle> bundle,
+                                      QHash<std::int64_t, std::int64_t> idMap, ProgressCallback onProgress,
+                                      UiYieldPriority yieldPriority);
+    QCoro::Task<bool> attachmentAlreadyExists(std::int64_t localEntryId, const BackupAttachment& attachment);
+    // Proofs whose entry was mapped, one per entry and content hash.
+    QCoro::Task<int> mergeProofs(std::shared_ptr<const BackupBundle> bundle, QHash<std::int64_t, std::int64_t> idMap,
+                                 ProgressCallback onProgress);
+
     // Every entry id, minus (without trash) the trashed roots and their revisions.
     QCoro::Task<QSet<std::int64_t>> exportSelectedEntryIds(bool includeTrashedEntries);
 
@@ -48,6 +91,19 @@ private:
     std::function<void()> m_onProofsImported;
     std::shared_ptr<Clock> m_clock;
     QString m_appVersion;
+    TopicsPayloadSink m_applyTopicsPayload;
 };
+
+// Arriving proofs ask the reconciliation runner for a check soon; an arriving
+// topics payload goes into the topic tables.
+inline const Provider<SyncMergeService> syncMergeServiceProvider{
+    "syncMergeServiceProvider", [](Ref& ref) {
+        std::shared_ptr<ProofReconciliationAutoRunner> runner = ref.watch(proofReconciliationAutoRunnerProvider);
+        std::shared_ptr<TopicsSyncEntryService> topics = ref.watch(topicsSyncEntryServiceProvider);
+        return std::make_shared<SyncMergeService>(
+            ref.watch(databaseProvider), ref.watch(entriesRepositoryProvider), ref.watch(attachmentStorageProvider),
+            [runner] { runner->requestSoon(); }, ref.watch(clockProvider), QCoreApplication::applicationVersion(),
+            [topics](TopicsSyncPayload payload) { return topics->applyPayload(std::move(payload)); });
+    }};
 
 } // namespace velkaris
