@@ -1,10 +1,16 @@
 #include "features/todo/data/todo_providers.h"
 
 #include "core/tags/tag_utils.h"
+#include "features/todo/data/todo_preference_read.h"
 
 #include <algorithm>
 
 namespace velkaris {
+
+void noteMistypedTodoListSwitch(const PreferenceStore& prefs) {
+    const QString key = QString::fromLatin1(TodoListEnabledNotifier::kKey);
+    todo_prefs::readLenient(key, [&] { return prefs.getBool(key); });
+}
 
 EntryList todoEntriesOf(const EntryList& rows) {
     EntryList out;

@@ -16,16 +16,24 @@ public:
         : BoolPreferenceNotifier(std::move(prefs), QString::fromLatin1(kKey), false) {}
 };
 
+// Logs a stored "todo_list_enabled" of another type (it then reads as off).
+void noteMistypedTodoListSwitch(const PreferenceStore& prefs);
+
 inline const Provider<TodoListEnabledNotifier> todoListEnabledProvider{
-    "todoListEnabledProvider",
-    [](Ref& ref) { return std::make_shared<TodoListEnabledNotifier>(ref.watch(sharedPreferencesProvider)); }};
+    "todoListEnabledProvider", [](Ref& ref) {
+        std::shared_ptr<PreferenceStore> prefs = ref.watch(sharedPreferencesProvider);
+        noteMistypedTodoListSwitch(*prefs);
+        return std::make_shared<TodoListEnabledNotifier>(std::move(prefs));
+    }};
 
 // Entries tagged "TODO" and not in the trash, newest created first.
 EntryList todoEntriesOf(const EntryList& rows);
 
 inline const StreamProvider<EntryList> todoEntriesProvider{
     "todoEntriesProvider", [](Ref& ref) {
-        std::function<EntryList(const EntryList&)> pick = [](const EntryList& rows) { return todoEntriesOf(rows); };
+        std::function<EntryList(const EntryList&)> pick = [](const EntryList& rows) {
+            return todoEntriesOf(rows);
+        };
         return mapStream<EntryList, EntryList>(ref.watch(allEntriesProvider), pick);
     }};
 
