@@ -11,12 +11,13 @@ namespace velkaris {
 
 namespace {
 
-// One formatter per locale and thread: ICU formatters are costly to build
-// and may not be shared between threads.
-const icu::SimpleDateFormat* longDateFormat(const QLocale& locale) {
+// One formatter per locale, skeleton and thread: ICU formatters are costly
+// to build and may not be shared between threads.
+const icu::SimpleDateFormat* entryDateSkeletonFormat(const QLocale& locale, const char* skeleton) {
     thread_local std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> cache;
     const QString name = locale.name();
-    auto it = cache.find(name);
+    const QString key = name + QLatin1Char('|') + QLatin1String(skeleton);
+    auto it = cache.find(key);
     if (it != cache.end()) return it->second.get();
 
     UErrorCode status = U_ZERO_ERROR;
@@ -25,7 +26,7 @@ const icu::SimpleDateFormat* longDateFormat(const QLocale& locale) {
         icu::DateTimePatternGenerator::createInstance(icuLocale, status));
     std::unique_ptr<icu::SimpleDateFormat> format;
     if (U_SUCCESS(status)) {
-        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("yMMMMd"), status);
+        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
         if (U_SUCCESS(status)) {
             format = std::make_unique<icu::SimpleDateFormat>(pattern, icuLocale, status);
             if (U_SUCCESS(status)) {
@@ -35,13 +36,17 @@ const icu::SimpleDateFormat* longDateFormat(const QLocale& locale) {
             }
         }
     }
-    return cache.emplace(name, std::move(format)).first->second.get();
+    return cache.emplace(key, std::move(format)).first->second.get();
 }
 
 } // namespace
 
 QString EntryDateLabels::longDate(const QLocale& locale, const QDate& date) {
-    const icu::SimpleDateFormat* format = longDateFormat(locale);
+    return formatDate(locale, date, kLongDate);
+}
+
+QString EntryDateLabels::formatDate(const QLocale& locale, const QDate& date, const char* skeleton) {
+    const icu::SimpleDateFormat* format = entryDateSkeletonFormat(locale, skeleton);
     if (format == nullptr || !date.isValid()) return locale.toString(date, QLocale::LongFormat);
     // Noon UTC of that day, formatted in UTC: the calendar date comes out as is.
     const double millis = static_cast<double>(QDate(1970, 1, 1).daysTo(date)) * 86400000.0 + 43200000.0;

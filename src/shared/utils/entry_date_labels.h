@@ -21,6 +21,13 @@ public:
     static QString sectionLabel(const QLocale& locale, const QDateTime& value, const QDateTime& now);
     static QString sectionLabel(const QLocale& locale, const QDateTime& value);
 
+    // Date skeletons the screens write dates in; each locale orders and
+    // punctuates the fields its own way.
+    static constexpr const char* kLongDate = "yMMMMd";        // March 5, 2025 / 5. März 2025
+    static constexpr const char* kAbbreviatedDate = "yMMMd";  // Mar 5, 2025 / 05.03.2025
+
+    // `date` written by the locale's best pattern for `skeleton`.
+    static QString formatDate(const QLocale& locale, const QDate& date, const char* skeleton);
     // `date` with year, full month name and day in the locale's own order.
     static QString longDate(const QLocale& locale, const QDate& date);
 };

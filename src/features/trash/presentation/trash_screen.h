@@ -1,0 +1,53 @@
+#pragma once
+
+// The trash: every trashed entry, most recently trashed first, under a note
+// on how long entries stay; each row can be opened, restored or deleted for
+// good. There is no action that empties the whole trash.
+
+#include "core/di/provider_container.h"
+
+#include <QWidget>
+
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace velkaris {
+
+class AppBarTitle;
+class BackAction;
+class TrashEntryTile;
+
+class TrashScreen : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { loading, error, empty, list };
+
+    explicit TrashScreen(ProviderContainer& container, QWidget* parent = nullptr);
+
+    State state() const { return m_state; }
+    QList<TrashEntryTile*> tiles() const;
+    QString messageText() const;
+    QString noteText() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuild();
+    void retranslate();
+
+    ProviderContainer& m_container;
+    State m_state = State::loading;
+    BackAction* m_back;
+    AppBarTitle* m_title;
+    QStackedWidget* m_stack;
+    QWidget* m_loadingPage;
+    QLabel* m_message;
+    QWidget* m_listPage;
+    QVBoxLayout* m_rows;
+    QLabel* m_note;
+};
+
+} // namespace velkaris

@@ -1,0 +1,42 @@
+#pragma once
+
+// A small question with two answers: a title, a text (or any widget below
+// it), "Cancel" and the action's own button, drawn in the error colour for
+// destructive actions. Accepted means the action; the cancel button, Escape
+// and closing the window all mean no.
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace velkaris {
+
+class ConfirmActionDialog : public QDialog {
+    Q_OBJECT
+public:
+    ConfirmActionDialog(const QString& title, const QString& text, const QString& cancelLabel,
+                        const QString& confirmLabel, bool destructive, QWidget* parent);
+
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* confirmButton() const { return m_confirm; }
+    QLabel* textLabel() const { return m_text; }
+    // Where callers add content under the text.
+    QVBoxLayout* body() const { return m_body; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+
+    bool m_destructive;
+    QLabel* m_title;
+    QLabel* m_text;
+    QVBoxLayout* m_body;
+    QPushButton* m_cancel;
+    QPushButton* m_confirm;
+};
+
+} // namespace velkaris
