@@ -179,11 +179,4 @@
         <translation>Version %1</translation>
     </message>
 </context>
-<context>
-    <name>velkaris::WordCloudView</name>
-    <message>
-        <source>The word cloud is not available yet.</source>
-        <translation>Die Wortwolke ist noch nicht verfügbar.</translation>
-    </message>
-</context>
 </TS>

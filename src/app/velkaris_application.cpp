@@ -10,6 +10,7 @@
 #include "core/debug/velkaris_log.h"
 #include "core/di/provider_container.h"
 #include "core/files/app_directories.h"
+#include "core/files/share_out_folder.h"
 #include "core/l10n/app_translations.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/settings/preference_store.h"
@@ -103,6 +104,10 @@ int runApplication() {
         return reportUnansweredInstance(dirs, QStringLiteral("the running instance did not take the hand-over"));
     }
     instance->listen();
+    // Files shared out in an earlier run are not kept; this instance is the
+    // only one, so none of them is still being handed over.
+    if (!ShareOutFolder::empty(dirs))
+        VelkarisLog::w(QStringLiteral("App"), QStringLiteral("The share folder could not be emptied"));
     // From here on a quit signal waits for the event loop, which closes the
     // window and the database in order.
     QuitSignalHandler quitSignals;

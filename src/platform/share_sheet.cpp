@@ -13,14 +13,15 @@
 
 namespace velkaris {
 
-QCoro::Task<> DesktopShareSheet::shareFile(QString path, QString suggestedName, QString mimeType) {
+QCoro::Task<> DesktopShareSheet::shareFile(QString path, QString suggestedName, QString mimeType, QString subject) {
     Q_UNUSED(mimeType);
     const QString name = suggestedName.isEmpty() ? QFileInfo(path).fileName() : QFileInfo(suggestedName).fileName();
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (folder.isEmpty()) folder = QDir::homePath();
-    const QString target = QFileDialog::getSaveFileName(QApplication::activeWindow(),
-                                                        QCoreApplication::translate("ShareSheet", "Save a copy"),
-                                                        QDir(folder).filePath(name));
+    const QString caption =
+        subject.isEmpty() ? QCoreApplication::translate("ShareSheet", "Save a copy") : subject;
+    const QString target =
+        QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, QDir(folder).filePath(name));
     if (target.isEmpty() || QFileInfo(target) == QFileInfo(path)) co_return;
     // The dialog has already asked before replacing an existing file.
     QFile existing(target);

@@ -16,13 +16,16 @@ class ShareSheet {
 public:
     virtual ~ShareSheet() = default;
     // `path` is the file's full path, `suggestedName` the name the user knows,
-    // `mimeType` the type the file is labelled with.
-    virtual QCoro::Task<> shareFile(QString path, QString suggestedName, QString mimeType) = 0;
+    // `mimeType` the type the file is labelled with, `subject` the title the
+    // share goes out under (a mail's subject), empty for none.
+    virtual QCoro::Task<> shareFile(QString path, QString suggestedName, QString mimeType,
+                                    QString subject = {}) = 0;
 };
 
 class DesktopShareSheet : public ShareSheet {
 public:
-    QCoro::Task<> shareFile(QString path, QString suggestedName, QString mimeType) override;
+    // The subject, when given, titles the save dialog.
+    QCoro::Task<> shareFile(QString path, QString suggestedName, QString mimeType, QString subject = {}) override;
 };
 
 inline const Provider<ShareSheet> shareSheetProvider{

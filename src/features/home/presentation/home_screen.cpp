@@ -79,7 +79,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
     pages.push_back([this, go, host] {
         return host(new MindboardView(m_view == HomeView::board, [go] { go(HomeView::list); }), true);
     });
-    pages.push_back([this, host] { return host(new WordCloudView(m_view == HomeView::cloud), true); });
+    pages.push_back([this, host] { return host(new WordCloudView(m_container, m_view == HomeView::cloud), true); });
     pages.push_back([this, go, host] {
         // The map tab pads its own content.
         return host(new MapTabView(m_container, m_view == HomeView::mindmap, [go] { go(HomeView::cloud); },

@@ -20,11 +20,13 @@ namespace velkaris::test {
 
 class RecordingShareSheet : public ShareSheet {
 public:
-    QCoro::Task<> shareFile(QString path, QString suggestedName, QString mimeType) override {
+    QCoro::Task<> shareFile(QString path, QString suggestedName, QString mimeType, QString subject) override {
         shared.append({path, suggestedName, mimeType});
+        subjects.append(subject);
         co_return;
     }
     QList<QStringList> shared;
+    QStringList subjects;
 };
 
 class AttachmentServiceFixture : public EntriesRepositoryTest {
