@@ -2,15 +2,28 @@
 
 namespace velkaris {
 
-CaptureDraftSession::Flusher& CaptureDraftSession::active() {
-    static Flusher flusher;
-    return flusher;
+CaptureDraftSession::Slot& CaptureDraftSession::active() {
+    static Slot slot;
+    return slot;
 }
 
-void CaptureDraftSession::setActiveFlusher(Flusher flusher) { active() = std::move(flusher); }
+void CaptureDraftSession::setActiveFlusher(const void* owner, Flusher flusher) {
+    active() = Slot{owner, std::move(flusher)};
+}
+
+void CaptureDraftSession::clearActiveFlusher(const void* owner) {
+    if (active().owner == owner)
+        active() = Slot{};
+}
+
+bool CaptureDraftSession::hasActiveFlusher() {
+    return bool(active().flusher);
+}
 
 QCoro::Task<> CaptureDraftSession::flushIfNeeded() {
-    if (Flusher flusher = active()) co_await flusher();
+    // A copy: the write may end with its screen replaced.
+    if (Flusher flusher = active().flusher)
+        co_await flusher();
 }
 
 } // namespace velkaris

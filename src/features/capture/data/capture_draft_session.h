@@ -16,11 +16,21 @@ public:
 
     // Saves the open editor's draft now; completes at once when none is open.
     static QCoro::Task<> flushIfNeeded();
-    // The open editor registers how to save its draft and clears it on close.
-    static void setActiveFlusher(Flusher flusher);
+    // The editor that opened last registers how to save its draft, replacing
+    // any earlier registration. `owner` identifies the registering editor.
+    static void setActiveFlusher(const void* owner, Flusher flusher);
+    // Clears the registration, but only while it is still `owner`'s: an
+    // editor that closes after a newer one opened must not remove the newer
+    // one's write.
+    static void clearActiveFlusher(const void* owner);
+    static bool hasActiveFlusher();
 
 private:
-    static Flusher& active();
+    struct Slot {
+        const void* owner = nullptr;
+        Flusher flusher;
+    };
+    static Slot& active();
 };
 
 } // namespace velkaris

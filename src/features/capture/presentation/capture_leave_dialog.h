@@ -1,0 +1,47 @@
+#pragma once
+
+// The questions the capture screen asks when the user leaves it with unsaved
+// work: the draft question (keep editing, delete or revert, keep as draft)
+// and the discard question (keep editing or discard changes).
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace velkaris {
+
+class CaptureLeaveDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Result codes; a dismissed dialog gives QDialog::Rejected (keep editing).
+    enum Answer { keepEditing = QDialog::Rejected, destroy = 2, keep = 3 };
+
+    // The draft question: for an edited saved entry its second button
+    // reverts ("Discard changes"), for a new entry or an opened draft it
+    // deletes ("Delete draft").
+    static CaptureLeaveDialog* draftQuestion(bool editingSavedEntry, QWidget* parent);
+    // The discard question: "Discard changes" answers `destroy`.
+    static CaptureLeaveDialog* discardQuestion(QWidget* parent);
+
+    QPushButton* keepEditingButton() const { return m_keepEditing; }
+    QPushButton* destroyButton() const { return m_destroy; }
+    // Null in the discard question.
+    QPushButton* keepButton() const { return m_keep; }
+    QString titleText() const;
+    QString messageText() const;
+
+    QSize sizeHint() const override;
+
+private:
+    CaptureLeaveDialog(const QString& title, const QString& message, const QString& destroyLabel,
+                       bool withKeep, QWidget* parent);
+
+    QLabel* m_title;
+    QLabel* m_message;
+    QPushButton* m_keepEditing;
+    QPushButton* m_destroy;
+    QPushButton* m_keep = nullptr;
+};
+
+} // namespace velkaris
