@@ -1,0 +1,246 @@
+#include "features/backup/data/backup_service.h"
+
+#include "features/backup/data/tarvo_file_codec.h"
+#include "features/backup/domain/backup_export_exception.h"
+#include "features/backup/domain/backup_import_exception.h"
+#include "shared/utils/json_fields.h"
+#include "shared/utils/json_format_exception.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+#include <exception>
+#include <stdexcept>
+
+namespace velkaris {
+
+namespace backup_service_detail {
+
+// What a worker gives back: a value, or the failure it met (thrown again on
+// the interface thread, unchanged).
+template <class T> struct WorkerOutcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+
+    T take() {
+        if (error)
+            std::rethrow_exception(error);
+        return std::move(*value);
+    }
+};
+
+template <class T, class F> QFuture<WorkerOutcome<T>> runOnWorker(F work) {
+    return QtConcurrent::run([work = std::move(work)]() mutable {
+        WorkerOutcome<T> outcome;
+        try {
+            outcome.value.emplace(work());
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+}
+
+BackupBundle bundleFromPayload(const QByteArray& payload) {
+    if (!QByteArrayView(payload).isValidUtf8())
+        throw JsonFormatException("the backup's content is not UTF-8 text");
+    const nlohmann::ordered_json json = JsonFields::parse(payload);
+    if (!json.is_object())
+        throw JsonFormatException("the backup's content is not a JSON object");
+    const auto* format = JsonFields::find(json, "format");
+    const QString expected = QString::fromUtf16(BackupBundle::formatName);
+    if (!format || !format->is_string() ||
+        QString::fromStdString(format->get_ref<const std::string&>()) != expected) {
+        throw BackupImportException(BackupImportException::kInvalidFormat);
+    }
+    return BackupBundle::fromJson(json);
+}
+
+QByteArray readWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()).toStdString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(
+            QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+    return bytes;
+}
+
+bool writeWholeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error(
+            QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(
+            QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    return true;
+}
+
+void report(const BackupService::ProgressCallback& onProgress, const BackupProgress& progress) {
+    if (onProgress)
+        onProgress(progress);
+}
+
+} // namespace backup_service_detail
+
+BackupService::BackupService(std::shared_ptr<SyncMergeService> merge, std::shared_ptr<FileDialogs> dialogs)
+    : m_merge(std::move(merge)), m_dialogs(std::move(dialogs)) {}
+
+QCoro::Task<BackupBundle> BackupService::collectBundle(bool includeTrashedEntries) {
+    auto collecting = m_merge->collectFullBundle(includeTrashedEntries);
+    BackupBundle bundle = co_await std::move(collecting);
+    co_return bundle;
+}
+
+QCoro::Task<QByteArray> BackupService::buildEncryptedFile(BackupBundle bundle, QString password) {
+    using namespace backup_service_detail;
+    QFuture<WorkerOutcome<QByteArray>> encoding =
+        runOnWorker<QByteArray>([bundle = std::move(bundle)] { return bundle.toJson(); });
+    WorkerOutcome<QByteArray> payload = co_await encoding;
+    auto sealing = TarvoFileCodec::encode(payload.take(), std::move(password));
+    QByteArray file = co_await std::move(sealing);
+    co_return file;
+}
+
+QCoro::Task<QByteArray> BackupService::collectAndEncrypt(bool includeTrashedEntries,
+                                                         ProgressCallback onProgress, QString password) {
+    using namespace backup_service_detail;
+    report(onProgress, BackupProgress::collecting());
+    auto collecting = collectBundle(includeTrashedEntries);
+    BackupBundle bundle = co_await std::move(collecting);
+    if (bundle.entries.empty())
+        throw BackupExportException(BackupExportException::kEmpty);
+    report(onProgress, BackupProgress::encrypting(int(bundle.entries.size())));
+    auto encrypting = buildEncryptedFile(std::move(bundle), std::move(password));
+    QByteArray file = co_await std::move(encrypting);
+    co_return file;
+}
+
+QCoro::Task<std::optional<QString>> BackupService::exportToFile(QString suggestedName,
+                                                                bool includeTrashedEntries,
+                                                                std::optional<QString> initialDirectory,
+                                                                ProgressCallback onProgress, QString password,
+                                                                QWidget* dialogParent) {
+    using namespace backup_service_detail;
+    auto building = collectAndEncrypt(includeTrashedEntries, onProgress, std::move(password));
+    QByteArray file = co_await std::move(building);
+    report(onProgress, BackupProgress::writing());
+    const QString title = QCoreApplication::translate("BackupService", "Save backup");
+    const QStringList extensions{kFileExtension};
+    auto asking =
+        m_dialogs->saveFileLocation(dialogParent, title, suggestedName, initialDirectory, extensions);
+    const std::optional<QString> chosen = co_await std::move(asking);
+    if (!chosen || chosen->isEmpty())
+        co_return std::nullopt;
+    auto writing = writeFileAtomically(*chosen, std::move(file));
+    co_await std::move(writing);
+    co_return *chosen;
+}
+
+QCoro::Task<QString> BackupService::exportToPath(QString directory, QString fileName,
+                                                 bool includeTrashedEntries, ProgressCallback onProgress,
+                                                 QString password) {
+    using namespace backup_service_detail;
+    auto building = collectAndEncrypt(includeTrashedEntries, onProgress, std::move(password));
+    QByteArray file = co_await std::move(building);
+    report(onProgress, BackupProgress::writing());
+    if (!QDir().mkpath(directory))
+        throw std::runtime_error(QStringLiteral("Cannot create the folder %1").arg(directory).toStdString());
+    const QString path = QDir(directory).filePath(fileName);
+    auto writing = writeFileAtomically(path, std::move(file));
+    co_await std::move(writing);
+    co_return path;
+}
+
+QCoro::Task<> BackupService::writeFileAtomically(QString path, QByteArray bytes) {
+    using namespace backup_service_detail;
+    QFuture<WorkerOutcome<bool>> writing =
+        runOnWorker<bool>([path, bytes = std::move(bytes)] { return writeWholeFile(path, bytes); });
+    WorkerOutcome<bool> written = co_await writing;
+    written.take();
+}
+
+QCoro::Task<BackupBundle> BackupService::decodeFile(QByteArray bytes, QString password) {
+    using namespace backup_service_detail;
+    auto opening = TarvoFileCodec::decode(std::move(bytes), std::move(password));
+    QByteArray payload = co_await std::move(opening);
+    QFuture<WorkerOutcome<BackupBundle>> reading =
+        runOnWorker<BackupBundle>([payload = std::move(payload)] { return bundleFromPayload(payload); });
+    WorkerOutcome<BackupBundle> bundle = co_await reading;
+    co_return bundle.take();
+}
+
+QCoro::Task<std::optional<BackupImportPreview>> BackupService::pickImportPreview(QString password,
+                                                                                 QWidget* dialogParent) {
+    using namespace backup_service_detail;
+    const QString title = QCoreApplication::translate("BackupService", "Open backup");
+    const QStringList extensions{kFileExtension};
+    auto asking = m_dialogs->openFile(dialogParent, title, extensions);
+    std::optional<PickedFile> picked = co_await std::move(asking);
+    if (!picked)
+        co_return std::nullopt;
+    std::optional<QString> path;
+    QByteArray bytes;
+    if (picked->path && !picked->path->isEmpty()) {
+        path = picked->path;
+        const QString source = *path;
+        QFuture<WorkerOutcome<QByteArray>> reading =
+            runOnWorker<QByteArray>([source] { return readWholeFile(source); });
+        WorkerOutcome<QByteArray> read = co_await reading;
+        bytes = read.take();
+    } else {
+        bytes = std::move(picked->bytes);
+    }
+    auto decoding = decodeFile(std::move(bytes), std::move(password));
+    BackupBundle bundle = co_await std::move(decoding);
+    co_return BackupImportPreview{std::move(bundle), path, picked->name};
+}
+
+QCoro::Task<BackupImportPreview> BackupService::loadImportPreviewFromPath(QString password, QString path) {
+    using namespace backup_service_detail;
+    QFuture<WorkerOutcome<QByteArray>> reading =
+        runOnWorker<QByteArray>([path] { return readWholeFile(path); });
+    WorkerOutcome<QByteArray> read = co_await reading;
+    auto decoding = decodeFile(read.take(), std::move(password));
+    BackupBundle bundle = co_await std::move(decoding);
+    co_return BackupImportPreview{std::move(bundle), path, QFileInfo(path).fileName()};
+}
+
+QCoro::Task<BackupImportResult> BackupService::importPreview(BackupImportPreview preview,
+                                                             ImportProgressCallback onProgress) {
+    auto importing = importBundle(std::move(preview.bundle), std::move(onProgress));
+    const BackupImportResult result = co_await std::move(importing);
+    co_return result;
+}
+
+QCoro::Task<BackupImportResult> BackupService::importBundle(BackupBundle bundle,
+                                                            ImportProgressCallback onProgress) {
+    const int entryCount = int(bundle.entries.size());
+    if (onProgress)
+        onProgress(BackupImportProgress::merging(entryCount, MergeBundlePhase::entries, 0, entryCount));
+    SyncMergeService::ProgressCallback forward;
+    if (onProgress) {
+        forward = [onProgress, entryCount](const MergeBundleProgress& p) {
+            onProgress(BackupImportProgress::merging(entryCount, p.phase, p.done, p.total));
+        };
+    }
+    auto merging = m_merge->mergeBundle(std::move(bundle), MergePolicy::backupImport, forward);
+    const BackupImportResult result = co_await std::move(merging);
+    co_return result;
+}
+
+QCoro::Task<BackupEntryCounts> BackupService::countEntryCounts(bool includeTrashedEntries) {
+    auto counting = m_merge->countEntryCounts(includeTrashedEntries);
+    const BackupEntryCounts counts = co_await std::move(counting);
+    co_return counts;
+}
+
+} // namespace velkaris
