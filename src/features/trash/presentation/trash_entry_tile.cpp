@@ -236,7 +236,8 @@ QCoro::Task<> runDelete(QPointer<TrashEntryTile> tile, ProviderContainer* contai
                                            tile->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    const int answer = co_await awaitDialogResult(dialog);
+    QCoro::Task<int> asking = awaitDialogResult(dialog);
+    const int answer = co_await asking;
     if (answer != QDialog::Accepted || !tile) co_return;
     try {
         auto attachments = container->read(attachmentServiceProvider);
