@@ -16,6 +16,8 @@
 #include "shared/widgets/pull_to_refresh.h"
 #include "support/test_support.h"
 
+#include <QPainter>
+
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
@@ -361,6 +363,47 @@ TEST(WordCloudPainter, EntranceTimingPerWord) {
     EXPECT_NEAR(WordCloudPainter::growCurve().valueForProgress(1.0), 1.0, 1e-6);
     // Ease-out (0, 0, 0.58, 1) at half time, solved by hand: 0.684.
     EXPECT_NEAR(WordCloudPainter::fadeCurve().valueForProgress(0.5), 0.684, 0.005);
+}
+
+TEST(WordCloudPainter, SettledSpritesShowTheWordsAsTheirTextDoes) {
+    BundledFonts::configure();
+    QList<WordFrequency> items;
+    for (const char* w : {"GARDEN", "IDEAS", "BERLIN", "PHOTOGRAPHY", "TODO", "STRAßE", "REISE", "MUSIC", "LISBON"})
+        items.push_back({QString::fromUtf8(w), 5, items.size() < 4});
+    for (qreal ratio : {1.0, 2.0}) {
+        const QSizeF canvas(301.3, 207.7); // odd sizes: centres off the pixel grid
+        const auto words = WordCloudLayout::compute(items, WordCloudColorMode::colorful, canvas, false);
+        const auto texts = WordCloudPainter::layoutTexts(words);
+        auto render = [&](bool sprites) {
+            QImage image((canvas * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            if (sprites)
+                WordCloudPainter::paintSprites(painter, words, WordCloudPainter::renderSprites(words, texts, ratio),
+                                               ratio, 1.0);
+            else
+                WordCloudPainter::paint(painter, words, texts, 1.0);
+            return image;
+        };
+        const QImage text = render(false);
+        const QImage sprite = render(true);
+        int inked = 0;
+        int off = 0;
+        for (int y = 0; y < text.height(); ++y)
+            for (int x = 0; x < text.width(); ++x) {
+                const QColor a = text.pixelColor(x, y);
+                const QColor b = sprite.pixelColor(x, y);
+                inked += a != Qt::white ? 1 : 0;
+                const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                        std::abs(a.blue() - b.blue())});
+                off += d > 8 ? 1 : 0;
+            }
+        SCOPED_TRACE(ratio);
+        EXPECT_GT(inked, 1000);
+        // Not shifted or blurred: at most a rounding difference here and there.
+        EXPECT_LT(off, inked / 200 + 5) << "of " << inked;
+    }
 }
 
 } // namespace

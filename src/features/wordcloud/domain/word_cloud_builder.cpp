@@ -4,10 +4,13 @@
 #include "features/wordcloud/domain/word_cloud_text.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace velkaris {
 
@@ -15,38 +18,37 @@ namespace word_cloud_builder_detail {
 
 // German and English words too common to say anything about the entries.
 // Some are shorter than four letters; the length test drops those anyway.
-const QSet<QString>& stopWordSet() {
-    static const QSet<QString> words{
-        QStringLiteral("DER"),     QStringLiteral("DIE"),   QStringLiteral("DAS"),   QStringLiteral("UND"),
-        QStringLiteral("ODER"),    QStringLiteral("FÜR"),   QStringLiteral("MIT"),   QStringLiteral("VON"),
-        QStringLiteral("AUS"),     QStringLiteral("BEI"),   QStringLiteral("ZUM"),   QStringLiteral("ZUR"),
-        QStringLiteral("DEN"),     QStringLiteral("DES"),   QStringLiteral("DEM"),   QStringLiteral("EIN"),
-        QStringLiteral("EINE"),    QStringLiteral("EINER"), QStringLiteral("EINES"), QStringLiteral("EINEN"),
-        QStringLiteral("IST"),     QStringLiteral("SIND"),  QStringLiteral("WAR"),   QStringLiteral("WIRD"),
-        QStringLiteral("WURDE"),   QStringLiteral("NICHT"), QStringLiteral("AUCH"),  QStringLiteral("NUR"),
-        QStringLiteral("NOCH"),    QStringLiteral("ALS"),   QStringLiteral("WIE"),   QStringLiteral("ABER"),
-        QStringLiteral("SICH"),    QStringLiteral("AUF"),   QStringLiteral("IM"),    QStringLiteral("INS"),
-        QStringLiteral("AM"),      QStringLiteral("ANS"),   QStringLiteral("ÜBER"),  QStringLiteral("UNTER"),
-        QStringLiteral("VOR"),     QStringLiteral("NACH"),  QStringLiteral("DURCH"), QStringLiteral("GEGEN"),
-        QStringLiteral("OHNE"),    QStringLiteral("UMS"),   QStringLiteral("HAT"),   QStringLiteral("HABEN"),
-        QStringLiteral("HATTE"),   QStringLiteral("KANN"),  QStringLiteral("MUSS"),  QStringLiteral("SOLL"),
-        QStringLiteral("DASS"),    QStringLiteral("WEIL"),  QStringLiteral("WENN"),  QStringLiteral("DANN"),
-        QStringLiteral("DOCH"),    QStringLiteral("SCHON"), QStringLiteral("MEHR"),  QStringLiteral("SEHR"),
-        QStringLiteral("HIER"),    QStringLiteral("DORT"),  QStringLiteral("DIES"),  QStringLiteral("DIESE"),
-        QStringLiteral("DIESER"),  QStringLiteral("THE"),   QStringLiteral("AND"),   QStringLiteral("FOR"),
-        QStringLiteral("WITH"),    QStringLiteral("FROM"),  QStringLiteral("THIS"),  QStringLiteral("THAT"),
-        QStringLiteral("ARE"),     QStringLiteral("WAS"),   QStringLiteral("HAS"),   QStringLiteral("HAVE"),
-        QStringLiteral("WILL"),    QStringLiteral("CAN"),   QStringLiteral("YOU"),   QStringLiteral("YOUR"),
-        QStringLiteral("OUR"),     QStringLiteral("ALL"),   QStringLiteral("BUT"),   QStringLiteral("NOT"),
-        QStringLiteral("WWW"),     QStringLiteral("HTTP"),  QStringLiteral("HTTPS"), QStringLiteral("COM"),
-        QStringLiteral("ORG"),     QStringLiteral("NET"),   QStringLiteral("HTML"),  QStringLiteral("WHO"),
-        QStringLiteral("WHAT"),    QStringLiteral("WHEN"),  QStringLiteral("WHERE"), QStringLiteral("HOW"),
-        QStringLiteral("WHY"),     QStringLiteral("THEY"),  QStringLiteral("THEM"),  QStringLiteral("THEIR"),
-        QStringLiteral("THERE"),   QStringLiteral("HERE"),  QStringLiteral("INTO"),  QStringLiteral("OUT"),
-        QStringLiteral("ABOUT"),   QStringLiteral("OVER"),  QStringLiteral("UNDER"), QStringLiteral("THAN"),
-        QStringLiteral("THEN"),    QStringLiteral("ALSO"),  QStringLiteral("JUST"),  QStringLiteral("MORE"),
-        QStringLiteral("VERY"),    QStringLiteral("SOME"),  QStringLiteral("SUCH"),  QStringLiteral("ONLY"),
-        QStringLiteral("GETEILT"),
+using WordKey = std::u16string_view;
+
+struct WordKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view v) const { return std::hash<std::u16string_view>{}(v); }
+    std::size_t operator()(const std::u16string& s) const { return std::hash<std::u16string_view>{}(s); }
+};
+
+// Word weights keyed by the word's UTF-16 units: looked up by a view into the
+// text, so a repeated word costs no allocation.
+using WordWeights = std::unordered_map<std::u16string, int, WordKeyHash, std::equal_to<>>;
+
+std::u16string_view viewOf(QStringView text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
+}
+
+// German and English words too common to say anything about the entries.
+// Some are shorter than four letters; the length test drops those anyway.
+const std::unordered_set<std::u16string_view, WordKeyHash, std::equal_to<>>& stopWordSet() {
+    static const std::unordered_set<std::u16string_view, WordKeyHash, std::equal_to<>> words{
+        u"DER", u"DIE", u"DAS", u"UND", u"ODER", u"FÜR", u"MIT", u"VON", u"AUS", u"BEI", u"ZUM", u"ZUR",
+        u"DEN", u"DES", u"DEM", u"EIN", u"EINE", u"EINER", u"EINES", u"EINEN", u"IST", u"SIND", u"WAR",
+        u"WIRD", u"WURDE", u"NICHT", u"AUCH", u"NUR", u"NOCH", u"ALS", u"WIE", u"ABER", u"SICH", u"AUF", u"IM",
+        u"INS", u"AM", u"ANS", u"ÜBER", u"UNTER", u"VOR", u"NACH", u"DURCH", u"GEGEN", u"OHNE", u"UMS", u"HAT",
+        u"HABEN", u"HATTE", u"KANN", u"MUSS", u"SOLL", u"DASS", u"WEIL", u"WENN", u"DANN", u"DOCH", u"SCHON",
+        u"MEHR", u"SEHR", u"HIER", u"DORT", u"DIES", u"DIESE", u"DIESER", u"THE", u"AND", u"FOR", u"WITH",
+        u"FROM", u"THIS", u"THAT", u"ARE", u"WAS", u"HAS", u"HAVE", u"WILL", u"CAN", u"YOU", u"YOUR", u"OUR",
+        u"ALL", u"BUT", u"NOT", u"WWW", u"HTTP", u"HTTPS", u"COM", u"ORG", u"NET", u"HTML", u"WHO", u"WHAT",
+        u"WHEN", u"WHERE", u"HOW", u"WHY", u"THEY", u"THEM", u"THEIR", u"THERE", u"HERE", u"INTO", u"OUT",
+        u"ABOUT", u"OVER", u"UNDER", u"THAN", u"THEN", u"ALSO", u"JUST", u"MORE", u"VERY", u"SOME", u"SUCH",
+        u"ONLY", u"GETEILT",
     };
     return words;
 }
@@ -102,20 +104,30 @@ template <typename Emit> void forEachToken(const QString& upperText, Emit&& emit
         const QStringView candidate(data + start, length);
         if (!hasVowel(candidate))
             continue;
-        if (WordCloudBuilder::isStopWord(candidate.toString()))
+        if (stopWordSet().count(viewOf(candidate)) != 0)
             continue;
         emit(candidate);
     }
 }
 
-void addTokens(const QString& upperText, int weight, QHash<QString, int>& weights) {
-    forEachToken(upperText, [&](QStringView token) { weights[token.toString()] += weight; });
+void addTokens(const QString& upperText, int weight, WordWeights& weights) {
+    forEachToken(upperText, [&](QStringView token) {
+        const std::u16string_view key = viewOf(token);
+        if (auto it = weights.find(key); it != weights.end())
+            it->second += weight;
+        else
+            weights.emplace(std::u16string(key), weight);
+    });
+}
+
+QString toQString(const std::u16string& key) {
+    return QString(reinterpret_cast<const QChar*>(key.data()), qsizetype(key.size()));
 }
 
 } // namespace word_cloud_builder_detail
 
 bool WordCloudBuilder::isStopWord(const QString& upperWord) {
-    return word_cloud_builder_detail::stopWordSet().contains(upperWord);
+    return word_cloud_builder_detail::stopWordSet().count(word_cloud_builder_detail::viewOf(upperWord)) != 0;
 }
 
 QStringList WordCloudBuilder::tokenize(const QString& upperText) {
@@ -135,7 +147,7 @@ QList<WordFrequency> WordCloudBuilder::build(const std::vector<EntryWithTags>& e
                                              bool privateUnlocked) {
     namespace d = word_cloud_builder_detail;
     QHash<QString, int> tagUses;
-    QHash<QString, int> wordWeights;
+    d::WordWeights wordWeights;
     for (const EntryWithTags& e : entries) {
         for (const QString& name : e.tags) {
             const QString key = TagUtils::normalize(name);
@@ -153,12 +165,16 @@ QList<WordFrequency> WordCloudBuilder::build(const std::vector<EntryWithTags>& e
     QList<WordFrequency> tags;
     tags.reserve(tagUses.size());
     for (auto it = tagUses.cbegin(); it != tagUses.cend(); ++it)
-        tags.append({it.key(), kTagWeight * it.value() + wordWeights.value(it.key(), 0), true});
+    {
+        const auto word = wordWeights.find(d::viewOf(it.key()));
+        tags.append({it.key(), kTagWeight * it.value() + (word == wordWeights.end() ? 0 : word->second), true});
+    }
     QList<WordFrequency> words;
-    words.reserve(wordWeights.size());
-    for (auto it = wordWeights.cbegin(); it != wordWeights.cend(); ++it) {
-        if (!tagUses.contains(it.key()))
-            words.append({it.key(), it.value(), false});
+    words.reserve(qsizetype(wordWeights.size()));
+    for (const auto& [key, weight] : wordWeights) {
+        QString word = d::toQString(key);
+        if (!tagUses.contains(word))
+            words.append({std::move(word), weight, false});
     }
     std::sort(tags.begin(), tags.end(), d::byWeightThenName);
     std::sort(words.begin(), words.end(), d::byWeightThenName);

@@ -145,6 +145,7 @@ void WordCloudCanvas::updateLayout(QSizeF size) {
     const bool wide = window()->width() >= WordCloudLayout::kWideWindow;
     m_placed = WordCloudLayout::compute(m_inputs.words, m_inputs.colorMode, size, wide);
     m_texts = WordCloudPainter::layoutTexts(m_placed);
+    m_sprites.clear();
     ++m_layoutCount;
     restartEntrance();
 }
@@ -187,7 +188,12 @@ void WordCloudCanvas::paintEvent(QPaintEvent*) {
         paintEmpty(painter);
         return;
     }
-    WordCloudPainter::paint(painter, m_placed, m_texts, m_progress);
+    const qreal ratio = devicePixelRatioF();
+    if (m_sprites.size() != m_placed.size() || m_spriteRatio != ratio) {
+        m_sprites = WordCloudPainter::renderSprites(m_placed, m_texts, ratio);
+        m_spriteRatio = ratio;
+    }
+    WordCloudPainter::paintSprites(painter, m_placed, m_sprites, ratio, m_progress);
 }
 
 void WordCloudCanvas::paintEmpty(QPainter& painter) {

@@ -10,6 +10,7 @@
 #include "features/mindmap/domain/canvas_text.h"
 #include "features/wordcloud/domain/word_cloud_color_mode.h"
 #include "features/wordcloud/domain/word_cloud_layout.h"
+#include "features/wordcloud/presentation/word_cloud_painter.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -96,6 +97,9 @@ private:
     bool m_saving = false;
     std::vector<PlacedWord> m_placed;
     std::vector<CanvasText> m_texts;
+    // The words drawn once for the screen's pixel ratio (see the painter).
+    std::vector<WordCloudPainter::Sprite> m_sprites;
+    qreal m_spriteRatio = 0;
     QSizeF m_layoutSize;
     QString m_layoutKey;
     std::optional<QSize> m_lastWindowSize;

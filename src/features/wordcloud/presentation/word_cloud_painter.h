@@ -3,11 +3,19 @@
 // Draws placed cloud words at a point of the entrance: earlier words start
 // first; each fades in over 45 % of the entrance while growing from 70 % to
 // full size with a slight overshoot; the last starts just before 55 %.
+//
+// Large text is filled as outlines, far too slowly to draw sixty words in
+// every frame of the entrance (and slower still when faded and scaled). So
+// each word is drawn once per layout into a sprite at the device's pixel
+// ratio, placed so that a settled word lands on whole device pixels and
+// shows exactly as the text would; the frames only place, scale and fade
+// the sprites.
 
 #include "features/mindmap/domain/canvas_text.h"
 #include "features/wordcloud/domain/word_cloud_layout.h"
 
 #include <QEasingCurve>
+#include <QImage>
 
 #include <vector>
 
@@ -26,9 +34,20 @@ public:
     // frames only draw.
     static std::vector<CanvasText> layoutTexts(const std::vector<WordCloudLayout::PlacedWord>& words);
 
-    // `texts` is `layoutTexts(words)`; `progress` runs from 0 to 1.
+    // `texts` is `layoutTexts(words)`; `progress` runs from 0 to 1. Draws
+    // the text itself (the exported image).
     static void paint(QPainter& painter, const std::vector<WordCloudLayout::PlacedWord>& words,
                       const std::vector<CanvasText>& texts, double progress);
+
+    struct Sprite {
+        QImage image;   // device pixels, pixel ratio 1
+        QPointF anchor; // where the word's centre lies in the image
+    };
+    static std::vector<Sprite> renderSprites(const std::vector<WordCloudLayout::PlacedWord>& words,
+                                             const std::vector<CanvasText>& texts, qreal pixelRatio);
+    // As `paint`, from sprites made for the painter's pixel ratio.
+    static void paintSprites(QPainter& painter, const std::vector<WordCloudLayout::PlacedWord>& words,
+                             const std::vector<Sprite>& sprites, qreal pixelRatio, double progress);
 
     // Where word `index` of `count` is in its own entrance (0 to 1).
     static double wordProgress(int index, int count, double progress);
