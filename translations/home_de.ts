@@ -88,17 +88,6 @@
     </message>
 </context>
 <context>
-    <name>velkaris::MindboardView</name>
-    <message>
-        <source>Topic cards are not available yet.</source>
-        <translation>Die Themenkarten sind noch nicht verfügbar.</translation>
-    </message>
-    <message>
-        <source>Entry list</source>
-        <translation>Eintragsliste</translation>
-    </message>
-</context>
-<context>
     <name>velkaris::ProofStatusBadge</name>
     <message>
         <source>Pending</source>

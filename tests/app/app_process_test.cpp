@@ -72,7 +72,11 @@ protected:
         auto keys = std::make_shared<DesktopFileDatabaseKeyStorage>(
             std::make_shared<FileKeyStore>(dataFolder()), dataFolder());
         auto db = openEncryptedDatabase(dataFolder() + QStringLiteral("/velkaris.db"), keys);
-        const auto rows = syncWait(db->query(QStringLiteral("SELECT count(*) FROM entries")));
+        // The user's entries: the hidden topics entry that the first topic
+        // derivation writes does not count.
+        const auto rows = syncWait(db->query(QStringLiteral(
+            "SELECT count(*) FROM entries WHERE id NOT IN (SELECT et.entry_id FROM entry_tags et "
+            "INNER JOIN tags t ON t.id = et.tag_id WHERE t.name = 'SYSTEM_TOPICS_SYNC')")));
         return std::get<std::int64_t>(rows.at(0).values.at(0));
     }
 };

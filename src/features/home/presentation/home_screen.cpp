@@ -77,7 +77,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
     };
     std::vector<HorizontalPager::PageFactory> pages;
     pages.push_back([this, go, host] {
-        return host(new MindboardView(m_view == HomeView::board, [go] { go(HomeView::list); }), true);
+        return host(new MindboardView(m_container, m_view == HomeView::board, [go] { go(HomeView::list); }), true);
     });
     pages.push_back([this, host] { return host(new WordCloudView(m_container, m_view == HomeView::cloud), true); });
     pages.push_back([this, go, host] {

@@ -1,0 +1,255 @@
+#include "features/topics/presentation/mindboard_chart_painter.h"
+
+#include "features/topics/domain/chart_time_axis_ticks.h"
+#include "shared/widgets/kit_theme.h"
+
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkaris {
+
+namespace mindboard_chart_detail {
+
+QColor chartAlpha(const QColor& color, double opacity) {
+    return withOpacity(color, std::clamp(opacity, 0.0, 1.0));
+}
+
+// The glow under the line is a blurred stroke. A real Gaussian blur per
+// frame costs more than the chart budget, so the glow is stroked into an
+// image at a quarter of the size and drawn back scaled up with smooth
+// filtering, which spreads every stroke by about four pixels, the blur's
+// sigma.
+constexpr int kGlowScale = 4;
+
+void paintGlow(QPainter& painter, const std::vector<QPointF>& points, const QColor& color, double w,
+               double h) {
+    const int gw = std::max(1, int(std::ceil(w / kGlowScale)) + 2);
+    const int gh = std::max(1, int(std::ceil(h / kGlowScale)) + 2);
+    QImage glow(gw, gh, QImage::Format_ARGB32_Premultiplied);
+    glow.fill(Qt::transparent);
+    {
+        QPainter g(&glow);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.scale(1.0 / kGlowScale, 1.0 / kGlowScale);
+        const double n = double(points.size() - 1);
+        for (size_t j = 1; j < points.size(); ++j) {
+            const double t = double(j) / n;
+            QPen pen(chartAlpha(color, 0.10 + 0.16 * t), 5 + 3 * t);
+            pen.setCapStyle(Qt::RoundCap);
+            g.setPen(pen);
+            g.drawLine(points[j - 1], points[j]);
+        }
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, gw * kGlowScale, gh * kGlowScale), glow);
+    painter.restore();
+}
+
+} // namespace mindboard_chart_detail
+
+namespace mcd = mindboard_chart_detail;
+
+QFont MindboardChartPainter::scaleLabelFont() {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(7);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+void MindboardChartPainter::paintScaleLabel(QPainter& painter, const QString& text, const QPointF& at,
+                                            const QColor& color, LabelAlign align) {
+    const QFont font = scaleLabelFont();
+    const QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(text);
+    double x = at.x();
+    if (align == LabelAlign::right)
+        x -= width;
+    if (align == LabelAlign::centre)
+        x -= width / 2;
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(mcd::chartAlpha(color, 0.62));
+    painter.drawText(QPointF(x, at.y() + metrics.ascent()), text);
+    painter.restore();
+}
+
+std::vector<MindboardChartPainter::Tick>
+MindboardChartPainter::timeScaleTicks(const QRectF& plot, const std::vector<Instant>& days,
+                                      const QTimeZone& zone) {
+    std::vector<Tick> ticks;
+    const int n = int(days.size());
+    if (n < 2)
+        return ticks;
+    const QDate first = QDateTime::fromMSecsSinceEpoch(days.front().millis(), zone).date();
+    for (const Instant& tick : chartTimeAxisTicks(days, zone)) {
+        const QDate date = QDateTime::fromMSecsSinceEpoch(tick.millis(), zone).date();
+        // Calendar days, so a tick after a daylight-saving change still sits
+        // on its own day.
+        const qint64 a = first.daysTo(date);
+        if (a < 0 || a > n - 1)
+            continue;
+        const double x = plot.left() + double(a) / (n - 1) * plot.width();
+        ticks.push_back({x, QStringLiteral("%1.%2.").arg(date.day()).arg(date.month())});
+    }
+    return ticks;
+}
+
+void MindboardChartPainter::paintTimeScale(QPainter& painter, const QRectF& plot,
+                                           const std::vector<Instant>& days, const QColor& color,
+                                           double fullHeight, const QTimeZone& zone) {
+    const std::vector<Tick> ticks = timeScaleTicks(plot, days, zone);
+    if (ticks.empty())
+        return;
+    painter.save();
+    painter.setPen(QPen(mcd::chartAlpha(color, 0.09), 0.5));
+    for (const Tick& t : ticks)
+        painter.drawLine(QPointF(t.x, plot.top()), QPointF(t.x, plot.bottom()));
+    painter.restore();
+    for (size_t k = 0; k < ticks.size(); ++k) {
+        const LabelAlign align =
+            k == 0 ? LabelAlign::left : (k + 1 == ticks.size() ? LabelAlign::right : LabelAlign::centre);
+        paintScaleLabel(painter, ticks[k].label, QPointF(ticks[k].x, fullHeight - 8), color, align);
+    }
+}
+
+MindboardChartPainter::TimelineShape
+MindboardChartPainter::timelineShape(const KnowledgeTimelineSeries& series, TimelineGraphMode mode, double w,
+                                     double h) {
+    TimelineShape shape;
+    const int n = int(series.days.size());
+    if (n < 2 || w <= 0 || h <= 0)
+        return shape;
+    const double b = h - kBottomBand;
+    if (w - kTimelineLeft - kInsetRight <= 0 || b - kTimelineTop <= 0)
+        return shape;
+    shape.plot = QRectF(QPointF(kTimelineLeft, kTimelineTop), QPointF(w - kInsetRight, b));
+    std::vector<int> values;
+    values.reserve(n);
+    for (const auto& d : series.days)
+        values.push_back(mode == TimelineGraphMode::growth ? d.totalEntries : d.newEntries + d.viewedEntries);
+    shape.topValue = std::max(*std::max_element(values.begin(), values.end()), 1);
+    shape.bottomValue =
+        mode == TimelineGraphMode::growth ? *std::min_element(values.begin(), values.end()) : 0;
+    const double range = std::max(shape.topValue - shape.bottomValue, 1);
+    for (int j = 0; j < n; ++j) {
+        const double x = kTimelineLeft + j * (w - kTimelineLeft - kInsetRight) / (n - 1);
+        const double y = b - (values[j] - shape.bottomValue) / range * (b - kTimelineTop);
+        shape.points.emplace_back(x, y);
+    }
+    return shape;
+}
+
+void MindboardChartPainter::paintTimeline(QPainter& painter, const KnowledgeTimelineSeries& series,
+                                          TimelineGraphMode mode, const QColor& color, double w, double h,
+                                          const QTimeZone& zone) {
+    const TimelineShape shape = timelineShape(series, mode, w, h);
+    if (shape.points.empty())
+        return;
+    const QRectF& plot = shape.plot;
+    const double b = plot.bottom();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(mcd::chartAlpha(color, 0.12), 0.5));
+    painter.drawLine(QPointF(plot.left(), plot.top()), QPointF(plot.right(), plot.top()));
+    painter.drawLine(QPointF(plot.left(), b), QPointF(plot.right(), b));
+
+    std::vector<Instant> days;
+    for (const auto& d : series.days)
+        days.push_back(d.day);
+    paintTimeScale(painter, plot, days, color, h, zone);
+
+    QPainterPath area;
+    area.moveTo(shape.points.front().x(), b);
+    for (const QPointF& p : shape.points)
+        area.lineTo(p);
+    area.lineTo(shape.points.back().x(), b);
+    area.closeSubpath();
+    QLinearGradient fill(0, plot.top(), 0, b);
+    fill.setColorAt(0, mcd::chartAlpha(color, 0.14));
+    fill.setColorAt(1, mcd::chartAlpha(color, 0));
+    painter.setPen(Qt::NoPen);
+    painter.fillPath(area, fill);
+
+    mcd::paintGlow(painter, shape.points, color, w, h);
+    const double n = double(shape.points.size() - 1);
+    for (size_t j = 1; j < shape.points.size(); ++j) {
+        const double t = double(j) / n;
+        QPen pen(mcd::chartAlpha(color, 0.5 + 0.45 * t), 0.8 + 1.8 * t);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawLine(shape.points[j - 1], shape.points[j]);
+    }
+    painter.restore();
+    paintScaleLabel(painter, QString::number(shape.topValue), QPointF(0, 1), color);
+    paintScaleLabel(painter, QString::number(shape.bottomValue), QPointF(0, b - 5), color);
+}
+
+MindboardChartPainter::BubbleShape MindboardChartPainter::bubbleShape(const TopicDiversitySeries& series,
+                                                                      double w, double h) {
+    BubbleShape shape;
+    const int n = int(series.days.size());
+    if (n == 0 || w <= 0 || h <= 0)
+        return shape;
+    const double b = h - kBottomBand;
+    if (w - 2 * kBubbleSide <= 0 || b - kBubbleTop <= 0)
+        return shape;
+    shape.plot = QRectF(QPointF(kBubbleSide, kBubbleTop), QPointF(w - kBubbleSide, b));
+    const double c = shape.plot.center().y();
+    const double maxCount = std::max(series.maxTopicCount, 1);
+    for (int i = 0; i < n; ++i) {
+        const int g = series.days[i].topicCount;
+        const double s = g / maxCount;
+        // One day alone sits at the left edge.
+        const double x = kBubbleSide + (n > 1 ? i * (w - 2 * kBubbleSide) / (n - 1) : 0.0);
+        Bubble bubble;
+        bubble.centre = QPointF(x, c);
+        bubble.radius = g > 0 ? std::sqrt(s) * (b - kBubbleTop) * 0.36 + 2 : 0.8;
+        bubble.fillOpacity = g > 0 ? 0.18 + 0.34 * s : 0.08;
+        bubble.outlined = g > 0;
+        shape.bubbles.push_back(bubble);
+    }
+    return shape;
+}
+
+void MindboardChartPainter::paintDiversity(QPainter& painter, const TopicDiversitySeries& series,
+                                           const QColor& color, double w, double h, const QTimeZone& zone) {
+    const BubbleShape shape = bubbleShape(series, w, h);
+    if (shape.bubbles.empty())
+        return;
+    const QRectF& plot = shape.plot;
+    const double c = plot.center().y();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(mcd::chartAlpha(color, 0.40), 0.75));
+    painter.drawLine(QPointF(plot.left(), c), QPointF(plot.right(), c));
+    std::vector<Instant> days;
+    for (const auto& d : series.days)
+        days.push_back(d.day);
+    paintTimeScale(painter, plot, days, color, h, zone);
+    const QPen outline(mcd::chartAlpha(color, 0.42), 0.5);
+    for (const Bubble& bubble : shape.bubbles) {
+        painter.setBrush(mcd::chartAlpha(color, bubble.fillOpacity));
+        painter.setPen(bubble.outlined ? outline : QPen(Qt::NoPen));
+        painter.drawEllipse(bubble.centre, bubble.radius, bubble.radius);
+    }
+    // The size legend: small, middle and large.
+    painter.setPen(Qt::NoPen);
+    const double legend[3][3] = {{w - 32, 2.2, 0.28}, {w - 23, 3.2, 0.38}, {w - 14, 4.2, 0.48}};
+    for (const auto& l : legend) {
+        painter.setBrush(mcd::chartAlpha(color, l[2]));
+        painter.drawEllipse(QPointF(l[0], 5), l[1], l[1]);
+    }
+    painter.restore();
+    paintScaleLabel(painter, QString::number(series.maxTopicCount), QPointF(w, 0), color, LabelAlign::right);
+}
+
+} // namespace velkaris

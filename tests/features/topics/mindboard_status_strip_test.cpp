@@ -1,0 +1,217 @@
+// The status strip: its rotation rules, swipes and dots, and where the two
+// chart painters put their points, circles and labels.
+
+#include "features/topics/presentation/mindboard_chart_painter.h"
+#include "features/topics/presentation/mindboard_status_strip.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+using namespace velkaris;
+
+namespace {
+
+// 90 days ending on `last` (local midnights in `zone`).
+std::vector<Instant> dayStarts(QDate last, int n, const QTimeZone& zone) {
+    std::vector<Instant> days;
+    for (int i = n - 1; i >= 0; --i)
+        days.push_back(Instant::fromDateTime(QDateTime(last.addDays(-i), QTime(0, 0), zone)));
+    return days;
+}
+
+KnowledgeTimelineSeries timeline(const std::vector<int>& totals) {
+    KnowledgeTimelineSeries s;
+    const auto days = dayStarts(QDate(2026, 3, 20), int(totals.size()), QTimeZone::utc());
+    for (size_t i = 0; i < totals.size(); ++i)
+        s.days.push_back({days[i], totals[i], 0, 0});
+    return s;
+}
+
+MindboardStatusSnapshot snapshot() {
+    MindboardStatusSnapshot s;
+    s.timeline = timeline(std::vector<int>(90, 3));
+    for (const auto& d : s.timeline.days)
+        s.diversity.days.push_back({d.day, 1});
+    s.diversity.maxTopicCount = 1;
+    return s;
+}
+
+} // namespace
+
+TEST(MindboardStatusStrip, RotatesOnlyWhileActiveWithAnimations) {
+    MindboardStatusStrip strip;
+    strip.setSnapshot(snapshot());
+    EXPECT_FALSE(strip.rotationTimer().isActive());
+    strip.setActive(true);
+    EXPECT_TRUE(strip.rotationTimer().isActive());
+    EXPECT_EQ(strip.rotationTimer().interval(), 10000);
+    strip.setAnimationsOff(true);
+    EXPECT_FALSE(strip.rotationTimer().isActive());
+    // Without animations the chart still changes by hand, at once.
+    strip.showChart(2);
+    EXPECT_EQ(strip.currentIndex(), 2);
+    EXPECT_FALSE(strip.isFading());
+    EXPECT_FALSE(strip.rotationTimer().isActive());
+    strip.setAnimationsOff(false);
+    strip.setActive(false);
+    EXPECT_FALSE(strip.rotationTimer().isActive());
+    strip.setActive(true);
+    EXPECT_TRUE(strip.rotationTimer().isActive());
+    EXPECT_GT(strip.rotationTimer().remainingTime(), 9900); // a full 10 seconds again
+}
+
+TEST(MindboardStatusStrip, ManualChangesRestartTheTimerButTheCurrentChartDoesNot) {
+    MindboardStatusStrip strip;
+    strip.resize(600, 80);
+    strip.setSnapshot(snapshot());
+    strip.setActive(true);
+    strip.show();
+    QTest::qWait(300);
+    const int before = strip.rotationTimer().remainingTime();
+    EXPECT_LT(before, 9800);
+    // The current chart's dot keeps the old schedule.
+    strip.dot(0)->click();
+    EXPECT_EQ(strip.currentIndex(), 0);
+    EXPECT_LE(strip.rotationTimer().remainingTime(), before);
+    // Another dot changes the chart and starts the 10 seconds over.
+    strip.dot(1)->click();
+    EXPECT_EQ(strip.currentIndex(), 1);
+    EXPECT_TRUE(strip.isFading());
+    EXPECT_GT(strip.rotationTimer().remainingTime(), 9900);
+    EXPECT_TRUE(strip.dot(1)->isChecked());
+    EXPECT_FALSE(strip.dot(0)->isChecked());
+    EXPECT_EQ(strip.toolTip(), "Creations and known latest reading times");
+    // A tap elsewhere shows the next chart.
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(300, 60));
+    EXPECT_EQ(strip.currentIndex(), 2);
+}
+
+TEST(MindboardStatusStrip, SwipesNeedEightyPixelsPerSecond) {
+    MindboardStatusStrip strip;
+    strip.setSnapshot(snapshot());
+    const struct {
+        double velocity;
+        int from, to;
+    } cases[] = {
+        {80, 0, 2},  // to the right: the previous chart, Growth -> Diversity
+        {79, 0, 0},  // too slow
+        {-80, 0, 1}, // to the left: the next chart
+        {-79.9, 1, 1}, {500, 2, 1},
+    };
+    for (const auto& c : cases) {
+        strip.setAnimationsOff(true);
+        strip.showChart(c.from);
+        strip.handleChartSwipe(c.velocity);
+        EXPECT_EQ(strip.currentIndex(), c.to) << c.velocity << " from " << c.from;
+    }
+}
+
+TEST(MindboardChartPainter, TimelineGeometry) {
+    // All zero: a flat line on the bottom grid line, labelled 1 and 0.
+    auto flat = MindboardChartPainter::timelineShape(timeline(std::vector<int>(90, 0)),
+                                                     TimelineGraphMode::growth, 300, 80);
+    ASSERT_EQ(flat.points.size(), 90u);
+    EXPECT_EQ(flat.topValue, 1);
+    EXPECT_EQ(flat.bottomValue, 0);
+    for (const QPointF& p : flat.points)
+        EXPECT_DOUBLE_EQ(p.y(), 80 - 11);
+    EXPECT_DOUBLE_EQ(flat.points.front().x(), 25);
+    EXPECT_DOUBLE_EQ(flat.points.back().x(), 300 - 4);
+
+    // Totals from 40 to 52 span the whole plot height.
+    std::vector<int> totals;
+    for (int i = 0; i < 90; ++i)
+        totals.push_back(40 + i * 12 / 89);
+    auto growth = MindboardChartPainter::timelineShape(timeline(totals), TimelineGraphMode::growth, 300, 80);
+    EXPECT_EQ(growth.topValue, 52);
+    EXPECT_EQ(growth.bottomValue, 40);
+    EXPECT_DOUBLE_EQ(growth.points.front().y(), 69);
+    EXPECT_DOUBLE_EQ(growth.points.back().y(), 4);
+    // Usage counts from 0, new plus viewed entries.
+    KnowledgeTimelineSeries usage = timeline(std::vector<int>(90, 7));
+    usage.days[89].newEntries = 2;
+    usage.days[89].viewedEntries = 2;
+    auto used = MindboardChartPainter::timelineShape(usage, TimelineGraphMode::usage, 300, 80);
+    EXPECT_EQ(used.topValue, 4);
+    EXPECT_EQ(used.bottomValue, 0);
+    EXPECT_DOUBLE_EQ(used.points.back().y(), 4);
+
+    // Too narrow or too low: nothing.
+    EXPECT_TRUE(MindboardChartPainter::timelineShape(timeline(totals), TimelineGraphMode::growth, 29, 80)
+                    .points.empty());
+    EXPECT_FALSE(MindboardChartPainter::timelineShape(timeline(totals), TimelineGraphMode::growth, 30, 80)
+                     .points.empty());
+    EXPECT_TRUE(MindboardChartPainter::timelineShape(timeline(totals), TimelineGraphMode::growth, 300, 15)
+                    .points.empty());
+    EXPECT_TRUE(MindboardChartPainter::timelineShape(timeline({5}), TimelineGraphMode::growth, 300, 80)
+                    .points.empty());
+}
+
+TEST(MindboardChartPainter, BubbleGeometry) {
+    TopicDiversitySeries series;
+    const auto days = dayStarts(QDate(2026, 3, 20), 90, QTimeZone::utc());
+    for (int i = 0; i < 90; ++i)
+        series.days.push_back({days[size_t(i)], i == 89 ? 4 : (i == 10 ? 1 : 0)});
+    series.maxTopicCount = 4;
+    const double h = 80, b = h - 11;
+    const auto shape = MindboardChartPainter::bubbleShape(series, 400, h);
+    ASSERT_EQ(shape.bubbles.size(), 90u);
+    EXPECT_DOUBLE_EQ(shape.bubbles[0].radius, 0.8); // no topics: a faint dot
+    EXPECT_DOUBLE_EQ(shape.bubbles[0].fillOpacity, 0.08);
+    EXPECT_FALSE(shape.bubbles[0].outlined);
+    EXPECT_DOUBLE_EQ(shape.bubbles[89].radius, 0.36 * (b - 5) + 2);
+    EXPECT_DOUBLE_EQ(shape.bubbles[10].radius,
+                     0.5 * (b - 5) * 0.36 + 2); // a quarter of the topics: half the radius
+    EXPECT_DOUBLE_EQ(shape.bubbles[89].centre.x(), 398);
+    EXPECT_DOUBLE_EQ(shape.bubbles[89].centre.y(), (5 + b) / 2);
+    EXPECT_EQ(MindboardChartPainter::bubbleShape(series, 400, 17).bubbles.size(), 90u);
+    EXPECT_TRUE(MindboardChartPainter::bubbleShape(series, 400, 15).bubbles.empty());
+    EXPECT_TRUE(MindboardChartPainter::bubbleShape(series, 4, 80).bubbles.empty());
+}
+
+TEST(MindboardChartPainter, PaintsWhereTheGeometrySays) {
+    const QColor color(0x20, 0x60, 0xC0);
+    std::vector<int> totals;
+    for (int i = 0; i < 90; ++i)
+        totals.push_back(i);
+    QImage image(600, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        MindboardChartPainter::paintTimeline(p, timeline(totals), TimelineGraphMode::growth, color, 600, 80,
+                                             QTimeZone::utc());
+    }
+    const auto shape =
+        MindboardChartPainter::timelineShape(timeline(totals), TimelineGraphMode::growth, 600, 80);
+    // The newest point is drawn strong; far above the line nothing is.
+    const QPoint last = shape.points.back().toPoint();
+    EXPECT_LT(QColor(image.pixel(last.x() - 1, last.y())).red(), 160);
+    EXPECT_GT(QColor(image.pixel(40, 20)).red(), 200);
+    // The top label "89" sits at the top left.
+    bool labelInk = false;
+    for (int x = 0; x < 20; ++x)
+        for (int y = 1; y < 9; ++y)
+            labelInk |= QColor(image.pixel(x, y)).red() < 200;
+    EXPECT_TRUE(labelInk);
+}
+
+TEST(MindboardChartPainter, TimeScaleLabelsDatesWithoutLeadingZeros) {
+    const QTimeZone zone = QTimeZone::utc();
+    const auto days = dayStarts(QDate(2026, 3, 20), 90, zone); // 21 Dec 2025 .. 20 Mar 2026
+    const auto ticks = MindboardChartPainter::timeScaleTicks(QRectF(25, 4, 300, 60), days, zone);
+    ASSERT_FALSE(ticks.empty());
+    for (const auto& t : ticks) {
+        const QStringList parts = t.label.split(QLatin1Char('.'));
+        ASSERT_EQ(parts.size(), 3) << t.label.toStdString();
+        EXPECT_FALSE(parts[0].startsWith(QLatin1Char('0'))) << t.label.toStdString();
+        EXPECT_FALSE(parts[1].startsWith(QLatin1Char('0'))) << t.label.toStdString();
+        const QDate date(2026 - (parts[1].toInt() == 12 ? 1 : 0), parts[1].toInt(), parts[0].toInt());
+        EXPECT_EQ(date.dayOfWeek(), Qt::Monday) << t.label.toStdString();
+        const qint64 a = QDate(2025, 12, 21).daysTo(date);
+        EXPECT_DOUBLE_EQ(t.x, 25 + double(a) / 89 * 300);
+    }
+}
