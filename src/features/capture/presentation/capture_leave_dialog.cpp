@@ -37,10 +37,12 @@ CaptureLeaveDialog::CaptureLeaveDialog(const QString& title, const QString& mess
     m_keepEditing->setObjectName(QStringLiteral("keepEditing"));
     m_destroy = new QPushButton(destroyLabel, this);
     m_destroy->setObjectName(QStringLiteral("destroyDraft"));
-    // The destructive answer in the error colour.
-    QPalette danger = m_destroy->palette();
-    danger.setColor(QPalette::ButtonText, KitColorScheme::of(parent ? parent : this).error);
-    m_destroy->setPalette(danger);
+    // The destructive answer in the error colour; keep editing is the quiet one.
+    const KitColorScheme& scheme = KitColorScheme::of(parent ? parent : this);
+    m_destroy->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; }")
+            .arg(scheme.error.name(), scheme.dark ? scheme.surface.name() : QStringLiteral("#ffffff")));
+    m_keepEditing->setFlat(true);
     buttons->addWidget(m_keepEditing);
     buttons->addWidget(m_destroy);
     connect(m_keepEditing, &QPushButton::clicked, this, [this] { done(keepEditing); });

@@ -303,6 +303,7 @@ void CaptureScreen::buildUi() {
     m_openLink = new QPushButton(classification);
     m_openLink->setObjectName(QStringLiteral("captureOpenLink"));
     m_openLink->setCursor(Qt::PointingHandCursor);
+    m_openLink->setFlat(true);
     connect(m_openLink, &QPushButton::clicked, this, [this] {
         if (const auto link = UrlUtils::findFirstUrl(m_source->text())) {
             std::shared_ptr<LinkOpener> opener = m_container.read(linkOpenerProvider);

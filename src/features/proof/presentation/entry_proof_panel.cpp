@@ -296,6 +296,11 @@ void EntryProofPanel::redraw() {
     m_hintButton->setText(tr("Create proof"));
     m_hintButton->setIcon(FontIcon::icon(QStringLiteral("fingerprint"), scheme.primary));
     m_hintButton->setVisible(due);
+    // Outlined: it only says why proving is not offered.
+    m_hintButton->setStyleSheet(
+        QStringLiteral("QPushButton#proofHintButton { background: transparent; color: %1; "
+                       "border: 1px solid %1; }")
+            .arg(scheme.primary.name()));
     update();
 }
 
