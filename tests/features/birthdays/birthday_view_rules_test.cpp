@@ -111,7 +111,7 @@ TEST(BirthdayViewRules, ListIsDatedSoonestFirstThenByNameAndMarksBirthDates) {
                       {QStringLiteral("BIRTHDAY"), TrashTag::kTag}),
         birthdayEntry(5, QStringLiteral("Finn, 15.03.1990"), std::nullopt, {QStringLiteral("BIRTHDAYS")}),
     };
-    const EntryList entries = birthdayEntriesOf(rows);
+    const EntryList entries = birthdayEntriesOf(rows, false);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries.front().entry.id, 3); // newest first
 

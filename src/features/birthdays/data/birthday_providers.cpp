@@ -10,11 +10,14 @@ bool hasBirthdayTag(const QStringList& tags) {
     return BirthdayViewRules::hasBirthdayTag(tags);
 }
 
-EntryList birthdayEntriesOf(const EntryList& rows) {
+EntryList birthdayEntriesOf(const EntryList& rows, bool privateUnlocked) {
     EntryList out;
     for (const auto& row : rows) {
-        if (!TrashTag::isTrashed(row.tags) && hasBirthdayTag(row.tags))
-            out.push_back(row);
+        if (TrashTag::isTrashed(row.tags) || !hasBirthdayTag(row.tags))
+            continue;
+        if (!privateUnlocked && PrivateTag::isPrivate(row.tags))
+            continue;
+        out.push_back(row);
     }
     std::stable_sort(out.begin(), out.end(), [](const EntryWithTags& a, const EntryWithTags& b) {
         return a.entry.createdAt > b.entry.createdAt;
@@ -32,6 +35,10 @@ BirthdayViewList birthdayViewsOf(const EntryList& birthdayEntries, const QDate& 
     }
     BirthdayViewRules::sortBirthdayViews(out);
     return out;
+}
+
+QDate birthdayToday(const Clock& clock) {
+    return clock.now().toLocalDateTime().date();
 }
 
 } // namespace velkaris

@@ -1,44 +1,40 @@
 #pragma once
 
-// The birthday list's switch, its entries and the birthdays read from them,
-// as the home screen reads them.
+// The birthday entries and the birthdays read from them, the list's switch
+// and its filter. While private entries are locked, private birthday entries
+// are left out of everything here: rows, counts, calendar marks and the
+// choice of the entry a new birthday goes into.
 
 #include "core/di/stream_provider.h"
 #include "core/entry/entry_stream_providers.h"
-#include "core/settings/display_preferences.h"
+#include "features/birthdays/data/birthday_list_filter_notifier.h"
+#include "features/birthdays/data/birthdays_list_enabled_notifier.h"
 #include "features/birthdays/domain/birthday_view_rules.h"
+#include "features/capture/data/private_session_unlock_notifier.h"
 #include "shared/utils/clock.h"
 
 #include <vector>
 
 namespace velkaris {
 
-class BirthdaysListEnabledNotifier : public BoolPreferenceNotifier {
-    Q_OBJECT
-public:
-    static constexpr const char* kKey = "birthdays_list_enabled";
-    explicit BirthdaysListEnabledNotifier(std::shared_ptr<PreferenceStore> prefs)
-        : BoolPreferenceNotifier(std::move(prefs), QString::fromLatin1(kKey), false) {}
-};
-
-inline const Provider<BirthdaysListEnabledNotifier> birthdaysListEnabledProvider{
-    "birthdaysListEnabledProvider", [](Ref& ref) {
-        return std::make_shared<BirthdaysListEnabledNotifier>(ref.watch(sharedPreferencesProvider));
-    }};
-
 using BirthdayViewList = std::vector<BirthdayView>;
 
-// True when one of the tags, trimmed and upper-cased, is "BIRTHDAY" or "GEBURTSTAG".
+// True when one of the tags, trimmed and upper-cased, is "BIRTHDAY" or
+// "GEBURTSTAG"; the entry view shows such an entry's birthdays.
 bool hasBirthdayTag(const QStringList& tags);
-// Birthday entries not in the trash, newest first.
-EntryList birthdayEntriesOf(const EntryList& rows);
+// Birthday entries not in the trash, newest first; private ones only while
+// private entries are unlocked.
+EntryList birthdayEntriesOf(const EntryList& rows, bool privateUnlocked);
 // The birthdays of every birthday entry, dated from today, soonest first.
 BirthdayViewList birthdayViewsOf(const EntryList& birthdayEntries, const QDate& today);
+// The local date of the clock's reading.
+QDate birthdayToday(const Clock& clock);
 
 inline const StreamProvider<EntryList> birthdaysEntriesProvider{
     "birthdaysEntriesProvider", [](Ref& ref) {
-        std::function<EntryList(const EntryList&)> pick = [](const EntryList& rows) {
-            return birthdayEntriesOf(rows);
+        const bool unlocked = ref.watchState(privateSessionUnlockedProvider)->isUnlocked();
+        std::function<EntryList(const EntryList&)> pick = [unlocked](const EntryList& rows) {
+            return birthdayEntriesOf(rows, unlocked);
         };
         return mapStream<EntryList, EntryList>(ref.watch(allEntriesProvider), pick);
     }};
@@ -47,7 +43,7 @@ inline const StreamProvider<BirthdayViewList> birthdayViewsProvider{
     "birthdayViewsProvider", [](Ref& ref) {
         std::shared_ptr<Clock> clock = ref.watch(clockProvider);
         std::function<BirthdayViewList(const EntryList&)> read = [clock](const EntryList& rows) {
-            return birthdayViewsOf(rows, clock->now().toUtcDateTime().toLocalTime().date());
+            return birthdayViewsOf(rows, birthdayToday(*clock));
         };
         return mapStream<BirthdayViewList, EntryList>(ref.watch(birthdaysEntriesProvider), read);
     }};

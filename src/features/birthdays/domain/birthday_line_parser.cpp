@@ -228,6 +228,14 @@ QStringList bdCandidateLines(const QString& text) {
 
 namespace bdp = birthday_line_parser_detail;
 
+std::vector<BirthdayContentLine> BirthdayLineParser::extractBirthdayLines(const QString& line) {
+    return bdp::bdExtractLines(line);
+}
+
+bool BirthdayLineParser::isSkippableBirthdayLine(const QString& line) {
+    return bdp::bdIsSkippableLine(line);
+}
+
 BirthdayLineParser::Fields BirthdayLineParser::fieldsOf(const Entry& entry) {
     return {entry.title, entry.content, entry.metadata};
 }

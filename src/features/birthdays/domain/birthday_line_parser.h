@@ -45,6 +45,12 @@ public:
     static QString stripBirthdayListMarker(const QString& text);
     // Number of date-like tokens in a text.
     static int countDateTokens(const QString& text);
+    // The birthdays one line of a body gives: one person, or every person of
+    // a line that holds several dates.
+    static std::vector<BirthdayContentLine> extractBirthdayLines(const QString& line);
+    // Headings, rules, the metadata divider and "birthDate=" lines never hold
+    // a birthday.
+    static bool isSkippableBirthdayLine(const QString& line);
 };
 
 } // namespace velkaris
