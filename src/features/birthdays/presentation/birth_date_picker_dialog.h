@@ -26,6 +26,7 @@ protected:
 
 private:
     void retranslate();
+    void restyle();
 
     QLabel* m_help;
     QCalendarWidget* m_calendar;

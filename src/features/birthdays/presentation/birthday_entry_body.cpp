@@ -47,9 +47,8 @@ QLabel* bebLine(const QString& text, QWidget* parent, int pixelSize, QFont::Weig
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     label->setFont(f);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    // The theme's style sheet colours labels; a sheet of the label's own wins.
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
     return label;
 }
 

@@ -66,17 +66,10 @@ void BirthdayRowList::setRows(std::vector<BirthdayView> rows) {
     m_rows = std::move(rows);
     m_hover = -1;
     m_pressed = -1;
-    relayoutTexts();
+    m_meta.assign(m_rows.size(), std::nullopt);
     setFixedHeight(kRowHeight * int(m_rows.size()));
     updateGeometry();
     update();
-}
-
-void BirthdayRowList::relayoutTexts() {
-    m_meta.clear();
-    const QLocale locale;
-    for (const auto& view : m_rows)
-        m_meta << (view.birthDate ? BirthdayTexts::compactMeta(view, locale) : QString());
 }
 
 QString BirthdayRowList::nameText(int row) const {
@@ -84,7 +77,11 @@ QString BirthdayRowList::nameText(int row) const {
 }
 
 QString BirthdayRowList::metaText(int row) const {
-    return row >= 0 && row < m_meta.size() ? m_meta[row] : QString();
+    if (row < 0 || row >= rowCount())
+        return QString();
+    if (!m_meta[row])
+        m_meta[row] = m_rows[row].birthDate ? BirthdayTexts::compactMeta(m_rows[row], QLocale()) : QString();
+    return *m_meta[row];
 }
 
 QRect BirthdayRowList::rowRect(int row) const {
@@ -158,7 +155,8 @@ void BirthdayRowList::paintEvent(QPaintEvent* event) {
             const QFont metaFont = brl::brlMetaFont(font(), today);
             const QFontMetrics fm(metaFont);
             const QString meta = metaText(i);
-            const int w = std::min(fm.horizontalAdvance(meta), std::max(0, r.width() / 2));
+            const int w = std::min(int(std::ceil(QFontMetricsF(metaFont).horizontalAdvance(meta))) + 2,
+                                   std::max(0, r.width() / 2));
             p.setFont(metaFont);
             p.setPen(today ? (s.dark ? brl::kBrlAmber : brl::kBrlDarkAmber) : muted);
             p.drawText(QRect(right - w, r.top(), w, kRowHeight), Qt::AlignRight | Qt::AlignVCenter,
@@ -174,7 +172,8 @@ void BirthdayRowList::paintEvent(QPaintEvent* event) {
         const QString group = UnicodeTrim::trimmed(view.category.value_or(QString()));
         int badgeWidth = 0;
         if (!group.isEmpty())
-            badgeWidth = std::min(badgeMetrics.horizontalAdvance(group) + 14, std::max(0, (right - left) / 2));
+            badgeWidth = std::min(int(std::ceil(QFontMetricsF(badgeFont).horizontalAdvance(group))) + 18,
+                                  std::max(0, (right - left) / 2));
         const int nameSpace = std::max(0, right - left - (badgeWidth > 0 ? badgeWidth + 8 : 0));
         const QString name = nameMetrics.elidedText(nameText(i), Qt::ElideRight, nameSpace);
         p.setFont(nameFont);
@@ -188,8 +187,8 @@ void BirthdayRowList::paintEvent(QPaintEvent* event) {
             p.drawRoundedRect(box, 6, 6);
             p.setFont(badgeFont);
             p.setPen(muted);
-            p.drawText(box.adjusted(7, 0, -7, 0), Qt::AlignCenter,
-                       badgeMetrics.elidedText(group, Qt::ElideRight, int(box.width()) - 14));
+            p.drawText(box.adjusted(6, 0, -6, 0), Qt::AlignCenter,
+                       badgeMetrics.elidedText(group, Qt::ElideRight, int(box.width()) - 12));
         }
 
         p.setPen(QPen(withOpacity(s.outlineVariant(), 0.6), 1));
@@ -233,7 +232,7 @@ void BirthdayRowList::leaveEvent(QEvent* event) {
 void BirthdayRowList::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
-        relayoutTexts();
+        m_meta.assign(m_rows.size(), std::nullopt);
         update();
     }
 }

@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 namespace velkaris {
@@ -51,10 +52,11 @@ protected:
 
 private:
     int rowAt(const QPoint& pos) const;
-    void relayoutTexts();
 
     std::vector<BirthdayView> m_rows;
-    QStringList m_meta;
+    // Each row's summary, made when the row is first drawn: a long list is
+    // rebuilt without formatting dates nobody sees.
+    mutable std::vector<std::optional<QString>> m_meta;
     int m_hover = -1;
     int m_pressed = -1;
 };

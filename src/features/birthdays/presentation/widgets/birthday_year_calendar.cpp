@@ -156,47 +156,54 @@ private:
                        Qt::AlignCenter, weekdays[d]);
         }
 
+        // Two weights serve every number; fonts are made once per panel.
+        QFont medium = font();
+        medium.setPixelSize(13);
+        medium.setWeight(QFont::Medium);
+        QFont heavy = medium;
+        heavy.setWeight(QFont::ExtraBold);
         for (int k = 0; k < 42; ++k) {
             const auto cell = BirthdayYearCalendar::dayCell(month.year(), month.month(), k, m_calendar->m_marks,
                                                             m_calendar->m_selected, m_calendar->m_today);
             if (cell.day > 0)
-                paintCell(p, s, byc::bycCellRect(r, k), cell);
+                paintCell(p, s, byc::bycCellRect(r, k), cell, medium, heavy);
         }
     }
 
-    void paintCell(QPainter& p, const KitColorScheme& s, const QRectF& r, const BirthdayYearCalendar::DayCell& c) {
+    void paintCell(QPainter& p, const KitColorScheme& s, const QRectF& r, const BirthdayYearCalendar::DayCell& c,
+                   const QFont& medium, const QFont& heavy) {
         QColor fill;
-        QColor border = Qt::transparent;
+        QColor border;
         double borderWidth = 1;
         QColor number = withOpacity(s.onSurface, 0.72);
-        QFont::Weight weight = QFont::Medium;
+        bool bold = false;
         if (c.selected) {
             fill = withOpacity(byc::kBycAmber, 0.85);
             border = byc::kBycDarkAmber;
             borderWidth = 1.6;
             number = byc::kBycDarkAmber;
-            weight = c.marked || c.today ? QFont::ExtraBold : QFont::Medium;
+            bold = c.marked || c.today;
         } else if (c.today) {
             if (c.marked)
                 fill = withOpacity(byc::kBycAmber, 0.32);
             border = s.primary;
             borderWidth = 1.6;
             number = c.marked ? byc::kBycDarkAmber : s.onSurface;
-            weight = QFont::ExtraBold;
+            bold = true;
         } else if (c.marked) {
             fill = withOpacity(byc::kBycAmber, 0.32);
             border = withOpacity(byc::kBycAmber, 0.65);
             number = byc::kBycDarkAmber;
-            weight = QFont::ExtraBold;
+            bold = true;
         }
         const QRectF cell = r.adjusted(2.5, 2.5, -2.5, -2.5);
-        p.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
-        p.setPen(border.alpha() == 0 ? QPen(Qt::NoPen) : QPen(border, borderWidth));
-        p.drawRoundedRect(cell, 8, 8);
-        QFont f = font();
-        f.setPixelSize(13);
-        f.setWeight(weight);
-        p.setFont(f);
+        // A plain day draws only its number.
+        if (fill.isValid() || border.isValid()) {
+            p.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
+            p.setPen(border.isValid() ? QPen(border, borderWidth) : QPen(Qt::NoPen));
+            p.drawRoundedRect(cell, 8, 8);
+        }
+        p.setFont(bold ? heavy : medium);
         p.setPen(number);
         p.drawText(cell, Qt::AlignCenter, QString::number(c.day));
     }
@@ -216,9 +223,11 @@ public:
     }
     int month() const { return m_month; }
     void setState(bool focused, bool marked) {
+        if (focused == m_focused && marked == m_marked)
+            return;
         m_focused = focused;
         m_marked = marked;
-        updateGeometry();
+        updateGeometry(); // the focused label is bolder, so wider
         update();
     }
     bool hasMarks() const { return m_marked; }
@@ -483,8 +492,10 @@ void BirthdayYearCalendar::refresh() {
         chip->setState(chip->month() == m_month, monthHasMarks(chip->month()));
     }
     // Keep the focused month's chip in view.
-    if (m_month >= 1 && m_month <= m_chips.size())
+    if (m_month != m_chipInView && m_month >= 1 && m_month <= m_chips.size()) {
         m_chipScroll->ensureWidgetVisible(m_chips[m_month - 1], 24, 0);
+        m_chipInView = m_month;
+    }
     m_panels->update();
 }
 

@@ -99,6 +99,7 @@ private:
     int m_month;
     // The number of months the panels were last drawn for.
     int m_span = 2;
+    int m_chipInView = 0;
     QSet<QString> m_marks;
     std::optional<QString> m_selected;
     QDate m_today;
