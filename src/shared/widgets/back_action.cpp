@@ -31,7 +31,12 @@ void BackAction::retranslate() {
     setAccessibleName(tr("Back"));
 }
 
-void BackAction::repaintIcon() { setIcon(KitIcons::icon(KitIcon::arrowBack, KitColorScheme::of(this).onSurface)); }
+void BackAction::repaintIcon() {
+    // The look comes from the bar the button sits in: the style sheet gives
+    // tool buttons a transparent window colour, which reads as dark.
+    const QWidget* host = parentWidget() ? parentWidget() : this;
+    setIcon(KitIcons::icon(KitIcon::arrowBack, KitColorScheme::of(host).onSurface));
+}
 
 void BackAction::changeEvent(QEvent* event) {
     QToolButton::changeEvent(event);

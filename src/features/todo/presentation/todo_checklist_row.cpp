@@ -51,8 +51,10 @@ void TodoChecklistRow::setItem(const TodoItem& item) {
                         showsPriority() != (item.prioritized && !item.checked && !item.isBlockHeader);
     m_item = item;
     refreshAccessibility();
-    if (reflow)
+    if (reflow) {
+        forgetHeights();
         updateGeometry();
+    }
     update();
 }
 
@@ -96,7 +98,11 @@ QRect TodoChecklistRow::textRect(int width) const {
     const int left = textLeft();
     const int w = std::max(20, width - left - todo_row_detail::kRightPadding);
     const QFontMetrics fm(textFont());
-    const QRect bounds = fm.boundingRect(QRect(0, 0, w, 100000), Qt::TextWordWrap, m_item.text);
+    // Most items fit on one line: measuring the advance is much cheaper than
+    // laying out wrapped text.
+    const bool oneLine = !m_item.text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(m_item.text) <= w;
+    const QRect bounds = oneLine ? QRect(0, 0, w, fm.height())
+                                 : fm.boundingRect(QRect(0, 0, w, 100000), Qt::TextWordWrap, m_item.text);
     const int top = m_item.isBlockHeader ? kHeadingGap : 0;
     const int box = m_item.isBlockHeader ? kHeadingBoxHeight : kTaskBoxHeight;
     const int h = std::max(box, bounds.height() + 2 * todo_row_detail::kTextPadding);
@@ -104,8 +110,19 @@ QRect TodoChecklistRow::textRect(int width) const {
 }
 
 int TodoChecklistRow::heightForWidth(int width) const {
-    const QRect r = textRect(width);
-    return r.bottom() + 1;
+    for (const CachedHeight& c : m_heights)
+        if (c.width == width)
+            return c.height;
+    CachedHeight& slot = m_heights[m_nextHeight];
+    m_nextHeight = (m_nextHeight + 1) % int(std::size(m_heights));
+    slot.width = width;
+    slot.height = textRect(width).bottom() + 1;
+    return slot.height;
+}
+
+void TodoChecklistRow::forgetHeights() const {
+    for (CachedHeight& c : m_heights)
+        c.width = -1;
 }
 
 QSize TodoChecklistRow::sizeHint() const {
@@ -222,8 +239,10 @@ void TodoChecklistRow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         refreshAccessibility();
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        forgetHeights();
         updateGeometry();
+    }
 }
 
 void TodoChecklistRow::refreshAccessibility() {

@@ -58,6 +58,16 @@ private:
     void refreshAccessibility();
 
     TodoItem m_item;
+    // Heights of the last widths asked for: the layouts of a long list ask
+    // for a few widths over and over, and a text layout per ask is the
+    // costliest part of a relayout.
+    struct CachedHeight {
+        int width = -1;
+        int height = 0;
+    };
+    void forgetHeights() const;
+    mutable CachedHeight m_heights[4];
+    mutable int m_nextHeight = 0;
     bool m_disabled = false;
     bool m_pressed = false;
     bool m_longPressed = false;

@@ -14,9 +14,12 @@ TodoCountChip::TodoCountChip(QWidget* parent) : QWidget(parent) {
 void TodoCountChip::setLabel(const QString& label) {
     if (label == m_label)
         return;
+    const QSize before = sizeHint();
     m_label = label;
     setAccessibleName(label);
-    updateGeometry();
+    // A new size relays out the whole list; most ticks keep the chip's width.
+    if (sizeHint() != before)
+        updateGeometry();
     update();
 }
 

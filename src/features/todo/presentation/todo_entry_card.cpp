@@ -268,6 +268,15 @@ TodoChecklistRow* TodoEntryCard::rowFor(int lineIndex) const {
 }
 
 void TodoEntryCard::setInputs(const TodoCardInputs& next) {
+    // Most rebuilds of the screen change nothing of a card but its moves:
+    // then nothing is parsed, laid out or repainted.
+    if (next.entry == m_in.entry && next.filter == m_in.filter && next.visible == m_in.visible &&
+        next.focused == m_in.focused) {
+        m_in.moves = next.moves;
+        m_reorder->setVisible(m_in.moves.any());
+        m_reorder->setMoves(m_in.moves);
+        return;
+    }
     const TodoCardInputs prev = m_in;
     m_in = next;
     const QString& stored = m_in.entry.entry.content;
@@ -483,10 +492,14 @@ void TodoEntryCard::refreshHeader() {
                                 : todoEntryHeading(e.title, items, tr("Untitled TODO")));
     const BundledFonts::TextStyle style =
         BundledFonts::exo(damp(scheme.onSurface, open), QFont::ExtraBold, 15, 1.15, 0.15);
-    m_title->setFont(style.font);
-    QPalette pal = m_title->palette();
-    pal.setColor(QPalette::WindowText, style.color);
-    m_title->setPalette(pal);
+    // Setting an equal font or palette still relays the card out: set only changes.
+    if (m_title->font() != style.font)
+        m_title->setFont(style.font);
+    if (m_title->palette().color(QPalette::WindowText) != style.color) {
+        QPalette pal = m_title->palette();
+        pal.setColor(QPalette::WindowText, style.color);
+        m_title->setPalette(pal);
+    }
 
     m_progressRow->setVisible(!locked && n >= 1);
     if (!locked && n >= 1) {
@@ -500,11 +513,14 @@ void TodoEntryCard::refreshHeader() {
     m_reorder->setVisible(m_in.moves.any());
     m_reorder->setMoves(m_in.moves);
     m_expandButton->setEnabled(!locked);
-    m_expandButton->setIcon(
-        FontIcon::icon(open ? u"expand_less" : u"expand_more", scheme.onSurfaceVariant()));
     const QString expandTip = open ? tr("Collapse list") : tr("Expand list");
-    m_expandButton->setToolTip(expandTip);
-    m_expandButton->setAccessibleName(expandTip);
+    if (m_expandButton->toolTip() != expandTip || m_expandIconDark != scheme.dark) {
+        m_expandIconDark = scheme.dark;
+        m_expandButton->setIcon(
+            FontIcon::icon(open ? u"expand_less" : u"expand_more", scheme.onSurfaceVariant()));
+        m_expandButton->setToolTip(expandTip);
+        m_expandButton->setAccessibleName(expandTip);
+    }
 
     const double tone = open ? 1.0 : 0.0;
     if (!isVisible()) {
@@ -681,10 +697,12 @@ void TodoEntryCard::repaintIcons() {
 void TodoEntryCard::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
+        m_expandIconDark.reset();
         retranslate();
         refresh();
     }
     if (event->type() == QEvent::PaletteChange) {
+        m_expandIconDark.reset();
         repaintIcons();
         refresh();
     }

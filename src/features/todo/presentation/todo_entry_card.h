@@ -142,6 +142,7 @@ private:
     std::set<int> m_pendingRemovals;
     std::optional<QString> m_optimisticContent;
     bool m_shownOpen = true;
+    std::optional<bool> m_expandIconDark; // the look the expand icon was drawn for
     bool m_cardShown = true;
 
     QWidget* m_header;

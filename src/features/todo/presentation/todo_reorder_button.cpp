@@ -5,6 +5,8 @@
 
 #include <QEvent>
 #include <QMenu>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 namespace velkaris {
 
@@ -14,7 +16,6 @@ TodoReorderButton::TodoReorderButton(QWidget* parent) : QToolButton(parent) {
     setFixedSize(32, 32);
     setIconSize(QSize(16, 16));
     setPopupMode(QToolButton::InstantPopup);
-    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("todoReorderMenu"));
     m_up = m_menu->addAction(QString());
@@ -53,12 +54,23 @@ void TodoReorderButton::retranslate() {
 }
 
 void TodoReorderButton::repaintIcons() {
-    const KitColorScheme& scheme = KitColorScheme::of(this);
+    // The look comes from the card: the style sheet gives tool buttons a
+    // transparent window colour of their own, which would read as dark.
+    const KitColorScheme& scheme = KitColorScheme::of(parentWidget() ? parentWidget() : this);
     const QColor color = scheme.onSurfaceVariant();
     setIcon(FontIcon::icon(u"swap_vert", color));
     m_up->setIcon(FontIcon::icon(u"arrow_upward", color));
     m_down->setIcon(FontIcon::icon(u"arrow_downward", color));
     m_end->setIcon(FontIcon::icon(u"vertical_align_bottom", color));
+}
+
+void TodoReorderButton::paintEvent(QPaintEvent*) {
+    // A plain icon button: the menu it opens needs no arrow of its own.
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.features &= ~(QStyleOptionToolButton::HasMenu | QStyleOptionToolButton::MenuButtonPopup);
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }
 
 void TodoReorderButton::changeEvent(QEvent* event) {

@@ -24,6 +24,7 @@ public:
     QAction* moveToEndAction() const { return m_end; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
