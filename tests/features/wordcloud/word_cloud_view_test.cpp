@@ -7,6 +7,7 @@
 #include "features/home/data/home_filter_providers.h"
 #include "features/wordcloud/data/word_cloud_color_mode_notifier.h"
 #include "features/wordcloud/domain/word_cloud_builder.h"
+#include "features/wordcloud/domain/word_cloud_image_name.h"
 #include "features/wordcloud/presentation/word_cloud_canvas.h"
 #include "features/wordcloud/presentation/word_cloud_painter.h"
 #include "features/wordcloud/presentation/word_cloud_view.h"
@@ -319,6 +320,14 @@ TEST_F(WordCloudViewTest, PullingDownOverTheCloudRefreshes) {
     EXPECT_TRUE(waitUntil([&] { return !view->pull()->isRefreshing(); }, 10000));
     EXPECT_EQ(openSheet(), nullptr);
     EXPECT_FALSE(canvas->isSaving());
+}
+
+TEST(WordCloudImageName, UtcTimeWithDashesAndMilliseconds) {
+    // 10:33 in a zone one hour east of UTC is 09:33 UTC.
+    const QDateTime local(QDate(2026, 12, 15), QTime(10, 33, 18, 123), Qt::OffsetFromUTC, 3600);
+    EXPECT_EQ(WordCloudImageName::forTime(local), QStringLiteral("velkaris-wordcloud-2026-12-15T09-33-18.123Z.png"));
+    const QDateTime whole(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    EXPECT_EQ(WordCloudImageName::forTime(whole), QStringLiteral("velkaris-wordcloud-2026-01-02T03-04-05.000Z.png"));
 }
 
 TEST(ShareOutFolder, IsPrivateEmptiedAndNeverALink) {
