@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -371,6 +372,7 @@ BirthdayYearCalendar::BirthdayYearCalendar(int year, QSet<QString> markedDays, s
     }
     chips->addStretch(1);
     m_chipScroll->setWidget(strip);
+    m_chipScroll->viewport()->installEventFilter(this);
     column->addWidget(m_chipScroll);
 
     connect(m_previous, &QToolButton::clicked, this, [this] { shiftMonth(-1); });
@@ -465,6 +467,18 @@ void BirthdayYearCalendar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (monthsShown() != m_span)
         refresh();
+}
+
+bool BirthdayYearCalendar::eventFilter(QObject* watched, QEvent* event) {
+    // The strip has no scroll bar: a plain wheel turn moves it sideways.
+    if (watched == m_chipScroll->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        QScrollBar* bar = m_chipScroll->horizontalScrollBar();
+        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 2);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void BirthdayYearCalendar::changeEvent(QEvent* event) {
