@@ -39,6 +39,10 @@
         <source>If you go back now, your edits will be lost.</source>
         <translation>Wenn du jetzt zurückgehst, gehen deine Änderungen verloren.</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
 </context>
 <context>
     <name>velkaris::CaptureScreen</name>
@@ -119,6 +123,30 @@
         <translation>Speichert nach dem Speichern einen digitalen Fingerabdruck auf der Blockchain. Keine vertraulichen Daten verlassen Ihr Gerät.</translation>
     </message>
     <message>
+        <source>Attachments</source>
+        <translation>Anhänge</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>No files attached yet.</source>
+        <translation>Noch keine Dateien angehängt.</translation>
+    </message>
+    <message>
+        <source>Move to trash</source>
+        <translation>In den Papierkorb</translation>
+    </message>
+    <message>
+        <source>Restore from trash</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Delete permanently</source>
+        <translation>Endgültig löschen</translation>
+    </message>
+    <message>
         <source>Edit entry</source>
         <translation>Eintrag bearbeiten</translation>
     </message>
@@ -147,12 +175,44 @@
         <translation>Bearbeitbare Kopie angelegt. Das bewiesene Original bleibt unverändert.</translation>
     </message>
     <message>
-        <source>Please enter content.</source>
-        <translation>Bitte Inhalt eingeben.</translation>
+        <source>Move to trash?</source>
+        <translation>In den Papierkorb verschieben?</translation>
+    </message>
+    <message>
+        <source>The entry will be kept in the trash for 30 days and can be restored. It syncs to your other devices via the TRASH tag.</source>
+        <translation>Der Eintrag bleibt 30 Tage im Papierkorb und kann wiederhergestellt werden. Er synchronisiert sich über das TRASH-Tag mit anderen Geräten.</translation>
     </message>
     <message>
         <source>Error: </source>
         <translation>Fehler: </translation>
+    </message>
+    <message>
+        <source>Entry moved to trash.</source>
+        <translation>Eintrag in den Papierkorb verschoben.</translation>
+    </message>
+    <message>
+        <source>Entry restored.</source>
+        <translation>Eintrag wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>Delete permanently?</source>
+        <translation>Endgültig löschen?</translation>
+    </message>
+    <message>
+        <source>This entry and its attachments will be removed forever. This cannot be undone.</source>
+        <translation>Dieser Eintrag und seine Anhänge werden unwiderruflich entfernt.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Entry deleted.</source>
+        <translation>Eintrag gelöscht.</translation>
+    </message>
+    <message>
+        <source>Please enter content.</source>
+        <translation>Bitte Inhalt eingeben.</translation>
     </message>
     <message>
         <source>Saved.</source>

@@ -97,4 +97,25 @@ QCoro::Task<std::optional<QString>> DesktopFileDialogs::pickFolder(QWidget* pare
     co_return files.first();
 }
 
+QCoro::Task<std::vector<PickedFile>> FileDialogs::openFiles(QWidget* parent, QString title) {
+    auto opening = openFile(parent, title, QStringList());
+    std::optional<PickedFile> one = co_await std::move(opening);
+    std::vector<PickedFile> files;
+    if (one) files.push_back(*one);
+    co_return files;
+}
+
+QCoro::Task<std::vector<PickedFile>> DesktopFileDialogs::openFiles(QWidget* parent, QString title) {
+    using namespace file_dialogs_detail;
+    auto* dialog = new QFileDialog(parentOr(parent), title);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    auto running = runDialog(dialog);
+    const std::optional<QStringList> chosen = co_await std::move(running);
+    std::vector<PickedFile> files;
+    for (const QString& path : chosen.value_or(QStringList()))
+        files.push_back(PickedFile{path, QFileInfo(path).fileName(), QByteArray()});
+    co_return files;
+}
+
 } // namespace velkaris

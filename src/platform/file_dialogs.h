@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -41,6 +42,9 @@ public:
                                                                  QStringList extensions) = 0;
     virtual QCoro::Task<std::optional<QString>> pickFolder(QWidget* parent, QString title,
                                                            std::optional<QString> initialDirectory) = 0;
+    // Several files of any type; empty when the user cancels. Platforms
+    // without a multiple choice offer one file.
+    virtual QCoro::Task<std::vector<PickedFile>> openFiles(QWidget* parent, QString title);
 };
 
 // QFileDialog, opened modal to `parent` (or the active window).
@@ -54,6 +58,7 @@ public:
                                                          QStringList extensions) override;
     QCoro::Task<std::optional<QString>> pickFolder(QWidget* parent, QString title,
                                                    std::optional<QString> initialDirectory) override;
+    QCoro::Task<std::vector<PickedFile>> openFiles(QWidget* parent, QString title) override;
 };
 
 inline const Provider<FileDialogs> fileDialogsProvider{

@@ -13,7 +13,8 @@
 namespace velkaris {
 
 CaptureLeaveDialog::CaptureLeaveDialog(const QString& title, const QString& message,
-                                       const QString& destroyLabel, bool withKeep, QWidget* parent)
+                                       const QString& destroyLabel, bool withKeep, QWidget* parent,
+                                       const QString& cancelLabel)
     : QDialog(parent) {
     setObjectName(QStringLiteral("captureLeaveDialog"));
     setModal(true);
@@ -33,7 +34,7 @@ CaptureLeaveDialog::CaptureLeaveDialog(const QString& title, const QString& mess
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch();
-    m_keepEditing = new QPushButton(tr("Keep editing"), this);
+    m_keepEditing = new QPushButton(cancelLabel.isEmpty() ? tr("Keep editing") : cancelLabel, this);
     m_keepEditing->setObjectName(QStringLiteral("keepEditing"));
     m_destroy = new QPushButton(destroyLabel, this);
     m_destroy->setObjectName(QStringLiteral("destroyDraft"));
@@ -78,6 +79,11 @@ CaptureLeaveDialog* CaptureLeaveDialog::discardQuestion(QWidget* parent) {
     return new CaptureLeaveDialog(tr("Discard unsaved changes?"),
                                   tr("If you go back now, your edits will be lost."), tr("Discard changes"),
                                   false, parent);
+}
+
+CaptureLeaveDialog* CaptureLeaveDialog::confirmQuestion(const QString& title, const QString& message,
+                                                        const QString& yesLabel, QWidget* parent) {
+    return new CaptureLeaveDialog(title, message, yesLabel, false, parent, tr("Cancel"));
 }
 
 QString CaptureLeaveDialog::titleText() const {

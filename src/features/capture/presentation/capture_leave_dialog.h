@@ -2,7 +2,8 @@
 
 // The questions the capture screen asks when the user leaves it with unsaved
 // work: the draft question (keep editing, delete or revert, keep as draft)
-// and the discard question (keep editing or discard changes).
+// and the discard question (keep editing or discard changes); and the
+// confirmation of its destructive actions (trash, delete for good).
 
 #include <QDialog>
 
@@ -23,6 +24,10 @@ public:
     static CaptureLeaveDialog* draftQuestion(bool editingSavedEntry, QWidget* parent);
     // The discard question: "Discard changes" answers `destroy`.
     static CaptureLeaveDialog* discardQuestion(QWidget* parent);
+    // A destructive action's question: "Cancel" and `yesLabel` (answers
+    // `destroy`, in the error colour).
+    static CaptureLeaveDialog* confirmQuestion(const QString& title, const QString& message,
+                                               const QString& yesLabel, QWidget* parent);
 
     QPushButton* keepEditingButton() const { return m_keepEditing; }
     QPushButton* destroyButton() const { return m_destroy; }
@@ -35,7 +40,7 @@ public:
 
 private:
     CaptureLeaveDialog(const QString& title, const QString& message, const QString& destroyLabel,
-                       bool withKeep, QWidget* parent);
+                       bool withKeep, QWidget* parent, const QString& cancelLabel = QString());
 
     QLabel* m_title;
     QLabel* m_message;

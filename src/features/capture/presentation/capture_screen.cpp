@@ -166,6 +166,7 @@ CaptureScreen::CaptureScreen(ProviderContainer& container, std::optional<std::in
         m_tagSet.reset(TagUtils::parseCommaSeparated(*m_args.tagsText));
     if (m_args.sharedFiles)
         m_work->pendingFiles = *m_args.sharedFiles;
+    rebuildAttachments();
 
     if (!isEditMode()) {
         m_draftMode = true;
@@ -375,7 +376,27 @@ void CaptureScreen::buildUi() {
     metadata->column()->addWidget(m_metadata);
     m_form->addWidget(metadata);
 
-    // The attachments section takes its place here once it arrives.
+    // Attachments.
+    auto* attachmentsCard = new csd::CaptureSectionCard(formHost);
+    m_attachmentsTitle = attachmentsCard->title();
+    attachmentsCard->column()->removeWidget(m_attachmentsTitle);
+    auto* attachmentsHeader = new QHBoxLayout;
+    attachmentsHeader->addWidget(m_attachmentsTitle, 1);
+    m_addFiles = new QPushButton(attachmentsCard);
+    m_addFiles->setObjectName(QStringLiteral("captureAddFiles"));
+    m_addFiles->setFlat(true);
+    m_addFiles->setCursor(Qt::PointingHandCursor);
+    connect(m_addFiles, &QPushButton::clicked, this, [this] { pickFiles(); });
+    attachmentsHeader->addWidget(m_addFiles);
+    attachmentsCard->column()->insertLayout(0, attachmentsHeader);
+    m_tileBox = new QWidget(attachmentsCard);
+    m_tileFlow = new FlowLayout(10, 10, m_tileBox);
+    m_tileFlow->setContentsMargins(0, 0, 0, 0);
+    attachmentsCard->column()->addWidget(m_tileBox);
+    m_noFiles = new QLabel(attachmentsCard);
+    m_noFiles->setObjectName(QStringLiteral("captureNoFiles"));
+    attachmentsCard->column()->addWidget(m_noFiles);
+    m_form->addWidget(attachmentsCard);
 
     m_proofSlot = new QVBoxLayout;
     m_proofSlot->setContentsMargins(0, 0, 0, 0);
@@ -419,7 +440,26 @@ void CaptureScreen::buildUi() {
     saveRow->addWidget(m_saveButton, 1);
     saveRow->addWidget(m_saveButtonRing);
     m_form->addLayout(saveRow);
-    // The trash buttons of an existing entry follow here once they arrive.
+    // The trash actions of an existing entry.
+    m_trashRow = new QWidget(formHost);
+    auto* trashButtons = new QHBoxLayout(m_trashRow);
+    trashButtons->setContentsMargins(0, 0, 0, 0);
+    trashButtons->setSpacing(10);
+    m_moveToTrash = new QPushButton(m_trashRow);
+    m_moveToTrash->setObjectName(QStringLiteral("captureMoveToTrash"));
+    m_restore = new QPushButton(m_trashRow);
+    m_restore->setObjectName(QStringLiteral("captureRestore"));
+    m_deleteForever = new QPushButton(m_trashRow);
+    m_deleteForever->setObjectName(QStringLiteral("captureDeleteForever"));
+    for (QPushButton* b : {m_moveToTrash, m_restore, m_deleteForever}) {
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(40);
+        trashButtons->addWidget(b, 1);
+    }
+    connect(m_moveToTrash, &QPushButton::clicked, this, [this] { moveToTrash(); });
+    connect(m_restore, &QPushButton::clicked, this, [this] { restoreFromTrash(); });
+    connect(m_deleteForever, &QPushButton::clicked, this, [this] { deletePermanently(); });
+    m_form->addWidget(m_trashRow);
     m_form->addStretch(1);
 
     connect(m_title, &QLineEdit::textChanged, this, [this] {
@@ -465,6 +505,12 @@ void CaptureScreen::retranslate() {
         tr("Stores a digital fingerprint on the blockchain after save. No confidential data "
            "leaves your device."));
     m_saveButton->setText(tr("Save"));
+    static_cast<csd::CaptureSectionCard*>(m_attachmentsTitle->parentWidget())->setTitle(tr("Attachments"));
+    m_addFiles->setText(tr("Add"));
+    m_noFiles->setText(tr("No files attached yet."));
+    m_moveToTrash->setText(tr("Move to trash"));
+    m_restore->setText(tr("Restore from trash"));
+    m_deleteForever->setText(tr("Delete permanently"));
     refreshUi();
 }
 
@@ -552,6 +598,7 @@ void CaptureScreen::refreshUi() {
     m_saveButtonRing->setColor(s.primary);
     for (CaptureTagChip* chip : chips())
         chip->setRemovable(!m_saving);
+    refreshAttachmentControls();
     const bool showChips = !m_tagSet.tags().isEmpty();
     m_chipBox->setVisible(showChips);
     m_legend->setVisible(showChips && !m_tagSet.suggested().isEmpty());
@@ -678,8 +725,10 @@ QCoro::Task<> CaptureScreen::loadAttachments() {
     try {
         auto listing = attachments->list(*id);
         std::vector<Attachment> rows = co_await std::move(listing);
-        if (self)
+        if (self) {
             m_existingAttachments = std::move(rows);
+            rebuildAttachments();
+        }
     } catch (...) {
         VelkarisLog::w(QStringLiteral("Capture"), QStringLiteral("loading attachments failed"),
                        std::current_exception());

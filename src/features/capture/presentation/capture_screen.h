@@ -40,6 +40,7 @@ class QVBoxLayout;
 namespace velkaris {
 
 class AppBarTitle;
+class AttachmentBox;
 class CaptureTagChip;
 class EntryContentEditor;
 class EntryContentEditorController;
@@ -69,6 +70,16 @@ public:
     void addTagsFromInput();
     void removeTag(const QString& tag);
     QCoro::Task<> extractTags();
+    // The attachments section's "Add": the open dialog, then the picked files
+    // wait as pending files for the next draft write or the save.
+    QCoro::Task<> pickFiles();
+    // Deletes a stored attachment at once (not part of the draft).
+    QCoro::Task<> removeExisting(Attachment attachment);
+    void removePending(const SharedAttachment& file);
+    // The trash actions of an existing entry.
+    QCoro::Task<> moveToTrash();
+    QCoro::Task<> restoreFromTrash();
+    QCoro::Task<> deletePermanently();
 
     // ---- State, for the other capture parts and for tests.
     bool isEditMode() const { return m_work->entryId.has_value(); }
@@ -89,6 +100,8 @@ public:
     bool worthPersistingDraft() const;
     bool shouldConfirmBeforeLeave() const;
     bool isAutoProve() const { return m_autoProve; }
+    const std::vector<Attachment>& existingAttachments() const { return m_existingAttachments; }
+    const std::vector<SharedAttachment>& pendingFiles() const { return m_work->pendingFiles; }
 
     // ---- Widgets, for tests.
     QString titleBarText() const;
@@ -112,6 +125,13 @@ public:
     EntryProofPanel* proofPanel() const { return m_proofPanel; }
     QCheckBox* autoProveBox() const { return m_autoProveBox; }
     std::vector<CaptureTagChip*> chips() const;
+    QPushButton* addFilesButton() const { return m_addFiles; }
+    QLabel* noFilesLine() const { return m_noFiles; }
+    // The attachment tiles shown: stored ones first, then pending ones.
+    std::vector<AttachmentBox*> attachmentTiles() const;
+    QPushButton* moveToTrashButton() const { return m_moveToTrash; }
+    QPushButton* restoreButton() const { return m_restore; }
+    QPushButton* deletePermanentlyButton() const { return m_deleteForever; }
     // The page shown: the loading indicator or the form.
     bool showsLoadingPage() const;
 
@@ -149,6 +169,13 @@ private:
     static QCoro::Task<> flushFor(QPointer<CaptureScreen> screen);
     QString bodyText() const;
     QTextDocument* bodyDocument() const;
+
+    // ---- Attachments and trash (capture_screen_actions.cpp).
+    void rebuildAttachments();
+    void refreshAttachmentControls();
+    std::optional<std::int64_t> trashTarget() const;
+    QCoro::Task<bool> confirm(const QString& title, const QString& message, const QString& yesLabel);
+    void finishOnHome(const QString& message);
 
     ProviderContainer& m_container;
     CaptureArgs m_args;
@@ -211,6 +238,15 @@ private:
     QLabel* m_metadataTitle = nullptr;
     QLabel* m_metadataCaption = nullptr;
     QPlainTextEdit* m_metadata = nullptr;
+    QLabel* m_attachmentsTitle = nullptr;
+    QPushButton* m_addFiles = nullptr;
+    QWidget* m_tileBox = nullptr;
+    FlowLayout* m_tileFlow = nullptr;
+    QLabel* m_noFiles = nullptr;
+    QWidget* m_trashRow = nullptr;
+    QPushButton* m_moveToTrash = nullptr;
+    QPushButton* m_restore = nullptr;
+    QPushButton* m_deleteForever = nullptr;
     QVBoxLayout* m_proofSlot = nullptr;
     EntryProofPanel* m_proofPanel = nullptr;
     QWidget* m_autoProveBoxHost = nullptr;

@@ -368,6 +368,8 @@ QCoro::Task<> CaptureScreen::save() {
         m_draftMode = wasDraftMode;
         m_saving = false;
         refreshUi();
+        // Files imported before the failure are stored ones now.
+        co_await loadAttachments();
         co_return;
     }
 

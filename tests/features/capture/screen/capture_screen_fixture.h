@@ -16,6 +16,7 @@
 #include "features/capture/presentation/capture_screen.h"
 #include "features/capture/presentation/capture_tag_chip.h"
 #include "features/email/data/email_import_service.h"
+#include "platform/file_dialogs.h"
 #include "shared/utils/clock.h"
 #include "shared/widgets/app_snack_bar.h"
 #include "shared/widgets/entry_content_editor.h"
@@ -29,6 +30,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -61,6 +64,31 @@ public:
     QStringList dismissed;
 };
 
+// The open dialog answers with the files queued for it, in order.
+class ScriptedPicker : public FileDialogs {
+public:
+    std::vector<std::vector<PickedFile>> answers;
+    QCoro::Task<std::optional<PickedFile>> openFile(QWidget*, QString, QStringList) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> saveFileLocation(QWidget*, QString, QString, std::optional<QString>,
+                                                         QStringList) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> pickFolder(QWidget*, QString, std::optional<QString>) override {
+        co_return folder;
+    }
+    QCoro::Task<std::vector<PickedFile>> openFiles(QWidget*, QString) override {
+        std::vector<PickedFile> next;
+        if (!answers.empty()) {
+            next = answers.front();
+            answers.erase(answers.begin());
+        }
+        co_return next;
+    }
+    std::optional<QString> folder;
+};
+
 class CaptureScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,6 +103,7 @@ protected:
         m_container.overrideWithValue<Clock>(clockProvider, m_clock);
         m_container.overrideWithValue<PrivatePinStorage>(privatePinStorageProvider, m_pins);
         m_container.overrideWithValue<EmailImportService>(emailImportServiceProvider, m_email);
+        m_container.overrideWithValue<FileDialogs>(fileDialogsProvider, m_picker);
         m_window.resize(900, 800);
         m_window.show();
         AppSnackBar::navigatorKey.attach(&m_window);
@@ -148,6 +177,23 @@ protected:
         TopNoticeBanner* banner = AppSnackBar::currentBanner();
         return banner ? banner->message() : QString();
     }
+    // A file in the test folder; a PNG picture when the name ends so.
+    QString makeFile(const QString& name, const QByteArray& bytes = "some words") {
+        const QString path = m_dir.file(name);
+        if (name.endsWith(QStringLiteral(".png"))) {
+            QImage image(40, 30, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            image.save(path);
+        } else {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes);
+        }
+        return path;
+    }
+    QStringList storedFiles() const {
+        return QDir(m_dirs.documents() + QStringLiteral("/attachments")).entryList(QDir::Files);
+    }
     QStringList chipTags() const {
         QStringList out;
         for (CaptureTagChip* chip : m_screen->chips())
@@ -160,6 +206,7 @@ protected:
     std::shared_ptr<FakeClock> m_clock = std::make_shared<FakeClock>(Instant::systemNow());
     std::shared_ptr<MemoryPinStorage> m_pins = std::make_shared<MemoryPinStorage>();
     std::shared_ptr<RecordingEmailImport> m_email = std::make_shared<RecordingEmailImport>();
+    std::shared_ptr<ScriptedPicker> m_picker = std::make_shared<ScriptedPicker>();
     std::shared_ptr<DbWorker> m_worker;
     ProviderContainer m_container;
     QWidget m_window;
