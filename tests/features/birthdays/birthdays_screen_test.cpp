@@ -119,9 +119,14 @@ TEST_F(BirthdaysScreenTest, SummaryRowsAndMarksReadTheWholeList) {
     EXPECT_EQ(rows->metaText(1), QString("14. März \u00B7 In 4 T. \u00B7 wird 40"));
     EXPECT_EQ(screen.filterButton(BirthdayListFilter::nextWeek)->text(), "Nächste 7 Tage");
 
-    // A tap on a row opens its entry.
+    // A tap on a row opens its entry; so does Enter on the row the keyboard is on.
     QTest::mouseClick(m_screen->rowList(), Qt::LeftButton, {}, rows->rowRect(3).center());
     EXPECT_EQ(m_container.read(appRouterProvider)->location(), QString("/entry?id=%1").arg(m_dora));
+    m_screen->rowList()->setFocus();
+    QTest::keyClick(m_screen->rowList(), Qt::Key_End);
+    QTest::keyClick(m_screen->rowList(), Qt::Key_Up);
+    QTest::keyClick(m_screen->rowList(), Qt::Key_Return);
+    EXPECT_EQ(m_container.read(appRouterProvider)->location(), QString("/entry?id=%1").arg(m_anna));
 }
 
 TEST_F(BirthdaysScreenTest, SummaryCountsOneAndSkipsTheNextLineWithoutDates) {

@@ -9,9 +9,11 @@
 
 #include <QEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QToolTip>
 
 #include <cmath>
@@ -54,6 +56,7 @@ namespace brl = birthday_row_list_detail;
 BirthdayRowList::BirthdayRowList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("birthdayRows"));
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -66,6 +69,7 @@ void BirthdayRowList::setRows(std::vector<BirthdayView> rows) {
     m_rows = std::move(rows);
     m_hover = -1;
     m_pressed = -1;
+    m_current = m_rows.empty() ? -1 : std::min(std::max(m_current, 0), rowCount() - 1);
     m_meta.assign(m_rows.size(), std::nullopt);
     setFixedHeight(kRowHeight * int(m_rows.size()));
     updateGeometry();
@@ -142,6 +146,11 @@ void BirthdayRowList::paintEvent(QPaintEvent* event) {
         const QRect r = rowRect(i);
         if (i == m_hover)
             p.fillRect(r, withOpacity(s.primary, 0.05));
+        if (i == m_current && hasFocus()) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(withOpacity(s.primary, 0.8), 1.5));
+            p.drawRoundedRect(QRectF(r).adjusted(4, 2, -4, -2), 8, 8);
+        }
 
         // Right side first: the chevron, then the summary or the pencil.
         int right = r.right() - brl::kBrlSide;
@@ -219,6 +228,61 @@ void BirthdayRowList::mouseReleaseEvent(QMouseEvent* event) {
         return;
     if (rowAt(event->position().toPoint()) == pressed)
         Q_EMIT rowActivated(m_rows[pressed]);
+}
+
+void BirthdayRowList::keyPressEvent(QKeyEvent* event) {
+    if (m_rows.empty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int old = m_current;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        m_current = std::min(rowCount() - 1, m_current + 1);
+        break;
+    case Qt::Key_Up:
+        m_current = std::max(0, m_current - 1);
+        break;
+    case Qt::Key_Home:
+        m_current = 0;
+        break;
+    case Qt::Key_End:
+        m_current = rowCount() - 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_current >= 0)
+            Q_EMIT rowActivated(m_rows[m_current]);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (old != m_current) {
+        update();
+        // The scroll area around the list follows the keyboard.
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+                const QRect r = rowRect(m_current);
+                scroll->ensureVisible(mapTo(scroll->widget(), r.center()).x(),
+                                      mapTo(scroll->widget(), r.center()).y(), 0, kRowHeight);
+                break;
+            }
+        }
+    }
+}
+
+void BirthdayRowList::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (m_current < 0 && !m_rows.empty())
+        m_current = 0;
+    update();
+}
+
+void BirthdayRowList::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void BirthdayRowList::leaveEvent(QEvent* event) {

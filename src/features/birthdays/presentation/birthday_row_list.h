@@ -34,6 +34,7 @@ public:
     QRect rowRect(int row) const;
     // The pencil of an undated row (empty for a dated one).
     QRect hintRect(int row) const;
+    int currentRow() const { return m_current; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -49,6 +50,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Up and down move through the rows, Enter or Space opens one.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int rowAt(const QPoint& pos) const;
@@ -59,6 +64,8 @@ private:
     mutable std::vector<std::optional<QString>> m_meta;
     int m_hover = -1;
     int m_pressed = -1;
+    // The row the keyboard is on.
+    int m_current = -1;
 };
 
 } // namespace velkaris
