@@ -29,6 +29,21 @@ QColor chartAlpha(const QColor& color, double opacity) {
 // sigma.
 constexpr int kGlowScale = 4;
 
+QColor opaque(QColor color) {
+    color.setAlpha(255);
+    return color;
+}
+
+// A transparent layer as large as the canvas, at its pixel ratio.
+QImage layerFor(QPainter& painter, double w, double h) {
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QImage layer(QSize(int(std::ceil(w * dpr)), int(std::ceil(h * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    return layer;
+}
+
 void paintGlow(QPainter& painter, const std::vector<QPointF>& points, const QColor& color, double w,
                double h) {
     const int gw = std::max(1, int(std::ceil(w / kGlowScale)) + 2);
@@ -180,14 +195,29 @@ void MindboardChartPainter::paintTimeline(QPainter& painter, const KnowledgeTime
     painter.fillPath(area, fill);
 
     mcd::paintGlow(painter, shape.points, color, w, h);
-    const double n = double(shape.points.size() - 1);
-    for (size_t j = 1; j < shape.points.size(); ++j) {
-        const double t = double(j) / n;
-        QPen pen(mcd::chartAlpha(color, 0.5 + 0.45 * t), 0.8 + 1.8 * t);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawLine(shape.points[j - 1], shape.points[j]);
+    // The line grows wider and stronger toward today. Semi-transparent
+    // anti-aliased strokes are many times slower than opaque ones, so the
+    // segments are stroked opaque into a layer whose opacity then runs from
+    // 0.5 on the first day to 0.95 today, along x as t does.
+    QImage line = mcd::layerFor(painter, w, h);
+    {
+        QPainter l(&line);
+        l.setRenderHint(QPainter::Antialiasing);
+        const double n = double(shape.points.size() - 1);
+        for (size_t j = 1; j < shape.points.size(); ++j) {
+            const double t = double(j) / n;
+            QPen pen(mcd::opaque(color), 0.8 + 1.8 * t);
+            pen.setCapStyle(Qt::RoundCap);
+            l.setPen(pen);
+            l.drawLine(shape.points[j - 1], shape.points[j]);
+        }
+        QLinearGradient strength(shape.points.front().x(), 0, shape.points.back().x(), 0);
+        strength.setColorAt(0, QColor(0, 0, 0, int(std::lround(255 * 0.5))));
+        strength.setColorAt(1, QColor(0, 0, 0, int(std::lround(255 * 0.95))));
+        l.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        l.fillRect(QRectF(0, 0, w, h), strength);
     }
+    painter.drawImage(QPointF(0, 0), line);
     painter.restore();
     paintScaleLabel(painter, QString::number(shape.topValue), QPointF(0, 1), color);
     paintScaleLabel(painter, QString::number(shape.bottomValue), QPointF(0, b - 5), color);
@@ -235,12 +265,27 @@ void MindboardChartPainter::paintDiversity(QPainter& painter, const TopicDiversi
     for (const auto& d : series.days)
         days.push_back(d.day);
     paintTimeScale(painter, plot, days, color, h, zone);
-    const QPen outline(mcd::chartAlpha(color, 0.42), 0.5);
+    painter.setPen(Qt::NoPen);
     for (const Bubble& bubble : shape.bubbles) {
         painter.setBrush(mcd::chartAlpha(color, bubble.fillOpacity));
-        painter.setPen(bubble.outlined ? outline : QPen(Qt::NoPen));
         painter.drawEllipse(bubble.centre, bubble.radius, bubble.radius);
     }
+    // The outlines are stroked opaque into a layer drawn at 42 %: the same
+    // look, without the slow path of semi-transparent anti-aliased strokes.
+    QImage outlines = mcd::layerFor(painter, w, h);
+    {
+        QPainter o(&outlines);
+        o.setRenderHint(QPainter::Antialiasing);
+        o.setPen(QPen(mcd::opaque(color), 0.5));
+        o.setBrush(Qt::NoBrush);
+        for (const Bubble& bubble : shape.bubbles)
+            if (bubble.outlined)
+                o.drawEllipse(bubble.centre, bubble.radius, bubble.radius);
+    }
+    painter.save();
+    painter.setOpacity(0.42 * color.alphaF());
+    painter.drawImage(QPointF(0, 0), outlines);
+    painter.restore();
     // The size legend: small, middle and large.
     painter.setPen(Qt::NoPen);
     const double legend[3][3] = {{w - 32, 2.2, 0.28}, {w - 23, 3.2, 0.38}, {w - 14, 4.2, 0.48}};

@@ -266,6 +266,8 @@ MindboardView::MindboardView(ProviderContainer& container, bool isActive, std::f
     m_scroll = mvd::makeBoardScroll(m_content);
     m_scroll->setObjectName(QStringLiteral("mindboardScroll"));
     m_scroll->setWidgetResizable(false);
+    // The show-all list also scrolls with the keyboard once clicked.
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
     m_scroll->viewport()->installEventFilter(this);
     ProviderContainer* c = &m_container;
     m_boardPull = new PullToRefresh(
@@ -300,7 +302,9 @@ MindboardView::MindboardView(ProviderContainer& container, bool isActive, std::f
     auto* panel = new QFrame(emptyContent);
     m_emptyPanel = panel;
     panel->setObjectName(QStringLiteral("mindboardEmptyPanel"));
-    panel->setMaximumWidth(420);
+    // Its width is set with the view's (at most 420), so the wrapped text
+    // gets the height it needs.
+    panel->setFixedWidth(420);
     auto* panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(20, 20, 20, 20);
     panelColumn->setSpacing(8);
@@ -734,6 +738,10 @@ void MindboardView::layoutFrame() {
 void MindboardView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutFrame();
+    const int panel = std::min(420, std::max(0, m_area->width()));
+    m_emptyPanel->setFixedWidth(panel);
+    // The wrapped explanation keeps every line at this width.
+    m_emptyText->setMinimumHeight(m_emptyText->heightForWidth(std::max(1, panel - 40)));
 }
 
 bool MindboardView::eventFilter(QObject* watched, QEvent* event) {
