@@ -84,9 +84,11 @@ struct SyncBenchWorld {
     }
 };
 
+// Never destroyed: closing its database needs the event loop, which is gone
+// once main has returned.
 SyncBenchWorld& world() {
-    static SyncBenchWorld w;
-    return w;
+    static SyncBenchWorld* w = new SyncBenchWorld;
+    return *w;
 }
 
 // The longest gap between ticks of a 5 ms timer while `task` runs.

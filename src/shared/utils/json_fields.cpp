@@ -4,6 +4,8 @@
 
 #include <limits>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace velkaris {
 
@@ -105,6 +107,109 @@ std::optional<Instant> parseCanonicalUtc(std::string_view text) {
     const std::int64_t seconds = daysFromCivil(y, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     return Instant::fromMicros(seconds * 1000000 + micros);
 }
+
+
+// Builds the ordered document from the parser's events. nlohmann's own
+// builder inserts every member through the ordered map's operator[], a scan
+// of the members so far: a sync index's object of 10,000 uuids costs 50
+// million key comparisons. Here a member is appended, and only objects that
+// grow past a handful of members keep a hash of their keys to find a repeated
+// one. A repeated key keeps its first place and takes the last value, as
+// operator[] does.
+class OrderedDomBuilder {
+public:
+    using Json = JsonFields::Json;
+    using Object = Json::object_t;
+
+    explicit OrderedDomBuilder(Json& root) : m_root(root) {}
+
+    bool null() { return put(Json(nullptr)); }
+    bool boolean(bool v) { return put(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return put(Json(v)); }
+    bool string(Json::string_t& v) { return put(Json(std::move(v))); }
+    bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
+
+    bool start_object(std::size_t) {
+        Json* made = place(Json(Json::value_t::object));
+        m_open.push_back({made, {}});
+        return true;
+    }
+    bool key(Json::string_t& k) {
+        Open& top = m_open.back();
+        // The ordered map is a vector of members underneath; its own
+        // operator[] looks a key up, so index through the vector.
+        Object::Container& members = top.value->get_ref<Object&>();
+        constexpr std::size_t kScanUpTo = 8;
+        std::size_t at = members.size();
+        if (!top.keys.empty()) {
+            const auto found = top.keys.find(k);
+            if (found != top.keys.end())
+                at = found->second;
+        } else {
+            for (std::size_t i = 0; i < members.size(); ++i)
+                if (members[i].first == k) {
+                    at = i;
+                    break;
+                }
+        }
+        if (at == members.size()) {
+            members.emplace_back(k, nullptr);
+            if (!top.keys.empty())
+                top.keys.emplace(k, at);
+            else if (members.size() > kScanUpTo)
+                for (std::size_t i = 0; i < members.size(); ++i)
+                    top.keys.emplace(members[i].first, i);
+        }
+        m_slot = &members[at].second;
+        return true;
+    }
+    bool end_object() {
+        m_open.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        Json* made = place(Json(Json::value_t::array));
+        m_open.push_back({made, {}});
+        return true;
+    }
+    bool end_array() {
+        m_open.pop_back();
+        return true;
+    }
+    template <class Exception> bool parse_error(std::size_t, const std::string&, const Exception& ex) {
+        throw ex;
+    }
+
+private:
+    struct Open {
+        Json* value;
+        std::unordered_map<std::string, std::size_t> keys;
+    };
+
+    Json* place(Json v) {
+        if (m_open.empty()) {
+            m_root = std::move(v);
+            return &m_root;
+        }
+        Json* container = m_open.back().value;
+        if (container->is_array()) {
+            container->get_ref<Json::array_t&>().push_back(std::move(v));
+            return &container->get_ref<Json::array_t&>().back();
+        }
+        *m_slot = std::move(v);
+        return m_slot;
+    }
+    bool put(Json v) {
+        place(std::move(v));
+        return true;
+    }
+
+    Json& m_root;
+    Json* m_slot = nullptr;
+    std::vector<Open> m_open;
+};
 
 } // namespace json_fields_detail
 
@@ -218,7 +323,10 @@ const JsonFields::Json& JsonFields::requireArray(const Json& object, std::string
 
 JsonFields::Json JsonFields::parse(const QByteArray& utf8) {
     try {
-        return Json::parse(utf8.cbegin(), utf8.cend());
+        Json root;
+        json_fields_detail::OrderedDomBuilder builder(root);
+        Json::sax_parse(utf8.cbegin(), utf8.cend(), &builder);
+        return root;
     } catch (const nlohmann::json::exception& e) {
         throw JsonFormatException(std::string("not JSON: ") + e.what());
     }

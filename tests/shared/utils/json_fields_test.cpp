@@ -4,8 +4,12 @@
 
 #include "shared/utils/iso_utc_text.h"
 #include "shared/utils/json_fields.h"
+#include "shared/utils/json_format_exception.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace velkaris;
 
@@ -32,4 +36,35 @@ TEST(JsonFieldsTest, DateTimesReadBackToTheWritersText) {
                              "2026-03-01T09:15:00.Z", "+999999-01-01T00:00:00Z", "-300000-01-01T00:00:00Z",
                              "+300000-01-01T00:00:00+01:00", "1234567-01-01T00:00:00Z", "", "Z"})
         EXPECT_FALSE(JsonFields::parseInstant(text)) << text;
+}
+
+// Our document builder must read every text exactly as nlohmann's own parser
+// does: member order, a repeated key (first place, last value) in small and
+// large objects, number kinds, nesting, and the same refusals.
+TEST(JsonFieldsTest, ParsesLikeTheLibrarysOwnParser) {
+    std::string many = "{";
+    for (int i = 0; i < 40; ++i)
+        many += "\"k" + std::to_string(39 - i) + "\":" + std::to_string(i) + ",";
+    many += "\"k7\":\"again\",\"k39\":[1,{\"k39\":null}]}";
+    const std::vector<std::string> texts = {
+        R"({"b":1,"a":2,"b":3})",
+        R"([1, -2, 18446744073709551615, 1.0, 2.5e3, true, false, null, "x\u00e9\ud83d\ude00"])",
+        R"({"outer":{"inner":[[],{},[{"z":1,"y":{"x":[]}}]]},"after":"v"})",
+        R"("just text")",
+        R"(  42  )",
+        many,
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const QByteArray bytes = QByteArray::fromStdString(text);
+        const JsonFields::Json ours = JsonFields::parse(bytes);
+        const JsonFields::Json theirs = JsonFields::Json::parse(text);
+        EXPECT_EQ(ours.dump(), theirs.dump());
+        EXPECT_EQ(ours, theirs);
+    }
+    for (const std::string& bad : {std::string(""), std::string("{\"a\":"), std::string("[1,]"),
+                                   std::string("{} {}"), std::string("\"\xff\""), std::string("{\"a\" 1}")}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(JsonFields::parse(QByteArray::fromStdString(bad)), JsonFormatException);
+    }
 }

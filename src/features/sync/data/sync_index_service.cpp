@@ -13,6 +13,7 @@
 #include <QCoroTimer>
 
 #include <algorithm>
+#include <deque>
 
 namespace velkaris {
 
@@ -144,16 +145,28 @@ QCoro::Task<PeerSyncCatalog> SyncIndexService::loadPeerCatalog(std::optional<QSt
     }
     std::erase_if(files, [&](const SyncIndexFile& f) { return f.name == ownInstanceKey; });
 
+    // Indexes decode a few at a time (decryption, LZMA and JSON run on
+    // workers): three peers cost little more than one. The window bounds how
+    // many key derivations hold their memory at once.
+    constexpr int kDecodesInFlight = 3;
     std::vector<SyncIndex> indexes;
     int skipped = 0;
     const int count = static_cast<int>(files.size());
+    std::deque<QCoro::Task<SyncIndex>> inFlight;
+    int started = 0;
+    const auto startNext = [&] {
+        SyncIndexFile& file = files[std::size_t(started++)];
+        inFlight.push_back(SyncIndexCodec::decode(std::move(file.bytes), password, m_keys.derivation()));
+    };
     for (int i = 0; i < count; ++i) {
+        while (started < count && started - i < kDecodesInFlight)
+            startNext();
         if (onIndexLoaded)
             onIndexLoaded(i + 1, count);
+        QCoro::Task<SyncIndex> decoding = std::move(inFlight.front());
+        inFlight.pop_front();
         try {
-            TarvoFileCodec::KeyDerivation derive = m_keys.derivation();
-            SyncIndex index = co_await SyncIndexCodec::decode(std::move(files[std::size_t(i)].bytes),
-                                                              password, std::move(derive));
+            SyncIndex index = co_await decoding;
             indexes.push_back(std::move(index));
         } catch (...) {
             // Another password, a damaged file or no index at all: this

@@ -58,19 +58,34 @@ QCoro::Task<SyncPlan> SyncPlanService::build(std::optional<QString> folderPath,
     elapsed.start();
     report(CloudSyncProgress::planning());
 
-    const std::shared_ptr<const SyncLibrarySnapshot> library = co_await m_index->readLocalLibrary();
+    // The library read (database) and the peer indexes (files, decryption,
+    // LZMA, JSON) need nothing of each other, so they run side by side. Index
+    // reports that arrive before the library is read are held back, so the
+    // reports keep their order.
+    QCoro::Task<std::shared_ptr<const SyncLibrarySnapshot>> reading = m_index->readLocalLibrary();
+    bool libraryRead = false;
+    std::optional<std::pair<int, int>> heldIndexReport;
+    SyncIndexService::IndexLoaded onIndex = [&report, &libraryRead, &heldIndexReport](int number, int count) {
+        if (libraryRead)
+            report(CloudSyncProgress::planning(number, count));
+        else
+            heldIndexReport = std::make_pair(number, count);
+    };
+    QCoro::Task<PeerSyncCatalog> loading =
+        m_index->loadPeerCatalog(folderPath, driveFolderId, icloud, ownInstanceKey, password, onIndex);
+
+    const std::shared_ptr<const SyncLibrarySnapshot> library = co_await reading;
     const EntryCatalog& local = library->catalog;
     VelkarisLog::i(kTag,
                    QStringLiteral("Plan: %1 local fingerprint(s), %2 uuid(s), loading peer indices\u2026")
                        .arg(local.fingerprints.size())
                        .arg(local.entriesByUuid.size()));
     report(CloudSyncProgress::planning(0, 1));
+    libraryRead = true;
+    if (heldIndexReport)
+        report(CloudSyncProgress::planning(heldIndexReport->first, heldIndexReport->second));
 
-    SyncIndexService::IndexLoaded onIndex = [&report](int number, int count) {
-        report(CloudSyncProgress::planning(number, count));
-    };
-    PeerSyncCatalog peers = co_await m_index->loadPeerCatalog(folderPath, driveFolderId, icloud,
-                                                              ownInstanceKey, password, onIndex);
+    PeerSyncCatalog peers = co_await loading;
 
     const QSet<QString> absorbed = co_await m_state->absorbedFingerprints();
     const QSet<QString> published = co_await m_state->publishedFingerprints();
@@ -84,16 +99,34 @@ QCoro::Task<SyncPlan> SyncPlanService::build(std::optional<QString> folderPath,
         OrderedStringSet push;
     };
     const int peerCount = peers.peerCount;
-    auto diff = [library, peers = std::move(peers), absorbed, published]() mutable {
-        Diffs d;
-        d.pullAll = SyncPlanRules::diffPullFingerprints(library->catalog, peers);
-        d.pull = SyncPlanRules::excludeAbsorbedPullFingerprints(d.pullAll, absorbed);
-        d.candidates = SyncPlanRules::diffPushFingerprints(library->catalog, peers);
-        d.push = SyncPlanRules::excludeAbsorbedPullFingerprints(d.candidates, published);
-        peers = PeerSyncCatalog();
+    // Pull and push walk the catalogs independently: two workers. The peer
+    // catalogs are let go on a worker too.
+    auto peerCatalogs = std::make_shared<const PeerSyncCatalog>(std::move(peers));
+    auto pullDiff = [library, peerCatalogs, absorbed] {
+        std::pair<OrderedStringSet, OrderedStringSet> d;
+        d.first = SyncPlanRules::diffPullFingerprints(library->catalog, *peerCatalogs);
+        d.second = SyncPlanRules::excludeAbsorbedPullFingerprints(d.first, absorbed);
         return d;
     };
-    const Diffs diffs = co_await runOffThread(std::move(diff));
+    auto pushDiff = [library, peerCatalogs, published] {
+        std::pair<OrderedStringSet, OrderedStringSet> d;
+        d.first = SyncPlanRules::diffPushFingerprints(library->catalog, *peerCatalogs);
+        d.second = SyncPlanRules::excludeAbsorbedPullFingerprints(d.first, published);
+        return d;
+    };
+    QCoro::Task<std::pair<OrderedStringSet, OrderedStringSet>> pulling = runOffThread(std::move(pullDiff));
+    QCoro::Task<std::pair<OrderedStringSet, OrderedStringSet>> pushing = runOffThread(std::move(pushDiff));
+    Diffs diffs;
+    {
+        std::pair<OrderedStringSet, OrderedStringSet> pulled = co_await pulling;
+        diffs.pullAll = std::move(pulled.first);
+        diffs.pull = std::move(pulled.second);
+        std::pair<OrderedStringSet, OrderedStringSet> pushed = co_await pushing;
+        diffs.candidates = std::move(pushed.first);
+        diffs.push = std::move(pushed.second);
+    }
+    auto release = [peerCatalogs = std::move(peerCatalogs)]() mutable { peerCatalogs.reset(); };
+    co_await runOffThread(std::move(release));
     const OrderedStringSet& pull = diffs.pull;
     const OrderedStringSet& candidates = diffs.candidates;
     const OrderedStringSet& push = diffs.push;
