@@ -234,6 +234,10 @@
         <source>Kept as draft.</source>
         <translation>Als Entwurf behalten.</translation>
     </message>
+    <message>
+        <source>PDF summary and tag suggestions added.</source>
+        <translation>PDF-Zusammenfassung und Tag-Vorschläge hinzugefügt.</translation>
+    </message>
 </context>
 <context>
     <name>velkaris::CaptureTagChip</name>

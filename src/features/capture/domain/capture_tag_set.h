@@ -5,6 +5,8 @@
 // names a suggestion added (suggested). Names are always normalised; a name
 // is never established and suggested at once.
 
+#include "features/capture/domain/capture_link_enrichment.h"
+
 #include <QStringList>
 
 namespace velkaris {
@@ -31,6 +33,10 @@ public:
     // name neither established nor shown becomes a suggested chip. Returns
     // the names added.
     QStringList applySuggested(const QStringList& aligned);
+    // A link's proposed tags (its plan tells whether earlier suggestions go).
+    void applyLinkUpdate(const CaptureLinkEnrichmentUpdate& update) {
+        CaptureLinkEnrichment::applyTagUpdate(m_established, m_suggested, m_tags, update);
+    }
 
     // Both lists normalised and sorted are equal (order and case ignored).
     static bool tagsEqual(const QStringList& a, const QStringList& b);

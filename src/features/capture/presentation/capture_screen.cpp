@@ -14,6 +14,7 @@
 #include "core/url/link_opener.h"
 #include "core/url/url_utils.h"
 #include "features/capture/data/capture_draft_session.h"
+#include "features/capture/domain/pdf_entry_enrichment.h"
 #include "features/capture/presentation/attachment_service.h"
 #include "features/capture/presentation/private_pin_dialog.h"
 #include "features/proof/data/proof_service.h"
@@ -171,8 +172,14 @@ CaptureScreen::CaptureScreen(ProviderContainer& container, std::optional<std::in
     if (!isEditMode()) {
         m_draftMode = true;
         attachDraftAutosaveListeners();
-        // The link enrichment of shared content starts here after the first
-        // frame once it exists (unless `skipLinkEnrichment`).
+        // After the first frame: the link of shared content, and shared PDFs.
+        if (!m_args.skipLinkEnrichment.value_or(false))
+            QTimer::singleShot(0, this, [this] { enrichFromUrlIfNeeded(); });
+        const bool anyPdf = std::any_of(
+            m_work->pendingFiles.begin(), m_work->pendingFiles.end(),
+            [](const SharedAttachment& f) { return PdfEntryEnrichment::isPdfFileName(f.displayName); });
+        if (anyPdf)
+            QTimer::singleShot(0, this, [this] { enrichFromPendingPdfs(); });
     } else {
         loadEntry();
     }

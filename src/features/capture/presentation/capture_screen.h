@@ -76,6 +76,9 @@ public:
     // Deletes a stored attachment at once (not part of the draft).
     QCoro::Task<> removeExisting(Attachment attachment);
     void removePending(const SharedAttachment& file);
+    // Link and PDF enrichment of a new capture (and of picked PDFs).
+    QCoro::Task<> enrichFromUrlIfNeeded();
+    QCoro::Task<> enrichFromPendingPdfs(std::optional<std::vector<SharedAttachment>> only = std::nullopt);
     // The trash actions of an existing entry.
     QCoro::Task<> moveToTrash();
     QCoro::Task<> restoreFromTrash();
@@ -176,6 +179,10 @@ private:
     std::optional<std::int64_t> trashTarget() const;
     QCoro::Task<bool> confirm(const QString& title, const QString& message, const QString& yesLabel);
     void finishOnHome(const QString& message);
+
+    // ---- Enrichment (capture_screen_enrichment.cpp).
+    std::optional<QString> findShareUrl() const;
+    bool bodyHasPdfSummary(const QString& markdown) const;
 
     ProviderContainer& m_container;
     CaptureArgs m_args;

@@ -146,7 +146,7 @@ QCoro::Task<> CaptureScreen::pickFiles() {
     for (const SharedAttachment& file : added)
         m_work->pendingFiles.push_back(file);
     rebuildAttachments();
-    // PDF_ENRICH_HOOK
+    enrichFromPendingPdfs(added);
     scheduleDraftAutosave();
 }
 
