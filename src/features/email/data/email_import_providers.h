@@ -1,28 +1,52 @@
 #pragma once
 
-// The e-mail inbox as the app menu sees it: the import switch and the number
-// of e-mails waiting for approval.
+// E-mail import as the rest of the application sees it: the two switches
+// (written through to the preference store), the queue of e-mails waiting
+// for approval and its length for the app menu.
 
 #include "core/di/notifier.h"
 #include "core/settings/display_preferences.h"
+#include "features/email/data/email_preferences.h"
+
+#include <vector>
 
 namespace velkaris {
 
 class EmailImportEnabledNotifier : public BoolPreferenceNotifier {
     Q_OBJECT
 public:
-    static constexpr const char* kKey = "email_import_enabled";
-    explicit EmailImportEnabledNotifier(std::shared_ptr<PreferenceStore> prefs)
-        : BoolPreferenceNotifier(std::move(prefs), QString::fromLatin1(kKey), false) {}
+    explicit EmailImportEnabledNotifier(const std::shared_ptr<EmailPreferences>& prefs)
+        : BoolPreferenceNotifier(prefs->store(), EmailPreferences::kEnabled, false) {}
+};
+
+class EmailAutoImportNotifier : public BoolPreferenceNotifier {
+    Q_OBJECT
+public:
+    explicit EmailAutoImportNotifier(const std::shared_ptr<EmailPreferences>& prefs)
+        : BoolPreferenceNotifier(prefs->store(), EmailPreferences::kAutoImport, false) {}
+
+    QCoro::Task<> setAutoImport(bool autoImport) { return setEnabled(autoImport); }
 };
 
 inline const Provider<EmailImportEnabledNotifier> emailImportEnabledProvider{
     "emailImportEnabledProvider",
-    [](Ref& ref) { return std::make_shared<EmailImportEnabledNotifier>(ref.watch(sharedPreferencesProvider)); }};
+    [](Ref& ref) { return std::make_shared<EmailImportEnabledNotifier>(ref.watch(emailPreferencesProvider)); }};
 
-// Nothing is queued until the inbox import keeps its pending list; the import
-// replaces the count whenever that list changes.
+inline const Provider<EmailAutoImportNotifier> emailAutoImportProvider{
+    "emailAutoImportProvider",
+    [](Ref& ref) { return std::make_shared<EmailAutoImportNotifier>(ref.watch(emailPreferencesProvider)); }};
+
+// The stored queue, each record refreshed; the import service invalidates it
+// after every change of the queue.
+using PendingEmailImportList = std::vector<PendingEmailImport>;
+inline const Provider<PendingEmailImportList> pendingEmailImportsProvider{
+    "pendingEmailImportsProvider", [](Ref& ref) {
+        return std::make_shared<PendingEmailImportList>(ref.watch(emailPreferencesProvider)->pendingImports());
+    }};
+
 inline const Provider<ValueNotifier<int>> pendingEmailCountProvider{
-    "pendingEmailCountProvider", [](Ref&) { return std::make_shared<ValueNotifier<int>>(0); }};
+    "pendingEmailCountProvider", [](Ref& ref) {
+        return std::make_shared<ValueNotifier<int>>(int(ref.watch(pendingEmailImportsProvider)->size()));
+    }};
 
 } // namespace velkaris
