@@ -55,6 +55,12 @@ QString EntryDateLabels::formatDate(const QLocale& locale, const QDate& date, co
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
+QString EntryDateLabels::usShortDateTime(const QDateTime& value) {
+    const QDateTime local = value.toLocalTime();
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    return formatDate(us, local.date(), kAbbreviatedDate) + QLatin1Char(' ') + local.toString(QStringLiteral("HH:mm"));
+}
+
 QString EntryDateLabels::sectionLabel(const QLocale& locale, const QDateTime& value, const QDateTime& now) {
     const QDate day = value.toLocalTime().date();
     const qint64 daysAgo = day.daysTo(now.toLocalTime().date());

@@ -30,6 +30,10 @@ public:
     static QString formatDate(const QLocale& locale, const QDate& date, const char* skeleton);
     // `date` with year, full month name and day in the locale's own order.
     static QString longDate(const QLocale& locale, const QDate& date);
+    // The local date and time of `value` as US English writes it, whatever the
+    // interface language: abbreviated month, day, year, then 24-hour time
+    // ("Mar 1, 2026 14:05").
+    static QString usShortDateTime(const QDateTime& value);
 };
 
 } // namespace velkaris

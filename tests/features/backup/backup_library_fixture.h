@@ -12,6 +12,7 @@
 #include "core/settings/preference_store.h"
 #include "features/backup/data/backup_service.h"
 #include "features/capture/data/attachment_storage.h"
+#include "features/email/data/email_auto_runner.h"
 #include "features/proof/data/proof_reconciliation_auto_runner.h"
 #include "platform/file_dialogs.h"
 #include "platform/in_memory_key_store.h"
@@ -36,7 +37,9 @@ struct ScriptedFileDialogs : FileDialogs {
 
     QCoro::Task<std::optional<PickedFile>> openFile(QWidget*, QString, QStringList) override {
         ++openCalls;
-        co_return openAnswer;
+        // A copy: co_return would move the member out.
+        std::optional<PickedFile> answer = openAnswer;
+        co_return answer;
     }
     QCoro::Task<std::optional<QString>> saveFileLocation(QWidget*, QString, QString suggestedName,
                                                          std::optional<QString> initialDirectory,
@@ -44,10 +47,12 @@ struct ScriptedFileDialogs : FileDialogs {
         ++saveCalls;
         lastSuggestedName = suggestedName;
         lastInitialDirectory = initialDirectory;
-        co_return saveAnswer;
+        std::optional<QString> answer = saveAnswer;
+        co_return answer;
     }
     QCoro::Task<std::optional<QString>> pickFolder(QWidget*, QString, std::optional<QString>) override {
-        co_return folderAnswer;
+        std::optional<QString> answer = folderAnswer;
+        co_return answer;
     }
 };
 
