@@ -43,5 +43,15 @@ TEST(BackupEntryCounts, revisionCopiesNeedKnownNotesAndAreNeverNegative) {
     EXPECT_EQ(BackupEntryCounts::fromBundle(BackupBundle{}), (BackupEntryCounts{0, 0, 0}));
 }
 
+TEST(BackupEntryCounts, theHiddenTopicsEntryCountsNowhere) {
+    BackupBundle bundle;
+    bundle.entries = {bundleEntry(1), bundleEntry(2)};
+    bundle.tags = {{10, "system_topics_sync"}};
+    bundle.entryTags = {{2, 10}};
+    EXPECT_EQ(BackupEntryCounts::fromBundle(bundle), (BackupEntryCounts{1, 0, 1}));
+    EXPECT_EQ(BackupEntryCounts::fromTaggedRows({{2, {"SYSTEM_TOPICS_SYNC", "TRASH"}}}),
+              (BackupEntryCounts{0, 0, std::nullopt}));
+}
+
 } // namespace
 } // namespace velkaris

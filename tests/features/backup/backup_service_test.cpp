@@ -106,6 +106,8 @@ TEST_F(BackupServiceTest, aBackupWrittenIntoAFolderRestoresIntoAnEmptyLibraryOnc
 
 TEST_F(BackupServiceTest, nothingToBackUpFailsAfterCollectingWithoutDialogOrFile) {
     source.add("only trash", {"TRASH"});
+    // The hidden topics entry alone is no backup either.
+    source.add(R"({"v":1,"topics":[]})", {"SYSTEM_TOPICS_SYNC"});
     std::vector<BackupProgress> reports;
     const auto record = [&](const BackupProgress& p) { reports.push_back(p); };
     try {

@@ -116,7 +116,8 @@ QCoro::Task<QByteArray> BackupService::collectAndEncrypt(bool includeTrashedEntr
     report(onProgress, BackupProgress::collecting());
     auto collecting = collectBundle(includeTrashedEntries);
     BackupBundle bundle = co_await std::move(collecting);
-    if (bundle.entries.empty())
+    // Nothing the user wrote: the hidden topics entry alone is no backup.
+    if (BackupEntryCounts::fromBundle(bundle).total() == 0)
         throw BackupExportException(BackupExportException::kEmpty);
     report(onProgress, BackupProgress::encrypting(int(bundle.entries.size())));
     auto encrypting = buildEncryptedFile(std::move(bundle), std::move(password));

@@ -17,6 +17,10 @@ BackupEntryCounts
 BackupEntryCounts::fromTaggedRows(const std::vector<std::pair<std::int64_t, QStringList>>& rows) {
     BackupEntryCounts counts;
     for (const auto& row : rows) {
+        // The hidden topics entry exists on an empty collection too; it is
+        // nothing the user wrote, so it counts nowhere.
+        if (SystemTags::isSystemEntry(row.second))
+            continue;
         if (TrashTag::isTrashed(row.second)) {
             ++counts.trashed;
         } else {
@@ -40,8 +44,9 @@ BackupEntryCounts BackupEntryCounts::fromBundle(const BackupBundle& bundle) {
     rows.reserve(bundle.entries.size());
     int roots = 0;
     for (const BackupEntry& entry : bundle.entries) {
-        rows.emplace_back(entry.id, tagsByEntry.value(entry.id));
-        if (!entry.derivedFromEntryId)
+        const QStringList tags = tagsByEntry.value(entry.id);
+        rows.emplace_back(entry.id, tags);
+        if (!entry.derivedFromEntryId && !SystemTags::isSystemEntry(tags))
             ++roots;
     }
     BackupEntryCounts counts = fromTaggedRows(rows);

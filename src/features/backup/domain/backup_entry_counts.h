@@ -26,7 +26,8 @@ struct BackupEntryCounts {
     // Rows beyond the notes; never negative, 0 when the notes are unknown.
     int revisionCopies() const;
 
-    // Rows are pairs of an entry id and that row's own tag names.
+    // Rows are pairs of an entry id and that row's own tag names. Rows of the
+    // hidden system entry (tag "SYSTEM_TOPICS_SYNC") are not counted.
     static BackupEntryCounts fromTaggedRows(const std::vector<std::pair<std::int64_t, QStringList>>& rows);
     static BackupEntryCounts fromBundle(const BackupBundle& bundle);
 

@@ -243,7 +243,8 @@ QCoro::Task<BackupEntryCounts> SyncMergeService::countEntryCounts(bool includeTr
     BackupEntryCounts counts = BackupEntryCounts::fromTaggedRows(rows);
     auto displayTask = m_entries->getAllEntriesWithTags();
     const EntryList display = co_await std::move(displayTask);
-    counts.notes = int(display.size());
+    counts.notes = int(std::count_if(display.begin(), display.end(),
+                                     [](const EntryWithTags& row) { return !SystemTags::isSystemEntry(row.tags); }));
     co_return counts;
 }
 
