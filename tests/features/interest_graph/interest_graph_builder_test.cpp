@@ -11,7 +11,8 @@ EntryWithTags interestEntry(std::int64_t id, QStringList tags, QDateTime created
     EntryWithTags e;
     e.entry.id = id;
     e.entry.content = QStringLiteral("entry %1").arg(id);
-    e.entry.createdAt = Instant::fromDateTime(created.isValid() ? created : QDateTime(QDate(2025, 6, 1), QTime(9, 0)));
+    e.entry.createdAt =
+        Instant::fromDateTime(created.isValid() ? created : QDateTime(QDate(2025, 6, 1), QTime(9, 0)));
     e.tags = std::move(tags);
     return e;
 }
@@ -52,9 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         // One shared entry and nothing else: similarity 1.
         CommunityCase{"pairSimilarityOne", {{"A", "B"}}, {"A:0", "B:0"}},
         // 1 / (4 + 4 - 1) = 1/7 < 0.25: two communities of one tag.
-        CommunityCase{"weakPairStaysApart",
-                      {{"A", "B"}, {"A"}, {"A"}, {"A"}, {"B"}, {"B"}, {"B"}},
-                      {"A:0", "B:1"}},
+        CommunityCase{
+            "weakPairStaysApart", {{"A", "B"}, {"A"}, {"A"}, {"A"}, {"B"}, {"B"}, {"B"}}, {"A:0", "B:1"}},
         // B-C is the only tie between {A, B} and {C, D}; A-B and C-D tie
         // single tags and stay.
         CommunityCase{"chainLosesMiddleBridge",
@@ -78,8 +78,8 @@ TEST(InterestGraphBuilder, CountsReferencesAndNeighbours) {
     EXPECT_TRUE(InterestGraphBuilder::build({}, 8).isEmpty());
     EXPECT_EQ(InterestGraphBuilder::build({interestEntry(1, {" ", ""})}, 8).maxCount(), 0);
 
-    const InterestGraphData weak =
-        InterestGraphBuilder::build(interestEntries({{"A", "B"}, {"A"}, {"A"}, {"A"}, {"B"}, {"B"}, {"B"}}), 8);
+    const InterestGraphData weak = InterestGraphBuilder::build(
+        interestEntries({{"A", "B"}, {"A"}, {"A"}, {"A"}, {"B"}, {"B"}, {"B"}}), 8);
     ASSERT_EQ(weak.nodes.size(), 2);
     // Not linked, still neighbours with one shared entry.
     EXPECT_EQ(weak.nodes[0].neighbours, (QList<InterestNeighbour>{{"B", 1}}));
@@ -163,10 +163,10 @@ TEST_F(InterestBerlinTime, DaysSinceLastUseCountsCalendarDays) {
         EXPECT_EQ(only(g).usedToday, c.today) << c.used.toString().toStdString();
     }
     // The newest entry with the tag counts, whatever the input order.
-    const InterestGraphData g = InterestGraphBuilder::build(
-        {interestEntry(1, {"A"}, at(2025, 6, 1, 9)), interestEntry(2, {"A"}, at(2025, 6, 8, 9)),
-         interestEntry(3, {"A"}, at(2025, 6, 3, 9))},
-        8, at(2025, 6, 10, 9));
+    const InterestGraphData g = InterestGraphBuilder::build({interestEntry(1, {"A"}, at(2025, 6, 1, 9)),
+                                                             interestEntry(2, {"A"}, at(2025, 6, 8, 9)),
+                                                             interestEntry(3, {"A"}, at(2025, 6, 3, 9))},
+                                                            8, at(2025, 6, 10, 9));
     EXPECT_EQ(only(g).daysSinceLastUse, 2);
 }
 
@@ -194,6 +194,25 @@ TEST(InterestGraphBridges, LongChainIsSearchedWithoutRecursion) {
 TEST(InterestGraphBuilder, PairKeyIsOrderFree) {
     EXPECT_EQ(InterestGraphBuilder::pairKey("B", "A"), QString("A") + QChar(u'\0') + "B");
     EXPECT_EQ(InterestGraphBuilder::pairKey("A", "B"), InterestGraphBuilder::pairKey("B", "A"));
+}
+
+} // namespace
+} // namespace velkaris
+
+namespace velkaris {
+namespace {
+
+TEST(InterestGraphBuilder, DeriveCommunitiesByNameAgreesWithTheBuild) {
+    // The chain A-B-C-D by names, pairs in the order first met.
+    const QStringList sorted{"B", "C", "A", "D"};
+    const QList<InterestGraphBuilder::PairCount> pairs{{"A", "B", 2}, {"B", "C", 2}, {"C", "D", 2}};
+    const QHash<QString, int> counts{{"A", 2}, {"B", 4}, {"C", 4}, {"D", 2}};
+    const auto c = InterestGraphBuilder::deriveCommunities(sorted, pairs, counts, 8);
+    EXPECT_EQ(c.communityByTag.value("A"), 0);
+    EXPECT_EQ(c.communityByTag.value("B"), 0);
+    EXPECT_EQ(c.communityByTag.value("C"), 1);
+    EXPECT_EQ(c.communityByTag.value("D"), 1);
+    EXPECT_EQ(c.colorByTag.value("D"), 1);
 }
 
 } // namespace

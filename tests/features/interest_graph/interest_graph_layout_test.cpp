@@ -9,7 +9,8 @@ namespace {
 
 using Engine = InterestGraphLayoutEngine;
 
-InterestGraphNode layoutNode(QString tag, int count, int community, QList<InterestNeighbour> neighbours = {}) {
+InterestGraphNode layoutNode(QString tag, int count, int community,
+                             QList<InterestNeighbour> neighbours = {}) {
     InterestGraphNode n;
     n.tag = std::move(tag);
     n.count = count;
@@ -97,7 +98,8 @@ TEST(InterestGraphLayout, SingletonsPackLargestFirstAndDominantCommunityRowsAlon
     // Singletons only: one circle per community at its local origin, rows
     // filled by size.
     InterestGraphData g;
-    g.nodes << layoutNode("A", 9, 0) << layoutNode("B", 5, 1) << layoutNode("C", 1, 2) << layoutNode("D", 1, 3);
+    g.nodes << layoutNode("A", 9, 0) << layoutNode("B", 5, 1) << layoutNode("C", 1, 2)
+            << layoutNode("D", 1, 3);
     const auto p = Engine::compute(g);
     ASSERT_EQ(p.size(), 4u);
     // Radii 94, 60, 26, 26 against a row limit of about 336: the largest
@@ -112,8 +114,10 @@ TEST(InterestGraphLayout, SingletonsPackLargestFirstAndDominantCommunityRowsAlon
 
     // A component wider than the row limit takes the first row alone.
     const std::vector<double> radii(5, 20);
-    std::vector<Engine::ComponentLayout> layouts{
-        {{0, 1}, {QPointF(-400, 0), QPointF(400, 0)}}, {{2}, {QPointF()}}, {{3}, {QPointF()}}, {{4}, {QPointF()}}};
+    std::vector<Engine::ComponentLayout> layouts{{{0, 1}, {QPointF(-400, 0), QPointF(400, 0)}},
+                                                 {{2}, {QPointF()}},
+                                                 {{3}, {QPointF()}},
+                                                 {{4}, {QPointF()}}};
     const Engine::Centers c = Engine::arrangeComponents(layouts, 5, radii);
     for (int small : {2, 3, 4})
         EXPECT_GT(c[std::size_t(small)].y(), c[0].y() + 20 + 20);
@@ -148,7 +152,8 @@ TEST(InterestGraphLayout, SameGraphSameLayoutWithoutOverlaps) {
     const QPointF second = centroid(12, 7);
     for (int i = 0; i < 12; ++i) {
         const QPointF p = a[std::size_t(i)].center;
-        EXPECT_LT(std::hypot(p.x() - big.x(), p.y() - big.y()), std::hypot(p.x() - second.x(), p.y() - second.y()));
+        EXPECT_LT(std::hypot(p.x() - big.x(), p.y() - big.y()),
+                  std::hypot(p.x() - second.x(), p.y() - second.y()));
     }
     const Engine::Shifted s = Engine::shiftToPositive(a);
     double minX = 1e9, minY = 1e9;

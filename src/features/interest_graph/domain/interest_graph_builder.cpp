@@ -26,7 +26,8 @@ QSet<int> InterestGraphBuilder::bridgesBetweenGroups(int n, const QList<Link>& l
         adjacency[std::size_t(l.b)].push_back({k, l.a});
     }
     std::vector<char> visited(std::size_t(n), 0);
-    std::vector<int> entryTime(static_cast<std::size_t>(n)), low(static_cast<std::size_t>(n)), subtree(static_cast<std::size_t>(n));
+    std::vector<int> entryTime(static_cast<std::size_t>(n)), low(static_cast<std::size_t>(n)),
+        subtree(static_cast<std::size_t>(n));
     struct Frame {
         int node;
         int parentLink;
@@ -74,7 +75,8 @@ QSet<int> InterestGraphBuilder::bridgesBetweenGroups(int n, const QList<Link>& l
                 if (arc.link == f.parentLink)
                     continue;
                 if (entryTime[std::size_t(arc.to)] >= 0) {
-                    low[std::size_t(f.node)] = std::min(low[std::size_t(f.node)], entryTime[std::size_t(arc.to)]);
+                    low[std::size_t(f.node)] =
+                        std::min(low[std::size_t(f.node)], entryTime[std::size_t(arc.to)]);
                     continue;
                 }
                 enter(arc.to, arc.link);
@@ -96,34 +98,13 @@ QSet<int> InterestGraphBuilder::bridgesBetweenGroups(int n, const QList<Link>& l
     return result;
 }
 
-InterestGraphBuilder::Communities InterestGraphBuilder::deriveCommunities(const QStringList& sortedTags,
-                                                                          const QList<PairCount>& pairs,
-                                                                          const QHash<QString, int>& counts,
-                                                                          int paletteSize) {
+namespace {
+// Community number per position of the sorted tags, from the links that
+// join them (bridges between groups left out).
+std::vector<int> interestCommunitiesOf(const QStringList& sortedTags,
+                                       const QList<InterestGraphBuilder::Link>& links) {
     const int n = int(sortedTags.size());
-    QHash<QString, int> position;
-    position.reserve(n);
-    for (int i = 0; i < n; ++i)
-        position.insert(sortedTags[i], i);
-
-    QList<Link> links;
-    for (const PairCount& pair : pairs) {
-        const int a = counts.value(pair.first, 0);
-        const int b = counts.value(pair.second, 0);
-        const int c = pair.count;
-        bool linked = c >= 2;
-        if (!linked && c >= 1 && a + b - c >= 1)
-            linked = double(c) / double(a + b - c) >= kMinJaccard;
-        if (!linked)
-            continue;
-        const auto pa = position.constFind(pair.first);
-        const auto pb = position.constFind(pair.second);
-        if (pa == position.cend() || pb == position.cend())
-            continue;
-        links.push_back({*pa, *pb});
-    }
-    const QSet<int> bridges = bridgesBetweenGroups(n, links);
-
+    const QSet<int> bridges = InterestGraphBuilder::bridgesBetweenGroups(n, links);
     std::vector<int> parent(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         parent[std::size_t(i)] = i;
@@ -142,44 +123,80 @@ InterestGraphBuilder::Communities InterestGraphBuilder::deriveCommunities(const 
         if (ra != rb)
             parent[std::size_t(rb)] = ra;
     }
-
     struct Group {
-        QStringList tags;
-        QString smallest;
+        std::vector<int> members; // positions
+        int smallest;             // position of the tag that sorts first
     };
     std::vector<Group> groups;
-    QHash<int, int> groupOfRoot;
+    std::vector<int> groupOfRoot(static_cast<std::size_t>(n), -1);
     for (int i = 0; i < n; ++i) {
         const int root = find(i);
-        auto it = groupOfRoot.find(root);
-        if (it == groupOfRoot.end()) {
-            it = groupOfRoot.insert(root, int(groups.size()));
-            groups.push_back({{}, sortedTags[i]});
+        int& g = groupOfRoot[std::size_t(root)];
+        if (g < 0) {
+            g = int(groups.size());
+            groups.push_back({{}, i});
         }
-        Group& g = groups[std::size_t(*it)];
-        g.tags.push_back(sortedTags[i]);
-        if (sortedTags[i] < g.smallest)
-            g.smallest = sortedTags[i];
+        Group& group = groups[std::size_t(g)];
+        group.members.push_back(i);
+        if (sortedTags[i] < sortedTags[group.smallest])
+            group.smallest = i;
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const Group& x, const Group& y) {
-        if (x.tags.size() != y.tags.size())
-            return x.tags.size() > y.tags.size();
-        return x.smallest < y.smallest;
+    std::stable_sort(groups.begin(), groups.end(), [&sortedTags](const Group& x, const Group& y) {
+        if (x.members.size() != y.members.size())
+            return x.members.size() > y.members.size();
+        return sortedTags[x.smallest] < sortedTags[y.smallest];
     });
+    std::vector<int> community(static_cast<std::size_t>(n), 0);
+    for (int j = 0; j < int(groups.size()); ++j)
+        for (int member : groups[std::size_t(j)].members)
+            community[std::size_t(member)] = j;
+    return community;
+}
 
-    Communities result;
+bool interestIsLink(int a, int b, int c) {
+    if (c >= 2)
+        return true;
+    // The share of entries carrying both tags among those carrying either.
+    return c >= 1 && a + b - c >= 1 && double(c) / double(a + b - c) >= InterestGraphBuilder::kMinJaccard;
+}
+
+int interestColorIndex(int community, int paletteSize) {
     const int palette = std::max(paletteSize, 1);
-    for (int j = 0; j < int(groups.size()); ++j) {
-        for (const QString& tag : groups[std::size_t(j)].tags) {
-            result.communityByTag.insert(tag, j);
-            result.colorByTag.insert(tag, ((j % palette) + palette) % palette);
-        }
+    return ((community % palette) + palette) % palette;
+}
+} // namespace
+
+InterestGraphBuilder::Communities InterestGraphBuilder::deriveCommunities(const QStringList& sortedTags,
+                                                                          const QList<PairCount>& pairs,
+                                                                          const QHash<QString, int>& counts,
+                                                                          int paletteSize) {
+    const int n = int(sortedTags.size());
+    QHash<QString, int> position;
+    position.reserve(n);
+    for (int i = 0; i < n; ++i)
+        position.insert(sortedTags[i], i);
+    QList<Link> links;
+    for (const PairCount& pair : pairs) {
+        if (!interestIsLink(counts.value(pair.first, 0), counts.value(pair.second, 0), pair.count))
+            continue;
+        const auto pa = position.constFind(pair.first);
+        const auto pb = position.constFind(pair.second);
+        if (pa == position.cend() || pb == position.cend())
+            continue;
+        links.push_back({*pa, *pb});
+    }
+    const std::vector<int> community = interestCommunitiesOf(sortedTags, links);
+    Communities result;
+    for (int i = 0; i < n; ++i) {
+        result.communityByTag.insert(sortedTags[i], community[std::size_t(i)]);
+        result.colorByTag.insert(sortedTags[i], interestColorIndex(community[std::size_t(i)], paletteSize));
     }
     return result;
 }
 
 InterestGraphData InterestGraphBuilder::build(const std::vector<EntryWithTags>& entries, int paletteSize,
-                                              const QDateTime& now, const TagGraphBuilder::Labeller& labeller) {
+                                              const QDateTime& now,
+                                              const TagGraphBuilder::Labeller& labeller) {
     // Calendar days, not 24-hour spans: a day across a clock change is 23
     // or 25 hours long and is still one day.
     const QDate today = now.toLocalTime().date();
@@ -264,15 +281,24 @@ InterestGraphData InterestGraphBuilder::build(const std::vector<EntryWithTags>& 
     std::vector<int> rank(static_cast<std::size_t>(n));
     QStringList sorted;
     sorted.reserve(n);
-    QHash<QString, int> counts;
-    counts.reserve(n);
     for (int r = 0; r < n; ++r) {
         const int id = order[std::size_t(r)];
         rank[std::size_t(id)] = r;
         sorted.push_back(tagOf[id]);
-        counts.insert(tagOf[id], int(refs[std::size_t(id)].size()));
     }
-    const Communities communities = deriveCommunities(sorted, pairs, counts, paletteSize);
+    // The same links deriveCommunities finds, by tag ids instead of names.
+    QList<Link> links;
+    for (std::size_t p = 0; p < pairIds.size(); ++p) {
+        const int a = pairIds[p].a, b = pairIds[p].b;
+        if (!interestIsLink(int(refs[std::size_t(a)].size()), int(refs[std::size_t(b)].size()),
+                            pairs[qsizetype(p)].count))
+            continue;
+        // Oriented as the pair key is: the tag that sorts first.
+        const bool inOrder = pairs[qsizetype(p)].first == tagOf[a];
+        const int ra = rank[std::size_t(a)], rb = rank[std::size_t(b)];
+        links.push_back(inOrder ? Link{ra, rb} : Link{rb, ra});
+    }
+    const std::vector<int> community = interestCommunitiesOf(sorted, links);
 
     // Neighbours by rank, so every list comes out in node order.
     std::vector<std::vector<std::pair<int, int>>> adjacency(static_cast<std::size_t>(n));
@@ -298,8 +324,8 @@ InterestGraphData InterestGraphBuilder::build(const std::vector<EntryWithTags>& 
         for (const auto& [other, shared] : adj)
             node.neighbours.push_back({sorted[other], shared});
         node.entries = std::move(refs[std::size_t(id)]);
-        node.community = communities.communityByTag.value(node.tag);
-        node.colorIndex = communities.colorByTag.value(node.tag);
+        node.community = community[std::size_t(r)];
+        node.colorIndex = interestColorIndex(node.community, paletteSize);
         node.usedToday = usedToday[std::size_t(id)] != 0;
         graph.nodes.push_back(std::move(node));
     }

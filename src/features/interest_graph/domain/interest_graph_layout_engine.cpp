@@ -38,9 +38,9 @@ std::vector<std::vector<int>> InterestGraphLayoutEngine::connectedComponents(con
     return components;
 }
 
-InterestGraphLayoutEngine::Centers InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices,
-                                                                                const InterestGraphData& graph,
-                                                                                const std::vector<double>& radii) {
+InterestGraphLayoutEngine::Centers
+InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, const InterestGraphData& graph,
+                                             const std::vector<double>& radii) {
     const int n = int(indices.size());
     if (n == 0)
         return {};
@@ -69,7 +69,8 @@ InterestGraphLayoutEngine::Centers InterestGraphLayoutEngine::forceLayoutSubset(
     }
     const double meanRadius = std::accumulate(r.begin(), r.end(), 0.0) / n;
     const double startRadius = kInterestStartSpacing * n + meanRadius;
-    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n)), dx(static_cast<std::size_t>(n)), dy(static_cast<std::size_t>(n));
+    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n)),
+        dx(static_cast<std::size_t>(n)), dy(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         x[std::size_t(i)] = std::cos(i * kGoldenAngle) * startRadius;
         y[std::size_t(i)] = std::sin(i * kGoldenAngle) * startRadius;
@@ -142,8 +143,8 @@ InterestGraphLayoutEngine::Centers InterestGraphLayoutEngine::forceLayoutSubset(
     return centers;
 }
 
-void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::vector<double>& radii, int passes,
-                                                 double gap) {
+void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::vector<double>& radii,
+                                                 int passes, double gap) {
     const int n = int(centers.size());
     // Plain arrays: each pass looks at every pair.
     std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
@@ -288,8 +289,8 @@ std::vector<InterestGraphPlacement> InterestGraphLayoutEngine::compute(const Int
     return placements;
 }
 
-InterestGraphLayoutEngine::Shifted InterestGraphLayoutEngine::shiftToPositive(
-    std::vector<InterestGraphPlacement> placements) {
+InterestGraphLayoutEngine::Shifted
+InterestGraphLayoutEngine::shiftToPositive(std::vector<InterestGraphPlacement> placements) {
     if (placements.empty())
         return {{}, QSizeF(0, 0)};
     double minX = 0, minY = 0, maxX = 0, maxY = 0;

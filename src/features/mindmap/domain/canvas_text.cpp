@@ -113,8 +113,9 @@ CanvasText::CanvasText(const QString& text, const CanvasTextStyle& style) : m_te
                 m_cut = true;
             }
         }
-        width = std::max(width, canvasTextNaturalWidth(shown, font));
-        m_lines.push_back({shown, y});
+        const double lineWidth = canvasTextNaturalWidth(shown, font);
+        width = std::max(width, lineWidth);
+        m_lines.push_back({shown, y, lineWidth});
         y += advance;
     }
     const double height = m_lines.empty() ? 0 : (y - advance + std::max(advance, metrics.height()));
@@ -138,8 +139,11 @@ void CanvasText::draw(QPainter& painter, const QPointF& topLeft, const QColor& c
     painter.setFont(font);
     painter.setPen(color);
     const QFontMetricsF metrics(font);
-    for (const Line& line : m_lines)
-        painter.drawText(QPointF(0, line.y + metrics.ascent()), line.text);
+    const double full = m_size.width() / m_scale;
+    for (const Line& line : m_lines) {
+        const double x = m_style.centered ? (full - line.width) / 2 : 0;
+        painter.drawText(QPointF(x, line.y + metrics.ascent()), line.text);
+    }
     painter.restore();
 }
 

@@ -33,6 +33,8 @@ struct CanvasTextStyle {
     int maxLines = 0;
     // Cut text ends with "…" on its last line.
     bool ellipsis = true;
+    // Each line centred in the text's width (else left-aligned).
+    bool centered = false;
 };
 
 class CanvasText {
@@ -59,7 +61,8 @@ public:
 private:
     struct Line {
         QString text;
-        double y = 0; // top, in layout units
+        double y = 0;     // top, in layout units
+        double width = 0; // in layout units
     };
     QFont layoutFont() const;
 

@@ -77,6 +77,12 @@ void GraphCanvas::graphReplaced() {
     });
 }
 
+void GraphCanvas::contentReplaced() {
+    m_fittedKey.reset();
+    m_cacheValid = false;
+    build();
+}
+
 void GraphCanvas::invalidateRendering() {
     m_cacheValid = false;
     update();
@@ -307,7 +313,10 @@ void GraphCanvas::renderContent(QPainter& painter, const QTransform& t, const QR
     painter.save();
     painter.setWorldTransform(t, true);
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    paintContent(painter, inverse.mapRect(visibleCanvas), GraphTransformController::maxScale(t) * dpr);
+    const QRectF visible = inverse.mapRect(visibleCanvas);
+    const double deviceScale = GraphTransformController::maxScale(t) * dpr;
+    paintContent(painter, visible, deviceScale);
+    paintLive(painter, visible, deviceScale);
     painter.restore();
 }
 
@@ -317,13 +326,21 @@ void GraphCanvas::renderCache(const QTransform& t) {
     m_cacheRect = view.adjusted(-view.width() / 2, -view.height() / 2, view.width() / 2, view.height() / 2);
     const double dpr = devicePixelRatioF();
     const QSize pixels(int(std::ceil(m_cacheRect.width() * dpr)), int(std::ceil(m_cacheRect.height() * dpr)));
+    // Opaque: drawn to the screen as a plain copy, without blending.
     if (m_cache.size() != pixels)
-        m_cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_cache = QImage(pixels, QImage::Format_RGB32);
     m_cache.setDevicePixelRatio(dpr);
     m_cache.fill(palette().color(QPalette::Window));
-    QPainter painter(&m_cache);
-    painter.translate(-m_cacheRect.topLeft());
-    renderContent(painter, t, m_cacheRect);
+    bool invertible = false;
+    const QTransform inverse = t.inverted(&invertible);
+    if (invertible) {
+        QPainter painter(&m_cache);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                               QPainter::SmoothPixmapTransform);
+        painter.translate(-m_cacheRect.topLeft());
+        painter.setWorldTransform(t, true);
+        paintContent(painter, inverse.mapRect(m_cacheRect), GraphTransformController::maxScale(t) * dpr);
+    }
     m_cacheTransform = t;
     m_cacheValid = true;
 }
@@ -358,6 +375,13 @@ void GraphCanvas::paintEvent(QPaintEvent*) {
     if (!drawn) {
         renderCache(t);
         painter.drawImage(m_cacheRect.topLeft(), m_cache);
+    }
+    bool invertible = false;
+    const QTransform inverse = t.inverted(&invertible);
+    if (invertible) {
+        painter.setWorldTransform(t, true);
+        paintLive(painter, inverse.mapRect(QRectF(rect())),
+                  GraphTransformController::maxScale(t) * devicePixelRatioF());
     }
 }
 

@@ -19,7 +19,9 @@
 // matrix (with a margin around the view). Panning only moves the cached
 // image; during a zoom the cached image is drawn scaled, and when the
 // gesture ends everything is rendered again at the current scale, so the
-// map is as sharp at 10x as at 1x.
+// map is as sharp at 10x as at 1x. A canvas with an animated part draws it
+// live on every frame over the cached image, so an animation never redraws
+// what stands still.
 
 #include "features/mindmap/domain/graph_transform_controller.h"
 #include "graph_gesture_recognizer.h"
@@ -91,8 +93,13 @@ protected:
     // Draws the content in content coordinates; `visible` is the part of the
     // content in view, `deviceScale` the pixels per content unit.
     virtual void paintContent(QPainter& painter, const QRectF& visible, double deviceScale) = 0;
+    // Drawn on every frame over the cached content, in content coordinates.
+    virtual void paintLive(QPainter&, const QRectF&, double) {}
     // The concrete canvas calls this when its graph was replaced.
     void graphReplaced();
+    // The concrete canvas calls this when its content (layout and size) was
+    // replaced after the graph: fitted anew unless the user moved the view.
+    void contentReplaced();
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

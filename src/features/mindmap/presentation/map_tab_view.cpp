@@ -4,6 +4,7 @@
 
 #include "core/di/provider_watch.h"
 #include "core/settings/display_preferences.h"
+#include "features/interest_graph/presentation/interest_graph_view.h"
 #include "features/mindmap/data/map_representation_notifiers.h"
 #include "mindmap_view.h"
 #include "shared/widgets/font_icon.h"
@@ -271,6 +272,8 @@ QWidget* MapTabView::createView(MapRepresentation r) {
     switch (r) {
     case MapRepresentation::mindmap:
         return new MindmapView(m_container, m_onOpenCloud, m_onOpenList);
+    case MapRepresentation::interest:
+        return new InterestGraphView(m_container, m_onOpenCloud, m_onOpenList);
     case MapRepresentation::tags: {
         auto* placeholder = new QLabel(tr("The tag charts are not available yet."));
         placeholder->setAlignment(Qt::AlignCenter);

@@ -1,0 +1,130 @@
+#include "interest_glow_sprites.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace velkaris {
+
+namespace {
+// One horizontal or vertical box pass over an 8-bit alpha image.
+void interestGlowBoxPass(QImage& image, int radius, bool horizontal) {
+    const int w = image.width(), h = image.height();
+    const int outer = horizontal ? h : w;
+    const int inner = horizontal ? w : h;
+    const int window = 2 * radius + 1;
+    std::vector<int> line(static_cast<std::size_t>(inner));
+    for (int o = 0; o < outer; ++o) {
+        auto px = [&](int i) -> uchar& { return horizontal ? image.scanLine(o)[i] : image.scanLine(i)[o]; };
+        for (int i = 0; i < inner; ++i)
+            line[std::size_t(i)] = px(i);
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += (i >= 0 && i < inner) ? line[std::size_t(i)] : 0;
+        for (int i = 0; i < inner; ++i) {
+            px(i) = uchar((sum + window / 2) / window);
+            const int add = i + radius + 1, drop = i - radius;
+            if (add < inner)
+                sum += line[std::size_t(add)];
+            if (drop >= 0)
+                sum -= line[std::size_t(drop)];
+        }
+    }
+}
+
+// Three box blurs come close to a gaussian of the given sigma.
+void interestGlowGaussian(QImage& image, double sigma) {
+    const int radius = int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
+    if (radius < 1)
+        return;
+    for (int k = 0; k < 3; ++k) {
+        interestGlowBoxPass(image, radius, true);
+        interestGlowBoxPass(image, radius, false);
+    }
+}
+} // namespace
+
+InterestGlowSprites::Ring InterestGlowSprites::ring(double r, double pulse) {
+    const double v = std::clamp(pulse, 0.0, 1.0);
+    return {r + 2 + 3 * v, 3 + 4 * v, 0.35 + 0.45 * v, 4 + 6 * v};
+}
+
+double InterestGlowSprites::reach(double r) {
+    const Ring g = ring(r, 1);
+    return g.radius + g.width / 2 + 3 * g.sigma;
+}
+
+int InterestGlowSprites::stepOf(double pulse) {
+    return int(std::lround(std::clamp(pulse, 0.0, 1.0) * (kSteps - 1)));
+}
+
+QImage InterestGlowSprites::makeSprite(int radius, int step, QRgb color, double resolution) {
+    const Ring g = ring(radius, double(step) / (kSteps - 1));
+    const double extent = g.radius + g.width / 2 + 3 * g.sigma;
+    const int side = int(std::ceil(2 * extent * resolution)) + 2;
+    QImage mask(side, side, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::black, g.width * resolution));
+        const double c = side / 2.0;
+        p.drawEllipse(QPointF(c, c), g.radius * resolution, g.radius * resolution);
+    }
+    interestGlowGaussian(mask, g.sigma * resolution);
+    QImage sprite(side, side, QImage::Format_ARGB32_Premultiplied);
+    QColor tint = QColor::fromRgb(color);
+    tint.setAlphaF(float(g.opacity));
+    sprite.fill(tint);
+    {
+        QPainter p(&sprite);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+        // The circle itself stays clear: its fill is the glow's own colour
+        // (a tag used today has full strength), and its label and ring keep
+        // their place over the glow although the glow is drawn last.
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        const double c = side / 2.0;
+        p.drawEllipse(QPointF(c, c), radius * resolution, radius * resolution);
+    }
+    return sprite;
+}
+
+void InterestGlowSprites::draw(QPainter& painter, const QPointF& center, double r, double pulse, QRgb color,
+                               double deviceScale) {
+    // Resolution in powers of two from 1/8 to 1 pixel per content unit.
+    double resolution = 1;
+    while (resolution > 0.125 && resolution / 2 >= deviceScale)
+        resolution /= 2;
+    const int radius = std::max(1, int(std::lround(r)));
+    const int step = stepOf(pulse);
+    const int level = int(std::lround(std::log2(resolution))) + 3; // 0..3
+    const quint64 key = (quint64(quint32(radius)) << 40) | (quint64(step) << 34) | (quint64(level) << 32) |
+                        quint64(color & 0xFFFFFFu);
+    auto it = m_sprites.constFind(key);
+    if (it == m_sprites.cend()) {
+        QImage sprite = makeSprite(radius, step, color, resolution);
+        const qint64 size = sprite.sizeInBytes();
+        if (m_bytes + size > kByteLimit)
+            clear();
+        m_bytes += size;
+        it = m_sprites.insert(key, std::move(sprite));
+    }
+    const QImage& sprite = *it;
+    // The sprite was made for the whole radius; the true radius scales it.
+    const double half = sprite.width() / (2 * resolution) * (r / radius);
+    painter.drawImage(QRectF(center.x() - half, center.y() - half, 2 * half, 2 * half), sprite);
+}
+
+void InterestGlowSprites::clear() {
+    m_sprites.clear();
+    m_bytes = 0;
+}
+
+} // namespace velkaris

@@ -1,0 +1,228 @@
+#include "interest_graph_canvas.h"
+
+#include "features/interest_graph/domain/interest_graph_layout_engine.h"
+#include "shared/utils/convex_hull.h"
+
+#include <QFutureWatcher>
+#include <QHideEvent>
+#include <QPainter>
+#include <QShowEvent>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+
+namespace velkaris {
+
+InterestGraphCanvas::InterestGraphCanvas(OpenNode open, QWidget* parent)
+    : GraphCanvas(parent), m_open(std::move(open)) {
+    setObjectName(QStringLiteral("interestGraphCanvas"));
+    // Forward and back over 1,800 ms each, without end.
+    m_pulseAnimation.setStartValue(0.0);
+    m_pulseAnimation.setKeyValueAt(0.5, 1.0);
+    m_pulseAnimation.setEndValue(0.0);
+    m_pulseAnimation.setDuration(2 * kPulseMs);
+    m_pulseAnimation.setLoopCount(-1);
+    connect(&m_pulseAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_pulse = v.toDouble();
+        repaintGlows();
+    });
+}
+
+InterestGraphCanvas::~InterestGraphCanvas() {
+    m_pulseAnimation.stop();
+}
+
+QString InterestGraphCanvas::signatureOf(const InterestGraphData& graph) {
+    QString s = QString::number(graph.nodes.size());
+    for (const InterestGraphNode& n : graph.nodes) {
+        s += QChar(u'\n') + n.tag + QChar(u'\t') + QString::number(n.count) + QChar(u'\t') +
+             QString::number(n.daysSinceLastUse) + QChar(n.usedToday ? u'T' : u'F') +
+             QString::number(n.community);
+        for (const InterestNeighbour& nb : n.neighbours)
+            s += QChar(u'\t') + nb.tag + QChar(u':') + QString::number(nb.shared);
+    }
+    return s;
+}
+
+QSet<QString> InterestGraphCanvas::connectedTags(const QString& tag) const {
+    QSet<QString> set{tag};
+    if (!m_graph)
+        return set;
+    for (const InterestGraphNode& n : m_graph->nodes) {
+        if (n.tag != tag)
+            continue;
+        for (const InterestNeighbour& nb : n.neighbours)
+            set.insert(nb.tag);
+        break;
+    }
+    return set;
+}
+
+void InterestGraphCanvas::setGraph(InterestGraphPtr graph, GraphCanvasInputs inputs) {
+    if (graph && graph != m_graph) {
+        const QString signature = signatureOf(*graph);
+        const bool sameShape = m_layoutGraph && signature == m_signature;
+        m_graph = std::move(graph);
+        m_signature = signature;
+        if (sameShape && !m_layingOut) {
+            // Same tags, counts, ages and ties: the layout stays; only what
+            // the nodes list (entry labels) may be new.
+            m_layoutGraph = m_graph;
+        } else {
+            relayout();
+        }
+        graphReplaced();
+    }
+    if (inputs.highlighted != m_paintedHighlight) {
+        m_paintedHighlight = inputs.highlighted;
+        applyHighlight();
+    }
+    setInputs(std::move(inputs));
+}
+
+void InterestGraphCanvas::applyHighlight() {
+    m_painter.setHighlight(m_paintedHighlight,
+                           m_paintedHighlight ? connectedTags(*m_paintedHighlight) : QSet<QString>());
+    invalidateRendering();
+}
+
+void InterestGraphCanvas::relayout() {
+    const quint64 generation = ++m_generation;
+    InterestGraphPtr graph = m_graph;
+    if (graph->nodes.size() <= kWorkerThreshold) {
+        InterestGraphLayoutEngine::Shifted shifted =
+            InterestGraphLayoutEngine::shiftToPositive(InterestGraphLayoutEngine::compute(*graph));
+        m_layingOut = false;
+        applyLayout(std::move(graph), std::move(shifted.placements), shifted.size);
+        return;
+    }
+    // The old picture stays until the worker is done; a newer layout
+    // makes this one's result stale.
+    m_layingOut = true;
+    auto* watcher = new QFutureWatcher<InterestGraphLayoutEngine::Shifted>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, graph] {
+        watcher->deleteLater();
+        if (generation != m_generation)
+            return;
+        InterestGraphLayoutEngine::Shifted shifted = watcher->result();
+        m_layingOut = false;
+        applyLayout(graph, std::move(shifted.placements), shifted.size);
+    });
+    QFuture<InterestGraphLayoutEngine::Shifted> future = QtConcurrent::run([graph] {
+        return InterestGraphLayoutEngine::shiftToPositive(InterestGraphLayoutEngine::compute(*graph));
+    });
+    watcher->setFuture(future);
+}
+
+void InterestGraphCanvas::applyLayout(InterestGraphPtr graph, std::vector<InterestGraphPlacement> placements,
+                                      QSizeF size) {
+    m_layoutGraph = std::move(graph);
+    m_placements = std::make_shared<const std::vector<InterestGraphPlacement>>(std::move(placements));
+    m_contentSize = size;
+    m_painter = InterestGraphPainter(m_placements);
+    m_painter.setHighlight(m_paintedHighlight,
+                           m_paintedHighlight ? connectedTags(*m_paintedHighlight) : QSet<QString>());
+    contentReplaced();
+    syncPulse();
+    Q_EMIT layoutApplied();
+}
+
+int InterestGraphCanvas::nodeAtContent(const QPointF& point) const {
+    if (!m_placements)
+        return -1;
+    const std::vector<InterestGraphPlacement>& all = *m_placements;
+    for (int i = 0; i < int(all.size()); ++i) {
+        const InterestGraphPlacement& p = all[std::size_t(i)];
+        const double reach = p.radius + kHitMargin;
+        const double dx = point.x() - p.center.x(), dy = point.y() - p.center.y();
+        // The edge belongs to the circle.
+        if (dx * dx + dy * dy <= reach * reach)
+            return i;
+    }
+    return -1;
+}
+
+QString InterestGraphCanvas::nodeKey(int node) const {
+    if (!m_placements || node < 0 || node >= int(m_placements->size()))
+        return QString();
+    return (*m_placements)[std::size_t(node)].node.tag;
+}
+
+QList<QPointF> InterestGraphCanvas::boundaryPoints() const {
+    QList<QPointF> points;
+    if (!m_placements)
+        return points;
+    points.reserve(qsizetype(m_placements->size()) * 8);
+    for (const InterestGraphPlacement& p : *m_placements)
+        points << ConvexHull::circleSamples(p.center, p.radius + kBoundaryGrowth);
+    return points;
+}
+
+void InterestGraphCanvas::openNode(int node) {
+    if (!m_layoutGraph || node < 0 || node >= m_layoutGraph->nodes.size() || !m_open)
+        return;
+    // The node of the latest graph of the same shape: its entry labels are
+    // current (private entries locked or not).
+    m_open(m_layoutGraph->nodes[node]);
+}
+
+void InterestGraphCanvas::paintContent(QPainter& painter, const QRectF& visible, double deviceScale) {
+    // Everything but the glows, cached by the canvas.
+    m_painter.paintBase(painter, visible, deviceScale, palette().color(QPalette::Window));
+    m_painter.paintTop(painter, visible, deviceScale);
+}
+
+void InterestGraphCanvas::paintLive(QPainter& painter, const QRectF& visible, double deviceScale) {
+    // The glows go over the cached picture, around their circles.
+    m_painter.paintGlow(painter, visible, deviceScale, m_pulse);
+}
+
+void InterestGraphCanvas::setPulse(double value) {
+    m_pulse = std::clamp(value, 0.0, 1.0);
+    repaintGlows();
+}
+
+void InterestGraphCanvas::repaintGlows() {
+    if (!isVisible() || !m_placements)
+        return;
+    const QTransform t = transform();
+    QRegion region;
+    for (int i : m_painter.glowing()) {
+        const InterestGraphPlacement& p = (*m_placements)[std::size_t(i)];
+        const double reach = InterestGlowSprites::reach(p.radius) + 1;
+        const QRect r = t.mapRect(QRectF(p.center.x() - reach, p.center.y() - reach, 2 * reach, 2 * reach))
+                            .toAlignedRect()
+                            .intersected(rect());
+        if (!r.isEmpty())
+            region += r;
+    }
+    if (region.isEmpty())
+        return;
+    ++m_pulseRepaints;
+    // Many small rectangles cost more to clip to than their bounding box.
+    if (region.rectCount() > 48)
+        update(region.boundingRect());
+    else
+        update(region);
+}
+
+void InterestGraphCanvas::syncPulse() {
+    const bool run = isVisible() && !m_painter.glowing().empty();
+    if (run && !isPulsing())
+        m_pulseAnimation.start();
+    else if (!run && isPulsing())
+        m_pulseAnimation.stop();
+}
+
+void InterestGraphCanvas::showEvent(QShowEvent* event) {
+    GraphCanvas::showEvent(event);
+    syncPulse();
+}
+
+void InterestGraphCanvas::hideEvent(QHideEvent* event) {
+    GraphCanvas::hideEvent(event);
+    // Another page or representation shows: no frames for nobody.
+    m_pulseAnimation.stop();
+}
+
+} // namespace velkaris

@@ -1,0 +1,253 @@
+#include "interest_graph_painter.h"
+
+#include "features/mindmap/domain/tag_graph_data.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace velkaris {
+
+namespace {
+constexpr qsizetype kLinesPerStroke = 16;
+
+CanvasTextStyle interestLabelStyle(double size, double maxWidth) {
+    CanvasTextStyle style;
+    style.pixelSize = size;
+    style.weight = QFont::Bold;
+    style.lineHeight = 1.05;
+    style.maxWidth = maxWidth;
+    style.maxLines = maxWidth > 0 ? 3 : 0;
+    style.ellipsis = true;
+    style.centered = true;
+    return style;
+}
+
+// The part of a segment inside a rectangle (Liang-Barsky); false when none.
+// Long lines are cut to the view before stroking: the raster engine strokes
+// the whole length of a line however little of it shows.
+bool interestClipLine(QLineF& line, const QRectF& r) {
+    const double dx = line.dx(), dy = line.dy();
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {line.x1() - r.left(), r.right() - line.x1(), line.y1() - r.top(),
+                         r.bottom() - line.y1()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    line = QLineF(line.pointAt(t0), line.pointAt(t1));
+    return true;
+}
+
+QRectF interestCircleBounds(const InterestGraphPlacement& p, double grow = 0) {
+    const double r = p.radius + grow;
+    return {p.center.x() - r, p.center.y() - r, 2 * r, 2 * r};
+}
+} // namespace
+
+InterestGraphPainter::InterestGraphPainter(InterestPlacements placements)
+    : m_placements(std::move(placements)) {
+    if (!m_placements)
+        return;
+    const std::vector<InterestGraphPlacement>& all = *m_placements;
+    QHash<QString, int> byTag;
+    byTag.reserve(qsizetype(all.size()));
+    for (int i = 0; i < int(all.size()); ++i) {
+        byTag.insert(all[std::size_t(i)].node.tag, i);
+        if (all[std::size_t(i)].node.usedToday)
+            m_glowing.push_back(i);
+    }
+    for (const InterestGraphPlacement& p : all) {
+        int peak = 1;
+        for (const InterestNeighbour& nb : p.node.neighbours)
+            peak = std::max(peak, nb.shared);
+        const QRgb color = graphPaletteColor(p.node.colorIndex).rgb();
+        for (const InterestNeighbour& nb : p.node.neighbours) {
+            const auto q = byTag.constFind(nb.tag);
+            // Each pair once, from the tag that sorts first.
+            if (q == byTag.cend() || nb.tag < p.node.tag)
+                continue;
+            const InterestGraphPlacement& other = all[std::size_t(*q)];
+            const bool cross = other.node.community != p.node.community;
+            m_lines.push_back({p.center, other.center, color, lineStyle(cross, nb.shared, peak)});
+        }
+    }
+    m_labels.resize(all.size());
+}
+
+void InterestGraphPainter::setHighlight(std::optional<QString> highlighted, QSet<QString> set) {
+    m_highlighted = std::move(highlighted);
+    m_set = m_highlighted ? std::move(set) : QSet<QString>();
+}
+
+InterestGraphPainter::LineStyle InterestGraphPainter::lineStyle(bool cross, int shared, int peak) {
+    if (cross)
+        return {kCrossOpacity, kCrossWidth};
+    peak = std::max(peak, 1);
+    const double x = peak > 1 ? double(shared) / peak : 1.0;
+    return {0.15 + 0.35 * x, 1 + 3.5 * x};
+}
+
+double InterestGraphPainter::strength(double days, bool dimmed) {
+    const double age = std::clamp(days / 30, 0.0, 1.0);
+    const double s = 1 - 0.7 * age;
+    return dimmed ? s * kDimmedFactor : std::clamp(s, kStrengthFloor, 1.0);
+}
+
+QColor InterestGraphPainter::mix(const QColor& surface, const QColor& color, double s) {
+    auto lerp = [s](float a, float b) { return a + (b - a) * float(s); };
+    return QColor::fromRgbF(lerp(surface.redF(), color.redF()), lerp(surface.greenF(), color.greenF()),
+                            lerp(surface.blueF(), color.blueF()), lerp(surface.alphaF(), color.alphaF()));
+}
+
+CanvasText InterestGraphPainter::fitLabel(const QString& tag, double r) {
+    const QString text = tag.trimmed();
+    if (text.isEmpty())
+        return {};
+    const double maxWidth = 1.65 * r;
+    static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
+    const QStringList words = text.split(kSpaces, Qt::SkipEmptyParts);
+    double size = std::clamp(0.3 * r, 10.0, 16.0);
+    CanvasText layout(text, interestLabelStyle(size, maxWidth));
+    while (size > 8.5) {
+        double widest = 0;
+        for (const QString& word : words)
+            widest = std::max(widest, CanvasText(word, interestLabelStyle(size, 0)).width());
+        if (widest <= maxWidth && !layout.linesCut() && layout.height() <= 1.55 * r)
+            break;
+        size -= 0.5;
+        layout = CanvasText(text, interestLabelStyle(size, maxWidth));
+    }
+    return layout;
+}
+
+const CanvasText& InterestGraphPainter::label(int index) {
+    std::optional<CanvasText>& slot = m_labels[std::size_t(index)];
+    if (!slot) {
+        const InterestGraphPlacement& p = (*m_placements)[std::size_t(index)];
+        slot = fitLabel(p.node.tag, p.radius);
+    }
+    return *slot;
+}
+
+void InterestGraphPainter::paintLines(QPainter& painter, const QRectF& visible, double deviceScale,
+                                      const QColor& surface) {
+    // Batched by colour and width (to a twentieth of a unit). A line thinner
+    // than a device pixel is drawn as a one-pixel hairline with its share of
+    // the pixel's colour: it looks the same and the raster engine draws
+    // hairlines far faster than thin wide strokes.
+    std::map<std::pair<QRgb, int>, QList<QLineF>> batches;
+    for (const Line& line : m_lines) {
+        const double w = line.style.width;
+        QLineF segment(line.from, line.to);
+        if (!interestClipLine(segment, visible.adjusted(-w, -w, w, w)))
+            continue;
+        QColor color = mix(surface, QColor::fromRgb(line.color), line.style.opacity);
+        int widthKey = int(std::lround(w * 20));
+        const double deviceWidth = w * deviceScale;
+        if (deviceWidth < 1) {
+            color = mix(surface, color, deviceWidth);
+            widthKey = 0;
+        }
+        batches[{color.rgb(), widthKey}].push_back(segment);
+    }
+    for (const auto& [key, lines] : batches) {
+        QPen pen(QColor::fromRgb(key.first), key.second / 20.0);
+        pen.setCosmetic(key.second == 0);
+        // Lines run from centre to centre, so their ends lie under the
+        // circles: flat ends look the same and stroke ten times faster than
+        // round ones.
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        if (key.second == 0) {
+            painter.drawLines(lines);
+            continue;
+        }
+        // Wide lines are stroked as one outline per call, and an outline of
+        // thousands of crossing lines fills very slowly: a few at a time.
+        for (qsizetype i = 0; i < lines.size(); i += kLinesPerStroke)
+            painter.drawLines(lines.constData() + i,
+                              int(std::min<qsizetype>(kLinesPerStroke, lines.size() - i)));
+    }
+}
+
+void InterestGraphPainter::paintBase(QPainter& painter, const QRectF& visible, double deviceScale,
+                                     const QColor& surface) {
+    if (!m_placements)
+        return;
+    painter.save();
+    paintLines(painter, visible, deviceScale, surface);
+    painter.setPen(Qt::NoPen);
+    for (const InterestGraphPlacement& p : *m_placements) {
+        if (!interestCircleBounds(p).intersects(visible))
+            continue;
+        const double s = strength(p.node.daysSinceLastUse, isDimmed(p.node.tag));
+        painter.setBrush(mix(surface, graphPaletteColor(p.node.colorIndex), s));
+        painter.drawEllipse(p.center, p.radius, p.radius);
+    }
+    painter.restore();
+}
+
+void InterestGraphPainter::paintGlow(QPainter& painter, const QRectF& visible, double deviceScale,
+                                     double pulse) {
+    if (!m_placements)
+        return;
+    for (int i : m_glowing) {
+        const InterestGraphPlacement& p = (*m_placements)[std::size_t(i)];
+        if (!interestCircleBounds(p, InterestGlowSprites::reach(p.radius) - p.radius).intersects(visible))
+            continue;
+        m_sprites.draw(painter, p.center, p.radius, pulse, graphPaletteColor(p.node.colorIndex).rgb(),
+                       deviceScale);
+    }
+}
+
+void InterestGraphPainter::paintTop(QPainter& painter, const QRectF& visible, double deviceScale) {
+    if (!m_placements)
+        return;
+    painter.save();
+    for (int i = 0; i < int(m_placements->size()); ++i) {
+        const InterestGraphPlacement& p = (*m_placements)[std::size_t(i)];
+        if (!interestCircleBounds(p, 4).intersects(visible))
+            continue;
+        if (isRinged(p.node.tag)) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(graphPaletteColor(p.node.colorIndex), kRingWidth));
+            painter.drawEllipse(p.center, p.radius + 2, p.radius + 2);
+        }
+        // Text too small to read is left out; the circle keeps its colour.
+        if (std::clamp(0.3 * p.radius, 10.0, 16.0) * deviceScale < 3)
+            continue;
+        const CanvasText& text = label(i);
+        if (text.lineCount() == 0)
+            continue;
+        QColor ink(Qt::white);
+        if (isDimmed(p.node.tag))
+            ink.setAlphaF(float(kDimmedTextOpacity));
+        text.draw(painter, p.center - QPointF(text.width() / 2, text.height() / 2), ink);
+    }
+    painter.restore();
+}
+
+void InterestGraphPainter::paint(QPainter& painter, const QRectF& visible, double deviceScale,
+                                 const QColor& surface, double pulse) {
+    paintBase(painter, visible, deviceScale, surface);
+    paintGlow(painter, visible, deviceScale, pulse);
+    paintTop(painter, visible, deviceScale);
+}
+
+} // namespace velkaris

@@ -1,0 +1,360 @@
+#include "core/di/async_notifier.h"
+#include "core/settings/preference_store.h"
+#include "features/capture/data/private_session_unlock_notifier.h"
+#include "features/home/data/home_filter_providers.h"
+#include "features/interest_graph/data/interest_graph_view_state_providers.h"
+#include "features/interest_graph/domain/interest_graph_builder.h"
+#include "features/interest_graph/presentation/interest_graph_canvas.h"
+#include "features/interest_graph/presentation/interest_graph_painter.h"
+#include "features/interest_graph/presentation/interest_graph_view.h"
+#include "features/mindmap/domain/tag_graph_data.h"
+#include "shared/utils/clock.h"
+#include "shared/widgets/entry_list_sheet.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velkaris {
+namespace {
+
+const QDateTime kInterestNow(QDate(2025, 6, 10), QTime(15, 0));
+
+EntryWithTags interestRow(std::int64_t id, QStringList tags, int daysAgo = 3,
+                          std::optional<QString> title = {}) {
+    EntryWithTags e;
+    e.entry.id = id;
+    e.entry.content = QStringLiteral("note %1").arg(id);
+    e.entry.title = std::move(title);
+    e.entry.createdAt = Instant::fromDateTime(kInterestNow.addDays(-daysAgo));
+    e.tags = std::move(tags);
+    return e;
+}
+
+class InterestGraphViewTest : public ::testing::Test {
+protected:
+    InterestGraphViewTest() {
+        m_rows = std::make_shared<AsyncNotifier<EntryList>>(AsyncValue<EntryList>::data(sample()));
+        auto rows = m_rows;
+        m_container.overrideWith(homeFilteredEntriesProvider, [rows](Ref&) { return rows; });
+        m_container.overrideWithValue(sharedPreferencesProvider, m_prefs);
+        auto clock = std::make_shared<FakeClock>(Instant::fromDateTime(kInterestNow));
+        m_container.overrideWith(clockProvider,
+                                 [clock](Ref&) { return std::static_pointer_cast<Clock>(clock); });
+    }
+    ~InterestGraphViewTest() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<EntryListSheet*>(w))
+                delete w;
+    }
+
+    // WORK used today; IDEAS, HOME and BOOKS its neighbours or theirs.
+    static EntryList sample() {
+        return {interestRow(1, {"WORK", "IDEAS"}, 0), interestRow(2, {"WORK", "HOME"}),
+                interestRow(3, {"WORK"}), interestRow(4, {"IDEAS", "BOOKS"}), interestRow(5, {"GARDEN"}, 40)};
+    }
+    void setRows(EntryList rows) { m_rows->setState(AsyncValue<EntryList>::data(std::move(rows))); }
+
+    std::unique_ptr<InterestGraphView> showView(std::function<void()> cloud = {},
+                                                std::function<void()> list = {}) {
+        auto view = std::make_unique<InterestGraphView>(m_container, cloud, list);
+        view->resize(900, 700);
+        view->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->state(), InterestGraphView::State::graph);
+        return view;
+    }
+
+    static QPointF circlePoint(InterestGraphCanvas* canvas, const QString& tag) {
+        for (const auto& p : *canvas->placements())
+            if (p.node.tag == tag)
+                return canvas->transform().map(p.center);
+        ADD_FAILURE() << "no circle " << tag.toStdString();
+        return {};
+    }
+    static void mouse(QWidget* w, QEvent::Type type, QPointF at, qint64 timestamp) {
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        e.setTimestamp(quint64(timestamp));
+        QApplication::sendEvent(w, &e);
+    }
+    static EntryListSheet* openSheet() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<EntryListSheet*>(w); s && s->isVisible())
+                return s;
+        return nullptr;
+    }
+    static QStringList rowTexts(EntryListSheet* sheet) {
+        QStringList texts;
+        for (int i = 0; i < sheet->rowCount(); ++i)
+            texts << sheet->row(i)->accessibleName();
+        return texts;
+    }
+    std::optional<QString> highlight() { return m_container.read(interestGraphHighlightProvider)->state(); }
+
+    std::shared_ptr<PreferenceStore> m_prefs = std::make_shared<PreferenceStore>();
+    ProviderContainer m_container;
+    std::shared_ptr<AsyncNotifier<EntryList>> m_rows;
+};
+
+TEST_F(InterestGraphViewTest, EmptyErrorAndReloadStates) {
+    auto view = showView();
+    const auto placements = view->canvas()->placements();
+    // Reloading keeps the picture.
+    m_rows->setState(m_rows->state().reloading());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->state(), InterestGraphView::State::graph);
+    EXPECT_EQ(view->canvas()->placements(), placements);
+
+    setRows({interestRow(1, {}), interestRow(2, {"  "})});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->state(), InterestGraphView::State::empty);
+    EXPECT_EQ(view->messageLabel()->text(), QStringLiteral("No entries to display in the interest graph."));
+
+    m_rows->setState(AsyncValue<EntryList>::error(std::make_exception_ptr(std::runtime_error("disk gone"))));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->state(), InterestGraphView::State::error);
+    EXPECT_EQ(view->errorLabel()->text(), QStringLiteral("Error: disk gone"));
+    EXPECT_EQ(view->errorLabel()->parentWidget()->layout()->contentsMargins(), QMargins(24, 24, 24, 24));
+
+    InterestGraphView loading(m_container);
+    m_rows->setState(AsyncValue<EntryList>::loading());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loading.state(), InterestGraphView::State::loading);
+}
+
+TEST_F(InterestGraphViewTest, TapOpensSheetLongPressHighlightsNeighbourhood) {
+    auto view = showView();
+    InterestGraphCanvas* canvas = view->canvas();
+    const QPointF work = circlePoint(canvas, "WORK");
+    mouse(canvas, QEvent::MouseButtonPress, work, 1000);
+    mouse(canvas, QEvent::MouseButtonRelease, work, 1100);
+    QCoreApplication::processEvents();
+    EntryListSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("WORK"));
+    EXPECT_EQ(sheet->rowCount(), 3);
+    delete sheet;
+
+    mouse(canvas, QEvent::MouseButtonPress, work, 5000);
+    QTest::qWait(GraphCanvas::kLongPressMs + 80);
+    EXPECT_EQ(highlight(), QStringLiteral("WORK"));
+    mouse(canvas, QEvent::MouseButtonRelease, work, 5600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openSheet(), nullptr);
+    InterestGraphPainter& painter = canvas->painter();
+    for (const char* ringed : {"WORK", "IDEAS", "HOME"})
+        EXPECT_TRUE(painter.isRinged(ringed)) << ringed;
+    EXPECT_TRUE(painter.isDimmed("BOOKS"));
+    EXPECT_TRUE(painter.isDimmed("GARDEN"));
+    EXPECT_EQ(canvas->connectedTags("NOPE"), QSet<QString>{"NOPE"});
+
+    // Outside every circle the highlight clears.
+    mouse(canvas, QEvent::MouseButtonPress, QPointF(2, 2), 9000);
+    mouse(canvas, QEvent::MouseButtonRelease, QPointF(2, 2), 9050);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(highlight(), std::nullopt);
+}
+
+TEST_F(InterestGraphViewTest, PulseRunsOnlyWhileShownAndSomethingGlows) {
+    auto view = showView();
+    InterestGraphCanvas* canvas = view->canvas();
+    EXPECT_TRUE(canvas->isPulsing());
+    QTest::qWait(150);
+    EXPECT_GT(canvas->pulseRepaints(), 0);
+
+    view->hide();
+    EXPECT_FALSE(canvas->isPulsing());
+    const int repaints = canvas->pulseRepaints();
+    QTest::qWait(150);
+    EXPECT_EQ(canvas->pulseRepaints(), repaints);
+
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(canvas->isPulsing());
+    // Nothing used today: nothing to pulse.
+    setRows({interestRow(1, {"WORK", "IDEAS"}), interestRow(2, {"BOOKS"})});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(canvas->isPulsing());
+}
+
+TEST_F(InterestGraphViewTest, LockedPrivateEntriesAreNamedAsSuchAndFollowUnlock) {
+    setRows(
+        {interestRow(1, {"WORK", "PRIVATE"}, 2, QStringLiteral("Salary talk")), interestRow(2, {"WORK"})});
+    auto view = showView();
+    InterestGraphCanvas* canvas = view->canvas();
+    const auto placements = canvas->placements();
+    auto sheetFor = [&](const QString& tag) {
+        const QPointF at = circlePoint(canvas, tag);
+        mouse(canvas, QEvent::MouseButtonPress, at, 1000);
+        mouse(canvas, QEvent::MouseButtonRelease, at, 1050);
+        QCoreApplication::processEvents();
+        EntryListSheet* sheet = openSheet();
+        EXPECT_NE(sheet, nullptr);
+        const QStringList texts = sheet ? rowTexts(sheet) : QStringList();
+        delete sheet;
+        return texts;
+    };
+    EXPECT_TRUE(sheetFor("WORK").contains(QStringLiteral("Private entry")));
+    m_container.read(privateSessionUnlockedProvider)->unlock();
+    QCoreApplication::processEvents();
+    // Same tags and ties: the layout stays, the labels follow.
+    EXPECT_EQ(canvas->placements(), placements);
+    const QStringList unlocked = sheetFor("WORK");
+    EXPECT_TRUE(unlocked.contains(QStringLiteral("Salary talk")));
+    EXPECT_FALSE(unlocked.contains(QStringLiteral("Private entry")));
+}
+
+TEST_F(InterestGraphViewTest, ChangedGraphIsLaidOutAgainAndLargeOnesOnAWorker) {
+    auto view = showView();
+    InterestGraphCanvas* canvas = view->canvas();
+    const auto before = canvas->placements();
+    EntryList more = sample();
+    more.push_back(interestRow(9, {"MUSIC", "WORK"}));
+    setRows(more);
+    QCoreApplication::processEvents();
+    EXPECT_NE(canvas->placements(), before);
+    EXPECT_EQ(canvas->placements()->size(), 6u);
+
+    // A graph past the worker threshold: the old picture stays until the
+    // worker is done, then the new one is fitted.
+    EntryList big;
+    for (int i = 0; i < InterestGraphCanvas::kWorkerThreshold + 50; ++i)
+        big.push_back(
+            interestRow(100 + i, {QStringLiteral("T%1").arg(i), QStringLiteral("T%1").arg(i / 3 * 3)}));
+    const auto shown = canvas->placements();
+    QSignalSpy applied(canvas, &InterestGraphCanvas::layoutApplied);
+    setRows(big);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(canvas->isLayingOut());
+    EXPECT_EQ(canvas->placements(), shown);
+    ASSERT_TRUE(applied.wait(20000));
+    EXPECT_FALSE(canvas->isLayingOut());
+    EXPECT_EQ(canvas->placements()->size(), std::size_t(InterestGraphCanvas::kWorkerThreshold + 50));
+    // The worker's layout is the engine's layout.
+    const auto expected =
+        InterestGraphLayoutEngine::shiftToPositive(InterestGraphLayoutEngine::compute(*canvas->graph()));
+    EXPECT_EQ(canvas->placements()->front().center, expected.placements.front().center);
+    EXPECT_EQ(canvas->laidOutSize(), expected.size);
+}
+
+// ---- painter ----
+
+TEST(InterestGraphPainterRules, LinesStrengthsAndGlow) {
+    using P = InterestGraphPainter;
+    struct LineCase {
+        bool cross;
+        int shared;
+        int peak;
+        double opacity;
+        double width;
+    };
+    for (const LineCase& c : {LineCase{true, 3, 3, 0.11, 0.8}, LineCase{false, 4, 4, 0.5, 4.5},
+                              LineCase{false, 2, 4, 0.325, 2.75}, LineCase{false, 1, 1, 0.5, 4.5}}) {
+        const P::LineStyle s = P::lineStyle(c.cross, c.shared, c.peak);
+        EXPECT_DOUBLE_EQ(s.opacity, c.opacity) << c.shared << "/" << c.peak;
+        EXPECT_DOUBLE_EQ(s.width, c.width) << c.shared << "/" << c.peak;
+    }
+    struct StrengthCase {
+        double days;
+        bool dimmed;
+        double strength;
+    };
+    for (const StrengthCase& c :
+         {StrengthCase{0, false, 1}, StrengthCase{15, false, 0.65}, StrengthCase{30, false, 0.55},
+          StrengthCase{90, false, 0.55}, StrengthCase{30, true, 0.105}, StrengthCase{0, true, 0.35}})
+        EXPECT_NEAR(P::strength(c.days, c.dimmed), c.strength, 1e-12) << c.days << c.dimmed;
+
+    const auto low = InterestGlowSprites::ring(40, 0);
+    const auto high = InterestGlowSprites::ring(40, 1);
+    EXPECT_DOUBLE_EQ(low.radius, 42);
+    EXPECT_DOUBLE_EQ(high.radius, 45);
+    EXPECT_DOUBLE_EQ(low.width, 3);
+    EXPECT_DOUBLE_EQ(high.width, 7);
+    EXPECT_DOUBLE_EQ(high.opacity, 0.8);
+    EXPECT_DOUBLE_EQ(InterestGlowSprites::ring(40, 0.5).sigma, 7);
+}
+
+TEST(InterestGraphPainterRules, LabelsFitInsideTheirCircle) {
+    // One word wider than 1.65 r even at 8.5 px: drawn at 8.5, cut to the width.
+    const CanvasText wide = InterestGraphPainter::fitLabel("SUPERCALIFRAGILISTICEXPIALIDOCIOUS", 26);
+    EXPECT_LE(wide.width(), 1.65 * 26 + 0.5);
+    EXPECT_LE(wide.lineCount(), 3);
+    // Four short words in a small circle: at most three lines, the rest cut.
+    const CanvasText words = InterestGraphPainter::fitLabel("RED BLUE GREEN GOLD", 26);
+    EXPECT_LE(words.lineCount(), 3);
+    EXPECT_LE(words.width(), 1.65 * 26 + 0.5);
+    // A short tag in a large circle keeps 16 px on one line.
+    const CanvasText big = InterestGraphPainter::fitLabel("  ART ", 94);
+    EXPECT_EQ(big.lineCount(), 1);
+    EXPECT_EQ(big.shownText(), "ART");
+    EXPECT_NEAR(big.height(),
+                CanvasText("ART",
+                           [] {
+                               CanvasTextStyle s;
+                               s.pixelSize = 16;
+                               s.weight = QFont::Bold;
+                               s.lineHeight = 1.05;
+                               return s;
+                           }())
+                    .height(),
+                0.01);
+    EXPECT_EQ(InterestGraphPainter::fitLabel("   ", 60).lineCount(), 0);
+}
+
+TEST(InterestGraphPainterRules, DrawsFadedCirclesGlowAndHighlightRing) {
+    InterestGraphData graph = InterestGraphBuilder::build(
+        {interestRow(1, {"A", "B"}, 0), interestRow(2, {"A", "B"}, 0), interestRow(3, {"C"}, 45)}, 8,
+        kInterestNow);
+    auto placements = std::make_shared<const std::vector<InterestGraphPlacement>>(
+        InterestGraphLayoutEngine::shiftToPositive(InterestGraphLayoutEngine::compute(graph)).placements);
+    const QColor surface(250, 248, 242);
+    auto render = [&](double pulse, std::optional<QString> highlighted) {
+        InterestGraphPainter painter(placements);
+        if (highlighted)
+            painter.setHighlight(highlighted, {"A", "B"});
+        QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+        image.fill(surface);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        painter.paint(p, QRectF(0, 0, 1200, 800), 1, surface, pulse);
+        return image;
+    };
+    auto find = [&](const QString& tag) {
+        for (const auto& p : *placements)
+            if (p.node.tag == tag)
+                return p;
+        return InterestGraphPlacement{};
+    };
+    const InterestGraphPlacement a = find("A"), c = find("C");
+    const QImage plain = render(0, std::nullopt);
+    // C was last used 45 days ago: drawn at the 0.55 floor.
+    const QColor cFill = plain.pixelColor((c.center + QPointF(0, c.radius * 0.8)).toPoint());
+    const QColor expected = InterestGraphPainter::mix(surface, graphPaletteColor(c.node.colorIndex), 0.55);
+    EXPECT_NEAR(cFill.red(), expected.red(), 2);
+    EXPECT_NEAR(cFill.green(), expected.green(), 2);
+    // A glows: beside its edge the glow is brighter at the peak of the pulse.
+    const QPoint beside = (a.center + QPointF(a.radius + 6, 0)).toPoint();
+    const QImage peak = render(1, std::nullopt);
+    EXPECT_NE(plain.pixelColor(beside), surface);
+    EXPECT_LT(peak.pixelColor(beside).lightness(), plain.pixelColor(beside).lightness());
+    // No glow next to C.
+    EXPECT_EQ(plain.pixelColor((c.center + QPointF(c.radius + 8, 0)).toPoint()), surface);
+    // Highlight: ring of 3 at r + 2 on A; C dimmed to 35 % of its strength.
+    const QImage lit = render(0, QStringLiteral("A"));
+    const QColor ring = lit.pixelColor((a.center + QPointF(0, -(a.radius + 2))).toPoint());
+    const QColor aColor = graphPaletteColor(a.node.colorIndex);
+    EXPECT_NEAR(ring.red(), aColor.red(), 24);
+    EXPECT_NEAR(ring.blue(), aColor.blue(), 24);
+    const QColor dimmed = lit.pixelColor((c.center + QPointF(0, c.radius * 0.8)).toPoint());
+    const QColor dimExpected =
+        InterestGraphPainter::mix(surface, graphPaletteColor(c.node.colorIndex), 0.3 * 0.35);
+    EXPECT_NEAR(dimmed.red(), dimExpected.red(), 2);
+    EXPECT_NEAR(dimmed.blue(), dimExpected.blue(), 2);
+}
+
+} // namespace
+} // namespace velkaris
