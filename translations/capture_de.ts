@@ -238,6 +238,18 @@
         <source>PDF summary and tag suggestions added.</source>
         <translation>PDF-Zusammenfassung und Tag-Vorschläge hinzugefügt.</translation>
     </message>
+    <message>
+        <source>Share</source>
+        <translation>Teilen</translation>
+    </message>
+    <message>
+        <source>Text copied — paste in Slack or Mail with ⌘V if the share target stays empty.</source>
+        <translation>Text kopiert — mit ⌘V in Slack oder Mail einfügen, falls das Ziel leer bleibt.</translation>
+    </message>
+    <message>
+        <source>Could not open the share sheet.</source>
+        <translation>Teilen-Dialog konnte nicht geöffnet werden.</translation>
+    </message>
 </context>
 <context>
     <name>velkaris::CaptureTagChip</name>

@@ -221,7 +221,13 @@ void CaptureScreen::buildUi() {
     m_saveActionRing->setFixedSize(32, 32);
     bar->addWidget(m_back);
     bar->addWidget(m_barTitle, 1);
-    // The share action takes its place before Save once sharing arrives.
+    m_shareAction = new QToolButton(this);
+    m_shareAction->setObjectName(QStringLiteral("captureShareAction"));
+    m_shareAction->setAutoRaise(true);
+    m_shareAction->setIconSize(QSize(22, 22));
+    m_shareAction->setCursor(Qt::PointingHandCursor);
+    connect(m_shareAction, &QToolButton::clicked, this, [this] { shareEntry(); });
+    bar->addWidget(m_shareAction);
     bar->addWidget(m_saveAction);
     bar->addWidget(m_saveActionRing);
     root->addLayout(bar);
@@ -489,6 +495,8 @@ void CaptureScreen::retranslate() {
     m_back->setToolTip(tr("Back"));
     m_back->setAccessibleName(tr("Back"));
     m_saveAction->setToolTip(tr("Save"));
+    m_shareAction->setToolTip(tr("Share"));
+    m_shareAction->setAccessibleName(tr("Share"));
     m_saveAction->setAccessibleName(tr("Save"));
     static_cast<csd::CaptureSectionCard*>(m_contentTitle->parentWidget())->setTitle(tr("Content"));
     static_cast<csd::CaptureSectionCard*>(m_classificationTitle->parentWidget())
@@ -555,6 +563,11 @@ void CaptureScreen::refreshUi() {
     m_saveAction->setIcon(FontIcon::icon(QStringLiteral("check"), s.onSurface));
     m_saveAction->setVisible(!m_saving && !loadingEdit);
     m_saveActionRing->setVisible(m_saving);
+    // Share: in edit mode or once a draft is stored; hidden while saving.
+    m_shareAction->setIcon(FontIcon::icon(QStringLiteral("share"), s.onSurface));
+    m_shareAction->setVisible(!loadingEdit && !m_saving &&
+                              (isEditMode() || m_work->workingEntryId().has_value()));
+    m_shareAction->setEnabled(!m_sharing);
     m_saveActionRing->setColor(s.primary);
 
     m_draftLine->setVisible(m_draftMode);

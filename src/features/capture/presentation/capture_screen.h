@@ -76,6 +76,10 @@ public:
     // Deletes a stored attachment at once (not part of the draft).
     QCoro::Task<> removeExisting(Attachment attachment);
     void removePending(const SharedAttachment& file);
+    // The title bar's Share: the current fields as text, with the stored
+    // attachments, through the share sheet (the draft is written first).
+    QCoro::Task<> shareEntry();
+    bool isSharing() const { return m_sharing; }
     // Link and PDF enrichment of a new capture (and of picked PDFs).
     QCoro::Task<> enrichFromUrlIfNeeded();
     QCoro::Task<> enrichFromPendingPdfs(std::optional<std::vector<SharedAttachment>> only = std::nullopt);
@@ -110,6 +114,7 @@ public:
     QString titleBarText() const;
     QToolButton* backButton() const { return m_back; }
     QToolButton* saveAction() const { return m_saveAction; }
+    QToolButton* shareAction() const { return m_shareAction; }
     QPushButton* saveButton() const { return m_saveButton; }
     QLineEdit* titleField() const { return m_title; }
     QLineEdit* sourceField() const { return m_source; }
@@ -189,6 +194,7 @@ private:
     std::shared_ptr<CaptureWorkState> m_work;
 
     bool m_saving = false;
+    bool m_sharing = false;
     bool m_loading;
     bool m_extractingTags = false;
     bool m_analyzingLink = false;
@@ -218,6 +224,7 @@ private:
     QToolButton* m_back = nullptr;
     AppBarTitle* m_barTitle = nullptr;
     QToolButton* m_saveAction = nullptr;
+    QToolButton* m_shareAction = nullptr;
     ProgressRing* m_saveActionRing = nullptr;
     QStackedWidget* m_pages = nullptr;
     QVBoxLayout* m_form = nullptr;

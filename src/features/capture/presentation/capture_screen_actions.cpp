@@ -9,6 +9,7 @@
 #include "core/entry/entries_repository.h"
 #include "core/router/app_router.h"
 #include "features/capture/data/attachment_storage.h"
+#include "features/capture/data/entry_share_service.h"
 #include "features/capture/presentation/attachment_box.h"
 #include "features/capture/presentation/attachment_image_viewer_screen.h"
 #include "features/capture/presentation/attachment_service.h"
@@ -20,10 +21,13 @@
 #include "shared/widgets/kit_theme.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 namespace velkaris {
 
@@ -301,6 +305,49 @@ QCoro::Task<> CaptureScreen::deletePermanently() {
         co_return;
     m_saving = false;
     finishOnHome(tr("Entry deleted."));
+}
+
+// ---- Share.
+
+QCoro::Task<> CaptureScreen::shareEntry() {
+    // Where a share popover would point: the action itself, or the middle of
+    // the window when the action has no size.
+    QRect anchor(m_shareAction->mapToGlobal(QPoint(0, 0)), m_shareAction->size());
+    if (anchor.isEmpty()) {
+        const QRect frame = window()->geometry();
+        anchor = QRect(frame.center(), QSize(1, 1));
+    }
+    QPointer<CaptureScreen> self(this);
+    // The shared attachments and the logged share belong to a stored entry.
+    if (m_draftMode) {
+        co_await persistDraftAndWait();
+        if (!self)
+            co_return;
+    }
+    const std::optional<std::int64_t> working = m_work->workingEntryId();
+    if (!working || m_sharing)
+        co_return;
+    m_sharing = true;
+    refreshUi();
+    std::shared_ptr<EntryShareService> service = m_container.read(entryShareServiceProvider);
+    try {
+        auto sharing = service->shareDraft(bodyText(), *working, anchor, m_source->text(), tr("Source"),
+                                           m_tagSet.tags(), m_title->text());
+        const EntryShareOutcome outcome = co_await std::move(sharing);
+        if (self && outcome.text) {
+            // Some targets ignore the file: the text is on the clipboard too.
+            QGuiApplication::clipboard()->setText(*outcome.text);
+            AppSnackBar::show(
+                this, tr("Text copied — paste in Slack or Mail with ⌘V if the share target stays empty."));
+        }
+    } catch (...) {
+        if (self)
+            AppSnackBar::show(this, tr("Could not open the share sheet."));
+    }
+    if (!self)
+        co_return;
+    m_sharing = false;
+    refreshUi();
 }
 
 } // namespace velkaris
