@@ -198,4 +198,141 @@
         <translation>Themen zusammenführen</translation>
     </message>
 </context>
+<context>
+    <name>velkaris::TopicMiniMap</name>
+    <message>
+        <source>Mindmap for this topic</source>
+        <translation>Mindmap dieses Themas</translation>
+    </message>
+</context>
+<context>
+    <name>velkaris::AddTopicTagDialog</name>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add tags to this topic</source>
+        <translation>Tags zu diesem Thema hinzufügen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>velkaris::TopicDetailScreen</name>
+    <message>
+        <source>&quot;%1&quot; is no longer shown.</source>
+        <translation>„%1“ wird nicht mehr angezeigt.</translation>
+    </message>
+    <message>
+        <source>%1 entries</source>
+        <translation>%1 Einträge</translation>
+    </message>
+    <message>
+        <source>%1 is reserved and cannot belong to a topic.</source>
+        <translation>%1 ist reserviert und kann keinem Thema angehören.</translation>
+    </message>
+    <message>
+        <source>%1 tags</source>
+        <translation>%1 Tags</translation>
+    </message>
+    <message>
+        <source>1 entry</source>
+        <translation>1 Eintrag</translation>
+    </message>
+    <message>
+        <source>1 tag</source>
+        <translation>1 Tag</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add tag</source>
+        <translation>Tag hinzufügen</translation>
+    </message>
+    <message>
+        <source>Added %1 tags to this topic.</source>
+        <translation>%1 Tags zum Thema hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>Added %1 to this topic.</source>
+        <translation>%1 zum Thema hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>Alphabetical</source>
+        <translation>Alphabetisch</translation>
+    </message>
+    <message>
+        <source>Date created</source>
+        <translation>Erstellungszeit</translation>
+    </message>
+    <message>
+        <source>Draft</source>
+        <translation>Entwurf</translation>
+    </message>
+    <message>
+        <source>Enter at least one tag.</source>
+        <translation>Bitte mindestens einen Tag eingeben.</translation>
+    </message>
+    <message>
+        <source>Entries</source>
+        <translation>Einträge</translation>
+    </message>
+    <message>
+        <source>Importance</source>
+        <translation>Wichtigkeit</translation>
+    </message>
+    <message>
+        <source>No entries</source>
+        <translation>Keine Einträge</translation>
+    </message>
+    <message>
+        <source>No tags</source>
+        <translation>Keine Tags</translation>
+    </message>
+    <message>
+        <source>Not interested</source>
+        <translation>Kein Interesse</translation>
+    </message>
+    <message>
+        <source>Opened %1 times</source>
+        <translation>%1× geöffnet</translation>
+    </message>
+    <message>
+        <source>Opened once</source>
+        <translation>1× geöffnet</translation>
+    </message>
+    <message>
+        <source>Remove star</source>
+        <translation>Markierung entfernen</translation>
+    </message>
+    <message>
+        <source>Removed %1 from this topic.</source>
+        <translation>%1 aus dem Thema entfernt.</translation>
+    </message>
+    <message>
+        <source>Sort entries</source>
+        <translation>Einträge sortieren</translation>
+    </message>
+    <message>
+        <source>Star topic</source>
+        <translation>Thema markieren</translation>
+    </message>
+    <message>
+        <source>This topic no longer exists.</source>
+        <translation>Dieses Thema existiert nicht mehr.</translation>
+    </message>
+    <message>
+        <source>Topic</source>
+        <translation>Thema</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+</context>
 </TS>
