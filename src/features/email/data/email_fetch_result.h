@@ -1,0 +1,24 @@
+#pragma once
+
+// The outcome of one fetch: the converted, not yet processed, whitelisted
+// messages in the server's order, or the text of what went wrong.
+
+#include "features/email/domain/pending_email_import.h"
+
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velkaris {
+
+struct EmailFetchResult {
+    std::vector<PendingEmailImport> messages;
+    std::optional<QString> error;
+    // Ids of the messages whose sender the receiving server authenticated;
+    // kept beside the records, never stored with them.
+    QSet<QString> authenticatedMessageIds;
+};
+
+} // namespace velkaris

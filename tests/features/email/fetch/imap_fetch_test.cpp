@@ -1,0 +1,232 @@
+#include "email_fetch_fixture.h"
+
+#include "core/debug/app_log_buffer.h"
+#include "features/email/data/email_formatter.h"
+
+#include <gtest/gtest.h>
+
+namespace velkaris::test {
+namespace {
+
+const QStringList kWhitelist{"anna@example.org"};
+
+class ImapFetchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto log = AppLogBuffer::instance().entries();
+        m_firstSequence = log.empty() ? 0 : log.back().sequence + 1;
+    }
+    QStringList appLog() const {
+        QStringList lines;
+        for (const auto& e : AppLogBuffer::instance().entries()) {
+            if (e.sequence >= m_firstSequence && e.tag == "App") lines.append(e.line);
+        }
+        return lines;
+    }
+    bool logged(const QString& text) const {
+        const QStringList lines = appLog();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.endsWith(text); });
+    }
+    EmailFetchResult fetch(EmailFetchRequest request, bool ssl = true) {
+        EmailImapService service(ssl ? trustingOnly(cert) : QSslConfiguration::defaultConfiguration(), limits);
+        return syncWait(service.fetchUnseen(std::move(request)));
+    }
+    void addMail(const QByteArray& raw) { server.inbox.append({raw, false}); }
+
+    TestCertificate cert = TestCertificate::generate();
+    ImapTestServer server{&cert};
+    ImapLimits limits = shortImapLimits();
+    std::int64_t m_firstSequence = 0;
+};
+
+TEST_F(ImapFetchTest, anEmptyWhitelistFailsBeforeAnyConnection) {
+    server.start();
+    const auto result = fetch(fetchRequestFor(server, true, {}));
+    EXPECT_EQ(result.error, QStringLiteral("Whitelist is empty"));
+    EXPECT_TRUE(result.messages.empty());
+    EXPECT_EQ(server.connections, 0);
+}
+
+TEST_F(ImapFetchTest, anEmptyMailboxGivesNothingAndNoError) {
+    server.start();
+    server.inbox.append({testMail("<old@x>", "anna@example.org", "Read", "Already read"), true});
+    const auto result = fetch(fetchRequestFor(server, true, kWhitelist));
+    EXPECT_EQ(result.error, std::nullopt);
+    EXPECT_TRUE(result.messages.empty());
+    EXPECT_TRUE(server.fetchedSets.isEmpty());
+    EXPECT_TRUE(server.commands.last().endsWith("LOGOUT"));
+}
+
+TEST_F(ImapFetchTest, fortyUnseenGiveTheLastTwentyFiveAndStayUnseen) {
+    server.start();
+    for (int i = 1; i <= 40; ++i) {
+        addMail(testMail("<m" + QByteArray::number(i) + "@x>", "Anna <anna@example.org>",
+                         "Mail " + QByteArray::number(i), "Body of mail " + QByteArray::number(i)));
+    }
+    const auto first = fetch(fetchRequestFor(server, true, kWhitelist));
+    ASSERT_EQ(first.error, std::nullopt);
+    ASSERT_EQ(first.messages.size(), 25u);
+    EXPECT_EQ(first.messages.front().messageId, "<m16@x>");
+    EXPECT_EQ(first.messages.back().messageId, "<m40@x>");
+    EXPECT_EQ(server.fetchedSets.last(), QByteArray("16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,34,35,"
+                                                    "36,37,38,39,40"));
+    // A second connection sees all forty still unseen and gets the same 25.
+    const auto second = fetch(fetchRequestFor(server, true, kWhitelist));
+    ASSERT_EQ(second.messages.size(), 25u);
+    EXPECT_EQ(second.messages.front().messageId, "<m16@x>");
+    for (const auto& m : server.inbox)
+        EXPECT_FALSE(m.seen);
+    EXPECT_EQ(server.connections, 2);
+    EXPECT_TRUE(logged("[Email] fetched 25 whitelisted unseen message(s)"));
+}
+
+TEST_F(ImapFetchTest, onlyWhitelistedUnprocessedMailsWithIdAndSenderPass) {
+    server.start();
+    addMail(testMail("<case@x>", "ANNA@Example.ORG", "Case", "Letter case does not matter"));
+    addMail(testMail("<domain@x>", "someone@example.org", "Domain", "A domain entry matches nobody"));
+    addMail(testMail("<done@x>", "anna@example.org", "Done", "Already processed"));
+    addMail(testMail("", "anna@example.org", "No id", "Never imported without Message-ID"));
+    addMail(testMail("<foreign@x>", "mallory@evil.example", "Foreign", "Not on the list"));
+    addMail(testMail("<subject@x>", "anna@example.org", "Only a subject", ""));
+    auto request = fetchRequestFor(server, true, {"anna@EXAMPLE.org", "example.org"});
+    request.processedMessageIds.insert("<done@x>");
+    const auto result = fetch(request);
+    ASSERT_EQ(result.error, std::nullopt);
+    ASSERT_EQ(result.messages.size(), 2u);
+    const PendingEmailImport& a = result.messages[0];
+    EXPECT_EQ(a.messageId, "<case@x>");
+    EXPECT_EQ(a.fromAddress, "anna@example.org");
+    EXPECT_EQ(a.source, "email: anna@example.org");
+    EXPECT_EQ(a.subject, "Case");
+    EXPECT_EQ(a.content, "Letter case does not matter");
+    EXPECT_EQ(a.receivedAt, Instant::fromSeconds(1709283600));
+    EXPECT_EQ(a.metadata, "From: anna@example.org\nTo: reader@example.org, second@example.org\nSubject: Case\n"
+                          "Date: 2024-03-01T09:00:00.000Z\nMessage-ID: <case@x>");
+    const PendingEmailImport& s = result.messages[1];
+    EXPECT_EQ(s.messageId, "<subject@x>");
+    EXPECT_EQ(s.content, "Only a subject");
+    EXPECT_EQ(s.rawBody.value_or(QString()), QString());
+}
+
+TEST_F(ImapFetchTest, plainTcpWorksAndARefusedLoginEndsWithTheServersText) {
+    ImapTestServer plain;
+    plain.start();
+    plain.inbox.append({testMail("<p@x>", "anna@example.org", "Plain", "Over TCP"), false});
+    plain.loginRefusal = "[AUTHENTICATIONFAILED] Login failed for wrong secret";
+    EmailImapService service(QSslConfiguration::defaultConfiguration(), limits);
+    const auto ok = syncWait(service.fetchUnseen(fetchRequestFor(plain, false, kWhitelist)));
+    ASSERT_EQ(ok.error, std::nullopt);
+    EXPECT_EQ(ok.messages.size(), 1u);
+
+    auto wrong = fetchRequestFor(plain, false, kWhitelist);
+    wrong.password = QStringLiteral("wrong secret");
+    const auto refused = syncWait(service.fetchUnseen(wrong));
+    EXPECT_EQ(refused.error, QStringLiteral("Login failed for ***"));
+    EXPECT_TRUE(refused.messages.empty());
+    EXPECT_TRUE(logged("[Email] IMAP error: Login failed for ***"));
+    for (const QString& line : appLog())
+        EXPECT_FALSE(line.contains("wrong secret")) << line.toStdString();
+    // The session still ended with a logout.
+    EXPECT_TRUE(plain.commands.last().endsWith("LOGOUT"));
+}
+
+TEST_F(ImapFetchTest, aPasswordOutsideAsciiIsSentAsALiteral) {
+    server.password = "pässwort ✓";
+    server.start();
+    addMail(testMail("<l@x>", "anna@example.org", "Literal", "Logged in"));
+    const auto result = fetch(fetchRequestFor(server, true, kWhitelist));
+    ASSERT_EQ(result.error, std::nullopt);
+    EXPECT_EQ(result.messages.size(), 1u);
+    EXPECT_TRUE(server.literals.contains(QByteArray("pässwort ✓")));
+}
+
+TEST_F(ImapFetchTest, anUntrustedCertificateFailsBeforeTheLogin) {
+    server.start();
+    addMail(testMail("<t@x>", "anna@example.org", "TLS", "Never fetched"));
+    EmailImapService service(QSslConfiguration::defaultConfiguration(), limits);
+    const auto result = syncWait(service.fetchUnseen(fetchRequestFor(server, true, kWhitelist)));
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_TRUE(result.messages.empty());
+    EXPECT_TRUE(server.commands.isEmpty());
+    EXPECT_TRUE(logged("[Email] fetch failed: " + *result.error));
+}
+
+TEST_F(ImapFetchTest, aServerThatNeverAnswersFailsAfterTheIdleLimit) {
+    server.silent = true;
+    server.start();
+    limits.idle = std::chrono::milliseconds(300);
+    ImapTestServer plainSilent;
+    plainSilent.silent = true;
+    plainSilent.start();
+    for (bool ssl : {false, true}) {
+        SCOPED_TRACE(ssl ? "tls" : "plain");
+        EmailImapService service(trustingOnly(cert), limits);
+        const auto result =
+            syncWait(service.fetchUnseen(fetchRequestFor(ssl ? server : plainSilent, ssl, kWhitelist)));
+        EXPECT_EQ(result.error, QStringLiteral("The IMAP server did not answer in time"));
+    }
+    // The whole session is bounded too, however often the server answers.
+    limits.idle = std::chrono::milliseconds(3000);
+    limits.total = std::chrono::milliseconds(200);
+    EmailImapService bounded(trustingOnly(cert), limits);
+    const auto result = syncWait(bounded.fetchUnseen(fetchRequestFor(plainSilent, false, kWhitelist)));
+    EXPECT_EQ(result.error, QStringLiteral("The IMAP session took too long"));
+}
+
+TEST_F(ImapFetchTest, aMessageAboveTheSizeLimitIsReadDroppedAndSkipped) {
+    server.start();
+    addMail(testMail("<a@x>", "anna@example.org", "Before", "Kept"));
+    addMail(testMail("<huge@x>", "anna@example.org", "Huge", "Replaced by a huge literal"));
+    addMail(testMail("<c@x>", "anna@example.org", "After", "Kept too"));
+    server.hugeLiteralMessage = 2;
+    server.hugeLiteralSize = 3 * 1024 * 1024;
+    limits.maxLiteral = 1024 * 1024;
+    const auto result = fetch(fetchRequestFor(server, true, kWhitelist));
+    ASSERT_EQ(result.error, std::nullopt);
+    ASSERT_EQ(result.messages.size(), 2u);
+    EXPECT_EQ(result.messages[0].messageId, "<a@x>");
+    EXPECT_EQ(result.messages[1].messageId, "<c@x>");
+    EXPECT_TRUE(logged("[Email] skipped message 2: larger than 1 MiB"));
+}
+
+TEST_F(ImapFetchTest, theReceivingServersVerdictTravelsBesideTheRecord) {
+    server.start();
+    addMail(testMail("<dmarc@x>", "anna@example.org", "Dmarc", "Signed",
+                     "Authentication-Results: mx.example.net; dkim=fail; dmarc=pass header.from=example.org\r\n"
+                     "Authentication-Results: forged.example; dmarc=fail\r\n"));
+    addMail(testMail("<forged@x>", "anna@example.org", "Forged", "Claims a pass lower down",
+                     "Authentication-Results: mx.example.net; dmarc=fail\r\n"
+                     "Authentication-Results: forged.example; dmarc=pass\r\n"));
+    addMail(testMail("<none@x>", "anna@example.org", "None", "No verdict"));
+    const auto result = fetch(fetchRequestFor(server, true, kWhitelist));
+    ASSERT_EQ(result.messages.size(), 3u);
+    EXPECT_EQ(result.authenticatedMessageIds, QSet<QString>{"<dmarc@x>"});
+    EXPECT_EQ(result.messages[0].toJson().contains("uthenticat"), false);
+}
+
+TEST(EmailAuthenticationResults, dmarcOrAlignedDkimPasses) {
+    struct Case {
+        const char* header;
+        const char* domain;
+        bool passes;
+    };
+    for (const Case c : {
+             Case{"mx.example.net; dmarc=pass (p=reject) header.from=example.org", "example.org", true},
+             Case{"mx.example.net; DKIM=Pass header.d=example.org header.s=sel", "example.org", true},
+             Case{"mx.example.net; dkim=pass header.d=example.org", "mail.example.org", true},
+             Case{"mx.example.net; dkim=pass header.d=mail.example.org", "example.org", false},
+             Case{"mx.example.net; dkim=pass header.d=other.org", "example.org", false},
+             Case{"mx.example.net; dkim=pass header.d=org", "example.org", false},
+             Case{"mx.example.net; dkim=pass (good signature) header.d=\"example.org\"", "example.org", true},
+             Case{"mx.example.net; spf=pass smtp.mailfrom=example.org", "example.org", false},
+             Case{"mx.example.net; dkim=fail header.d=example.org; dmarc=none", "example.org", false},
+             Case{"dmarc=pass", "example.org", false}, // no checking server named: not a result
+             Case{"mx.example.net; none", "example.org", false},
+         }) {
+        SCOPED_TRACE(c.header);
+        EXPECT_EQ(EmailFormatter::authenticationPasses(c.header, c.domain), c.passes);
+    }
+}
+
+} // namespace
+} // namespace velkaris::test

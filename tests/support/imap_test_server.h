@@ -1,0 +1,62 @@
+#pragma once
+
+// A small IMAP server on 127.0.0.1 for the mail client tests: one user, one
+// INBOX of messages with a seen flag, and the commands a read-only client
+// uses (CAPABILITY, LOGIN with quoted or literal arguments, SELECT, SEARCH
+// UNSEEN/ALL, FETCH of BODY[] / BODY.PEEK[] with ENVELOPE, STORE of \Seen,
+// LOGOUT, NOOP). It speaks TLS from the first byte when given a certificate.
+// Switches make it misbehave the way real servers can: never answer, refuse
+// with a given text, or announce one message larger than the client keeps.
+
+#include "support/https_test_server.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QTcpServer>
+
+namespace velkaris::test {
+
+struct ImapTestMessage {
+    QByteArray raw;
+    bool seen = false;
+};
+
+class ImapTestServer : public QTcpServer {
+    Q_OBJECT
+public:
+    explicit ImapTestServer(const TestCertificate* tls = nullptr);
+
+    quint16 start();
+
+    QByteArray user = "reader@example.org";
+    QByteArray password = "correct horse";
+    QList<ImapTestMessage> inbox;
+    // Never sends a byte (not even the greeting).
+    bool silent = false;
+    // Text of the NO answer to a LOGIN with wrong credentials.
+    QByteArray loginRefusal = "[AUTHENTICATIONFAILED] Authentication failed.";
+    // A 1-based sequence number whose FETCH announces `hugeLiteralSize` bytes
+    // (all of them sent) instead of the message.
+    qint64 hugeLiteralMessage = 0;
+    qint64 hugeLiteralSize = 0;
+
+    int connections = 0;
+    // Every command line the server received, literals shown as "{n}".
+    QList<QByteArray> commands;
+    // The literal arguments received (LOGIN with non-ASCII text).
+    QList<QByteArray> literals;
+    // The sequence sets of FETCH commands.
+    QList<QByteArray> fetchedSets;
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    struct Session;
+    void serve(QTcpSocket* socket);
+    void handle(QTcpSocket* socket, Session& session, const QByteArray& tag, const QList<QByteArray>& args);
+    QList<qint64> parseSet(const QByteArray& set) const;
+    const TestCertificate* m_tls;
+};
+
+} // namespace velkaris::test
