@@ -329,6 +329,12 @@ TEST_F(TodoScreenTest, ACollapsedCardOpensAndFocusesOnAHeaderTap) {
     EXPECT_TRUE(c->body()->isVisible());
     EXPECT_EQ(m_screen->focusedEntryId(), id);
     EXPECT_EQ(c->expandButton()->toolTip(), "Collapse list");
+
+    auto router = m_container.read(appRouterProvider);
+    router->go("/todo");
+    click(c->openButton());
+    EXPECT_EQ(router->location(), QString("/entry?id=%1").arg(id));
+    EXPECT_EQ(router->depth(), 2) << "the entry opens on top of the list";
 }
 
 TEST_F(TodoScreenTest, ALockedPrivateCardShowsNothingUntilThePinIsGiven) {

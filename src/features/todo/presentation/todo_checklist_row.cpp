@@ -7,6 +7,7 @@
 #include "shared/widgets/kit_theme.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -186,7 +187,7 @@ void TodoChecklistRow::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(border / 2, border / 2, -border / 2, -border / 2), 3, 3);
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         p.setPen(QPen(withOpacity(scheme.primary, 0.6), 1.0, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
@@ -223,6 +224,19 @@ void TodoChecklistRow::mouseReleaseEvent(QMouseEvent* event) {
         return;
     if (rect().contains(event->position().toPoint()))
         Q_EMIT toggleRequested();
+}
+
+void TodoChecklistRow::focusInEvent(QFocusEvent* event) {
+    // The ring marks keyboard travel only, not a row that merely has the focus.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TodoChecklistRow::focusOutEvent(QFocusEvent* event) {
+    m_keyboardFocus = false;
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TodoChecklistRow::keyPressEvent(QKeyEvent* event) {

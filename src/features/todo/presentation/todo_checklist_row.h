@@ -49,6 +49,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -71,6 +73,7 @@ private:
     bool m_disabled = false;
     bool m_pressed = false;
     bool m_longPressed = false;
+    bool m_keyboardFocus = false;
     QTimer m_longPress;
 };
 
