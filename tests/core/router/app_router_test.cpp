@@ -6,6 +6,8 @@
 
 #include <QLabel>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace velkaris {
@@ -19,16 +21,21 @@ protected:
 
     void SetUp() override {
         container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferenceStore>());
-        // The router is checked on its own: the home route shows its placeholder.
-        if (const ScreenFactory* home = ScreenRegistry::instance().factory("home")) m_home = *home;
-        ScreenRegistry::instance().unregisterScreen("home");
+        // The router is checked on its own: the routes it visits show their
+        // placeholders (real screens would open the store and its key lookup
+        // in this bare container, and that lookup can outlive the test).
+        for (const char* name : kVisited) {
+            if (const ScreenFactory* factory = ScreenRegistry::instance().factory(name)) m_saved[name] = *factory;
+            ScreenRegistry::instance().unregisterScreen(name);
+        }
         router.attach(&view);
     }
     void TearDown() override {
         ScreenRegistry::instance().unregisterScreen("entry");
-        if (m_home) ScreenRegistry::instance().registerScreen("home", m_home);
+        for (const auto& [name, factory] : m_saved) ScreenRegistry::instance().registerScreen(name, factory);
     }
-    ScreenFactory m_home;
+    static constexpr const char* kVisited[] = {"home", "search", "trash"};
+    std::map<QString, ScreenFactory> m_saved;
 
     PlaceholderPage* placeholder() const { return qobject_cast<PlaceholderPage*>(router.currentPage()); }
 };
