@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace velkaris {
 
@@ -41,6 +42,15 @@ QWidget* parentOr(QWidget* parent) {
     return parent ? parent : QApplication::activeWindow();
 }
 
+// Where a dialog starts: the given folder when it exists, else the user's
+// documents (or home) folder rather than the process's working folder.
+QString startFolder(const std::optional<QString>& initialDirectory) {
+    if (initialDirectory && QDir(*initialDirectory).exists())
+        return *initialDirectory;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(documents).exists() ? documents : QDir::homePath();
+}
+
 } // namespace file_dialogs_detail
 
 QCoro::Task<std::optional<PickedFile>> DesktopFileDialogs::openFile(QWidget* parent, QString title,
@@ -49,6 +59,7 @@ QCoro::Task<std::optional<PickedFile>> DesktopFileDialogs::openFile(QWidget* par
     auto* dialog = new QFileDialog(parentOr(parent), title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setDirectory(startFolder(std::nullopt));
     if (!extensions.isEmpty())
         dialog->setNameFilter(nameFilter(extensions));
     auto running = runDialog(dialog);
@@ -70,8 +81,7 @@ DesktopFileDialogs::saveFileLocation(QWidget* parent, QString title, QString sug
         dialog->setNameFilter(nameFilter(extensions));
         dialog->setDefaultSuffix(extensions.first());
     }
-    if (initialDirectory && QDir(*initialDirectory).exists())
-        dialog->setDirectory(*initialDirectory);
+    dialog->setDirectory(startFolder(initialDirectory));
     dialog->selectFile(suggestedName);
     auto running = runDialog(dialog);
     const std::optional<QStringList> chosen = co_await std::move(running);
@@ -87,8 +97,7 @@ QCoro::Task<std::optional<QString>> DesktopFileDialogs::pickFolder(QWidget* pare
     auto* dialog = new QFileDialog(parentOr(parent), title);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    if (initialDirectory && QDir(*initialDirectory).exists())
-        dialog->setDirectory(*initialDirectory);
+    dialog->setDirectory(startFolder(initialDirectory));
     auto running = runDialog(dialog);
     const std::optional<QStringList> chosen = co_await std::move(running);
     const QStringList files = chosen.value_or(QStringList());
@@ -101,7 +110,8 @@ QCoro::Task<std::vector<PickedFile>> FileDialogs::openFiles(QWidget* parent, QSt
     auto opening = openFile(parent, title, QStringList());
     std::optional<PickedFile> one = co_await std::move(opening);
     std::vector<PickedFile> files;
-    if (one) files.push_back(*one);
+    if (one)
+        files.push_back(*one);
     co_return files;
 }
 

@@ -71,9 +71,8 @@ void SettingsCategorySection::restyle() {
     font.setWeight(QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, kTitleLetterSpacing);
     m_titleLabel->setFont(font);
-    QPalette palette = m_titleLabel->palette();
-    palette.setColor(QPalette::WindowText, KitColorScheme::of(this).primary);
-    m_titleLabel->setPalette(palette);
+    // Through a style sheet: the application's own sheet colours labels.
+    m_titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(KitColorScheme::of(this).primary.name()));
 }
 
 void SettingsCategorySection::changeEvent(QEvent* event) {

@@ -9,16 +9,19 @@
 
 namespace velkaris {
 
-SettingsDocumentCard::SettingsDocumentCard(QWidget* child, QWidget* parent) : QWidget(parent), m_child(child) {
+SettingsDocumentCard::SettingsDocumentCard(QWidget* child, QWidget* parent)
+    : QWidget(parent), m_child(child) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1 + kSpaceBelow);
     layout->setSpacing(0);
-    if (child) layout->addWidget(child);
+    if (child)
+        layout->addWidget(child);
 }
 
 void SettingsDocumentCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!m_child) return;
+    if (!m_child)
+        return;
     // Content is clipped to the card's rounded shape.
     QPainterPath shape;
     const QRectF cardInChild = QRectF(0, 0, width(), height() - kSpaceBelow).translated(-m_child->pos());

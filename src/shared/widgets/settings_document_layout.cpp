@@ -5,7 +5,8 @@
 
 namespace velkaris {
 
-SettingsDocumentLayout::SettingsDocumentLayout(QList<QWidget*> children, QWidget* parent) : QScrollArea(parent) {
+SettingsDocumentLayout::SettingsDocumentLayout(QList<QWidget*> children, QWidget* parent)
+    : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -20,7 +21,8 @@ SettingsDocumentLayout::SettingsDocumentLayout(QList<QWidget*> children, QWidget
     m_columnLayout = new QVBoxLayout(m_column);
     m_columnLayout->setContentsMargins(0, 0, 0, 0);
     m_columnLayout->setSpacing(0);
-    for (QWidget* child : children) m_columnLayout->addWidget(child);
+    for (QWidget* child : children)
+        m_columnLayout->addWidget(child);
     // The column takes all the width up to its maximum; what is left is split
     // evenly on both sides, which centres it.
     row->addStretch(1);
@@ -36,12 +38,15 @@ QMargins SettingsDocumentLayout::marginsFor(int windowWidth) {
     return windowWidth >= kWideWindow ? QMargins(40, 32, 40, 56) : QMargins(20, 20, 20, 36);
 }
 
-QMargins SettingsDocumentLayout::currentMargins() const { return m_pageLayout->contentsMargins(); }
+QMargins SettingsDocumentLayout::currentMargins() const {
+    return m_pageLayout->contentsMargins();
+}
 
 void SettingsDocumentLayout::relayout() {
     const int windowWidth = window() ? window()->width() : width();
     const QMargins margins = marginsFor(windowWidth);
-    if (m_pageLayout->contentsMargins() != margins) m_pageLayout->setContentsMargins(margins);
+    if (m_pageLayout->contentsMargins() != margins)
+        m_pageLayout->setContentsMargins(margins);
 }
 
 void SettingsDocumentLayout::resizeEvent(QResizeEvent* event) {

@@ -70,9 +70,8 @@ void SettingsNavigationTile::restyle() {
         m_chevron->setPixmap(FontIcon::pixmap(u"chevron_right", kChevronSize, muted, dpr));
     m_title->setFont(kitFont(KitTextRole::bodyMedium, font()));
     m_subtitle->setFont(kitFont(KitTextRole::bodySmall, font()));
-    QPalette sub = m_subtitle->palette();
-    sub.setColor(QPalette::WindowText, muted);
-    m_subtitle->setPalette(sub);
+    // Through a style sheet: the application's own sheet colours labels.
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
 }
 
 void SettingsNavigationTile::activate() {

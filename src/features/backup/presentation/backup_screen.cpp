@@ -284,9 +284,12 @@ void BackupScreen::restyle() {
     const bool hidden = m_password->echoMode() == QLineEdit::Password;
     m_eye->setIcon(QIcon(
         FontIcon::pixmap(hidden ? u"visibility" : u"visibility_off", 20, scheme.onSurfaceVariant(), dpr)));
-    QPalette errorPalette = m_passwordError->palette();
-    errorPalette.setColor(QPalette::WindowText, scheme.error);
-    m_passwordError->setPalette(errorPalette);
+    // The application's style sheet colours labels, so colours go there too.
+    m_passwordError->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
+    for (QLabel* muted : {m_rememberLine, m_includeTrashLine, m_intervalNote}) {
+        muted->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant().name()));
+        muted->setFont(kitFont(KitTextRole::bodySmall, font()));
+    }
     // The application's style sheet sets label fonts, so weight goes there too.
     for (QLabel* heading : {m_locationHeading, m_knownHeading})
         heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
@@ -302,12 +305,6 @@ void BackupScreen::restyle() {
     m_saveMode->parentWidget()->setStyleSheet(segment.arg(
         scheme.outline.name(), scheme.onSurface.name(), scheme.primaryContainer.name(),
         scheme.onPrimaryContainer.name(), withOpacity(scheme.onSurface, 0.38).name(QColor::HexArgb)));
-    for (QLabel* muted : {m_rememberLine, m_includeTrashLine, m_intervalNote}) {
-        QPalette p = muted->palette();
-        p.setColor(QPalette::WindowText, scheme.onSurfaceVariant());
-        muted->setPalette(p);
-        muted->setFont(kitFont(KitTextRole::bodySmall, font()));
-    }
 }
 
 void BackupScreen::changeEvent(QEvent* event) {
