@@ -2,6 +2,7 @@
 #include "core/entry/entries_repository_fixture.h"
 #include "features/capture/data/attachment_storage.h"
 #include "features/sync/data/sync_merge_service.h"
+#include "features/sync/domain/entry_catalog.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,6 +175,82 @@ TEST_F(SyncMergeCollectTest, libraryCountsOfRootsAndRevisions) {
     EXPECT_EQ(withRevisions.total(), 13);
     EXPECT_EQ(withRevisions.notes, 11);
     EXPECT_EQ(withRevisions.revisionCopies(), 2);
+}
+
+// ---- Plan pushes ----
+
+class SyncMergePlanPushTest : public SyncMergeCollectTest {
+protected:
+    BackupBundle push(const QSet<QString>& fingerprints) {
+        return syncWait(service->collectBundle(fingerprints, true, true));
+    }
+    // Every row's own fingerprint, by id.
+    QHash<std::int64_t, QString> rowFingerprints() {
+        const auto raw = syncWait(entries->getAllRawEntriesWithTags());
+        const auto attachments = syncWait(entries->listAllAttachments());
+        return canonicalEntryFingerprints(raw, groupAttachmentsByEntryId(attachments));
+    }
+    // The catalog's fingerprint of each display row, by root id.
+    QHash<std::int64_t, QString> catalogFingerprints() {
+        const auto display = syncWait(entries->getAllEntriesWithTags());
+        const auto attachments = syncWait(entries->listAllAttachments());
+        return canonicalEntryFingerprints(display, groupAttachmentsByEntryId(attachments));
+    }
+    bool warned(const QString& text) {
+        const auto log = AppLogBuffer::instance().entries();
+        return std::any_of(log.begin(), log.end(), [&](const AppLogEntry& e) {
+            return e.tag == "Sync" && e.level == LogLevel::warn && e.line.contains(text);
+        });
+    }
+};
+
+TEST_F(SyncMergePlanPushTest, nothingPlannedOrNothingMatchedGivesAnEmptyBundle) {
+    addRoot("kept");
+    const BackupBundle none = push({});
+    EXPECT_TRUE(none.entries.empty() && none.tags.empty() && none.attachments.empty() &&
+                none.entryProofs.empty());
+    EXPECT_FALSE(warned("planPushOnly: forced fingerprint(s) matched no DB rows"));
+
+    const QString unknown =
+        QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+    EXPECT_TRUE(push({unknown, "short"}).entries.empty());
+    EXPECT_TRUE(warned("planPushOnly: forced fingerprint(s) matched no DB rows: 0123456789ab…, short"));
+}
+
+TEST_F(SyncMergePlanPushTest, aPlannedNoteTravelsWithItsBytesSmallestFirst) {
+    const auto big = addRoot(QString(400, 'b'), {"WORK"});
+    const auto small = addRoot("small", {"WORK"});
+    const auto other = addRoot("not planned");
+    storeFile("b.txt", "big bytes");
+    plantAttachment(big, "b.txt", "b.txt", "document");
+    storeFile("o.txt", "other bytes");
+    plantAttachment(other, "o.txt", "o.txt", "document");
+    const auto catalog = catalogFingerprints();
+
+    const BackupBundle bundle = push({catalog.value(big), catalog.value(small)});
+    EXPECT_EQ(entryIds(bundle), (std::vector<std::int64_t>{small, big}));
+    ASSERT_EQ(bundle.attachments.size(), 1u);
+    EXPECT_EQ(bundle.attachments[0].decodedData(), QByteArray("big bytes"));
+}
+
+TEST_F(SyncMergePlanPushTest, aForcedRevisionBringsItsRootWhoseFilesStayHome) {
+    const auto root = addRoot("root");
+    const auto rev = revision(root, "revised", {});
+    storeFile("r.txt", "root bytes");
+    plantAttachment(root, "r.txt", "r.txt", "document");
+    const QString revisionFingerprint = rowFingerprints().value(rev);
+
+    const BackupBundle bundle = push({revisionFingerprint});
+    std::vector<std::int64_t> ids = entryIds(bundle);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{root, rev}));
+    ASSERT_EQ(bundle.attachments.size(), 1u);
+    EXPECT_FALSE(bundle.attachments[0].dataBase64.has_value());
+
+    // The root's own fingerprint forced as well: its files carry their bytes.
+    const BackupBundle both = push({revisionFingerprint, rowFingerprints().value(root)});
+    ASSERT_EQ(both.attachments.size(), 1u);
+    EXPECT_EQ(both.attachments[0].decodedData(), QByteArray("root bytes"));
 }
 
 } // namespace

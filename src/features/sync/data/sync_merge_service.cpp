@@ -11,7 +11,9 @@
 #include "core/tags/tag_utils.h"
 #include "features/capture/data/attachment_storage.h"
 #include "features/sync/data/merge_bundle_mutex.h"
+#include "features/sync/data/sync_entry_size_estimator.h"
 #include "features/sync/data/sync_merge_entry_phase.h"
+#include "features/sync/domain/entry_catalog.h"
 #include "features/sync/domain/sync_cancelled.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/json_format_exception.h"
@@ -130,9 +132,18 @@ QCoro::Task<QSet<std::int64_t>> SyncMergeService::exportSelectedEntryIds(bool in
     selected.reserve(qsizetype(rows.size()));
     for (const Entry& row : rows)
         selected.insert(row.id);
-    if (includeTrashedEntries)
-        co_return selected;
+    auto filtering = exportSelectedEntryIds(includeTrashedEntries, std::move(selected));
+    QSet<std::int64_t> kept = co_await std::move(filtering);
+    co_return kept;
+}
 
+QCoro::Task<QSet<std::int64_t>> SyncMergeService::exportSelectedEntryIds(bool includeTrashedEntries,
+                                                                         QSet<std::int64_t> selectedIds) {
+    if (includeTrashedEntries)
+        co_return selectedIds;
+    auto job = [](SqlConnection& c) { return EntryStoreStatements(c).allEntryRows(); };
+    auto rowsTask = m_db->run(std::move(job));
+    const std::vector<Entry> rows = co_await std::move(rowsTask);
     // A display row carries the tags of the root's newest revision: what the
     // user sees in the trash. Leaving such a root out also leaves out its
     // revisions, so no trashed note travels as a revision without its root.
@@ -146,12 +157,20 @@ QCoro::Task<QSet<std::int64_t>> SyncMergeService::exportSelectedEntryIds(bool in
     for (const Entry& row : rows) {
         const std::int64_t root = row.derivedFromEntryId.value_or(row.id);
         if (trashedRoots.contains(root))
-            selected.remove(row.id);
+            selectedIds.remove(row.id);
     }
-    co_return selected;
+    co_return selectedIds;
 }
 
 QCoro::Task<BackupBundle> SyncMergeService::collectFullBundle(bool includeTrashedEntries) {
+    auto collecting = collectBundle(std::nullopt, includeTrashedEntries, false);
+    BackupBundle bundle = co_await std::move(collecting);
+    co_return bundle;
+}
+
+QCoro::Task<BackupBundle>
+SyncMergeService::collectBundle(std::optional<QSet<QString>> forceIncludeFingerprints,
+                                bool includeTrashedEntries, bool planPushOnly) {
     using namespace sync_merge_collect;
     BackupBundle bundle;
     bundle.formatVersion = 1;
@@ -169,12 +188,92 @@ QCoro::Task<BackupBundle> SyncMergeService::collectFullBundle(bool includeTrashe
     };
     auto readTask = m_db->run(std::move(readJob));
     const CollectedTables tables = co_await std::move(readTask);
-    auto selectionTask = exportSelectedEntryIds(includeTrashedEntries);
-    const QSet<std::int64_t> selected = co_await std::move(selectionTask);
+    const AttachmentsByEntryId attachmentsByEntry = groupAttachmentsByEntryId(tables.attachments);
+
+    // Fingerprints only when the plan or forced fingerprints need them.
+    const QSet<QString> forced = forceIncludeFingerprints.value_or(QSet<QString>());
+    const bool needFingerprints = planPushOnly || !forced.isEmpty();
+    QHash<std::int64_t, QString> fingerprintById;
+    QSet<std::int64_t> planIds;
+    if (needFingerprints) {
+        auto rawJob = [](SqlConnection& c) { return EntryStoreStatements(c).rawEntriesWithTags(); };
+        auto rawTask = m_db->run(std::move(rawJob));
+        const std::vector<EntryWithTags> raw = co_await std::move(rawTask);
+        auto displayTask = m_entries->getAllEntriesWithTags();
+        const EntryList display = co_await std::move(displayTask);
+        // Fingerprints and catalog are pure work over the rows: off the interface thread.
+        QFuture<std::pair<QHash<std::int64_t, QString>, std::vector<std::int64_t>>> computing =
+            QtConcurrent::run([raw, display, attachmentsByEntry, entries = tables.entries, forced] {
+                QHash<std::int64_t, QString> byId = canonicalEntryFingerprints(raw, attachmentsByEntry);
+                const EntryCatalog catalog = buildCanonicalEntryCatalog(display, attachmentsByEntry);
+                OrderedStringSet wanted;
+                QStringList sorted(forced.begin(), forced.end());
+                sorted.sort();
+                for (const QString& fp : sorted)
+                    wanted.insert(fp);
+                return std::make_pair(std::move(byId), resolvePlanPushEntryIds(entries, catalog, wanted));
+            });
+        auto computed = co_await computing;
+        fingerprintById = std::move(computed.first);
+        for (const std::int64_t id : computed.second)
+            planIds.insert(id);
+    }
+
+    // The selection: everything, or (for a plan push) the forced rows and
+    // their roots, joined with the plan's rows.
+    QSet<std::int64_t> selection;
+    if (!planPushOnly) {
+        for (const Entry& row : tables.entries)
+            selection.insert(row.id);
+    }
+    if (!forced.isEmpty() && needFingerprints) {
+        for (const Entry& row : tables.entries) {
+            if (forced.contains(fingerprintById.value(row.id)))
+                selection.insert(row.id);
+        }
+    }
+    if (planPushOnly) {
+        QHash<std::int64_t, const Entry*> byId;
+        for (const Entry& row : tables.entries)
+            byId.insert(row.id, &row);
+        const QSet<std::int64_t> chosen = selection;
+        for (const std::int64_t id : chosen) {
+            const Entry* row = byId.value(id);
+            if (row && row->derivedFromEntryId)
+                selection.insert(*row->derivedFromEntryId);
+        }
+    }
+    if (needFingerprints)
+        selection.unite(planIds);
+    if (planPushOnly && selection.isEmpty() && !forced.isEmpty()) {
+        QStringList shortened;
+        QStringList sortedForced(forced.begin(), forced.end());
+        sortedForced.sort();
+        for (const QString& fp : sortedForced)
+            shortened << (fp.size() > 12 ? fp.left(12) + QStringLiteral("…") : fp);
+        VelkarisLog::w(kSyncLogTag,
+                       QStringLiteral("planPushOnly: forced fingerprint(s) matched no DB rows: ") +
+                           shortened.join(QStringLiteral(", ")));
+    }
+    auto filtering = exportSelectedEntryIds(includeTrashedEntries, std::move(selection));
+    const QSet<std::int64_t> selected = co_await std::move(filtering);
 
     for (const Entry& row : tables.entries) {
         if (selected.contains(row.id))
             bundle.entries.push_back(toBackupEntry(row));
+    }
+    if (planPushOnly) {
+        // Smallest first, by the estimate the chunking uses.
+        QHash<std::int64_t, std::int64_t> estimate;
+        for (const Entry& row : tables.entries) {
+            if (selected.contains(row.id))
+                estimate.insert(row.id, SyncEntrySizeEstimator::estimateEntryExportBytes(
+                                            row, attachmentsByEntry.value(row.id)));
+        }
+        std::stable_sort(bundle.entries.begin(), bundle.entries.end(),
+                         [&](const BackupEntry& a, const BackupEntry& b) {
+                             return estimate.value(a.id) < estimate.value(b.id);
+                         });
     }
     QSet<std::int64_t> linkedTags;
     for (const EntryTag& link : tables.links) {
@@ -207,6 +306,15 @@ QCoro::Task<BackupBundle> SyncMergeService::collectFullBundle(bool includeTrashe
             seenPictures.insert(key);
         }
         BackupAttachment attachment = toBackupAttachment(row);
+        // A plan push carries bytes only for the rows the peers asked for.
+        const bool withBytes = !planPushOnly || planIds.contains(row.entryId) ||
+                               forced.contains(fingerprintById.value(row.entryId));
+        if (!withBytes) {
+            bundle.attachments.push_back(std::move(attachment));
+            if (++appended % 2 == 0)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            continue;
+        }
         const QString path = m_attachments->resolve(row.relativePath);
         QFuture<AttachmentFileRead> reading = QtConcurrent::run([path] { return readAttachmentFile(path); });
         const AttachmentFileRead read = co_await reading;
@@ -243,8 +351,9 @@ QCoro::Task<BackupEntryCounts> SyncMergeService::countEntryCounts(bool includeTr
     BackupEntryCounts counts = BackupEntryCounts::fromTaggedRows(rows);
     auto displayTask = m_entries->getAllEntriesWithTags();
     const EntryList display = co_await std::move(displayTask);
-    counts.notes = int(std::count_if(display.begin(), display.end(),
-                                     [](const EntryWithTags& row) { return !SystemTags::isSystemEntry(row.tags); }));
+    counts.notes = int(std::count_if(display.begin(), display.end(), [](const EntryWithTags& row) {
+        return !SystemTags::isSystemEntry(row.tags);
+    }));
     co_return counts;
 }
 
@@ -256,7 +365,8 @@ constexpr int kEntryCadenceInteractive = 15;
 constexpr int kAttachmentCadenceInteractive = 10;
 constexpr int kCadenceBackground = 2;
 
-void report(const SyncMergeService::ProgressCallback& onProgress, MergeBundlePhase phase, int done, int total) {
+void report(const SyncMergeService::ProgressCallback& onProgress, MergeBundlePhase phase, int done,
+            int total) {
     if (onProgress)
         onProgress(MergeBundleProgress{phase, done, total});
 }
@@ -264,7 +374,8 @@ void report(const SyncMergeService::ProgressCallback& onProgress, MergeBundlePha
 } // namespace sync_merge_apply
 
 QCoro::Task<BackupImportResult> SyncMergeService::mergeBundle(BackupBundle bundle, MergePolicy policy,
-                                                              ProgressCallback onProgress, CancelTest shouldCancel,
+                                                              ProgressCallback onProgress,
+                                                              CancelTest shouldCancel,
                                                               UiYieldPriority yieldPriority) {
     using namespace sync_merge_apply;
     auto locking = MergeBundleMutex::instance().lock(shouldCancel);
@@ -293,7 +404,9 @@ QCoro::Task<BackupImportResult> SyncMergeService::mergeBundle(BackupBundle bundl
         const int last = std::min(total, (next / cadence + 1) * cadence - 1);
         for (int i = next + 1; i <= last; ++i)
             report(onProgress, MergeBundlePhase::entries, i, total);
-        auto batchJob = [phase, from = next - 1, to = last](SqlConnection& c) { phase->applyRange(c, from, to); };
+        auto batchJob = [phase, from = next - 1, to = last](SqlConnection& c) {
+            phase->applyRange(c, from, to);
+        };
         auto batch = m_db->transaction(std::move(batchJob));
         co_await std::move(batch);
         for (const QString& line : phase->takeDebugLines())
@@ -324,7 +437,8 @@ QCoro::Task<BackupImportResult> SyncMergeService::mergeBundle(BackupBundle bundl
 
 QCoro::Task<int> SyncMergeService::mergeAttachments(std::shared_ptr<const BackupBundle> bundle,
                                                     QHash<std::int64_t, std::int64_t> idMap,
-                                                    ProgressCallback onProgress, UiYieldPriority yieldPriority) {
+                                                    ProgressCallback onProgress,
+                                                    UiYieldPriority yieldPriority) {
     using namespace sync_merge_apply;
     const int total = int(bundle->attachments.size());
     const int cadence =
@@ -342,10 +456,11 @@ QCoro::Task<int> SyncMergeService::mergeAttachments(std::shared_ptr<const Backup
         const std::int64_t localId = *mapped;
         if (!attachment.dataBase64) {
             if (attachment.sizeBytes >= 1) {
-                VelkarisLog::w(sync_merge_collect::kSyncLogTag,
-                               QStringLiteral("skipping attachment without bytes: %1 (%2 bytes) entry remote=%3")
-                                   .arg(attachment.fileName, QString::number(attachment.sizeBytes),
-                                        QString::number(attachment.entryId)));
+                VelkarisLog::w(
+                    sync_merge_collect::kSyncLogTag,
+                    QStringLiteral("skipping attachment without bytes: %1 (%2 bytes) entry remote=%3")
+                        .arg(attachment.fileName, QString::number(attachment.sizeBytes),
+                             QString::number(attachment.entryId)));
             }
             continue;
         }
@@ -363,13 +478,15 @@ QCoro::Task<int> SyncMergeService::mergeAttachments(std::shared_ptr<const Backup
             });
         std::optional<QByteArray> bytes = co_await decoding;
         if (!bytes)
-            throw JsonFormatException("attachment \"" + attachment.fileName.toStdString() + "\" is not base64");
+            throw JsonFormatException("attachment \"" + attachment.fileName.toStdString() +
+                                      "\" is not base64");
         // The stored file gets a new name of the storage's own; the sender's
         // relative path is never used.
-        auto storing = m_attachments->importBytes(std::move(*bytes), attachment.fileName, attachment.mimeType);
+        auto storing =
+            m_attachments->importBytes(std::move(*bytes), attachment.fileName, attachment.mimeType);
         const StoredFile stored = co_await std::move(storing);
-        auto inserting = m_entries->insertAttachment(localId, attachment.fileName, stored.kind, stored.mimeType,
-                                                     stored.relativePath, stored.sizeBytes);
+        auto inserting = m_entries->insertAttachment(localId, attachment.fileName, stored.kind,
+                                                     stored.mimeType, stored.relativePath, stored.sizeBytes);
         co_await std::move(inserting);
         ++imported;
     }
@@ -418,17 +535,23 @@ QCoro::Task<int> SyncMergeService::mergeProofs(std::shared_ptr<const BackupBundl
             // reconciliation the merge asks for.
             const QString status =
                 proof.status == QLatin1String("confirmed") ? QStringLiteral("pending") : proof.status;
-            const auto optionalInt = [](const std::optional<std::int64_t>& v) { return v ? SqlValue(*v) : SqlValue(); };
-            const auto optionalText = [](const std::optional<QString>& v) { return v ? SqlValue(*v) : SqlValue(); };
-            c.execute(QStringLiteral("INSERT INTO entry_proofs (entry_id, content_hash, binding_hash, canonical_version, "
-                                     "chain_proof_id, submitter_address, chain_id, user_op_hash, tx_hash, "
-                                     "registered_at, verified_at, status, created_at) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?)"),
-                      {localId, proof.contentHash, proof.bindingHash, proof.canonicalVersion,
-                       optionalInt(proof.chainProofId), proof.submitterAddress, optionalInt(proof.chainId),
-                       optionalText(proof.userOpHash), optionalText(proof.txHash),
-                       proof.registeredAt ? SqlValue(proof.registeredAt->seconds()) : SqlValue(), status,
-                       proof.createdAt.seconds()});
+            const auto optionalInt = [](const std::optional<std::int64_t>& v) {
+                return v ? SqlValue(*v) : SqlValue();
+            };
+            const auto optionalText = [](const std::optional<QString>& v) {
+                return v ? SqlValue(*v) : SqlValue();
+            };
+            c.execute(
+                QStringLiteral(
+                    "INSERT INTO entry_proofs (entry_id, content_hash, binding_hash, canonical_version, "
+                    "chain_proof_id, submitter_address, chain_id, user_op_hash, tx_hash, "
+                    "registered_at, verified_at, status, created_at) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?)"),
+                {localId, proof.contentHash, proof.bindingHash, proof.canonicalVersion,
+                 optionalInt(proof.chainProofId), proof.submitterAddress, optionalInt(proof.chainId),
+                 optionalText(proof.userOpHash), optionalText(proof.txHash),
+                 proof.registeredAt ? SqlValue(proof.registeredAt->seconds()) : SqlValue(), status,
+                 proof.createdAt.seconds()});
             ++added;
         }
         return added;

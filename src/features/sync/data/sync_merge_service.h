@@ -12,18 +12,18 @@
 // and writes the entries between two of its pauses as one transaction, so a
 // failure rolls back only that batch and merging the same bundle again is safe.
 
-#include "features/backup/domain/backup_bundle.h"
-#include "features/backup/domain/backup_entry_counts.h"
 #include "core/database/database_provider.h"
 #include "core/di/provider_container.h"
 #include "core/entry/entries_repository.h"
 #include "core/tasks/ui_yield.h"
+#include "features/backup/domain/backup_bundle.h"
+#include "features/backup/domain/backup_entry_counts.h"
 #include "features/capture/data/attachment_storage.h"
 #include "features/proof/data/proof_reconciliation_auto_runner.h"
-#include "features/topics/data/topics_sync_entry_service.h"
 #include "features/sync/domain/backup_import_result.h"
 #include "features/sync/domain/merge_bundle_progress.h"
 #include "features/sync/domain/merge_policy.h"
+#include "features/topics/data/topics_sync_entry_service.h"
 #include "features/topics/domain/topics_sync_payload.h"
 
 #include <QCoreApplication>
@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velkaris {
 
@@ -52,11 +53,18 @@ public:
 
     SyncMergeService(std::shared_ptr<DbWorker> database, std::shared_ptr<EntriesRepository> entries,
                      std::shared_ptr<AttachmentStorage> attachments, std::function<void()> onProofsImported,
-                     std::shared_ptr<Clock> clock, QString appVersion, TopicsPayloadSink applyTopicsPayload = {});
+                     std::shared_ptr<Clock> clock, QString appVersion,
+                     TopicsPayloadSink applyTopicsPayload = {});
 
-    // Every row of the library, roots and revisions, with each attachment's
-    // bytes. Without trashed entries, roots whose display row is trashed are
+    // Every row of the library (or, with `planPushOnly`, the rows the plan's
+    // push fingerprints resolve to, the rows whose own fingerprint is forced,
+    // and their roots), each attachment's bytes where the row must carry
+    // them. Without trashed entries, roots whose display row is trashed are
     // left out together with their revisions, links, attachments and proofs.
+    QCoro::Task<BackupBundle>
+    collectBundle(std::optional<QSet<QString>> forceIncludeFingerprints = std::nullopt,
+                  bool includeTrashedEntries = true, bool planPushOnly = false);
+    // The whole library: collectBundle with only the trash choice.
     QCoro::Task<BackupBundle> collectFullBundle(bool includeTrashedEntries = true);
 
     // The counts a backup with the same choice would hold; `notes` is the
@@ -69,7 +77,8 @@ public:
     // proofs arrived and the revision compaction. Throws SyncCancelled at a
     // pause, also while waiting for another merge to end.
     QCoro::Task<BackupImportResult> mergeBundle(BackupBundle bundle, MergePolicy policy = MergePolicy::sync,
-                                                ProgressCallback onProgress = {}, CancelTest shouldCancel = {},
+                                                ProgressCallback onProgress = {},
+                                                CancelTest shouldCancel = {},
                                                 UiYieldPriority yieldPriority = UiYieldPriority::interactive);
 
 private:
@@ -79,11 +88,14 @@ private:
                                       UiYieldPriority yieldPriority);
     QCoro::Task<bool> attachmentAlreadyExists(std::int64_t localEntryId, const BackupAttachment& attachment);
     // Proofs whose entry was mapped, one per entry and content hash.
-    QCoro::Task<int> mergeProofs(std::shared_ptr<const BackupBundle> bundle, QHash<std::int64_t, std::int64_t> idMap,
-                                 ProgressCallback onProgress);
+    QCoro::Task<int> mergeProofs(std::shared_ptr<const BackupBundle> bundle,
+                                 QHash<std::int64_t, std::int64_t> idMap, ProgressCallback onProgress);
 
     // Every entry id, minus (without trash) the trashed roots and their revisions.
     QCoro::Task<QSet<std::int64_t>> exportSelectedEntryIds(bool includeTrashedEntries);
+    // The same filter over a given selection.
+    QCoro::Task<QSet<std::int64_t>> exportSelectedEntryIds(bool includeTrashedEntries,
+                                                           QSet<std::int64_t> selectedIds);
 
     std::shared_ptr<DbWorker> m_db;
     std::shared_ptr<EntriesRepository> m_entries;
@@ -98,11 +110,13 @@ private:
 // topics payload goes into the topic tables.
 inline const Provider<SyncMergeService> syncMergeServiceProvider{
     "syncMergeServiceProvider", [](Ref& ref) {
-        std::shared_ptr<ProofReconciliationAutoRunner> runner = ref.watch(proofReconciliationAutoRunnerProvider);
+        std::shared_ptr<ProofReconciliationAutoRunner> runner =
+            ref.watch(proofReconciliationAutoRunnerProvider);
         std::shared_ptr<TopicsSyncEntryService> topics = ref.watch(topicsSyncEntryServiceProvider);
         return std::make_shared<SyncMergeService>(
-            ref.watch(databaseProvider), ref.watch(entriesRepositoryProvider), ref.watch(attachmentStorageProvider),
-            [runner] { runner->requestSoon(); }, ref.watch(clockProvider), QCoreApplication::applicationVersion(),
+            ref.watch(databaseProvider), ref.watch(entriesRepositoryProvider),
+            ref.watch(attachmentStorageProvider), [runner] { runner->requestSoon(); },
+            ref.watch(clockProvider), QCoreApplication::applicationVersion(),
             [topics](TopicsSyncPayload payload) { return topics->applyPayload(std::move(payload)); });
     }};
 
