@@ -61,6 +61,21 @@ QString EntryDateLabels::usShortDateTime(const QDateTime& value) {
     return formatDate(us, local.date(), kAbbreviatedDate) + QLatin1Char(' ') + local.toString(QStringLiteral("HH:mm"));
 }
 
+QString EntryDateLabels::formatDateTime(const QLocale& locale, const QDateTime& value, const char* skeleton) {
+    const icu::SimpleDateFormat* format = entryDateSkeletonFormat(locale, skeleton);
+    if (format == nullptr || !value.isValid())
+        return locale.toString(value, QLocale::ShortFormat);
+    // The wall-clock fields as if they were UTC, formatted in UTC: the date
+    // and time come out as the value shows them.
+    const QDate date = value.date();
+    const QTime time = value.time();
+    const double millis = static_cast<double>(QDate(1970, 1, 1).daysTo(date)) * 86400000.0 +
+                          static_cast<double>(time.msecsSinceStartOfDay());
+    icu::UnicodeString text;
+    format->format(millis, text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
 QString EntryDateLabels::sectionLabel(const QLocale& locale, const QDateTime& value, const QDateTime& now) {
     const QDate day = value.toLocalTime().date();
     const qint64 daysAgo = day.daysTo(now.toLocalTime().date());

@@ -28,6 +28,10 @@ public:
 
     // `date` written by the locale's best pattern for `skeleton`.
     static QString formatDate(const QLocale& locale, const QDate& date, const char* skeleton);
+    // The wall-clock date and time of `value` (taken in its own time zone)
+    // written by the locale's best pattern for `skeleton` ("jm": hour and
+    // minute in the locale's 12- or 24-hour habit).
+    static QString formatDateTime(const QLocale& locale, const QDateTime& value, const char* skeleton);
     // `date` with year, full month name and day in the locale's own order.
     static QString longDate(const QLocale& locale, const QDate& date);
     // The local date and time of `value` as US English writes it, whatever the
