@@ -15,6 +15,7 @@
 #include "features/birthdays/data/birthday_providers.h"
 #include "features/birthdays/presentation/birthday_entry_body.h"
 #include "features/capture/data/attachment_storage.h"
+#include "features/capture/data/entry_share_repository.h"
 #include "features/capture/data/private_session_unlock_notifier.h"
 #include "features/capture/presentation/attachment_box.h"
 #include "features/capture/presentation/attachment_service.h"
@@ -365,8 +366,7 @@ void EntryViewScreen::refreshAppBar() {
     m_trashAction->setToolTip(trashTip);
     m_trashAction->setAccessibleName(trashTip);
 
-    // Sharing out is wired in next; until then the action stays hidden.
-    m_shareAction->setVisible(false && loaded);
+    m_shareAction->setVisible(loaded);
     m_shareAction->setEnabled(!m_sharing);
     m_shareAction->setIcon(FontIcon::icon(QStringLiteral("share"), s.onSurface));
 
@@ -692,8 +692,11 @@ QCoro::Task<> EntryViewScreen::loadAttachmentsFor(std::int64_t entryId) {
     QHash<std::int64_t, QString> files;
     for (const Attachment& row : rows)
         files.insert(row.id, storage->resolve(row.relativePath));
-    std::vector<EntryShareRecord> records;
-    // The share log arrives with sharing out; until then an entry has no records.
+    std::shared_ptr<EntryShareRepository> shares = m_container.read(entryShareRepositoryProvider);
+    auto sharesReading = shares->listForEntry(entryId);
+    std::vector<EntryShareRecord> records = co_await std::move(sharesReading);
+    if (!self)
+        co_return;
     m_attachments = std::move(rows);
     m_attachmentFiles = std::move(files);
     m_shareRecords = std::move(records);

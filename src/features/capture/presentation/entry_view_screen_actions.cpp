@@ -6,19 +6,22 @@
 #include "entry_view_screen.h"
 
 #include "core/debug/secret_redaction.h"
+#include "core/debug/velkaris_log.h"
 #include "core/entry/entries_repository.h"
 #include "core/router/app_router.h"
 #include "core/tags/tag_utils.h"
+#include "features/capture/data/entry_share_service.h"
 #include "features/capture/presentation/attachment_service.h"
 #include "features/capture/presentation/private_pin_dialog.h"
 #include "features/proof/data/proof_service.h"
 #include "features/proof/presentation/prove_entry_flow.h"
+#include "shared/utils/share_position_origin.h"
 #include "shared/widgets/app_snack_bar.h"
 #include "shared/widgets/confirm_action_dialog.h"
 #include "shared/widgets/dialog_result.h"
 
-#include <QApplication>
-#include <QTimer>
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace velkaris {
 
@@ -91,19 +94,55 @@ QCoro::Task<> EntryViewScreen::shareEntry() {
     // Held from the first press, so a second quick press starts nothing.
     m_sharing = true;
     refreshUi();
+    auto finish = [this] {
+        m_sharing = false;
+        refreshUi();
+    };
     if (isPrivate()) {
         const bool unlocked = co_await ensurePrivateUnlocked(this, m_container);
         if (!self)
             co_return;
         if (!unlocked || !m_shareAction) {
-            m_sharing = false;
-            refreshUi();
+            finish();
             co_return;
         }
     }
-    AppSnackBar::show(this, tr("Could not open the share sheet."));
-    m_sharing = false;
-    refreshUi();
+    // The sheet points at the share action (the window's middle when the
+    // action has no size).
+    const QRect anchor = sharePositionOriginFor(m_shareAction).toAlignedRect();
+    const EntryWithTags visible = *visibleEntry();
+    std::shared_ptr<EntryShareService> service = m_container.read(entryShareServiceProvider);
+    bool logged = false;
+    try {
+        auto sharing = service->shareEntry(visible, anchor, tr("Source"));
+        const EntryShareOutcome outcome = co_await std::move(sharing);
+        if (!self)
+            co_return;
+        logged = outcome.logged;
+        if (outcome.text) {
+            // Some targets ignore the file: the text is on the clipboard too.
+            QGuiApplication::clipboard()->setText(*outcome.text);
+            AppSnackBar::show(
+                this, tr("Text copied — paste in Slack or Mail with ⌘V if the share target stays empty."));
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        VelkarisLog::w(QStringLiteral("EntryView"), QStringLiteral("sharing failed"),
+                       std::current_exception());
+        AppSnackBar::show(this, tr("Could not open the share sheet."));
+    }
+    if (logged) {
+        try {
+            co_await loadAttachmentsFor(visibleEntryId());
+        } catch (...) {
+            VelkarisLog::w(QStringLiteral("EntryView"), QStringLiteral("reading the share history failed"),
+                           std::current_exception());
+        }
+        if (!self)
+            co_return;
+    }
+    finish();
 }
 
 QCoro::Task<bool> EntryViewScreen::confirm(const QString& title, const QString& text,

@@ -21,11 +21,13 @@
 #include "features/proof/presentation/entry_proof_panel.h"
 #include "features/todo/presentation/todo_checklist_row.h"
 #include "features/todo/presentation/todo_entry_checklist.h"
+#include "platform/share_sheet.h"
 #include "shared/widgets/confirm_action_dialog.h"
 #include "shared/widgets/markdown_content.h"
 #include "shared/widgets/url_preview_card.h"
 
 #include <QClipboard>
+#include <QCoroTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +56,25 @@ void dragAcross(QWidget* target, double fromX, double toX, int ms) {
     send(QEvent::MouseMove, QPointF(toX, 40), Qt::LeftButton, base + quint64(ms));
     send(QEvent::MouseButtonRelease, QPointF(toX, 40), Qt::NoButton, base + quint64(ms));
 }
+
+// Answers every share as told after a short while (the user picking a
+// target), and counts the sheets it opened.
+class SlowShareSheet : public ShareSheet {
+public:
+    QCoro::Task<> shareFile(QString, QString, QString, QString) override { co_return; }
+    QCoro::Task<ShareSheetAnswer> shareFiles(QString subject, QRect,
+                                             std::vector<ShareSheetFile> files) override {
+        ++opened;
+        subjects << subject;
+        fileCount = int(files.size());
+        co_await QCoro::sleepFor(std::chrono::milliseconds(80));
+        co_return answer;
+    }
+    ShareSheetAnswer answer{ShareSheetStatus::success, QStringLiteral("Mail")};
+    int opened = 0;
+    int fileCount = 0;
+    QStringList subjects;
+};
 
 } // namespace
 
@@ -388,6 +409,35 @@ TEST_F(EntryViewTest, AttachmentsShowAsTilesOfTheVisibleEntry) {
     EXPECT_NE(screen->attachmentTiles()[0]->shareButton(), nullptr);
     EXPECT_EQ(screen->attachmentsHeading()->text(), QStringLiteral("ATTACHMENTS"));
     EXPECT_TRUE(QFile::exists(screen->attachmentFiles().value(screen->attachments()[0].id)));
+}
+
+TEST_F(EntryViewTest, ShareOpensOneSheetCopiesTheTextAndGrowsTheHistory) {
+    auto sheet = std::make_shared<SlowShareSheet>();
+    m_container.overrideWithValue<ShareSheet>(shareSheetProvider, sheet);
+    const std::int64_t id = add(QStringLiteral("Body text"), {"IDEA"}, QStringLiteral("Shared note"));
+    EntryViewScreen* screen = open(id);
+    EXPECT_FALSE(screen->shareHistory()->isExpanded());
+    screen->shareAction()->click();
+    screen->shareAction()->click(); // a second quick press starts nothing
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSharing() && !screen->isLoading(); }));
+    EXPECT_EQ(sheet->opened, 1);
+    EXPECT_EQ(sheet->subjects, QStringList{QStringLiteral("Shared note")});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Shared note\n\nBody text\n\nTags: IDEA"));
+    EXPECT_EQ(notice(), QStringLiteral(
+                            "Text copied — paste in Slack or Mail with ⌘V if the share target stays empty."));
+    ASSERT_EQ(screen->shareRecords().size(), 1u);
+    EXPECT_EQ(screen->shareRecords()[0].destination, QStringLiteral("Mail"));
+    EXPECT_TRUE(screen->shareHistory()->isExpanded());
+    ASSERT_EQ(screen->shareHistory()->recordTexts().size(), 1);
+    EXPECT_TRUE(screen->shareHistory()->recordTexts()[0].startsWith(QStringLiteral("Mail · ")));
+
+    // Dismissed: nothing logged, the text still copied.
+    sheet->answer = {ShareSheetStatus::dismissed, QString()};
+    QGuiApplication::clipboard()->clear();
+    syncWait(screen->shareEntry());
+    EXPECT_EQ(sheet->opened, 2);
+    EXPECT_EQ(screen->shareRecords().size(), 1u);
+    EXPECT_FALSE(QGuiApplication::clipboard()->text().isEmpty());
 }
 
 TEST(EntryShareHistorySectionTest, RecordsReadAsTheAppWhenAndFiles) {
