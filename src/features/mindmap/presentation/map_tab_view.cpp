@@ -4,6 +4,7 @@
 
 #include "core/di/provider_watch.h"
 #include "core/settings/display_preferences.h"
+#include "features/home/presentation/tag_frequency_view.h"
 #include "features/interest_graph/presentation/interest_graph_view.h"
 #include "features/mindmap/data/map_representation_notifiers.h"
 #include "mindmap_view.h"
@@ -275,10 +276,7 @@ QWidget* MapTabView::createView(MapRepresentation r) {
     case MapRepresentation::interest:
         return new InterestGraphView(m_container, m_onOpenCloud, m_onOpenList);
     case MapRepresentation::tags: {
-        auto* placeholder = new QLabel(tr("The tag charts are not available yet."));
-        placeholder->setAlignment(Qt::AlignCenter);
-        placeholder->setWordWrap(true);
-        return new MapTagsRepresentation(placeholder, m_onOpenCloud, m_onOpenList);
+        return new MapTagsRepresentation(new TagFrequencyView(m_container), m_onOpenCloud, m_onOpenList);
     }
     default: {
         auto* placeholder = new QLabel(tr("This view is not available yet."));
