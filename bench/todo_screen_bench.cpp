@@ -114,6 +114,23 @@ void BM_TodoScreenRebuild(benchmark::State& state) {
     }
     report(state, "rebuild", worst, 16.0);
 }
+// Opening the screen: every card built with its rows, laid out and painted.
+// No limit is set for it; printed for reference.
+void BM_TodoScreenOpen(benchmark::State& state) {
+    TodoFixture f;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        TodoScreen screen(f.container);
+        screen.resize(1400, 900);
+        screen.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        screen.repaint();
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_TodoScreenOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 BENCHMARK(BM_TodoScreenRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // A tick on the first card: rows, chip and bar updated and the card

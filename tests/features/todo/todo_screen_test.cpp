@@ -389,6 +389,15 @@ TEST_F(TodoScreenTest, ACardTakesTheStoredContentOnceItsWriteHasLanded) {
     EXPECT_EQ(contentOf(id), "- [ ] a\n- [ ] b\n- [x] c") << "the next tick builds on the stored content";
 }
 
+TEST_F(TodoScreenTest, AWriteThatEndsAfterTheScreenClosedChangesNothing) {
+    const auto id = addTodo("- [ ] a");
+    open();
+    click(card(id)->rowFor(0));
+    m_screen.reset();
+    pumpEvents(TodoEntryCard::kFoldMs + 100);
+    EXPECT_EQ(contentOf(id), "- [x] a") << "the write itself is not cancelled";
+}
+
 TEST_F(TodoScreenTest, AFailedWriteRestoresTheRowsAndKeepsTheTypedTask) {
     const auto id = addTodo("- [ ] a\n- [ ] b");
     // A card over an entry that is deleted while it is shown.
