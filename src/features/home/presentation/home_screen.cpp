@@ -6,6 +6,7 @@
 #include "core/router/screen_registry.h"
 #include "features/home/data/home_filter_providers.h"
 #include "features/home/data/home_start_view_notifier.h"
+#include "features/home/presentation/background_task_status_label.h"
 #include "features/home/presentation/home_bottom_bar.h"
 #include "features/home/presentation/home_icons.h"
 #include "features/home/presentation/home_pill_button.h"
@@ -99,6 +100,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
     m_tabBar = new HomeViewSwitcher(m_view, go, Qt::Horizontal, false, false, this);
     m_tabBar->setObjectName(QStringLiteral("homeTabBar"));
     m_bottomBar = new HomeBottomBar(container, this);
+    m_floatingStatus = new BackgroundTaskStatusLabel(container, false, Qt::AlignRight, this);
+    connect(m_floatingStatus, &BackgroundTaskStatusLabel::contentChanged, this, [this] { applyLayout(); });
     m_reset = new HomePillButton(HomePillButton::Look::subdued, HomeIcons::pick({"filter_alt_off", "filter_list_off", "filter_list"}), 16, this);
     m_reset->setObjectName(QStringLiteral("resetFilter"));
     m_reset->setPadding(10, 8);
@@ -192,6 +195,13 @@ void HomeScreen::applyLayout() {
         m_pager->setGeometry(content);
         m_bottomBar->setGeometry(0, h - bar, w, bar);
         m_bottomBar->raise();
+    }
+    // The floating status line stands right above the bottom bar.
+    m_floatingStatus->setPlaced(!m_wide);
+    if (!m_wide) {
+        const int line = m_floatingStatus->sizeHint().height();
+        m_floatingStatus->setGeometry(0, h - bar - line, w, line);
+        m_floatingStatus->raise();
     }
     for (int i = 0; i < m_pager->count(); ++i) {
         if (auto* page = static_cast<hsd::HomePage*>(m_pager->page(i))) page->setBottomPadding(m_wide ? 0 : bar);

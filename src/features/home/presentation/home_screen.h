@@ -15,6 +15,7 @@
 
 namespace velkaris {
 
+class BackgroundTaskStatusLabel;
 class HomeBottomBar;
 class HomePillButton;
 class HomeSidebar;
@@ -67,6 +68,7 @@ private:
     QWidget* m_divider;
     HomeViewSwitcher* m_tabBar;
     HomeBottomBar* m_bottomBar;
+    BackgroundTaskStatusLabel* m_floatingStatus;
     HomePillButton* m_reset;
 };
 

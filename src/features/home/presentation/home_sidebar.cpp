@@ -6,6 +6,7 @@
 #include "core/router/app_router.h"
 #include "core/settings/app_version.h"
 #include "core/tasks/background_task_activity.h"
+#include "features/home/presentation/background_task_status_label.h"
 #include "features/home/presentation/home_icons.h"
 #include "features/home/presentation/home_pill_button.h"
 #include "features/home/presentation/home_view_switcher.h"
@@ -63,11 +64,13 @@ HomeSidebar::HomeSidebar(ProviderContainer& container, HomeView current, std::fu
     column->addWidget(m_switcher);
     column->addWidget(new home_sidebar_detail::ThinDivider(this));
 
-    // Shown only while an automatic backup or sync runs; the status label
-    // of those jobs comes with the app menu.
+    // Shown only while an automatic backup or sync runs: the jobs' status
+    // line, and the glow line under it.
     m_activity = new QWidget(this);
     auto* activity = new QVBoxLayout(m_activity);
     activity->setContentsMargins(0, 0, 0, 0);
+    activity->setSpacing(2);
+    activity->addWidget(new BackgroundTaskStatusLabel(container, true, Qt::AlignRight, m_activity));
     m_glow = new MenubarGlowLine(KitColorScheme::isDarkPalette(this), true, m_activity);
     activity->addWidget(m_glow);
     column->addWidget(m_activity);

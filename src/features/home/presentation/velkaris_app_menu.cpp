@@ -227,8 +227,8 @@ void VelkarisAppMenu::close() {
 
 void VelkarisAppMenu::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const bool dark = KitColorScheme::isDarkPalette(this);
-    p.fillRect(rect(), QColor(0, 0, 0, dark ? 89 : 56)); // 35 % and 22 % black
+    const bool dark = KitColorScheme::isDarkPalette(parentWidget());
+    p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, dark ? 0.35f : 0.22f));
 }
 
 void VelkarisAppMenu::mousePressEvent(QMouseEvent* event) {

@@ -25,12 +25,19 @@ void VelkarisAppMenuButton::retranslate() {
     // The usual tooltip of a button that opens a navigation menu.
     setToolTip(tr("Open navigation menu"));
     setAccessibleName(toolTip());
-    setIcon(FontIcon::icon(u"menu", KitColorScheme::of(this).onSurface));
+    // The bar under the button paints a translucent band, so its own palette
+    // says nothing of the theme: the window's does.
+    setIcon(FontIcon::icon(u"menu", KitColorScheme::of(window()).onSurface));
 }
 
 void VelkarisAppMenuButton::changeEvent(QEvent* event) {
     QToolButton::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) retranslate();
+}
+
+void VelkarisAppMenuButton::showEvent(QShowEvent* event) {
+    QToolButton::showEvent(event);
+    retranslate();
 }
 
 } // namespace velkaris

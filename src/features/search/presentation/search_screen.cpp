@@ -291,7 +291,7 @@ SearchScreen::SearchScreen(ProviderContainer& container, QWidget* parent) : QWid
     savedScroll->setWidgetResizable(true);
     savedScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     savedScroll->setFixedHeight(40);
-    savedScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    savedScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_savedRow = new QWidget;
     m_savedRow->setAutoFillBackground(false);
     savedScroll->viewport()->setAutoFillBackground(false);

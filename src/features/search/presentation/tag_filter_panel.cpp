@@ -59,6 +59,7 @@ TagFilterPanel::TagFilterPanel(OnChanged onChanged, QWidget* parent) : QWidget(p
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_list = new QWidget;
     m_list->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);

@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -92,7 +94,30 @@ TrashScreen::TrashScreen(ProviderContainer& container, QWidget* parent) : QWidge
 }
 
 QList<TrashEntryTile*> TrashScreen::tiles() const {
-    return m_listPage->findChildren<TrashEntryTile*>(QString(), Qt::FindDirectChildrenOnly);
+    QList<TrashEntryTile*> out;
+    for (int i = 1; i + 1 < m_rows->count(); ++i) {
+        if (auto* tile = qobject_cast<TrashEntryTile*>(m_rows->itemAt(i)->widget())) out << tile;
+    }
+    return out;
+}
+
+void TrashScreen::buildTiles(int count) {
+    const int end = std::min<int>(int(m_pending.size()), m_built + count);
+    for (; m_built < end; ++m_built) {
+        const bool dividerFollows = m_built + 1 < int(m_pending.size());
+        m_rows->insertWidget(m_built + 1, new TrashEntryTile(m_container, m_pending[size_t(m_built)], dividerFollows,
+                                                             m_listPage));
+    }
+    if (m_built >= int(m_pending.size())) return;
+    QPointer<TrashScreen> self(this);
+    const int generation = m_generation;
+    QTimer::singleShot(0, this, [self, generation] {
+        if (self && self->m_generation == generation) self->buildTiles(kLaterBatch);
+    });
+}
+
+void TrashScreen::finishBuilding() {
+    while (m_built < int(m_pending.size())) buildTiles(kLaterBatch);
 }
 
 QString TrashScreen::messageText() const { return m_message->text(); }
@@ -101,6 +126,10 @@ QString TrashScreen::noteText() const { return m_note->text(); }
 
 void TrashScreen::rebuild() {
     const AsyncValue<EntryList>& value = m_container.read(trashedEntriesProvider)->state();
+    // Batches still waiting belong to the list being replaced.
+    ++m_generation;
+    m_pending.clear();
+    m_built = 0;
     // The note and the trailing stretch stay; the tiles go.
     while (m_rows->count() > 2) {
         QLayoutItem* item = m_rows->takeAt(1);
@@ -129,11 +158,10 @@ void TrashScreen::rebuild() {
         return;
     }
     m_state = State::list;
-    m_listPage->setUpdatesEnabled(false);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        m_rows->insertWidget(int(i) + 1, new TrashEntryTile(m_container, rows[i], i + 1 < rows.size(), m_listPage));
-    }
-    m_listPage->setUpdatesEnabled(true);
+    // The rows that fill a window come at once, the rest a batch per turn of
+    // the event loop, so a long trash opens without a wait.
+    m_pending = rows;
+    buildTiles(kFirstBatch);
     m_stack->setCurrentIndex(2);
 }
 

@@ -5,6 +5,7 @@
 // good. There is no action that empties the whole trash.
 
 #include "core/di/provider_container.h"
+#include "core/entry/entries_repository.h"
 
 #include <QWidget>
 
@@ -26,7 +27,13 @@ public:
     explicit TrashScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
     State state() const { return m_state; }
+    // The rows a window shows are built at once, the others in batches.
+    static constexpr int kFirstBatch = 24;
+    static constexpr int kLaterBatch = 60;
+
     QList<TrashEntryTile*> tiles() const;
+    // Builds every row still waiting (tests, benchmarks).
+    void finishBuilding();
     QString messageText() const;
     QString noteText() const;
 
@@ -36,10 +43,14 @@ protected:
 
 private:
     void rebuild();
+    void buildTiles(int count);
     void retranslate();
 
     ProviderContainer& m_container;
     State m_state = State::loading;
+    EntryList m_pending;
+    int m_built = 0;
+    int m_generation = 0;
     BackAction* m_back;
     AppBarTitle* m_title;
     QStackedWidget* m_stack;
