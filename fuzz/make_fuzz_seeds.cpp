@@ -167,5 +167,27 @@ int main(int argc, char** argv) {
                                  "Anna Maria Muster\nanna@x.de\n\nTo unsubscribe click here\nAbmelden")});
 
     save(root, "html_entities", {QByteArray("&amp;lt; &#65;&#x42; &#X41; &nbsp;&euro;&#1114112; &rdquo;")});
+
+    // Server bytes: greeting, a FETCH with an envelope literal and the body
+    // literal, a SEARCH, statuses with response codes, a continuation.
+    save(root, "imap_response",
+         {QByteArray("* OK [CAPABILITY IMAP4rev1] ready\r\n* 2 FETCH (ENVELOPE (NIL {5}\r\nS\"u)b NIL) BODY[] {12}\r\n"
+                     "From: a\r\n\r\nB)\r\n* SEARCH 3 1 2\r\nV1 NO [AUTHENTICATIONFAILED] Authentication failed.\r\n"),
+          QByteArray("+ go ahead\r\n* 1 FETCH (FLAGS (\\Seen) BODY[] NIL)\r\nV2 OK done\r\n* BYE bye\r\n")});
+
+    // Whole messages: multipart alternative with HTML, an attached message,
+    // encoded words with an Authentication-Results header.
+    save(root, "email_mime",
+         {QByteArray("Message-ID: <a@x>\r\nFrom: Anna <anna@example.org>\r\nTo: b@x.org\r\nSubject: Hi\r\n"
+                     "Date: Fri, 01 Mar 2024 10:00:00 +0100\r\nContent-Type: multipart/alternative; boundary=b\r\n\r\n"
+                     "--b\r\nContent-Type: text/plain\r\n\r\nShort\r\n--b\r\nContent-Type: text/html\r\n\r\n"
+                     "<p>Dear Anna,</p><p>the long letter &amp; more<br>lines</p>\r\n--b--\r\n"),
+          QByteArray("Message-ID: <f@x>\r\nFrom: anna@example.org\r\nSubject: Fwd: x\r\n"
+                     "Content-Type: multipart/mixed; boundary=o\r\n\r\n--o\r\nContent-Type: message/rfc822\r\n\r\n"
+                     "Subject: inner\r\nFrom: c@x.org\r\n\r\nInner text\r\n--o--\r\n"),
+          QByteArray("Authentication-Results: mx.example.net; dkim=pass header.d=example.org; dmarc=pass\r\n"
+                     "Message-ID: <e@x>\r\nFrom: =?utf-8?q?J=C3=BCrgen?= <j@example.org>\r\n"
+                     "Subject: =?utf-8?b?R3LDvMOfZQ==?=\r\nContent-Type: text/plain; charset=iso-8859-1\r\n"
+                     "Content-Transfer-Encoding: quoted-printable\r\n\r\nSch=F6ne Gr=FC=DFe\r\n")});
     return 0;
 }

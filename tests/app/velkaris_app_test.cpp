@@ -54,9 +54,9 @@ struct RecordingRunner : Base {
 
 struct RecordingEmail : EmailAutoRunner {
     explicit RecordingEmail(Journal& j) : journal(j) {}
-    QCoro::Task<> tick(bool force) override {
+    QCoro::Task<std::optional<EmailSyncOutcome>> tick(bool force) override {
         journal.add(force ? "email forced" : "email tick");
-        co_return;
+        co_return std::nullopt;
     }
     void startForegroundTimer() override {
         EmailAutoRunner::startForegroundTimer();

@@ -23,9 +23,9 @@
 namespace velkaris::test {
 
 struct RecordingInbox : EmailAutoRunner {
-    QCoro::Task<> tick(bool force) override {
+    QCoro::Task<std::optional<EmailSyncOutcome>> tick(bool force) override {
         ticks << force;
-        co_return;
+        co_return std::nullopt;
     }
     QList<bool> ticks;
 };

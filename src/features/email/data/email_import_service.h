@@ -1,28 +1,52 @@
 #pragma once
 
-// What other screens ask of the e-mail import: closing a queued e-mail once
-// its capture has been saved. The inbox itself is not built yet, so there is
-// no pending list to remove from and the call does nothing.
+// Where fetched e-mails become entries or wait for approval. One inbox check
+// reads the settings and the password, fetches the whitelisted unseen
+// messages and either imports them at once or queues them; accepting and
+// dismissing a queued e-mail mark its message id processed, so that it is
+// never offered again.
+//
+// Automatic import trusts only what the receiving server vouched for: a mail
+// whose sender it did not authenticate joins the queue even then, since its
+// From line is only the message's own claim.
 
 #include "core/di/provider_container.h"
+#include "features/email/data/email_sync_outcome.h"
+#include "features/email/domain/pending_email_import.h"
 
 #include <QCoroTask>
 #include <QString>
+
+#include <cstdint>
 
 namespace velkaris {
 
 class EmailImportService {
 public:
+    // Without a container only subclasses (test doubles) are usable.
+    explicit EmailImportService(ProviderContainer* container = nullptr) : m_container(container) {}
     virtual ~EmailImportService() = default;
 
-    // Marks the message processed and removes it from the pending list.
-    virtual QCoro::Task<> dismissPending(QString messageId) {
-        Q_UNUSED(messageId);
-        co_return;
-    }
+    // One inbox check; its caller runs it as the background job "email-sync".
+    QCoro::Task<EmailSyncOutcome> syncInbox();
+    // Creates the entry as the background job "email-accept", marks the
+    // message processed and removes it from the queue; the new entry's id.
+    QCoro::Task<std::int64_t> acceptPending(PendingEmailImport record);
+    // Marks the message processed and removes it from the queue (no lock).
+    virtual QCoro::Task<> dismissPending(QString messageId);
+    // The entry alone: tags suggested for the mail and aligned with the
+    // collection's tags, the subject as title, metadata and source.
+    QCoro::Task<std::int64_t> createEntryFromPending(PendingEmailImport record);
+
+private:
+    ProviderContainer& container() const;
+    void markProcessed(const QString& messageId);
+    void removeFromPending(const QString& messageId);
+
+    ProviderContainer* m_container;
 };
 
 inline const Provider<EmailImportService> emailImportServiceProvider{
-    "emailImportServiceProvider", [](Ref&) { return std::make_shared<EmailImportService>(); }};
+    "emailImportServiceProvider", [](Ref& ref) { return std::make_shared<EmailImportService>(&ref.container()); }};
 
 } // namespace velkaris

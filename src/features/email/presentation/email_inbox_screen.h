@@ -1,0 +1,64 @@
+#pragma once
+
+// The approval list of e-mail import: every queued e-mail as a card that
+// becomes an entry at once, opens in the capture screen to be edited first,
+// or is dismissed; the refresh button checks the inbox now.
+
+#include "core/di/provider_container.h"
+#include "features/email/domain/pending_email_import.h"
+
+#include <QWidget>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velkaris {
+
+class AppBarTitle;
+class BackAction;
+class PendingEmailTile;
+
+class EmailInboxScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit EmailInboxScreen(ProviderContainer& container, QWidget* parent = nullptr);
+
+    QList<PendingEmailTile*> tiles() const;
+    bool showsEmptyText() const;
+    QString emptyText() const;
+    QToolButton* refreshButton() const { return m_refresh; }
+
+    // The card actions and the refresh button.
+    void createEntry(const PendingEmailImport& record);
+    void editFirst(const PendingEmailImport& record);
+    void dismiss(const QString& messageId);
+    void checkInbox();
+
+Q_SIGNALS:
+    // An awaited action (create, dismiss, check) has ended; tests wait for it.
+    void actionFinished();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuild();
+    void retranslate();
+    void paintRefreshIcon();
+
+    ProviderContainer& m_container;
+    BackAction* m_back;
+    AppBarTitle* m_title;
+    QToolButton* m_refresh;
+    QStackedWidget* m_stack;
+    QLabel* m_empty;
+    QScrollArea* m_scroll;
+    QWidget* m_listPage;
+    QVBoxLayout* m_rows;
+};
+
+} // namespace velkaris

@@ -1,0 +1,104 @@
+// Included by its plain name so that the translation scanner, which does not
+// know the source root, sees the class and its namespace.
+#include "pending_email_tile.h"
+
+#include "features/email/presentation/email_date_text.h"
+#include "shared/widgets/clamped_text_label.h"
+#include "shared/widgets/flow_layout.h"
+#include "shared/widgets/kit_theme.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velkaris {
+
+PendingEmailTile::PendingEmailTile(PendingEmailImport record, QWidget* parent)
+    : QFrame(parent), m_record(std::move(record)) {
+    setObjectName(QStringLiteral("pendingEmailTile"));
+    setProperty("card", true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 12);
+    column->setSpacing(4);
+    m_heading = new QLabel(headingText(), this);
+    m_heading->setObjectName(QStringLiteral("pendingEmailHeading"));
+    m_heading->setWordWrap(true);
+    m_heading->setTextFormat(Qt::PlainText);
+    column->addWidget(m_heading);
+    m_source = new QLabel(m_record.source, this);
+    m_source->setTextFormat(Qt::PlainText);
+    m_source->setWordWrap(true);
+    column->addWidget(m_source);
+    m_date = new QLabel(this);
+    column->addWidget(m_date);
+    if (!m_record.content.isEmpty()) {
+        m_preview = new ClampedTextLabel(kPreviewLines, this);
+        m_preview->setText(preview(m_record.content));
+        column->addSpacing(4);
+        column->addWidget(m_preview);
+    }
+    auto* buttons = new FlowLayout(8, 8);
+    m_create = new QPushButton(this);
+    m_create->setObjectName(QStringLiteral("pendingEmailCreate"));
+    m_edit = new QPushButton(this);
+    m_edit->setObjectName(QStringLiteral("pendingEmailEdit"));
+    m_dismiss = new QPushButton(this);
+    m_dismiss->setObjectName(QStringLiteral("pendingEmailDismiss"));
+    m_dismiss->setFlat(true);
+    for (QPushButton* b : {m_create, m_edit, m_dismiss}) {
+        b->setCursor(Qt::PointingHandCursor);
+        buttons->addWidget(b);
+    }
+    column->addSpacing(6);
+    column->addLayout(buttons);
+    connect(m_create, &QPushButton::clicked, this, [this] { Q_EMIT createRequested(m_record); });
+    connect(m_edit, &QPushButton::clicked, this, [this] { Q_EMIT editRequested(m_record); });
+    connect(m_dismiss, &QPushButton::clicked, this, [this] { Q_EMIT dismissRequested(m_record.messageId); });
+    retranslate();
+    restyle();
+}
+
+QString PendingEmailTile::headingText() const {
+    return m_record.subject.isEmpty() ? m_record.fromAddress : m_record.subject;
+}
+
+QString PendingEmailTile::previewText() const { return m_preview ? m_preview->text() : QString(); }
+
+QString PendingEmailTile::preview(const QString& content) {
+    if (content.size() <= kPreviewLength) return content;
+    return content.left(kPreviewLength) + QChar(0x2026);
+}
+
+void PendingEmailTile::retranslate() {
+    m_create->setText(tr("Create entry"));
+    m_edit->setText(tr("Edit first"));
+    m_dismiss->setText(tr("Dismiss"));
+    m_date->setText(EmailDateText::format(QLocale(), m_record.receivedAt));
+}
+
+void PendingEmailTile::restyle() {
+    const KitColorScheme& scheme = KitColorScheme::of(this);
+    m_heading->setFont(kitFont(KitTextRole::titleMedium, font()));
+    m_source->setFont(kitFont(KitTextRole::bodySmall, font()));
+    m_date->setFont(kitFont(KitTextRole::bodySmall, font()));
+    QPalette accent = m_source->palette();
+    accent.setColor(QPalette::WindowText, scheme.primary);
+    m_source->setPalette(accent);
+    m_source->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.primary.name()));
+    m_date->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant().name()));
+    if (m_preview) m_preview->setColor(scheme.onSurface);
+    // Outlined: the primary colour on the card, framed by the outline.
+    m_edit->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; }"
+                                         "QPushButton:hover { background: %3; }")
+                              .arg(scheme.primary.name(), scheme.outline.name(),
+                                   withOpacity(scheme.primary, 0.08).name(QColor::HexArgb)));
+}
+
+void PendingEmailTile::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    if (event->type() == QEvent::PaletteChange) restyle();
+}
+
+} // namespace velkaris

@@ -1,0 +1,105 @@
+#include "email_import_fixture.h"
+
+#include "core/debug/app_log_buffer.h"
+
+namespace velkaris::test {
+namespace {
+
+using EmailImportServiceTest = EmailImportFixture;
+
+TEST_F(EmailImportServiceTest, offOrUnconfiguredOrWithoutPasswordNothingIsWritten) {
+    EXPECT_EQ(syncWait(service().syncInbox()), EmailSyncOutcome{});
+    configure(/*withPassword=*/false);
+    prefs().setPendingImports({pending("<p@x>", "S", "C")});
+    const QStringList keysBefore = m_store->keys();
+    const auto pendingBefore = m_store->getString(EmailPreferences::kPendingImports);
+    EXPECT_EQ(syncWait(service().syncInbox()), (EmailSyncOutcome{0, 0, QStringLiteral("Missing IMAP password")}));
+    EXPECT_EQ(m_store->keys(), keysBefore);
+    EXPECT_EQ(m_store->getString(EmailPreferences::kPendingImports), pendingBefore);
+    EXPECT_EQ(m_server.connections, 0);
+}
+
+TEST_F(EmailImportServiceTest, queueingMergesInPlaceAndAppendsInFetchOrder) {
+    configure();
+    prefs().setPendingImports({pending("<old@x>", "Old", "Kept"), pending("<m2@x>", "Stale", "Stale content")});
+    addMail("<m1@x>", "First", "First body");
+    addMail("<m2@x>", "Second", "Second body");
+    addMail("<foreign@x>", "Foreign", "From someone else", "eve@elsewhere.example");
+    addMail("<m3@x>", "Third", "Third body");
+    const auto outcome = syncWait(service().syncInbox());
+    EXPECT_EQ(outcome, (EmailSyncOutcome{0, 3, std::nullopt}));
+    EXPECT_EQ(pendingIds(), (QStringList{"<old@x>", "<m2@x>", "<m1@x>", "<m3@x>"}));
+    EXPECT_EQ(prefs().pendingImports()[1].content, "Second body");
+    EXPECT_EQ(prefs().lastSync(), m_clock->now());
+    EXPECT_EQ(m_container.read(pendingEmailCountProvider)->state(), 4);
+    EXPECT_TRUE(prefs().processedMessageIds().isEmpty());
+}
+
+TEST_F(EmailImportServiceTest, storedRecordsAreRewrittenWithTodaysParserEvenWhenTheFetchFails) {
+    configure();
+    PendingEmailImport stale = pending("<r@x>", "Subject", "what an older parser made");
+    stale.rawBody = QStringLiteral("The real body.\n\n-- \nAnna\nSent from my phone");
+    prefs().setPendingImports({stale});
+    m_server.close(); // nobody listens: the fetch fails
+    const auto outcome = syncWait(service().syncInbox());
+    EXPECT_TRUE(outcome.error.has_value());
+    EXPECT_EQ(prefs().lastSync(), std::nullopt);
+    const auto stored = nlohmann::ordered_json::parse(m_store->getString(EmailPreferences::kPendingImports)->toStdString());
+    EXPECT_EQ(QString::fromStdString(stored[0]["content"].get<std::string>()), prefs().pendingImports()[0].content);
+    EXPECT_NE(prefs().pendingImports()[0].content, "what an older parser made");
+}
+
+TEST_F(EmailImportServiceTest, automaticImportTakesAuthenticatedMailsAndQueuesTheRest) {
+    configure();
+    prefs().setAutoImport(true);
+    addMail("<a1@x>", "Quarterly figures", "The numbers are in.", "anna@example.org", authenticatedHeader());
+    addMail("<a2@x>", "", "No subject here.", "anna@example.org", authenticatedHeader());
+    addMail("<u1@x>", "Unverified", "Claims to be Anna.");
+    const auto outcome = syncWait(service().syncInbox());
+    EXPECT_EQ(outcome, (EmailSyncOutcome{2, 1, std::nullopt}));
+    EXPECT_EQ(prefs().processedMessageIds().toList(), (QStringList{"<a1@x>", "<a2@x>"}));
+    EXPECT_EQ(pendingIds(), QStringList{"<u1@x>"});
+
+    const EntryList all = syncWait(entries().getAllEntriesWithTags());
+    ASSERT_EQ(all.size(), 2u);
+    for (const EntryWithTags& e : all) {
+        EXPECT_EQ(e.tags.value(0), "EMAIL");
+        EXPECT_EQ(e.entry.source, "email: anna@example.org");
+        EXPECT_EQ(e.entry.createdAt, Instant::fromSeconds(m_clock->now().seconds()));
+        EXPECT_TRUE(e.entry.metadata.contains("Message-ID: <a"));
+    }
+    const auto titled = std::find_if(all.begin(), all.end(), [](const EntryWithTags& e) { return e.entry.title; });
+    ASSERT_NE(titled, all.end());
+    EXPECT_EQ(titled->entry.title, QStringLiteral("Quarterly figures"));
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const EntryWithTags& e) { return !e.entry.title; }), 1);
+}
+
+TEST_F(EmailImportServiceTest, acceptAndDismissMarkProcessedAndRemoveTheRecord) {
+    configure();
+    prefs().setPendingImports({pending("<p1@x>", "Keep me", "Body one"), pending("<p2@x>", "Drop me", "Body two")});
+    const std::int64_t id = syncWait(service().acceptPending(prefs().pendingImports()[0]));
+    const auto entry = syncWait(entries().getEntryWithTags(id));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->entry.title, QStringLiteral("Keep me"));
+    EXPECT_EQ(pendingIds(), QStringList{"<p2@x>"});
+    syncWait(service().dismissPending("<p2@x>"));
+    syncWait(service().dismissPending("<never-pending@x>"));
+    EXPECT_TRUE(pendingIds().isEmpty());
+    EXPECT_EQ(prefs().processedMessageIds().toList(), (QStringList{"<p1@x>", "<p2@x>", "<never-pending@x>"}));
+    EXPECT_EQ(m_container.read(pendingEmailCountProvider)->state(), 0);
+}
+
+TEST_F(EmailImportServiceTest, aDismissalDuringACheckStaysDismissed) {
+    configure();
+    prefs().setPendingImports({pending("<d@x>", "Dismiss me", "Body")});
+    addMail("<d@x>", "Dismiss me", "Body");
+    addMail("<n@x>", "New", "New body");
+    auto check = service().syncInbox(); // runs up to its first wait
+    syncWait(service().dismissPending("<d@x>"));
+    const auto outcome = syncWait(std::move(check));
+    EXPECT_EQ(outcome.queued, 1);
+    EXPECT_EQ(pendingIds(), QStringList{"<n@x>"});
+}
+
+} // namespace
+} // namespace velkaris::test
