@@ -1,6 +1,7 @@
 #include "capture_screen_fixture.h"
 
 #include "core/tags/tag_utils.h"
+#include "core/tasks/interactive_work_gate.h"
 #include "features/capture/data/capture_draft_session.h"
 
 #include <QFile>
@@ -203,6 +204,9 @@ TEST_F(CaptureScreenTest, TheFlushStoresTheOpenDraftAndOnlyTheOwnerClearsIt) {
     ASSERT_EQ(all().size(), 1u);
     EXPECT_EQ(all()[0].entry.content.trimmed(), QStringLiteral("shared over"));
 
+    // While editors are open, background jobs wait; each one counts.
+    const int gate = InteractiveWorkGate::activeCount();
+    EXPECT_GE(gate, 1);
     // A newer screen takes the slot; the older one closing leaves it there.
     QPointer<CaptureScreen> older = first;
     auto* newer = new CaptureScreen(m_container, std::nullopt, CaptureArgs{}, &m_window);
@@ -210,6 +214,7 @@ TEST_F(CaptureScreenTest, TheFlushStoresTheOpenDraftAndOnlyTheOwnerClearsIt) {
     EXPECT_TRUE(CaptureDraftSession::hasActiveFlusher());
     delete newer;
     EXPECT_FALSE(CaptureDraftSession::hasActiveFlusher());
+    EXPECT_EQ(InteractiveWorkGate::activeCount(), gate - 1);
 }
 
 TEST_F(CaptureScreenTest, GoingToAnotherApplicationWritesTheDraftAtOnce) {
