@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -354,6 +355,31 @@ TEST(InterestGraphPainterRules, DrawsFadedCirclesGlowAndHighlightRing) {
         InterestGraphPainter::mix(surface, graphPaletteColor(c.node.colorIndex), 0.3 * 0.35);
     EXPECT_NEAR(dimmed.red(), dimExpected.red(), 2);
     EXPECT_NEAR(dimmed.blue(), dimExpected.blue(), 2);
+}
+
+} // namespace
+} // namespace velkaris
+
+namespace velkaris {
+namespace {
+
+TEST_F(InterestGraphViewTest, CreatedBeforeItsPageShowsItFitsWhenShown) {
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* view = new InterestGraphView(m_container);
+    layout->addWidget(view);
+    page.resize(1100, 800);
+    page.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QTransform t = m_container.read(interestGraphTransformControllerProvider)->value();
+    const QSizeF content = view->canvas()->laidOutSize();
+    const QSizeF viewport = view->canvas()->size();
+    const double expected =
+        std::min((viewport.width() - 80) / content.width(), (viewport.height() - 80) / content.height());
+    EXPECT_NEAR(t.m11(), std::clamp(expected, 0.12, 10.0), 1e-6)
+        << viewport.width() << "x" << viewport.height();
+    EXPECT_FALSE(m_container.read(interestGraphUserAdjustedTransformProvider)->state());
 }
 
 } // namespace

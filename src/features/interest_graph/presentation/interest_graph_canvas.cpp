@@ -59,25 +59,31 @@ QSet<QString> InterestGraphCanvas::connectedTags(const QString& tag) const {
 }
 
 void InterestGraphCanvas::setGraph(InterestGraphPtr graph, GraphCanvasInputs inputs) {
-    if (graph && graph != m_graph) {
+    const bool replaced = graph && graph != m_graph;
+    bool sameShape = false;
+    if (replaced) {
         const QString signature = signatureOf(*graph);
-        const bool sameShape = m_layoutGraph && signature == m_signature;
+        sameShape = m_layoutGraph && signature == m_signature && !m_layingOut;
         m_graph = std::move(graph);
         m_signature = signature;
-        if (sameShape && !m_layingOut) {
-            // Same tags, counts, ages and ties: the layout stays; only what
-            // the nodes list (entry labels) may be new.
-            m_layoutGraph = m_graph;
-        } else {
-            relayout();
-        }
-        graphReplaced();
     }
-    if (inputs.highlighted != m_paintedHighlight) {
+    if (inputs.highlighted != m_paintedHighlight || replaced) {
         m_paintedHighlight = inputs.highlighted;
         applyHighlight();
     }
+    // The inputs (the transform controller among them) first: a layout made
+    // now is fitted through them.
     setInputs(std::move(inputs));
+    if (!replaced)
+        return;
+    if (sameShape) {
+        // Same tags, counts, ages and ties: the layout stays; only what the
+        // nodes list (entry labels) may be new.
+        m_layoutGraph = m_graph;
+    } else {
+        relayout();
+    }
+    graphReplaced();
 }
 
 void InterestGraphCanvas::applyHighlight() {

@@ -107,7 +107,7 @@ void GraphCanvas::applyFit(const QSizeF& viewport) {
     if (viewport.width() <= 0 || viewport.height() <= 0)
         return;
     const QSizeF content = contentSize();
-    if (content.width() <= 0 || content.height() <= 0)
+    if (content.width() <= 0 || content.height() <= 0 || !m_inputs.transformController)
         return;
     const QString key = QStringLiteral("%1x%2@%3x%4")
                             .arg(content.width())
@@ -124,8 +124,6 @@ void GraphCanvas::applyFit(const QSizeF& viewport) {
     s = std::clamp(s, minScale(), kMaxScale);
     const QTransform fitted(s, 0, 0, s, (viewport.width() - content.width() * s) / 2,
                             (viewport.height() - content.height() * s) / 2);
-    if (!m_inputs.transformController)
-        return;
     m_applyingFit = true;
     m_inputs.transformController->setValue(fitted);
     m_applyingFit = false;

@@ -1,0 +1,187 @@
+#include "features/interest_pulse/domain/interest_pulse_builder.h"
+
+#include "features/interest_graph/domain/interest_graph_builder.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace velkaris {
+
+namespace {
+int interestPulseSpanDays(PulseBucketUnit unit, int step) {
+    return unit == PulseBucketUnit::week ? 7 * step : step;
+}
+
+int interestPulseFloorDiv(int a, int b) {
+    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+} // namespace
+
+QDate InterestPulseBuilder::addMonths(const QDate& date, int months) {
+    const int m = date.month() + months - 1;
+    const int year = date.year() + interestPulseFloorDiv(m, 12);
+    const int month = ((m % 12) + 12) % 12 + 1;
+    return QDate(year, month, 1);
+}
+
+QList<QDate> InterestPulseBuilder::bucketStarts(const QDate& today, int count, PulseBucketUnit unit,
+                                                int step) {
+    QList<QDate> starts;
+    const int last = count - 1;
+    if (unit == PulseBucketUnit::month) {
+        const QDate first(today.year(), today.month(), 1);
+        for (int i = 0; i <= last; ++i)
+            starts.push_back(addMonths(first, (i - last) * step));
+        return starts;
+    }
+    // Calendar days, not 24-hour spans: a bucket across a clock change
+    // still starts at midnight.
+    const int span = interestPulseSpanDays(unit, step);
+    for (int i = 0; i <= last; ++i)
+        starts.push_back(today.addDays(-qint64(last - i) * span));
+    return starts;
+}
+
+QDate InterestPulseBuilder::bucketEnd(const QDate& start, PulseBucketUnit unit, int step) {
+    if (unit == PulseBucketUnit::month)
+        return addMonths(start, step);
+    return start.addDays(interestPulseSpanDays(unit, step));
+}
+
+int InterestPulseBuilder::bucketIndex(const QDate& day, const QList<QDate>& starts, PulseBucketUnit unit,
+                                      int step) {
+    for (int i = int(starts.size()) - 1; i >= 0; --i)
+        if (starts[i] <= day && day < bucketEnd(starts[i], unit, step))
+            return i;
+    return -1;
+}
+
+QList<InterestPulseRow> InterestPulseBuilder::takeVisibleRows(const QList<InterestPulseRow>& rows,
+                                                              int limit) {
+    if (limit < 1 || limit >= rows.size())
+        return rows;
+    auto lastCount = [](const InterestPulseRow& r) {
+        return r.buckets.isEmpty() ? 0 : r.buckets.last().count;
+    };
+    QList<const InterestPulseRow*> active;
+    for (const InterestPulseRow& r : rows)
+        if (lastCount(r) > 0)
+            active.push_back(&r);
+    std::stable_sort(active.begin(), active.end(), [&](const InterestPulseRow* a, const InterestPulseRow* b) {
+        if (lastCount(*a) != lastCount(*b))
+            return lastCount(*a) > lastCount(*b);
+        if (a->total != b->total)
+            return a->total > b->total;
+        return a->tag < b->tag;
+    });
+    QSet<QString> chosen;
+    for (const InterestPulseRow* r : active) {
+        if (chosen.size() >= limit)
+            break;
+        chosen.insert(r->tag);
+    }
+    for (const InterestPulseRow& r : rows) {
+        if (chosen.size() >= limit)
+            break;
+        chosen.insert(r.tag);
+    }
+    QList<InterestPulseRow> kept;
+    for (const InterestPulseRow& r : rows)
+        if (chosen.contains(r.tag))
+            kept.push_back(r);
+    return kept;
+}
+
+InterestPulseData InterestPulseBuilder::build(const std::vector<EntryWithTags>& entries, int bucketCount,
+                                              int paletteSize, int step, PulseBucketUnit unit,
+                                              const QDateTime& now,
+                                              const TagGraphBuilder::Labeller& labeller) {
+    const int count = std::max(bucketCount, 1);
+    step = std::max(step, 1);
+    const QDate today = now.toLocalTime().date();
+    InterestPulseData data;
+    data.unit = unit;
+    data.bucketStarts = bucketStarts(today, count, unit, step);
+    const QDate windowEnd = bucketEnd(data.bucketStarts.last(), unit, step);
+
+    const InterestGraphData graph = InterestGraphBuilder::build(entries, paletteSize, now, labeller);
+    QHash<QString, int> colorOf;
+    colorOf.reserve(graph.nodes.size());
+    for (const InterestGraphNode& n : graph.nodes)
+        colorOf.insert(n.tag, n.colorIndex);
+
+    struct Counted {
+        QString tag;
+        std::vector<QList<TagEntryRef>> buckets;
+        int total = 0;
+    };
+    // Every bucket from local midnight of its first day; the window ends at
+    // the midnight after its last day.
+    std::vector<Instant> startInstants;
+    startInstants.reserve(std::size_t(count));
+    for (const QDate& d : data.bucketStarts)
+        startInstants.push_back(Instant::fromDateTime(d.startOfDay()));
+    const Instant windowFrom = startInstants.front();
+    const Instant windowTo = Instant::fromDateTime(windowEnd.startOfDay());
+    std::vector<Counted> counted;
+    QHash<QString, int> slotOf;
+    for (const EntryWithTags& entry : entries) {
+        const QStringList tags = TagGraphBuilder::uniqueTags(entry.tags);
+        if (tags.isEmpty())
+            continue;
+        // An entry belongs to the local day it was made: between that day's
+        // midnight and the next (as instants, so nothing is converted per
+        // entry).
+        const Instant created = entry.entry.createdAt;
+        if (created < windowFrom || created >= windowTo)
+            continue;
+        const auto after = std::upper_bound(startInstants.begin(), startInstants.end(), created);
+        const int i = int(after - startInstants.begin()) - 1;
+        if (i < 0)
+            continue;
+        const TagEntryRef ref{entry.entry.id, labeller ? labeller(entry) : TagGraphBuilder::label(entry)};
+        for (const QString& tag : tags) {
+            auto it = slotOf.constFind(tag);
+            int slot;
+            if (it == slotOf.cend()) {
+                slot = int(counted.size());
+                slotOf.insert(tag, slot);
+                counted.push_back({tag, std::vector<QList<TagEntryRef>>(static_cast<std::size_t>(count)), 0});
+            } else {
+                slot = *it;
+            }
+            counted[std::size_t(slot)].buckets[std::size_t(i)].push_back(ref);
+            ++counted[std::size_t(slot)].total;
+        }
+    }
+    if (counted.empty())
+        return data;
+    std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) {
+        if (a.total != b.total)
+            return a.total > b.total;
+        return a.tag < b.tag;
+    });
+    QList<InterestPulseRow> rows;
+    rows.reserve(qsizetype(counted.size()));
+    for (Counted& c : counted) {
+        InterestPulseRow row;
+        row.tag = c.tag;
+        row.total = c.total;
+        row.colorIndex = colorOf.value(c.tag, 0);
+        row.buckets.reserve(count);
+        for (QList<TagEntryRef>& refs : c.buckets) {
+            const int n = int(refs.size());
+            row.buckets.push_back({n, std::move(refs)});
+        }
+        rows.push_back(std::move(row));
+    }
+    data.rows = takeVisibleRows(rows, kRowLimit);
+    for (const InterestPulseRow& r : data.rows)
+        for (const InterestPulseBucket& b : r.buckets)
+            data.maxCount = std::max(data.maxCount, b.count);
+    return data;
+}
+
+} // namespace velkaris
