@@ -6,6 +6,7 @@
 #include "core/settings/display_preferences.h"
 #include "features/home/presentation/tag_frequency_view.h"
 #include "features/interest_graph/presentation/interest_graph_view.h"
+#include "features/interest_pulse/presentation/interest_pulse_view.h"
 #include "features/mindmap/data/map_representation_notifiers.h"
 #include "mindmap_view.h"
 #include "shared/widgets/font_icon.h"
@@ -275,6 +276,8 @@ QWidget* MapTabView::createView(MapRepresentation r) {
         return new MindmapView(m_container, m_onOpenCloud, m_onOpenList);
     case MapRepresentation::interest:
         return new InterestGraphView(m_container, m_onOpenCloud, m_onOpenList);
+    case MapRepresentation::pulse:
+        return new InterestPulseView(m_container, m_onOpenCloud, m_onOpenList);
     case MapRepresentation::tags: {
         return new MapTagsRepresentation(new TagFrequencyView(m_container), m_onOpenCloud, m_onOpenList);
     }
