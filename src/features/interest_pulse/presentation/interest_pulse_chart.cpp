@@ -202,6 +202,13 @@ void InterestPulseChart::restartEntrance() {
     m_tallGrid->update();
 }
 
+void InterestPulseChart::seekEntrance(int ms) {
+    m_entrance.stop();
+    m_entrance.setCurrentTime(std::clamp(ms, 0, kEntranceMs));
+    m_wideGrid->update();
+    m_tallGrid->update();
+}
+
 void InterestPulseChart::setData(const InterestPulseData& data, bool animate) {
     m_data = data;
     m_animate = animate;

@@ -56,6 +56,8 @@ public:
     bool isEntranceRunning() const { return m_entrance.state() == QAbstractAnimation::Running; }
     double cellProgress(int index) const;
     int entranceStarts() const { return m_entranceStarts; }
+    // Holds the entrance at `ms` of its 900 (benchmarks draw single frames).
+    void seekEntrance(int ms);
     void flingEnded(double velocityX);
 
 Q_SIGNALS:

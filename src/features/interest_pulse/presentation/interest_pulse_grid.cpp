@@ -178,13 +178,19 @@ void InterestPulseGrid::paintEvent(QPaintEvent* event) {
     }
     const QColor empty = withOpacity(scheme.highestContainerOrSurface(), 0.5);
     p.setPen(Qt::NoPen);
-    for (int r = 0; r < m_rows.size(); ++r) {
+    // Only the cells in view: the index ranges the clip covers.
+    const QRectF local = clip.translated(-origin());
+    const int firstA = std::max(0, int(std::floor(local.left() / kPitch)));
+    const int lastA = int(std::floor(local.right() / kPitch));
+    const int firstB = std::max(0, int(std::floor(local.top() / kPitch)));
+    const int lastB = int(std::floor(local.bottom() / kPitch));
+    const int rowFrom = m_portrait ? firstA : firstB, rowTo = m_portrait ? lastA : lastB;
+    const int bucketFrom = m_portrait ? firstB : firstA, bucketTo = m_portrait ? lastB : lastA;
+    for (int r = rowFrom; r <= rowTo && r < m_rows.size(); ++r) {
         const InterestPulseRow& row = m_rows[r];
         const QColor color = graphPaletteColor(row.colorIndex);
-        for (int b = 0; b < row.buckets.size(); ++b) {
+        for (int b = bucketFrom; b <= bucketTo && b < row.buckets.size(); ++b) {
             QRectF cell = cellRect(r, b);
-            if (!cell.intersects(clip))
-                continue;
             const int count = row.buckets[b].count;
             const double progress = m_progress ? m_progress(b + r * m_buckets) : 1.0;
             if (progress <= 0)
@@ -194,9 +200,11 @@ void InterestPulseGrid::paintEvent(QPaintEvent* event) {
                 const QPointF c = cell.center();
                 cell = QRectF(c.x() - kCell * s / 2, c.y() - kCell * s / 2, kCell * s, kCell * s);
             }
-            p.setOpacity(std::clamp(progress, 0.0, 1.0));
-            p.setBrush(count > 0 ? withOpacity(color, std::clamp(strength(count, m_maxCount), 0.0, 1.0))
-                                 : empty);
+            // The cell's own opacity folded into its colour: one plain fill.
+            QColor fill =
+                count > 0 ? withOpacity(color, std::clamp(strength(count, m_maxCount), 0.0, 1.0)) : empty;
+            fill.setAlphaF(fill.alphaF() * float(std::clamp(progress, 0.0, 1.0)));
+            p.setBrush(fill);
             const double radius = kRadius * cell.width() / kCell;
             p.drawRoundedRect(cell, radius, radius);
         }

@@ -4,6 +4,7 @@
 #include "interest_pulse_grid.h"
 #include "shared/widgets/kit_theme.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace velkaris {
@@ -29,7 +30,8 @@ void InterestPulseLabels::setAxis(const QStringList& labels) {
     update();
 }
 
-void InterestPulseLabels::paintEvent(QPaintEvent*) {
+void InterestPulseLabels::paintEvent(QPaintEvent* event) {
+    const QRect clip = event->rect();
     QPainter p(this);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     const KitColorScheme& scheme = KitColorScheme::of(this);
@@ -46,8 +48,10 @@ void InterestPulseLabels::paintEvent(QPaintEvent*) {
     p.setFont(labelFont());
     const QFontMetricsF metrics(labelFont());
     if (m_kind == Kind::rowColumn) {
-        for (int r = 0; r < m_rows.size(); ++r) {
+        for (int r = std::max(0, (clip.top() - InterestPulseGrid::kHeader) / pitch); r < m_rows.size(); ++r) {
             const double top = InterestPulseGrid::kHeader + r * pitch;
+            if (top > clip.bottom())
+                break;
             const QColor color = graphPaletteColor(m_rows[r].colorIndex);
             p.setPen(Qt::NoPen);
             p.setBrush(color);
@@ -60,8 +64,10 @@ void InterestPulseLabels::paintEvent(QPaintEvent*) {
         return;
     }
     // Turned to read from bottom to top, over a 16 x 3 bar in the row colour.
-    for (int r = 0; r < m_rows.size(); ++r) {
+    for (int r = std::max(0, clip.left() / pitch); r < m_rows.size(); ++r) {
         const double left = r * pitch;
+        if (left > clip.right())
+            break;
         const QColor color = graphPaletteColor(m_rows[r].colorIndex);
         p.setPen(Qt::NoPen);
         p.setBrush(color);
