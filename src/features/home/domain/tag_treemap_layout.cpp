@@ -144,7 +144,7 @@ QRectF TagTreemapLayout::layoutStrip(const std::vector<AreaItem>& row, const QRe
             const bool last = k + 1 == row.size();
             const double bottom = last ? rect.bottom() : y + row[k].area / thickness;
             tiles.push_back(
-                {row[k].breakdown, ttd::fromEdges(rect.left(), y, rect.left() + thickness, bottom)});
+                {*row[k].breakdown, ttd::fromEdges(rect.left(), y, rect.left() + thickness, bottom)});
             y = bottom;
         }
         return ttd::fromEdges(rect.left() + thickness, rect.top(), rect.right(), rect.bottom());
@@ -154,7 +154,7 @@ QRectF TagTreemapLayout::layoutStrip(const std::vector<AreaItem>& row, const QRe
     for (size_t k = 0; k < row.size(); ++k) {
         const bool last = k + 1 == row.size();
         const double right = last ? rect.right() : x + row[k].area / thickness;
-        tiles.push_back({row[k].breakdown, ttd::fromEdges(x, rect.top(), right, rect.top() + thickness)});
+        tiles.push_back({*row[k].breakdown, ttd::fromEdges(x, rect.top(), right, rect.top() + thickness)});
         x = right;
     }
     return ttd::fromEdges(rect.left(), rect.top() + thickness, rect.right(), rect.bottom());
@@ -193,13 +193,13 @@ std::vector<TagTreemapTile> TagTreemapLayout::layoutTagTreemap(const std::vector
     long long sum = 0;
     for (const TagAgeBreakdown& b : breakdowns)
         if (b.total() > 0) {
-            items.push_back({b, 0});
+            items.push_back({&b, 0});
             sum += b.total();
         }
     if (items.empty() || size.width() <= 0 || size.height() <= 0)
         return tiles;
     for (AreaItem& item : items)
-        item.area = size.width() * size.height() * item.breakdown.total() / double(sum);
+        item.area = size.width() * size.height() * item.breakdown->total() / double(sum);
     squarify(std::move(items), QRectF(0, 0, size.width(), size.height()), tiles);
     for (TagTreemapTile& tile : tiles)
         if (tile.rect.width() > 2 && tile.rect.height() > 2)

@@ -49,8 +49,10 @@ public:
     static std::optional<TagTreemapTile> hitTestTagTreemap(const std::vector<TagTreemapTile>& tiles,
                                                            const QPointF& point);
 
+    // Rows are tried many times over; items point at their breakdowns so a
+    // trial copies no entry lists.
     struct AreaItem {
-        TagAgeBreakdown breakdown;
+        const TagAgeBreakdown* breakdown = nullptr;
         double area = 0;
     };
     static double worstAspect(const std::vector<AreaItem>& row, const QRectF& rect);

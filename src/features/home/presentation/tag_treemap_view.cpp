@@ -45,6 +45,17 @@ void TagTreemapView::setProgress(double p) {
 
 void TagTreemapView::relayout() {
     m_tiles = TagTreemapLayout::layoutTagTreemap(m_breakdowns, QSizeF(width(), height()));
+    m_labelSizes.assign(m_tiles.size(), 0);
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        const TagTreemapTile& tile = m_tiles[i];
+        if (tile.rect.width() < 2 || tile.rect.height() < 2)
+            continue;
+        QFont font = kitFont(KitTextRole::labelSmall, this->font());
+        font.setWeight(tile.breakdown.tag == m_selected ? QFont::Bold : QFont::DemiBold);
+        const double w = std::max(1.0, tile.rect.width() - 2), h = std::max(1.0, tile.rect.height() - 2);
+        m_labelSizes[i] =
+            std::max(1, int(std::lround(largestSingleLineFontSize(font, tile.breakdown.tag, h, w))));
+    }
     update();
 }
 
@@ -109,14 +120,15 @@ void TagTreemapView::paintEvent(QPaintEvent*) {
             p.setBrush(Qt::NoBrush);
             p.drawRect(tile.rect.adjusted(0.6, 0.6, -0.6, -0.6));
         }
-        if (tile.rect.width() >= 2 && tile.rect.height() >= 2 && progress >= 0.2) {
+        const int labelSize =
+            m_labelSizes.size() == m_tiles.size() ? m_labelSizes[size_t(&tile - m_tiles.data())] : 0;
+        if (labelSize > 0 && progress >= 0.2) {
             QFont font = kitFont(KitTextRole::labelSmall, this->font());
             font.setWeight(selected ? QFont::Bold : QFont::DemiBold);
-            const double w = std::max(1.0, tile.rect.width() - 2), h = std::max(1.0, tile.rect.height() - 2);
-            const double size = largestSingleLineFontSize(font, b.tag, h, w);
-            font.setPixelSize(std::max(1, int(std::lround(size))));
+            font.setPixelSize(labelSize);
             p.setFont(font);
             p.setPen(tvd::treemapAlpha(b.isOther ? scheme.onSurface : tvd::kLabelInk, progress));
+            const double w = std::max(1.0, tile.rect.width() - 2);
             const QString text = QFontMetricsF(font).elidedText(b.tag, Qt::ElideRight, w);
             p.drawText(tile.rect, Qt::AlignCenter, text);
         }

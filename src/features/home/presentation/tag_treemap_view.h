@@ -41,6 +41,9 @@ private:
     std::function<void(const TagAgeBreakdown&)> m_onSelect;
     std::vector<TagAgeBreakdown> m_breakdowns;
     std::vector<TagTreemapTile> m_tiles;
+    // Per tile: the label's pixel size (0: no label), found once per layout
+    // rather than on every frame of the reveal.
+    std::vector<int> m_labelSizes;
     QString m_selected;
     double m_progress = 1;
 };
