@@ -49,20 +49,21 @@ ConfirmActionDialog::ConfirmActionDialog(const QString& title, const QString& te
     connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
     setMinimumWidth(360);
     setMaximumWidth(520);
+    setAutoFillBackground(true);
     restyle();
 }
 
 void ConfirmActionDialog::restyle() {
     const KitColorScheme& scheme = KitColorScheme::of(this);
-    QPalette pal = m_confirm->palette();
-    pal.setColor(QPalette::ButtonText, m_destructive ? scheme.error : scheme.primary);
-    m_confirm->setPalette(pal);
-    QFont bf = m_confirm->font();
-    bf.setWeight(QFont::DemiBold);
-    m_confirm->setFont(bf);
-    QPalette cp = m_cancel->palette();
-    cp.setColor(QPalette::ButtonText, scheme.primary);
-    m_cancel->setPalette(cp);
+    // The application's style sheet colours flat buttons; the action's own
+    // colour (the error colour for destructive actions) is set the same way.
+    const QString flat = QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
+                                        "padding: 8px 14px; font-weight: %2; }"
+                                        "QPushButton:hover { background: %3; }");
+    const QColor action = m_destructive ? scheme.error : scheme.primary;
+    m_confirm->setStyleSheet(flat.arg(action.name()).arg(600).arg(withOpacity(action, 0.10).name(QColor::HexArgb)));
+    m_cancel->setStyleSheet(
+        flat.arg(scheme.primary.name()).arg(400).arg(withOpacity(scheme.primary, 0.10).name(QColor::HexArgb)));
 }
 
 void ConfirmActionDialog::changeEvent(QEvent* event) {

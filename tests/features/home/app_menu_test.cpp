@@ -4,6 +4,7 @@
 #include "core/l10n/app_translations.h"
 #include "core/router/app_router.h"
 #include "core/security/developer_mode.h"
+#include "core/settings/app_version.h"
 #include "features/birthdays/data/birthday_providers.h"
 #include "features/email/data/email_import_providers.h"
 #include "features/home/domain/app_menu_entries.h"
@@ -222,6 +223,13 @@ TEST_F(AppMenuWidgetTest, TrashCountChangesOnlyWithTheNumberOfTrashedRows) {
     syncWait(m_worker->run([](SqlConnection&) { return 0; }));
     pumpEvents(50);
     EXPECT_EQ(changes, before) << "a write outside the trash leaves the count alone";
+}
+
+TEST_F(AppMenuWidgetTest, VersionLineWaitsWithAnEllipsisUntilTheVersionIsKnown) {
+    m_container.overrideWithValue(appVersionProvider, std::make_shared<AppVersion>(AppVersion{}));
+    VelkarisAppMenu* menu = openFloating({800, 700});
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->versionLine(), QString::fromUtf8("Version …"));
 }
 
 } // namespace
