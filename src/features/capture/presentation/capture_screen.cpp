@@ -24,6 +24,7 @@
 #include "shared/widgets/app_snack_bar.h"
 #include "shared/widgets/entry_content_editor.h"
 #include "shared/widgets/entry_content_editor_controller.h"
+#include "shared/widgets/entry_markdown_editor.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/font_icon.h"
 #include "shared/widgets/kit_theme.h"
@@ -502,6 +503,10 @@ void CaptureScreen::retranslate() {
     static_cast<csd::CaptureSectionCard*>(m_classificationTitle->parentWidget())
         ->setTitle(tr("Classification"));
     static_cast<csd::CaptureSectionCard*>(m_metadataTitle->parentWidget())->setTitle(tr("Metadata"));
+    if (EntryMarkdownEditor* rich = m_editorView->richEditor()) {
+        rich->setLabel(tr("Content"));
+        rich->setHint(tr("Note or shared text"));
+    }
     m_titleCaption->setText(tr("Title (optional)"));
     m_title->setPlaceholderText(tr("Short title"));
     m_sourceCaption->setText(tr("Source"));

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QTranslator>
 
 using namespace velkaris;
 using namespace velkaris::test;
@@ -212,4 +213,25 @@ TEST_F(CaptureScreenTest, TheSourceFieldOffersToOpenItsLink) {
     EXPECT_TRUE(screen->openLinkButton()->isVisibleTo(screen));
     screen->sourceField()->setText(QStringLiteral("Shared from browser"));
     EXPECT_FALSE(screen->openLinkButton()->isVisibleTo(screen));
+}
+
+TEST_F(CaptureScreenTest, ALanguageSwitchResetsEveryText) {
+    CaptureScreen* screen = open();
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral(":/i18n/capture_de.qm")));
+    QCoreApplication::installTranslator(&german);
+    pumpEvents(20);
+    EXPECT_EQ(screen->titleBarText(), QStringLiteral("Neu"));
+    EXPECT_EQ(screen->titleField()->placeholderText(), QStringLiteral("Kurzer Titel"));
+    EXPECT_EQ(screen->contentEditor()->richEditor()->writingArea()->placeholderText(),
+              QStringLiteral("Notiz oder geteilter Text"));
+    EXPECT_EQ(screen->sourceField()->placeholderText(),
+              QStringLiteral("z. B. URL oder „Geteilt aus Browser“"));
+    EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("Speichern"));
+    EXPECT_EQ(screen->noFilesLine()->text(), QStringLiteral("Noch keine Dateien angehängt."));
+    QCoreApplication::removeTranslator(&german);
+    pumpEvents(20);
+    EXPECT_EQ(screen->titleBarText(), QStringLiteral("New"));
+    EXPECT_EQ(screen->contentEditor()->richEditor()->writingArea()->placeholderText(),
+              QStringLiteral("Note or shared text"));
 }
