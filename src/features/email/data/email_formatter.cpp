@@ -5,7 +5,12 @@
 
 #include <QRegularExpression>
 
+// GLib names a structure member "signals"; Qt's keyword macro of that name
+// (where a build has Qt keywords on) must not rewrite it.
+#pragma push_macro("signals")
+#undef signals
 #include <gmime/gmime.h>
+#pragma pop_macro("signals")
 
 #include <mutex>
 

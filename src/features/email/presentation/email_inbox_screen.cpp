@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,14 +86,24 @@ EmailInboxScreen::EmailInboxScreen(ProviderContainer& container, QWidget* parent
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_listPage = new QWidget;
+    // The cards keep a readable width in wide windows, centred.
+    auto* page = new QWidget;
+    auto* centre = new QHBoxLayout(page);
+    centre->setContentsMargins(0, 0, 0, 0);
+    m_listPage = new QWidget(page);
+    m_listPage->setMaximumWidth(kMaxListWidth);
+    m_listPage->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centre->addStretch(1);
+    centre->addWidget(m_listPage, 1000);
+    centre->addStretch(1);
     m_scroll->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
     m_listPage->setAutoFillBackground(false);
     m_rows = new QVBoxLayout(m_listPage);
     m_rows->setContentsMargins(16, 8, 16, 24);
     m_rows->setSpacing(12);
     m_rows->addStretch(1);
-    m_scroll->setWidget(m_listPage);
+    m_scroll->setWidget(page);
     m_stack->addWidget(m_scroll);
 
     connect(m_refresh, &QToolButton::clicked, this, [this] { checkInbox(); });
@@ -123,17 +134,37 @@ void EmailInboxScreen::rebuild() {
         m_stack->setCurrentWidget(m_empty);
         return;
     }
+    m_stack->setCurrentWidget(m_scroll);
+    const int generation = ++m_generation;
+    addTiles(pending, 0, kFirstBatch);
+    // A long queue: the first screenful draws at once, the rest follows in
+    // batches between frames; a newer rebuild stops an older one.
+    if (int(pending->size()) > kFirstBatch) {
+        QTimer::singleShot(0, this, [this, pending, generation] { addRemainingTiles(pending, kFirstBatch, generation); });
+    }
+}
+
+void EmailInboxScreen::addRemainingTiles(std::shared_ptr<PendingEmailImportList> pending, int from, int generation) {
+    if (generation != m_generation) return;
+    addTiles(pending, from, kLaterBatch);
+    const int next = from + kLaterBatch;
+    if (next < int(pending->size())) {
+        QTimer::singleShot(0, this, [this, pending, next, generation] { addRemainingTiles(pending, next, generation); });
+    }
+}
+
+void EmailInboxScreen::addTiles(const std::shared_ptr<PendingEmailImportList>& pending, int from, int count) {
     m_listPage->setUpdatesEnabled(false);
-    int row = 0;
-    for (const PendingEmailImport& record : *pending) {
-        auto* tile = new PendingEmailTile(record, m_listPage);
+    const int end = std::min<int>(from + count, int(pending->size()));
+    for (int i = from; i < end; ++i) {
+        auto* tile = new PendingEmailTile((*pending)[size_t(i)], m_listPage);
         connect(tile, &PendingEmailTile::createRequested, this, &EmailInboxScreen::createEntry);
         connect(tile, &PendingEmailTile::editRequested, this, &EmailInboxScreen::editFirst);
         connect(tile, &PendingEmailTile::dismissRequested, this, &EmailInboxScreen::dismiss);
-        m_rows->insertWidget(row++, tile);
+        m_rows->insertWidget(m_rows->count() - 1, tile);
+        tile->show();
     }
     m_listPage->setUpdatesEnabled(true);
-    m_stack->setCurrentWidget(m_scroll);
 }
 
 void EmailInboxScreen::createEntry(const PendingEmailImport& record) {
@@ -190,6 +221,7 @@ void EmailInboxScreen::retranslate() {
     m_empty->setText(tr("No emails waiting for import."));
     const KitColorScheme& scheme = KitColorScheme::of(this);
     m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant().name()));
+    m_listPage->setStyleSheet(PendingEmailTile::styleSheetFor(this));
     paintRefreshIcon();
 }
 

@@ -5,7 +5,7 @@
 // or is dismissed; the refresh button checks the inbox now.
 
 #include "core/di/provider_container.h"
-#include "features/email/domain/pending_email_import.h"
+#include "features/email/data/email_import_providers.h"
 
 #include <QWidget>
 
@@ -24,6 +24,11 @@ class PendingEmailTile;
 class EmailInboxScreen : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kMaxListWidth = 880;
+    // Cards built before the first frame, then per later turn of the loop.
+    static constexpr int kFirstBatch = 12;
+    static constexpr int kLaterBatch = 24;
+
     explicit EmailInboxScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
     QList<PendingEmailTile*> tiles() const;
@@ -47,6 +52,8 @@ protected:
 
 private:
     void rebuild();
+    void addTiles(const std::shared_ptr<PendingEmailImportList>& pending, int from, int count);
+    void addRemainingTiles(std::shared_ptr<PendingEmailImportList> pending, int from, int generation);
     void retranslate();
     void paintRefreshIcon();
 
@@ -59,6 +66,7 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_listPage;
     QVBoxLayout* m_rows;
+    int m_generation = 0;
 };
 
 } // namespace velkaris

@@ -149,10 +149,22 @@ EmailSettingsScreen::EmailSettingsScreen(ProviderContainer& container, QWidget* 
     wl->addWidget(m_whitelistHelp);
     wl->addWidget(m_whitelist);
 
-    auto* document = new SettingsDocumentLayout(
-        {m_intro, field(m_serverLabel, m_server), portRow, field(m_userLabel, m_user),
-         field(m_passwordLabel, m_password), whitelistBox, autoBox, m_lastChecked, m_save, m_test, m_check},
-        this);
+    auto* form = new QWidget(this);
+    auto* formLayout = new QVBoxLayout(form);
+    formLayout->setContentsMargins(0, 8, 0, 24);
+    formLayout->setSpacing(16);
+    for (QWidget* w : {static_cast<QWidget*>(m_intro), field(m_serverLabel, m_server), portRow,
+                       field(m_userLabel, m_user), field(m_passwordLabel, m_password), whitelistBox, autoBox,
+                       static_cast<QWidget*>(m_lastChecked)})
+        formLayout->addWidget(w);
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_test);
+    buttons->addWidget(m_check);
+    formLayout->addSpacing(4);
+    formLayout->addLayout(buttons);
+    auto* document = new SettingsDocumentLayout({form}, this);
     document->setObjectName(QStringLiteral("emailSettingsScroll"));
     column->addWidget(document, 1);
 

@@ -27,14 +27,17 @@ PendingEmailTile::PendingEmailTile(PendingEmailImport record, QWidget* parent)
     m_heading->setTextFormat(Qt::PlainText);
     column->addWidget(m_heading);
     m_source = new QLabel(m_record.source, this);
+    m_source->setObjectName(QStringLiteral("pendingEmailSource"));
     m_source->setTextFormat(Qt::PlainText);
     m_source->setWordWrap(true);
     column->addWidget(m_source);
     m_date = new QLabel(this);
+    m_date->setObjectName(QStringLiteral("pendingEmailDate"));
     column->addWidget(m_date);
     if (!m_record.content.isEmpty()) {
         m_preview = new ClampedTextLabel(kPreviewLines, this);
-        m_preview->setText(preview(m_record.content));
+        // The clamp draws one paragraph: the mail's line breaks read as blanks.
+        m_preview->setText(preview(m_record.content).simplified());
         column->addSpacing(4);
         column->addWidget(m_preview);
     }
@@ -63,7 +66,7 @@ QString PendingEmailTile::headingText() const {
     return m_record.subject.isEmpty() ? m_record.fromAddress : m_record.subject;
 }
 
-QString PendingEmailTile::previewText() const { return m_preview ? m_preview->text() : QString(); }
+QString PendingEmailTile::previewText() const { return m_preview ? preview(m_record.content) : QString(); }
 
 QString PendingEmailTile::preview(const QString& content) {
     if (content.size() <= kPreviewLength) return content;
@@ -78,21 +81,22 @@ void PendingEmailTile::retranslate() {
 }
 
 void PendingEmailTile::restyle() {
-    const KitColorScheme& scheme = KitColorScheme::of(this);
+    // Colours come from the list's one style sheet (styleSheetFor): a sheet
+    // per card would be parsed two hundred times for a long queue.
     m_heading->setFont(kitFont(KitTextRole::titleMedium, font()));
     m_source->setFont(kitFont(KitTextRole::bodySmall, font()));
     m_date->setFont(kitFont(KitTextRole::bodySmall, font()));
-    QPalette accent = m_source->palette();
-    accent.setColor(QPalette::WindowText, scheme.primary);
-    m_source->setPalette(accent);
-    m_source->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.primary.name()));
-    m_date->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant().name()));
-    if (m_preview) m_preview->setColor(scheme.onSurface);
-    // Outlined: the primary colour on the card, framed by the outline.
-    m_edit->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; }"
-                                         "QPushButton:hover { background: %3; }")
-                              .arg(scheme.primary.name(), scheme.outline.name(),
-                                   withOpacity(scheme.primary, 0.08).name(QColor::HexArgb)));
+    if (m_preview) m_preview->setColor(KitColorScheme::of(this).onSurface);
+}
+
+QString PendingEmailTile::styleSheetFor(const QWidget* context) {
+    const KitColorScheme& scheme = KitColorScheme::of(context);
+    return QStringLiteral("QLabel#pendingEmailSource { color: %1; }"
+                          "QLabel#pendingEmailDate { color: %2; }"
+                          "QPushButton#pendingEmailEdit { background: transparent; color: %1; border: 1px solid %3; }"
+                          "QPushButton#pendingEmailEdit:hover { background: %4; }")
+        .arg(scheme.primary.name(), scheme.onSurfaceVariant().name(), scheme.outline.name(),
+             withOpacity(scheme.primary, 0.08).name(QColor::HexArgb));
 }
 
 void PendingEmailTile::changeEvent(QEvent* event) {

@@ -30,6 +30,8 @@ public:
     QPushButton* dismissButton() const { return m_dismiss; }
     // The preview: the content cut to 160 characters and "…" when longer.
     static QString preview(const QString& content);
+    // The colours of every card in a list, set once on the list.
+    static QString styleSheetFor(const QWidget* context);
 
 Q_SIGNALS:
     void createRequested(const PendingEmailImport& record);

@@ -1,0 +1,164 @@
+// E-mail import. Targets, each printed as its ratio to the limit (below 1
+// meets it):
+//   - an inbox fetch of 25 unseen mails of about 200 KB of HTML each from the
+//     loopback IMAP server over TLS within 3 s, with no interface stall over
+//     50 ms while it runs (MIME and body parsing run on a worker; the longest
+//     gap between two turns of the event loop is reported);
+//   - the inbox with 200 queued e-mails drawing its first frame within 100 ms;
+//   - scrolling that inbox at 60 frames a second (16.7 ms a frame).
+
+#include "bench_support.h"
+#include "support/generated_collection.h"
+#include "support/https_test_server.h"
+#include "support/imap_test_server.h"
+
+#include "core/settings/preference_store.h"
+#include "features/email/data/email_imap_service.h"
+#include "features/email/data/email_import_providers.h"
+#include "features/email/data/email_preferences.h"
+#include "features/email/presentation/email_inbox_screen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+using namespace velkaris;
+using namespace velkaris::bench;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+QByteArray htmlMail(int i) {
+    QByteArray html = "<html><head><style>p { margin: 0 }</style></head><body>";
+    int n = 0;
+    while (html.size() < 200 * 1024) {
+        html += "<p>Paragraph " + QByteArray::number(n++) +
+                " of the quarterly report: revenue, costs &amp; outlook for the next quarter, "
+                "with <b>figures</b> and <a href=\"https://example.org/r\">links</a>.</p><br>\r\n";
+    }
+    html += "</body></html>";
+    return "Message-ID: <bench" + QByteArray::number(i) +
+           "@example.org>\r\nFrom: Anna <anna@example.org>\r\nTo: reader@example.org\r\nSubject: Report " +
+           QByteArray::number(i) +
+           "\r\nDate: Fri, 01 Mar 2024 10:00:00 +0100\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + html +
+           "\r\n";
+}
+
+void BM_InboxFetch25LargeHtmlMails(benchmark::State& state) {
+    const test::TestCertificate cert = test::TestCertificate::generate();
+    test::ImapTestServer server(&cert);
+    for (int i = 0; i < 25; ++i)
+        server.inbox.append({htmlMail(i), false});
+    server.start();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({cert.certificate});
+    EmailImapService service(tls);
+    EmailFetchRequest request;
+    request.host = QStringLiteral("127.0.0.1");
+    request.port = server.serverPort();
+    request.username = QString::fromUtf8(server.user);
+    request.password = QString::fromUtf8(server.password);
+    request.whitelist = {QStringLiteral("anna@example.org")};
+    double worstStall = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        Steady::time_point last = Steady::now();
+        double stall = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+            const auto now = Steady::now();
+            stall = std::max(stall, millisBetween(last, now));
+            last = now;
+        });
+        tick.start();
+        const auto start = Steady::now();
+        const EmailFetchResult result = await(service.fetchUnseen(request));
+        const double ms = millisBetween(start, Steady::now());
+        tick.stop();
+        if (result.error || result.messages.size() != 25u) state.SkipWithError("the fetch did not give 25 mails");
+        worstStall = std::max(worstStall, stall);
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_to_3s"] = worst / 3000.0;
+    state.counters["worst_stall_ms"] = worstStall;
+    state.counters["worst_stall_to_50ms"] = worstStall / 50.0;
+}
+BENCHMARK(BM_InboxFetch25LargeHtmlMails)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+std::shared_ptr<PreferenceStore> storeWithQueue(int count) {
+    auto store = std::make_shared<PreferenceStore>();
+    EmailPreferences prefs(store);
+    std::vector<PendingEmailImport> queue;
+    for (int i = 0; i < count; ++i) {
+        PendingEmailImport p;
+        p.messageId = QStringLiteral("<q%1@example.org>").arg(i);
+        p.fromAddress = QStringLiteral("anna@example.org");
+        p.subject = QStringLiteral("Queued report number %1").arg(i);
+        p.content = QStringLiteral("The numbers for week %1 are in. Revenue went up, costs went down, and the team "
+                                   "would like to discuss the outlook on Tuesday afternoon. ")
+                        .repeated(3);
+        p.source = QStringLiteral("email: anna@example.org");
+        p.receivedAt = Instant::fromSeconds(1700000000 + i * 60);
+        p.rawBody = p.content;
+        queue.push_back(p);
+    }
+    prefs.setPendingImports(queue);
+    return store;
+}
+
+void BM_Inbox200CardsFirstFrame(benchmark::State& state) {
+    const auto store = storeWithQueue(200);
+    double worst = 0;
+    for (auto _ : state) {
+        ProviderContainer container;
+        container.overrideWithValue(sharedPreferencesProvider, store);
+        const auto start = Steady::now();
+        EmailInboxScreen screen(container);
+        screen.resize(900, 800);
+        const QPixmap frame = screen.grab();
+        const double ms = millisBetween(start, Steady::now());
+        benchmark::DoNotOptimize(frame);
+        while (screen.tiles().size() < 200)
+            QCoreApplication::processEvents();
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_to_100ms"] = worst / 100.0;
+}
+BENCHMARK(BM_Inbox200CardsFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Inbox200CardsScrollFrame(benchmark::State& state) {
+    const auto store = storeWithQueue(200);
+    ProviderContainer container;
+    container.overrideWithValue(sharedPreferencesProvider, store);
+    EmailInboxScreen screen(container);
+    screen.resize(900, 800);
+    screen.show();
+    while (screen.tiles().size() < 200)
+        QCoreApplication::processEvents();
+    QScrollArea* scroll = screen.findChild<QScrollArea*>();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = Steady::now();
+        // One frame of a fling: move 40 px and paint the viewport.
+        bar->setValue(bar->value() + 40 > bar->maximum() ? 0 : bar->value() + 40);
+        const QPixmap frame = scroll->viewport()->grab();
+        const double ms = millisBetween(start, Steady::now());
+        benchmark::DoNotOptimize(frame);
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["worst_frame_ms"] = worst;
+    state.counters["worst_to_16.7ms"] = worst / (1000.0 / 60.0);
+}
+BENCHMARK(BM_Inbox200CardsScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+} // namespace
