@@ -132,6 +132,10 @@ void BM_InterestPulseEntranceFrames(benchmark::State& state) {
             chart.render(&image);
             frames.ms.push_back(double(t.nsecsElapsed()) / 1e6);
         }
+        QElapsedTimer settled;
+        settled.start();
+        chart.render(&image);
+        state.counters["settled_frame_ms"] = double(settled.nsecsElapsed()) / 1e6;
         state.counters["p50_ms"] = frames.at(0.5);
         state.counters["max_ms"] = frames.at(1.0);
         state.counters["max_of_16ms"] = frames.at(1.0) / 16;

@@ -254,3 +254,46 @@ TEST(InterestPulseCells, StrengthAndEntranceCurve) {
 
 } // namespace
 } // namespace velkaris
+
+namespace velkaris {
+namespace {
+
+TEST_F(InterestPulseViewTest, PortraitStripAndGridScrollTogether) {
+    m_rows->setState(AsyncValue<EntryList>::data(pulseViewRows(50)));
+    auto view = showView({900, 1100});
+    InterestPulseChart* chart = view->chart();
+    ASSERT_TRUE(chart->isPortrait());
+    ASSERT_TRUE(chart->toggleButton()->isVisible());
+    chart->toggleButton()->click();
+    QCoreApplication::processEvents();
+    QScrollBar* strip = chart->tagStripScroll()->horizontalScrollBar();
+    QScrollBar* grid = chart->gridScroll()->horizontalScrollBar();
+    ASSERT_GT(strip->maximum(), 100);
+    strip->setValue(100);
+    EXPECT_EQ(grid->value(), 100);
+    grid->setValue(52);
+    EXPECT_EQ(strip->value(), 52);
+    // Back to what fits: both at the start.
+    chart->toggleButton()->click();
+    EXPECT_EQ(strip->value(), 0);
+    EXPECT_EQ(grid->value(), 0);
+}
+
+TEST_F(InterestPulseViewTest, TimeAxisJumpsToTheNewestBucketOnANewShapeOnly) {
+    m_container.read(interestPulseWindowProvider)->setWindow(InterestPulseWindow::year);
+    auto view = showView({700, 500});
+    InterestPulseChart* chart = view->chart();
+    ASSERT_FALSE(chart->isPortrait());
+    QTest::qWait(10);
+    QScrollBar* time = chart->mainScroll()->horizontalScrollBar();
+    ASSERT_GT(time->maximum(), 0);
+    EXPECT_EQ(time->value(), time->maximum());
+    time->setValue(0);
+    // New counts keep the place.
+    m_rows->setState(AsyncValue<EntryList>::data(pulseViewRows(20)));
+    QTest::qWait(10);
+    EXPECT_EQ(time->value(), 0);
+}
+
+} // namespace
+} // namespace velkaris
