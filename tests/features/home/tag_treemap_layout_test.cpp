@@ -76,7 +76,7 @@ TEST(TagAgeBreakdowns, OrderedByTotalThenName) {
     EXPECT_EQ(b[0].tag, "C");
     EXPECT_EQ(b[1].tag, "A");
     EXPECT_EQ(b[2].tag, "B");
-    EXPECT_EQ(b[0].entries.size(), 3u);
+    EXPECT_EQ(b[0].entries.size(), 3);
 
     EntryWithTags titled = entry(9, {"A"});
     titled.entry.title = QStringLiteral("  Rome  ");
@@ -116,7 +116,7 @@ TEST(TagAgeBreakdowns, RareTagsFoldOnlyAsATailOfTen) {
     b.entries = {entry(1, {"A", "B"})};
     b.weekCount = 1;
     const TagAgeBreakdown merged = TagTreemapLayout::mergeTagAgeBreakdowns({a, b}, other);
-    EXPECT_EQ(merged.entries.size(), 2u);
+    EXPECT_EQ(merged.entries.size(), 2);
     EXPECT_EQ(merged.weekCount, 3);
     EXPECT_EQ(merged.otherTagCount, 2);
 }

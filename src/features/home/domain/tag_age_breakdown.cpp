@@ -25,7 +25,7 @@ QString TagAgeBreakdown::entryLabel(const EntryWithTags& entry) {
 std::vector<TagEntryRef>
 TagAgeBreakdown::toEntryRefs(const std::function<QString(const EntryWithTags&)>& label) const {
     std::vector<TagEntryRef> refs;
-    refs.reserve(entries.size());
+    refs.reserve(size_t(entries.size()));
     for (const EntryWithTags& e : entries)
         refs.push_back({e.entry.id, label ? label(e) : entryLabel(e)});
     return refs;

@@ -7,6 +7,8 @@
 #include "core/entry/entry_with_tags.h"
 #include "shared/domain/tag_entry_ref.h"
 
+#include <QList>
+
 #include <functional>
 #include <vector>
 
@@ -17,8 +19,9 @@ enum class TagAgeBucket { rest, month, week, today };
 struct TagAgeBreakdown {
     QString tag;
     // The entries that carry the tag, in the order they came; for the folded
-    // tag, the distinct entries of all folded tags.
-    std::vector<EntryWithTags> entries;
+    // tag, the distinct entries of all folded tags. Implicitly shared: the
+    // folding and every treemap tile copy breakdowns, never their entries.
+    QList<EntryWithTags> entries;
     int todayCount = 0;
     int weekCount = 0;
     int monthCount = 0;

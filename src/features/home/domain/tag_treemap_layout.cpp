@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 namespace velkaris {
 
@@ -25,42 +27,57 @@ namespace ttd = tag_treemap_detail;
 std::vector<TagAgeBreakdown>
 TagTreemapLayout::buildTagAgeBreakdowns(const std::vector<EntryWithTags>& entries, Instant now,
                                         const QTimeZone& zone) {
-    QStringList order;
-    QHash<QString, std::vector<const EntryWithTags*>> byTag;
-    for (const EntryWithTags& e : entries) {
-        for (const QString& tag : e.tags) {
-            auto it = byTag.find(tag);
-            if (it == byTag.end()) {
-                order.append(tag);
-                it = byTag.insert(tag, {});
-            }
-            it->push_back(&e);
-        }
-    }
     const QDate today = QDateTime::fromMSecsSinceEpoch(now.millis(), zone).date();
     const Instant midnight = Instant::fromDateTime(QDateTime(today, QTime(0, 0), zone));
+    // Each tag's breakdown is created where the tag first appears. The first
+    // pass finds the tag of every (entry, tag) pair and counts; the second
+    // copies each entry once into lists sized up front, as growing a list
+    // would move every entry again.
+    //
+    // Tags are keyed by views of the entries' own tag texts: QString's seeded
+    // hash cost more than all the rest together.
     std::vector<TagAgeBreakdown> out;
-    out.reserve(size_t(order.size()));
-    for (const QString& tag : order) {
-        TagAgeBreakdown b;
-        b.tag = tag;
-        for (const EntryWithTags* e : byTag.value(tag)) {
-            b.entries.push_back(*e);
-            const Instant changed = e->entry.updatedAt;
-            if (changed >= midnight) {
-                ++b.todayCount;
-                continue;
-            }
+    std::unordered_map<std::u16string_view, size_t> indexOfTag;
+    indexOfTag.reserve(1024);
+    std::vector<size_t> tagOfPair;
+    tagOfPair.reserve(entries.size() * 3);
+    for (const EntryWithTags& e : entries) {
+        const Instant changed = e.entry.updatedAt;
+        TagAgeBucket bucket = TagAgeBucket::today;
+        if (changed < midnight) {
             const std::int64_t days = (now.micros() - changed.micros()) / ttd::kDayMicros;
-            if (days <= 7)
-                ++b.weekCount;
-            else if (days <= 30)
-                ++b.monthCount;
-            else
-                ++b.restCount;
+            bucket = days <= 7 ? TagAgeBucket::week : days <= 30 ? TagAgeBucket::month : TagAgeBucket::rest;
         }
-        out.push_back(std::move(b));
+        for (const QString& tag : e.tags) {
+            const auto [it, added] = indexOfTag.try_emplace(
+                std::u16string_view(reinterpret_cast<const char16_t*>(tag.constData()), size_t(tag.size())),
+                out.size());
+            if (added)
+                out.emplace_back().tag = tag;
+            tagOfPair.push_back(it->second);
+            TagAgeBreakdown& b = out[it->second];
+            switch (bucket) {
+            case TagAgeBucket::today:
+                ++b.todayCount;
+                break;
+            case TagAgeBucket::week:
+                ++b.weekCount;
+                break;
+            case TagAgeBucket::month:
+                ++b.monthCount;
+                break;
+            case TagAgeBucket::rest:
+                ++b.restCount;
+                break;
+            }
+        }
     }
+    for (TagAgeBreakdown& b : out)
+        b.entries.reserve(b.total());
+    size_t pair = 0;
+    for (const EntryWithTags& e : entries)
+        for (qsizetype k = 0; k < e.tags.size(); ++k)
+            out[tagOfPair[pair++]].entries.push_back(e);
     std::stable_sort(out.begin(), out.end(), [](const TagAgeBreakdown& a, const TagAgeBreakdown& b) {
         if (a.total() != b.total())
             return a.total() > b.total();
@@ -76,6 +93,11 @@ TagAgeBreakdown TagTreemapLayout::mergeTagAgeBreakdowns(const std::vector<TagAge
     merged.isOther = true;
     merged.otherTagCount = int(breakdowns.size());
     QSet<std::int64_t> seen;
+    qsizetype upTo = 0;
+    for (const TagAgeBreakdown& b : breakdowns)
+        upTo += b.entries.size();
+    seen.reserve(upTo);
+    merged.entries.reserve(upTo);
     for (const TagAgeBreakdown& b : breakdowns) {
         merged.todayCount += b.todayCount;
         merged.weekCount += b.weekCount;
