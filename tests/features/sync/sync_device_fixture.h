@@ -4,9 +4,13 @@
 // folder, all sharing one sync folder and one in-memory Drive and iCloud.
 
 #include "core/database/app_database.h"
+#include "core/entry/attachment_dedupe.h"
+#include "features/capture/data/attachment_storage.h"
 #include "features/sync/data/sync_delta_codec.h"
 #include "features/sync/data/sync_index_service.h"
+#include "features/sync/data/sync_merge_service.h"
 #include "features/sync/data/sync_plan_service.h"
+#include "features/sync/data/sync_service.h"
 #include "in_memory_sync_transports.h"
 #include "support/test_support.h"
 
@@ -24,11 +28,17 @@ struct SyncTestDevice {
         worker = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
         worker->setOpeningHook(AppDatabase::openingHook());
         clock = std::make_shared<FakeClock>(Instant::fromSeconds(1709632800));
-        entries = std::make_shared<EntriesRepository>(worker, clock);
+        storage = std::make_shared<AttachmentStorage>(dir.path());
+        entries = std::make_shared<EntriesRepository>(
+            worker, clock, AttachmentDedupe::storedFileDigest(storage->folderPath()));
         state = std::make_shared<SyncRepository>(worker, clock);
         index = std::make_shared<SyncIndexService>(state, entries, folder, drive, icloud, clock,
                                                    timers.sleeper());
         plans = std::make_shared<SyncPlanService>(index, entries, state);
+        merge = std::make_shared<SyncMergeService>(
+            worker, entries, storage, [] {}, clock, QStringLiteral("1.0.0"));
+        sync = std::make_shared<SyncService>(merge, state, folder, drive, icloud, index, plans, clock,
+                                             nullptr, timers.sleeper());
     }
     ~SyncTestDevice() { syncWait(worker->close()); }
 
@@ -46,6 +56,9 @@ struct SyncTestDevice {
     std::shared_ptr<SyncRepository> state;
     std::shared_ptr<SyncIndexService> index;
     std::shared_ptr<SyncPlanService> plans;
+    std::shared_ptr<AttachmentStorage> storage;
+    std::shared_ptr<SyncMergeService> merge;
+    std::shared_ptr<SyncService> sync;
 };
 
 class SyncGroupTest : public ::testing::Test {
