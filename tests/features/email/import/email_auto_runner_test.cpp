@@ -69,5 +69,28 @@ TEST_F(EmailAutoRunnerTest, aFailingCheckIsLoggedAndBecomesAnOutcome) {
     EXPECT_FALSE(runner().isRunning());
 }
 
+TEST_F(EmailAutoRunnerTest, anEntryFailingMidImportKeepsTheEarlierOnesProcessed) {
+    configure();
+    prefs().setAutoImport(true);
+    for (const char* id : {"<f1@x>", "<f2@x>", "<f3@x>"})
+        addMail(id, "Subject", "Body", "anna@example.org", authenticatedHeader());
+    syncWait(entries().getAllTagNames()); // the schema exists before the trigger
+    // The second entry of the check cannot be written.
+    syncWait(m_worker->execute(QStringLiteral(
+        "CREATE TEMP TRIGGER refuse_second BEFORE INSERT ON entries WHEN (SELECT count(*) FROM entries) >= 1 "
+        "BEGIN SELECT RAISE(ABORT, 'disk is full'); END")));
+    const auto outcome = syncWait(runner().tick(true));
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->imported, 0);
+    ASSERT_TRUE(outcome->error.has_value());
+    EXPECT_TRUE(outcome->error->contains("disk is full")) << outcome->error->toStdString();
+    EXPECT_EQ(syncWait(entries().getAllEntriesWithTags()).size(), 1u);
+    // The entry that was made is recorded at once, so the next check does
+    // not make it again; the check as a whole did not succeed.
+    EXPECT_EQ(prefs().processedMessageIds().toList(), QStringList{"<f1@x>"});
+    EXPECT_EQ(prefs().lastSync(), std::nullopt);
+    EXPECT_TRUE(logged("EmailAutoRunner", "Inbox sync failed"));
+}
+
 } // namespace
 } // namespace velkaris::test

@@ -1,6 +1,7 @@
 #include "email_import_fixture.h"
 
 #include "core/debug/app_log_buffer.h"
+#include "core/tasks/interactive_work_gate.h"
 
 namespace velkaris::test {
 namespace {
@@ -87,6 +88,18 @@ TEST_F(EmailImportServiceTest, acceptAndDismissMarkProcessedAndRemoveTheRecord) 
     EXPECT_TRUE(pendingIds().isEmpty());
     EXPECT_EQ(prefs().processedMessageIds().toList(), (QStringList{"<p1@x>", "<p2@x>", "<never-pending@x>"}));
     EXPECT_EQ(m_container.read(pendingEmailCountProvider)->state(), 0);
+}
+
+TEST_F(EmailImportServiceTest, acceptingWaitsWhileAnEditorIsOpen) {
+    prefs().setPendingImports({pending("<w@x>", "Wait", "Body")});
+    InteractiveWorkGate::enter();
+    auto accepting = service().acceptPending(prefs().pendingImports()[0]);
+    pumpEvents(300);
+    EXPECT_EQ(pendingIds(), QStringList{"<w@x>"});
+    EXPECT_TRUE(syncWait(entries().getAllEntriesWithTags()).empty());
+    InteractiveWorkGate::leave();
+    EXPECT_GT(syncWait(std::move(accepting)), 0);
+    EXPECT_TRUE(pendingIds().isEmpty());
 }
 
 TEST_F(EmailImportServiceTest, aDismissalDuringACheckStaysDismissed) {
