@@ -33,11 +33,24 @@ QCoro::Task<QByteArray> deriveKey(QString password, QByteArray salt, std::uint32
     co_return co_await runOffThread(std::move(work));
 }
 
-// Compresses when asked, then seals: one worker job for the whole payload.
-QCoro::Task<AesGcm::Sealed> sealOffThread(QByteArray payload, QByteArray key, QByteArray nonce,
-                                          bool compress) {
-    auto work = [payload = std::move(payload), key = std::move(key), nonce = std::move(nonce), compress] {
-        return AesGcm::sealWithNonce(key, nonce, compress ? LzmaAlone::compress(payload) : payload);
+// The header fields of a file being written.
+struct FileHead {
+    std::uint8_t codec = 0;
+    std::uint32_t iterations = 0;
+    std::uint32_t memoryKiB = 0;
+    QByteArray salt;
+};
+
+// Compresses when asked, seals and assembles the file: one worker job for the
+// whole payload, so no copy of a large file is made on the interface thread.
+QCoro::Task<QByteArray> sealOffThread(QByteArray payload, QByteArray key, QByteArray nonce, bool compress,
+                                      FileHead head) {
+    auto work = [payload = std::move(payload), key = std::move(key), nonce = std::move(nonce), compress,
+                 head = std::move(head)] {
+        const AesGcm::Sealed sealed =
+            AesGcm::sealWithNonce(key, nonce, compress ? LzmaAlone::compress(payload) : payload);
+        return TarvoParsedFile::build(head.codec, head.iterations, head.memoryKiB, head.salt, nonce,
+                                      sealed.ciphertext, sealed.tag);
     };
     co_return co_await runOffThread(std::move(work));
 }
@@ -75,10 +88,11 @@ QCoro::Task<QByteArray> TarvoFileCodec::encode(QByteArray payload, QString passw
     QCoro::Task<QByteArray> compressTask = runOffThread(std::move(compressWork));
     const QByteArray key = co_await std::move(keyTask);
     QByteArray compressed = co_await std::move(compressTask);
-    const AesGcm::Sealed sealed =
-        co_await tarvo_codec_detail::sealOffThread(std::move(compressed), key, nonce, false);
-    co_return TarvoParsedFile::build(TarvoParsedFile::codecLzma, backupIterations, backupMemoryKiB, salt,
-                                     nonce, sealed.ciphertext, sealed.tag);
+    tarvo_codec_detail::FileHead head{TarvoParsedFile::codecLzma, backupIterations, backupMemoryKiB, salt};
+    auto sealing =
+        tarvo_codec_detail::sealOffThread(std::move(compressed), key, nonce, false, std::move(head));
+    QByteArray file = co_await std::move(sealing);
+    co_return file;
 }
 
 QCoro::Task<QByteArray> TarvoFileCodec::encodeSyncDelta(QByteArray payload, QString password,
@@ -87,11 +101,12 @@ QCoro::Task<QByteArray> TarvoFileCodec::encodeSyncDelta(QByteArray payload, QStr
     const QByteArray nonce = SecureRandom::bytes(TarvoParsedFile::nonceBytes);
     const bool compress = payload.size() > syncUncompressedMaxBytes;
     co_await yieldToUi(UiYieldPriority::interactive);
-    const AesGcm::Sealed sealed =
-        co_await tarvo_codec_detail::sealOffThread(std::move(payload), key, nonce, compress);
-    co_return TarvoParsedFile::build(compress ? TarvoParsedFile::codecLzma : TarvoParsedFile::codecNone,
-                                     syncIterations, syncMemoryKiB, salt, nonce, sealed.ciphertext,
-                                     sealed.tag);
+    tarvo_codec_detail::FileHead head{compress ? TarvoParsedFile::codecLzma : TarvoParsedFile::codecNone,
+                                      syncIterations, syncMemoryKiB, salt};
+    auto sealing =
+        tarvo_codec_detail::sealOffThread(std::move(payload), key, nonce, compress, std::move(head));
+    QByteArray file = co_await std::move(sealing);
+    co_return file;
 }
 
 QCoro::Task<QByteArray> TarvoFileCodec::deriveFileKey(QString password, QByteArray salt,
@@ -102,8 +117,11 @@ QCoro::Task<QByteArray> TarvoFileCodec::deriveFileKey(QString password, QByteArr
 
 QCoro::Task<QByteArray> TarvoFileCodec::decode(QByteArray file, QString password, SyncKeyLookup syncKeyLookup,
                                                KeyDerivation derive) {
-    TarvoParsedFile parsed = TarvoParsedFile::parse(file);
-    file = QByteArray(); // the parts hold copies; keep one in memory, not two
+    // Cutting a large file into its parts copies it: on a worker. Header
+    // failures come back unchanged.
+    auto parseWork = [file = std::move(file)] { return TarvoParsedFile::parse(file); };
+    auto parsing = runOffThread(std::move(parseWork));
+    TarvoParsedFile parsed = co_await std::move(parsing);
 
     const bool syncFast = parsed.codec == TarvoParsedFile::codecNone && parsed.memoryKiB == syncMemoryKiB &&
                           parsed.iterations == syncIterations && parsed.salt == syncSaltForPassword(password);
