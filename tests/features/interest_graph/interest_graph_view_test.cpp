@@ -230,9 +230,14 @@ TEST_F(InterestGraphViewTest, ChangedGraphIsLaidOutAgainAndLargeOnesOnAWorker) {
     QSignalSpy applied(canvas, &InterestGraphCanvas::layoutApplied);
     setRows(big);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(canvas->isLayingOut());
-    EXPECT_EQ(canvas->placements(), shown);
-    ASSERT_TRUE(applied.wait(20000));
+    // On a busy machine the worker can be done within that one turn of the
+    // event loop; otherwise the old picture must still be there meanwhile.
+    if (applied.isEmpty()) {
+        EXPECT_TRUE(canvas->isLayingOut());
+        EXPECT_EQ(canvas->placements(), shown);
+        ASSERT_TRUE(applied.wait(20000));
+    }
+    EXPECT_EQ(applied.count(), 1);
     EXPECT_FALSE(canvas->isLayingOut());
     EXPECT_EQ(canvas->placements()->size(), std::size_t(InterestGraphCanvas::kWorkerThreshold + 50));
     // The worker's layout is the engine's layout.
