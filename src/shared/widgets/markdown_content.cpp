@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QWindow>
 
@@ -43,7 +44,13 @@ void MarkdownContent::rebuild() {
     ++m_generation;
     m_shown.clear();
     MarkdownDocumentBuilder builder(MarkdownStyle::forWidget(lookSource(), m_base));
+    // One edit for the whole body: the shown document is laid out after
+    // every change, and a change per inserted run made a long body cost
+    // seconds (each one re-laid everything before it).
+    QTextCursor batch(document());
+    batch.beginEditBlock();
     builder.build(SocialLinkify::apply(m_markdown), document());
+    batch.endEditBlock();
     loadImages(std::move(builder.images()));
     fitImages();
     viewport()->update();

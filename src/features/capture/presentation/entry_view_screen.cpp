@@ -82,8 +82,8 @@ EntryViewScreen::EntryViewScreen(ProviderContainer& container, std::int64_t entr
     m_swipeEnd.setSingleShot(true);
     m_swipeEnd.setInterval(evsd::kSwipeQuietMs);
     connect(&m_swipeEnd, &QTimer::timeout, this, [this] {
-        const double velocity = m_swipe.end(m_swipe.isActive() ? QDateTime::currentMSecsSinceEpoch() : 0);
-        handleHorizontalDragEnd(velocity);
+        // The pause ends the gesture; its speed is that of its last steps.
+        handleHorizontalDragEnd(m_swipe.end(m_lastSwipeTime));
     });
     buildUi();
     // Unlocking elsewhere or switching developer mode shows at once.
@@ -741,6 +741,12 @@ bool EntryViewScreen::trackFling(QObject* watched, QEvent* event) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         const QPointF delta = wheel->pixelDelta();
         const std::int64_t t = std::int64_t(wheel->timestamp());
+        // A step the scroll area ignores travels on to its parents: it counts once.
+        const int key = int(type) * 8 + int(wheel->phase());
+        if (m_lastMouseType == key && m_lastMouseTime == t)
+            return false;
+        m_lastMouseType = key;
+        m_lastMouseTime = t;
         switch (wheel->phase()) {
         case Qt::ScrollBegin:
             m_swipeOffset = {};
@@ -759,18 +765,23 @@ bool EntryViewScreen::trackFling(QObject* watched, QEvent* event) {
             return false;
         case Qt::ScrollMomentum:
             return false;
-        case Qt::NoScrollPhase:
-            // A trackpad without phases: a run of pixel deltas that ends in a pause.
-            if (delta.isNull())
+        case Qt::NoScrollPhase: {
+            // A trackpad without phases (X11): a run of small sideways steps
+            // that ends in a pause. Without pixel steps the angle counts, at
+            // the half pixel per eighth of a degree a wheel scrolls by.
+            const QPointF step = delta.isNull() ? QPointF(wheel->angleDelta()) / 2.0 : delta;
+            if (std::abs(step.x()) <= std::abs(step.y()))
                 return false;
             if (!m_swipe.isActive()) {
                 m_swipeOffset = {};
                 m_swipe.begin(m_swipeOffset, t);
             }
-            m_swipeOffset += delta;
+            m_swipeOffset += step;
             m_swipe.move(m_swipeOffset, t);
+            m_lastSwipeTime = t;
             m_swipeEnd.start();
             return false;
+        }
         }
         return false;
     }
@@ -778,9 +789,9 @@ bool EntryViewScreen::trackFling(QObject* watched, QEvent* event) {
     const std::int64_t t = std::int64_t(mouse->timestamp());
     // An event the first widget ignores travels on to its parents as a copy
     // (its position rounded on the way): it counts once.
-    if (m_lastMouseType == type && m_lastMouseTime == t)
+    if (m_lastMouseType == int(type) * 8 && m_lastMouseTime == t)
         return false;
-    m_lastMouseType = type;
+    m_lastMouseType = int(type) * 8;
     m_lastMouseTime = t;
     if (type == QEvent::MouseButtonPress) {
         if (mouse->button() == Qt::LeftButton)

@@ -178,6 +178,7 @@ private:
     HorizontalFlingTracker m_drag;
     HorizontalFlingTracker m_swipe;
     QPointF m_swipeOffset;
+    std::int64_t m_lastSwipeTime = 0;
     int m_lastMouseType = 0;
     std::int64_t m_lastMouseTime = -1;
     QTimer m_swipeEnd;

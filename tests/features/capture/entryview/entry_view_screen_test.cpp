@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace velkaris::test {
 
@@ -55,6 +56,27 @@ void dragAcross(QWidget* target, double fromX, double toX, int ms) {
     send(QEvent::MouseMove, QPointF((fromX + toX) / 2, 40), Qt::LeftButton, base + quint64(ms / 2));
     send(QEvent::MouseMove, QPointF(toX, 40), Qt::LeftButton, base + quint64(ms));
     send(QEvent::MouseButtonRelease, QPointF(toX, 40), Qt::NoButton, base + quint64(ms));
+}
+
+// A trackpad's sideways scroll: `steps` pixel steps of `dx` every 20 ms,
+// between a begin and an end phase (or without phases when `phased` is off).
+void swipeAcross(QWidget* target, double dx, int steps, bool phased) {
+    quint64 time = 2'000'000;
+    auto send = [target, &time](Qt::ScrollPhase phase, QPointF pixels) {
+        const QPointF at(200, 40);
+        QWheelEvent e(at, QPointF(target->mapToGlobal(QPoint(0, 0))) + at, pixels.toPoint(),
+                      pixels.toPoint() * 2, Qt::NoButton, Qt::NoModifier, phase, false);
+        e.setTimestamp(time);
+        QApplication::sendEvent(target, &e);
+    };
+    if (phased)
+        send(Qt::ScrollBegin, {});
+    for (int i = 0; i < steps; ++i) {
+        time += 20;
+        send(phased ? Qt::ScrollUpdate : Qt::NoScrollPhase, {dx, 0});
+    }
+    if (phased)
+        send(Qt::ScrollEnd, {});
 }
 
 // Answers every share as told after a short while (the user picking a
@@ -259,6 +281,16 @@ TEST_F(EntryViewTest, FlingsStepThroughTheListOrderWithoutWrapping) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(screen->currentEntryId(), newest);
     EXPECT_EQ(screen->navigationListReads(), 1);
+
+    // A trackpad swipe: 6 px every 20 ms is 300 px/s; 4 px is 200 px/s.
+    swipeAcross(surface, -4, 8, true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(screen->currentEntryId(), newest);
+    swipeAcross(surface, -6, 8, true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(screen->currentEntryId(), middle);
+    swipeAcross(surface, 6, 8, false); // without phases the pause ends it
+    ASSERT_TRUE(waitUntil([&] { return screen->currentEntryId() == newest; }));
 
     // Opened from outside the list, an entry has no neighbours.
     delete m_screen.data();
