@@ -1,5 +1,7 @@
 #include "core/database/sql_connection.h"
 
+#include "core/database/row_change_journal.h"
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -181,8 +183,10 @@ void SqlConnection::watchTables() {
     sqlite3_set_authorizer(m_db, &SqlConnection::onAuthorize, this);
 }
 
-void SqlConnection::onRowChanged(void* self, int, const char*, const char* table, long long) {
-    sql_connection_detail::noteTableName(static_cast<SqlConnection*>(self)->m_changed, table);
+void SqlConnection::onRowChanged(void* self, int, const char* database, const char* table, long long rowid) {
+    auto* connection = static_cast<SqlConnection*>(self);
+    sql_connection_detail::noteTableName(connection->m_changed, table);
+    RowChangeJournal::of(*connection).note(database, table, rowid);
 }
 
 int SqlConnection::onAuthorize(void* self, int action, const char* a, const char*, const char*, const char*) {
@@ -200,6 +204,7 @@ QSet<QString> SqlConnection::takeReadTables() { return sql_connection_detail::ta
 
 SqlConnection::~SqlConnection() {
     if (m_db) sqlite3_close_v2(m_db);
+    RowChangeJournal::forget(*this);
 }
 
 void SqlConnection::fail(int rc) const {

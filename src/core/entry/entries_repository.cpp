@@ -1,4 +1,5 @@
 #include "core/entry/entries_repository.h"
+#include "core/entry/entry_display_rows_reader.h"
 
 #include "core/entry/metadata_block.h"
 #include "core/tags/tag_utils.h"
@@ -48,7 +49,10 @@ QCoro::Task<QHash<std::int64_t, std::int64_t>> EntriesRepository::canonicalEntry
 }
 
 std::shared_ptr<WatchedQuery<EntryList>> EntriesRepository::watchAllEntriesWithTags() {
-    return m_db->watch<EntryList>([](SqlConnection& c) { return EntryStoreStatements(c).displayRows(); });
+    // Each watched list keeps its rows between runs and re-reads only the
+    // changed ones; its runs are worker jobs, one after another.
+    auto reader = std::make_shared<EntryDisplayRowsReader>();
+    return m_db->watch<EntryList>([reader](SqlConnection& c) { return reader->read(c); });
 }
 
 std::shared_ptr<WatchedQuery<EntryList>> EntriesRepository::watchRecentEntriesWithTags() {

@@ -1,5 +1,7 @@
 #include "core/entry/entry_store_statements.h"
 
+#include "core/entry/entry_plain_rows.h"
+
 #include "shared/utils/unicode_trim.h"
 #include "core/database/table_access.h"
 #include "core/database/tables.h"
@@ -25,19 +27,6 @@ const QString kJoinSql = QStringLiteral(
     "LEFT OUTER JOIN tags t ON t.id = et.tag_id "
     "ORDER BY e.created_at DESC, e.id DESC");
 
-Entry entryFromStatement(const SqlStatement& st) {
-    Entry e;
-    e.id = st.int64(0);
-    if (!st.isNull(1)) e.uuid = st.text(1);
-    if (!st.isNull(2)) e.title = st.text(2);
-    e.content = st.text(3);
-    e.metadata = st.text(4);
-    e.source = st.text(5);
-    e.createdAt = Instant::fromSeconds(st.int64(6));
-    e.updatedAt = Instant::fromSeconds(st.int64(7));
-    if (!st.isNull(8)) e.derivedFromEntryId = st.int64(8);
-    return e;
-}
 
 } // namespace
 
@@ -99,7 +88,7 @@ std::vector<EntryJoinRow> EntryStoreStatements::joinRows() {
     std::vector<EntryJoinRow> rows;
     SqlStatement st = m_db.prepare(kJoinSql);
     while (st.step()) {
-        EntryJoinRow row{entryFromStatement(st), std::nullopt};
+        EntryJoinRow row{EntryPlainRows::fromStatement(st), std::nullopt};
         if (!st.isNull(9)) row.tagName = st.text(9);
         rows.push_back(std::move(row));
     }
@@ -112,36 +101,16 @@ std::vector<EntryWithTags> EntryStoreStatements::entriesWithNormalTags() {
     // with its whole text, and each pair built its own copy of the entry.
     // Here every row is read once, every tag name is normalised once and
     // shared by all its links, and nothing is sorted by the database.
-    QHash<std::int64_t, QString> tagNames;
-    {
-        SqlStatement st = m_db.prepare(QStringLiteral("SELECT id, name FROM tags"));
-        while (st.step()) tagNames.insert(st.int64(0), UnicodeTrim::trimmed(st.text(1)).toUpper());
-    }
     std::vector<EntryWithTags> out;
     // Sized up front: growing a list of ten thousand rows step by step costs
     // more than counting them.
     const auto rowCount = std::get<std::int64_t>(*m_db.scalar(QStringLiteral("SELECT count(*) FROM entries")));
     out.reserve(static_cast<size_t>(rowCount));
     {
-        SqlStatement st = m_db.prepare(QStringLiteral(
-            "SELECT id, uuid, title, content, metadata, source, created_at, updated_at, derived_from_entry_id "
-            "FROM entries ORDER BY id"));
-        while (st.step()) out.push_back(EntryWithTags{entryFromStatement(st), {}});
+        SqlStatement st = m_db.prepare(EntryPlainRows::kSelect + QStringLiteral(" ORDER BY id"));
+        while (st.step()) out.push_back(EntryWithTags{EntryPlainRows::fromStatement(st), {}});
     }
-    // Links in key order, as the join met them: by entry, then by tag id.
-    // Both lists ascend by entry id, so one walk pairs them.
-    SqlStatement st = m_db.prepare(QStringLiteral("SELECT entry_id, tag_id FROM entry_tags ORDER BY entry_id, tag_id"));
-    auto entry = out.begin();
-    while (st.step()) {
-        const std::int64_t entryId = st.int64(0);
-        while (entry != out.end() && entry->entry.id < entryId) ++entry;
-        if (entry == out.end()) break;
-        const auto name = tagNames.constFind(st.int64(1));
-        // A link without its entry or tag row joins nothing, as in the join.
-        if (entry->entry.id != entryId || name == tagNames.constEnd()) continue;
-        QStringList& tags = entry->tags;
-        if (!tags.contains(*name)) tags << *name;
-    }
+    EntryPlainRows::attachNormalTags(m_db, out);
     return out;
 }
 

@@ -1,0 +1,79 @@
+#include "core/entry/entry_plain_rows.h"
+
+#include "shared/utils/unicode_trim.h"
+
+#include <QHash>
+
+namespace velkaris {
+
+const QString EntryPlainRows::kSelect =
+    QStringLiteral("SELECT id, uuid, title, content, metadata, source, created_at, updated_at, "
+                   "derived_from_entry_id FROM entries");
+
+Entry EntryPlainRows::fromStatement(const SqlStatement& st) {
+    Entry e;
+    e.id = st.int64(0);
+    if (!st.isNull(1))
+        e.uuid = st.text(1);
+    if (!st.isNull(2))
+        e.title = st.text(2);
+    e.content = st.text(3);
+    e.metadata = st.text(4);
+    e.source = st.text(5);
+    e.createdAt = Instant::fromSeconds(st.int64(6));
+    e.updatedAt = Instant::fromSeconds(st.int64(7));
+    if (!st.isNull(8))
+        e.derivedFromEntryId = st.int64(8);
+    return e;
+}
+
+std::vector<Entry> EntryPlainRows::all(SqlConnection& db) {
+    std::vector<Entry> out;
+    // Sized up front: growing a list of ten thousand rows step by step costs
+    // more than counting them.
+    const auto rowCount = std::get<std::int64_t>(*db.scalar(QStringLiteral("SELECT count(*) FROM entries")));
+    out.reserve(static_cast<size_t>(rowCount));
+    SqlStatement st = db.prepare(kSelect + QStringLiteral(" ORDER BY id"));
+    while (st.step())
+        out.push_back(fromStatement(st));
+    return out;
+}
+
+std::optional<Entry> EntryPlainRows::one(SqlConnection& db, std::int64_t id) {
+    SqlStatement st = db.prepare(kSelect + QStringLiteral(" WHERE id = ?"));
+    st.bind(1, id);
+    if (!st.step())
+        return std::nullopt;
+    return fromStatement(st);
+}
+
+void EntryPlainRows::attachNormalTags(SqlConnection& db, std::vector<EntryWithTags>& rows) {
+    // Every tag name is normalised once and shared by all its links.
+    QHash<std::int64_t, QString> tagNames;
+    {
+        SqlStatement st = db.prepare(QStringLiteral("SELECT id, name FROM tags"));
+        while (st.step())
+            tagNames.insert(st.int64(0), UnicodeTrim::trimmed(st.text(1)).toUpper());
+    }
+    // Links in key order, as the entry join meets them: by entry, then by tag
+    // id. Both lists ascend by entry id, so one walk pairs them.
+    SqlStatement st =
+        db.prepare(QStringLiteral("SELECT entry_id, tag_id FROM entry_tags ORDER BY entry_id, tag_id"));
+    auto entry = rows.begin();
+    while (st.step()) {
+        const std::int64_t entryId = st.int64(0);
+        while (entry != rows.end() && entry->entry.id < entryId)
+            ++entry;
+        if (entry == rows.end())
+            break;
+        const auto name = tagNames.constFind(st.int64(1));
+        // A link without its entry or tag row joins nothing, as in the join.
+        if (entry->entry.id != entryId || name == tagNames.constEnd())
+            continue;
+        QStringList& tags = entry->tags;
+        if (!tags.contains(*name))
+            tags << *name;
+    }
+}
+
+} // namespace velkaris

@@ -1,0 +1,28 @@
+#pragma once
+
+// The entry rows as the store's list reads read them: the columns of
+// `kSelect` in their order, and the tags of each row normalised (trimmed,
+// upper-cased, without repeats) in link order.
+
+#include "core/database/sql_connection.h"
+#include "core/entry/entry_with_tags.h"
+
+#include <optional>
+#include <vector>
+
+namespace velkaris {
+
+class EntryPlainRows {
+public:
+    static const QString kSelect;
+
+    // A row of `kSelect` (or of a select that starts with its columns).
+    static Entry fromStatement(const SqlStatement& statement);
+    // Every row in id order, or the one with `id`.
+    static std::vector<Entry> all(SqlConnection& db);
+    static std::optional<Entry> one(SqlConnection& db, std::int64_t id);
+    // Gives rows in ascending id order their tags.
+    static void attachNormalTags(SqlConnection& db, std::vector<EntryWithTags>& rows);
+};
+
+} // namespace velkaris
