@@ -3,7 +3,9 @@
 //   - a new filter (a typed query, then a tag) applied and the list redrawn
 //     within one frame (16 ms);
 //   - after a write, the new filtered list within 50 ms of the store's
-//     emission, and the list's rows rebuilt from it.
+//     emission, and the list's rows rebuilt from it;
+//   - scrolling through the shown rows at 60 frames a second (16.7 ms a
+//     frame: one scroll step and its repaint).
 // Each prints its ratio to the limit.
 
 #include "bench_support.h"
@@ -20,6 +22,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace velkaris;
 using namespace velkaris::bench;
@@ -141,5 +145,34 @@ void BM_HomeFilteredListAfterEmission(benchmark::State& state) {
     state.counters["worst_rows_ms"] = worstRows;
 }
 BENCHMARK(BM_HomeFilteredListAfterEmission)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_HomeListScrolled(benchmark::State& state) {
+    HomeFixture f;
+    // Every page shown, so that the scroll passes over built rows.
+    for (int i = 0; i < 4; ++i) f.list->showMore();
+    f.list->finishBuilding();
+    pump(20);
+    QScrollBar* bar = f.list->scrollArea()->verticalScrollBar();
+    double worst = 0;
+    int direction = 1;
+    for (auto _ : state) {
+        const auto start = Steady::now();
+        // One wheel notch: three lines of the scroll bar's step.
+        int next = bar->value() + direction * bar->singleStep() * 3;
+        if (next >= bar->maximum() || next <= 0) {
+            direction = -direction;
+            next = std::clamp(next, 0, bar->maximum());
+        }
+        bar->setValue(next);
+        f.list->repaint();
+        const double ms = millisBetween(start, Steady::now());
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["rows"] = f.list->builtRows();
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_to_16.7ms"] = worst / (1000.0 / 60);
+}
+BENCHMARK(BM_HomeListScrolled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace

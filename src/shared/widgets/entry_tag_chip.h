@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QWidget>
 
+class QPainter;
+
 namespace velkaris {
 
 class EntryTagChip : public QWidget {
@@ -33,6 +35,13 @@ public:
     static Look lookFor(const QString& tag, bool proven);
     // The clip of a chip of the given size: (3, 0), (w, 0), (w - 3, h), (0, h).
     static QPainterPath clipPath(const QSizeF& size);
+
+    // The chip's font and size for a base font, and one chip drawn into
+    // `rect`: lists that paint their rows themselves draw the same chip.
+    static QFont chipFontFor(const QFont& base, double fontSize);
+    static QSize sizeFor(const QString& tag, const QFont& chipFont, double fontSize);
+    static void paintChip(QPainter& painter, const QRectF& rect, const QString& tag, bool proven,
+                          const QFont& chipFont);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

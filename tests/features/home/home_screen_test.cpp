@@ -290,15 +290,17 @@ TEST_F(HomeScreenTest, ShowTagsSwitchIsStoredAndHidesChips) {
     auto& l = openList();
     auto tiles = [&] { return l.tiles(); };
     ASSERT_FALSE(tiles().isEmpty());
-    EXPECT_FALSE(tiles().first()->findChildren<EntryTagChip*>().isEmpty());
+    EXPECT_FALSE(tiles().first()->chipRects().isEmpty());
+    const int taggedHeight = tiles().first()->height();
     EXPECT_EQ(l.showTagsButton()->toolTip(), "Hide tags");
     QTest::mouseClick(l.showTagsButton(), Qt::LeftButton);
     pumpEvents(5);
     EXPECT_EQ(m_prefs->getBool(HomeListShowTagsNotifier::kKey), false);
     EXPECT_EQ(l.showTagsButton()->toolTip(), "Show tags");
     ASSERT_FALSE(tiles().isEmpty());
-    EXPECT_TRUE(tiles().first()->findChildren<EntryTagChip*>().isEmpty());
-    EXPECT_EQ(tiles().first()->layout()->contentsMargins().top(), 4);
+    EXPECT_TRUE(tiles().first()->chipRects().isEmpty());
+    // Without chips the row keeps 4 above and 5 below its line, not 8 and 9.
+    EXPECT_EQ(tiles().first()->height(), taggedHeight - 8);
     EXPECT_FALSE(HomeListShowTagsNotifier(m_prefs).state()) << "still off after a restart";
 }
 
@@ -340,16 +342,33 @@ TEST(CompactEntryTile, PreviewsTrashLinesAndBadges) {
 
     auto in = tileInput("proven", {"WORK"});
     in.status = ProofStatus::confirmed;
-    CompactEntryTile proven(in, {});
-    auto* badge = proven.findChild<ProofStatusBadge*>();
-    ASSERT_TRUE(badge);
-    EXPECT_EQ(badge->toolTip(), "Proven");
+    in.hasAttachments = true;
+    // Wide rows put the badge and the chips after the text on one line,
+    // narrow ones the badge in the corner and the chips below.
+    for (const bool wide : {true, false}) {
+        in.wide = wide;
+        CompactEntryTile proven(in, {});
+        proven.resize(400, proven.heightForWidth(400));
+        ASSERT_FALSE(proven.badgeRect().isNull());
+        EXPECT_EQ(proven.toolTipAt(proven.badgeRect().center()), "Proven");
+        ASSERT_EQ(proven.chipRects().size(), 1);
+        const QRect chip = proven.chipRects().first();
+        EXPECT_EQ(proven.toolTipAt(chip.center()), "WORK");
+        EXPECT_TRUE(proven.rect().contains(chip));
+        EXPECT_EQ(chip.top() > proven.badgeRect().bottom(), !wide);
+        EXPECT_EQ(wide ? chip.right() : chip.left(), wide ? 400 - 12 - 1 : 12 + 18);
+        QImage image(proven.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        proven.render(&image);
+        // The chip is drawn in the proven green.
+        EXPECT_GT(image.pixelColor(chip.left() + 4, chip.center().y()).green(), 100);
+        EXPECT_LT(image.pixelColor(chip.left() + 4, chip.center().y()).red(), 100);
+    }
     EXPECT_EQ(ProofStatusBadge::colorOf(ProofStatus::confirmed), QColor("#388E3C"));
-    ASSERT_TRUE(proven.findChild<EntryTagChip*>());
-    EXPECT_EQ(proven.findChild<EntryTagChip*>()->look(), EntryTagChip::lookFor("WORK", true));
 
     CompactEntryTile plain(tileInput("plain"), {});
-    EXPECT_FALSE(plain.findChild<ProofStatusBadge*>());
+    EXPECT_TRUE(plain.badgeRect().isNull());
+    EXPECT_TRUE(plain.chipRects().isEmpty());
     std::int64_t opened = 0;
     CompactEntryTile clickable(tileInput("open me"), [&](std::int64_t id) { opened = id; });
     clickable.resize(400, 40);

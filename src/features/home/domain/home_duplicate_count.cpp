@@ -10,6 +10,7 @@ namespace velkaris {
 int countHighConfidenceDuplicateRoots(const std::vector<EntryWithTags>& rows, DuplicateFingerprintCache* cache) {
     int count = 0;
     QHash<QString, int> byUuid;
+    byUuid.reserve(qsizetype(rows.size()));
     for (const auto& row : rows) {
         const auto& uuid = row.entry.uuid;
         if (uuid && !uuid->isEmpty()) ++byUuid[*uuid];
@@ -24,6 +25,7 @@ int countHighConfidenceDuplicateRoots(const std::vector<EntryWithTags>& rows, Du
     }
 
     QHash<QString, int> byFingerprint;
+    byFingerprint.reserve(qsizetype(rows.size()));
     for (const auto& row : rows) {
         if (taken.contains(row.entry.id)) continue;
         if (cache) {

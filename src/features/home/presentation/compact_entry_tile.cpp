@@ -13,15 +13,18 @@
 #include "shared/widgets/entry_tag_chip.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/font_icon.h"
+#include "shared/widgets/kit_icons.h"
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/trashed_entry_list_style.h"
 #include "shared/widgets/trashed_entry_row_shell.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -32,20 +35,99 @@ namespace compact_entry_tile_detail {
 
 enum class TextRole { title, trashLine };
 
+// The text broken into at most `maxLines` lines; the last one keeps the
+// rest, which the row style cuts with an ellipsis.
+QStringList wrapTileLines(const QString& text, const QFont& font, int width, int maxLines) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList out;
+    while (out.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (out.size() == maxLines - 1) {
+            out << text.mid(line.textStart());
+            break;
+        }
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (out.isEmpty())
+        out << QString();
+    return out;
+}
+
+// The height of one line of a row text style.
+double tileLineHeight(const EntryRowTextStyle& s) {
+    const double px = s.font.pixelSize() > 0 ? s.font.pixelSize() : QFontMetricsF(s.font).height();
+    return std::ceil(std::max(QFontMetricsF(s.font).height(), px * (s.lineHeight > 0 ? s.lineHeight : 1.2)));
+}
+
+// Chips placed as the chip flow places them: one after another with a gap
+// of 1, a new line (2 below) when the next would pass the width, each line
+// pushed to the end when `alignEnd`. Gives the height used.
+int placeTileChips(const QList<QSize>& sizes, const QPoint& origin, int width, bool alignEnd,
+                   QList<QRect>* out) {
+    constexpr double kGap = 1;
+    constexpr double kLineGap = 2;
+    struct Placed {
+        int index;
+        double x;
+    };
+    std::vector<std::vector<Placed>> lines(1);
+    double x = 0;
+    for (int i = 0; i < sizes.size(); ++i) {
+        if (!lines.back().empty() && x + sizes[i].width() > width) {
+            lines.emplace_back();
+            x = 0;
+        }
+        lines.back().push_back({i, x});
+        x += sizes[i].width() + kGap;
+    }
+    double y = origin.y();
+    for (const auto& line : lines) {
+        if (line.empty())
+            continue;
+        int lineHeight = 0;
+        for (const auto& p : line)
+            lineHeight = std::max(lineHeight, sizes[p.index].height());
+        const double used = line.back().x + sizes[line.back().index].width();
+        const double shift = alignEnd ? std::max(0.0, width - used) : 0.0;
+        for (const auto& p : line) {
+            out->append(
+                QRect(QPoint(origin.x() + int(std::round(p.x + shift)), int(std::round(y))), sizes[p.index]));
+        }
+        y += lineHeight + kLineGap;
+    }
+    const double height = y - origin.y() - (lines.front().empty() ? 0 : kLineGap);
+    return int(std::ceil(std::max(0.0, height)));
+}
+
+const QString& chevronIconName() {
+    static const QString name = HomeIcons::pick({"chevron_right"});
+    return name;
+}
+
+const QString& clipIconName() {
+    static const QString name = HomeIcons::pick({"attach_file"});
+    return name;
+}
+
 // Text in one of the row looks, cut with an ellipsis after `maxLines` lines.
 class TileText : public QWidget {
 public:
-    TileText(QString text, int maxLines, std::function<EntryRowTextStyle(const QWidget*)> styleOf, QWidget* parent)
+    TileText(QString text, int maxLines, std::function<EntryRowTextStyle(const QWidget*)> styleOf,
+             QWidget* parent)
         : QWidget(parent), m_text(std::move(text)), m_maxLines(maxLines), m_styleOf(std::move(styleOf)) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     const QString& text() const { return m_text; }
-    double lineHeight() const {
-        const EntryRowTextStyle s = m_styleOf(this);
-        const double px = s.font.pixelSize() > 0 ? s.font.pixelSize() : QFontMetricsF(s.font).height();
-        return std::ceil(std::max(QFontMetricsF(s.font).height(), px * (s.lineHeight > 0 ? s.lineHeight : 1.2)));
-    }
+    double lineHeight() const { return tileLineHeight(m_styleOf(this)); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return int(lineHeight()) * linesFor(width).size(); }
     QSize sizeHint() const override { return {120, int(lineHeight())}; }
@@ -58,34 +140,15 @@ protected:
         const EntryRowTextStyle style = m_styleOf(this);
         const double lh = lineHeight();
         const QStringList lines = linesFor(width());
-        for (int i = 0; i < lines.size(); ++i) style.paint(p, QRectF(0, i * lh, width(), lh), lines[i]);
+        for (int i = 0; i < lines.size(); ++i)
+            style.paint(p, QRectF(0, i * lh, width(), lh), lines[i]);
     }
 
 private:
-    // The text broken into at most `maxLines` lines; the last one keeps the
-    // rest, which the style cuts with an ellipsis.
     QStringList linesFor(int width) const {
-        if (m_maxLines <= 1 || width <= 0) return {m_text};
-        const EntryRowTextStyle style = m_styleOf(this);
-        QTextLayout layout(m_text, style.font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QStringList out;
-        while (out.size() < m_maxLines) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid()) break;
-            line.setLineWidth(width);
-            if (out.size() == m_maxLines - 1) {
-                out << m_text.mid(line.textStart());
-                break;
-            }
-            out << m_text.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        if (out.isEmpty()) out << QString();
-        return out;
+        if (m_maxLines <= 1 || width <= 0)
+            return {m_text};
+        return wrapTileLines(m_text, m_styleOf(this).font, width, m_maxLines);
     }
 
     QString m_text;
@@ -113,7 +176,8 @@ private:
 };
 
 EntryRowTextStyle plainTitleStyle(const QWidget* w) {
-    EntryRowTextStyle s = makeEntryRowTextStyle(w->font(), 12, QFont::Medium, KitColorScheme::of(w).onSurface, 1.25);
+    EntryRowTextStyle s =
+        makeEntryRowTextStyle(w->font(), 12, QFont::Medium, KitColorScheme::of(w).onSurface, 1.25);
     return s;
 }
 
@@ -122,14 +186,16 @@ EntryRowTextStyle plainTitleStyle(const QWidget* w) {
 namespace cet = compact_entry_tile_detail;
 
 QString CompactEntryTile::cutPreview(const QString& text) {
-    if (text.size() <= kPreviewLength) return text;
+    if (text.size() <= kPreviewLength)
+        return text;
     return text.left(kPreviewLength) + QStringLiteral("\u2026");
 }
 
 QString CompactEntryTile::trashLineFor(const EntryWithTags& row, Instant now) {
     const Instant since = TrashTag::effectiveTrashedAt(row.entry.metadata, row.entry.updatedAt);
     const int days = TrashTag::daysUntilPurge(since, now);
-    if (days > 0) return tr("In trash · %1 days until permanent deletion").arg(days);
+    if (days > 0)
+        return tr("In trash · %1 days until permanent deletion").arg(days);
     return tr("In trash · scheduled for permanent deletion");
 }
 
@@ -138,29 +204,47 @@ CompactEntryTile::CompactEntryTile(Input input, std::function<void(std::int64_t)
     setObjectName(QStringLiteral("compactEntryTile"));
     m_trashed = TrashedEntryListStyle::isTrashed(m_input.row.tags);
     m_draft = !m_trashed && DraftEntryListStyle::isDraft(m_input.row.tags);
+    m_painted = !m_trashed && !m_draft;
     setCursor(Qt::PointingHandCursor);
     build();
 }
 
 QStringList CompactEntryTile::shownTags() const {
     const QStringList& tags = m_input.row.tags;
-    if (m_input.unlocked || !PrivateTag::isPrivate(tags)) return tags;
+    if (m_input.unlocked || !PrivateTag::isPrivate(tags))
+        return tags;
     QStringList out;
     for (const QString& t : tags) {
         const QString upper = t.toUpper();
-        if (upper == QLatin1String("PRIVATE") || upper == QLatin1String("PRIVAT")) out << t;
+        if (upper == QLatin1String("PRIVATE") || upper == QLatin1String("PRIVAT"))
+            out << t;
     }
     return out;
 }
 
-bool CompactEntryTile::drawsChips() const { return m_input.showTags && !shownTags().isEmpty(); }
+bool CompactEntryTile::drawsChips() const {
+    return m_input.showTags && !shownTags().isEmpty();
+}
 
-QString CompactEntryTile::trashLine() const { return m_trashed ? trashLineFor(m_input.row, m_input.now) : QString(); }
+QString CompactEntryTile::trashLine() const {
+    return m_trashed ? trashLineFor(m_input.row, m_input.now) : QString();
+}
 
 void CompactEntryTile::build() {
     const Entry& e = m_input.row.entry;
     const bool isPrivate = PrivateTag::isPrivate(m_input.row.tags);
-    m_preview = cutPreview(PrivateEntryLabels::preview(e.content, m_input.row.tags, e.title, m_input.unlocked));
+    m_private = isPrivate;
+    m_preview =
+        cutPreview(PrivateEntryLabels::preview(e.content, m_input.row.tags, e.title, m_input.unlocked));
+    setAccessibleName(m_preview);
+    if (m_painted) {
+        m_chipTags = drawsChips() ? shownTags() : QStringList();
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        m_geometry = {};
+        return;
+    }
     const bool proven = m_input.status == ProofStatus::confirmed;
     const bool trashed = m_trashed;
     const bool draft = m_draft;
@@ -178,8 +262,9 @@ void CompactEntryTile::build() {
     } else if (draft) {
         markRow->addWidget(new DraftEntryLeadingIcon(14, marks));
     } else {
-        markRow->addWidget(new cet::TileIcon(HomeIcons::pick({"chevron_right"}), 14,
-                                             [](const KitColorScheme& s) { return s.onSurfaceVariant(); }, marks));
+        markRow->addWidget(new cet::TileIcon(
+            HomeIcons::pick({"chevron_right"}), 14,
+            [](const KitColorScheme& s) { return s.onSurfaceVariant(); }, marks));
     }
     if (isPrivate) {
         markRow->addSpacing(3);
@@ -190,8 +275,10 @@ void CompactEntryTile::build() {
         auto* clip = new cet::TileIcon(
             HomeIcons::pick({"attach_file"}), 14,
             [trashed, draft](const KitColorScheme& s) {
-                if (trashed) return withOpacity(s.error, 0.65);
-                if (draft) return withOpacity(s.tertiaryOrSecondary(), 0.75);
+                if (trashed)
+                    return withOpacity(s.error, 0.65);
+                if (draft)
+                    return withOpacity(s.tertiaryOrSecondary(), 0.75);
                 return withOpacity(s.onSurfaceVariant(), 0.9);
             },
             marks);
@@ -201,8 +288,10 @@ void CompactEntryTile::build() {
     }
 
     std::function<EntryRowTextStyle(const QWidget*)> titleStyle = [trashed, draft](const QWidget* w) {
-        if (trashed) return TrashedEntryListStyle::compactTitleStyle(w->font(), KitColorScheme::of(w));
-        if (draft) return DraftEntryListStyle::compactTitleStyle(w->font(), KitColorScheme::of(w));
+        if (trashed)
+            return TrashedEntryListStyle::compactTitleStyle(w->font(), KitColorScheme::of(w));
+        if (draft)
+            return DraftEntryListStyle::compactTitleStyle(w->font(), KitColorScheme::of(w));
         return cet::plainTitleStyle(w);
     };
     auto* preview = new cet::TileText(m_preview, m_input.wide ? 1 : 2, titleStyle, content);
@@ -215,13 +304,16 @@ void CompactEntryTile::build() {
         chipBox->setObjectName(QStringLiteral("tileChips"));
         auto* flow = new FlowLayout(1, 2, chipBox);
         flow->setAlignEnd(m_input.wide);
-        for (const QString& tag : shownTags()) flow->addWidget(new EntryTagChip(tag, proven, kChipFontSize, chipBox));
+        for (const QString& tag : shownTags())
+            flow->addWidget(new EntryTagChip(tag, proven, kChipFontSize, chipBox));
     }
     QWidget* trashText = nullptr;
     if (trashed) {
         trashText = new cet::TileText(
             trashLine(), 2,
-            [](const QWidget* w) { return TrashedEntryListStyle::subtitleStyle(w->font(), KitColorScheme::of(w)); },
+            [](const QWidget* w) {
+                return TrashedEntryListStyle::subtitleStyle(w->font(), KitColorScheme::of(w));
+            },
             content);
         trashText->setObjectName(QStringLiteral("tileTrashLine"));
     }
@@ -279,15 +371,17 @@ void CompactEntryTile::build() {
     outer->setSpacing(0);
     const std::int64_t id = e.id;
     auto open = [this, id] {
-        if (m_onOpen) m_onOpen(id);
+        if (m_onOpen)
+            m_onOpen(id);
     };
     if (trashed) {
         outer->setContentsMargins(0, 0, 0, 8);
-        outer->addWidget(new TrashedEntryRowShell(content, open, QMargins(4, 2, 4, 2), QMargins(6, 6, 6, 6), this));
+        outer->addWidget(
+            new TrashedEntryRowShell(content, open, QMargins(4, 2, 4, 2), QMargins(6, 6, 6, 6), this));
     } else if (draft) {
         outer->setContentsMargins(0, 0, 0, 8);
-        outer->addWidget(new EntryRowShell(content, open, &DraftEntryRowShell::colorsFor, QMargins(4, 2, 4, 2),
-                                           QMargins(6, 6, 6, 6), this));
+        outer->addWidget(new EntryRowShell(content, open, &DraftEntryRowShell::colorsFor,
+                                           QMargins(4, 2, 4, 2), QMargins(6, 6, 6, 6), this));
     } else {
         const int v = chips ? 8 : 4;
         outer->setContentsMargins(12, v, 12, v + 1);
@@ -299,10 +393,12 @@ void CompactEntryTile::build() {
 void CompactEntryTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const KitColorScheme& scheme = KitColorScheme::of(this);
+    if (m_painted)
+        paintRow(p);
     // The divider under the row.
     if (m_trashed || m_draft) {
-        const QColor c =
-            m_trashed ? TrashedEntryListStyle::dividerColor(scheme) : DraftEntryListStyle::dividerColor(scheme);
+        const QColor c = m_trashed ? TrashedEntryListStyle::dividerColor(scheme)
+                                   : DraftEntryListStyle::dividerColor(scheme);
         p.fillRect(QRect(16, height() - 5, width() - 32, 1), c);
     } else {
         p.fillRect(QRect(12, height() - 1, width() - 24, 1), withOpacity(scheme.outlineVariant(), 0.35));
@@ -316,14 +412,231 @@ void CompactEntryTile::mousePressEvent(QMouseEvent* event) {
 }
 
 void CompactEntryTile::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onOpen && !m_trashed &&
-        !m_draft)
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onOpen &&
+        !m_trashed && !m_draft)
         m_onOpen(m_input.row.entry.id);
 }
 
 void CompactEntryTile::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) update();
+    if (event->type() == QEvent::PaletteChange)
+        update();
+    if (!m_painted)
+        return;
+    if (event->type() == QEvent::FontChange) {
+        m_geometry = {};
+        updateGeometry();
+        update();
+    } else if (event->type() == QEvent::LanguageChange) {
+        // A locked private row shows a label in the interface's language.
+        const Entry& e = m_input.row.entry;
+        m_preview =
+            cutPreview(PrivateEntryLabels::preview(e.content, m_input.row.tags, e.title, m_input.unlocked));
+        setAccessibleName(m_preview);
+        m_geometry = {};
+        update();
+    }
+}
+
+bool CompactEntryTile::event(QEvent* event) {
+    if (m_painted && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool CompactEntryTile::hasHeightForWidth() const {
+    return m_painted || QWidget::hasHeightForWidth();
+}
+
+int CompactEntryTile::heightForWidth(int width) const {
+    if (!m_painted)
+        return QWidget::heightForWidth(width);
+    return geometry(width).height;
+}
+
+QSize CompactEntryTile::sizeHint() const {
+    if (!m_painted)
+        return QWidget::sizeHint();
+    const int w = width() > 0 ? width() : 400;
+    return {w, geometry(w).height};
+}
+
+QSize CompactEntryTile::minimumSizeHint() const {
+    if (!m_painted)
+        return QWidget::minimumSizeHint();
+    return {80, geometry(std::max(80, width())).height};
+}
+
+QRect CompactEntryTile::badgeRect() const {
+    return m_painted ? geometry(width()).badge : QRect();
+}
+
+QList<QRect> CompactEntryTile::chipRects() const {
+    return m_painted ? geometry(width()).chips : QList<QRect>();
+}
+
+QString CompactEntryTile::toolTipAt(const QPoint& pos) const {
+    if (!m_painted)
+        return {};
+    const Geometry& g = geometry(width());
+    if (m_input.status && g.badge.contains(pos))
+        return ProofStatusBadge::tooltipOf(*m_input.status);
+    if (m_input.hasAttachments && g.clip.contains(pos))
+        return tr("Has attachments");
+    if (m_private && g.lock.contains(pos))
+        return PrivateEntryLabels::privateEntryText();
+    for (int i = 0; i < g.chips.size(); ++i) {
+        if (g.chips[i].contains(pos))
+            return m_chipTags.value(i);
+    }
+    return {};
+}
+
+const CompactEntryTile::Geometry& CompactEntryTile::geometry(int width) const {
+    if (m_geometry.width != width)
+        m_geometry = computeGeometry(width);
+    return m_geometry;
+}
+
+// The same places the row's widget form gives its parts: 12 in from both
+// sides, 4 above and 5 below (8 and 9 with chips); the marks (chevron, lock,
+// paper clip) then the text, the badge 6 and the chips 10 after it on one
+// line centred on each other; narrow rows top-aligned, with two lines of
+// text, the badge in the corner and the chips on their own lines below.
+CompactEntryTile::Geometry CompactEntryTile::computeGeometry(int width) const {
+    Geometry g;
+    g.width = width;
+    const bool chips = !m_chipTags.isEmpty();
+    const int v = chips ? 8 : 4;
+    const int left = 12;
+    const int contentWidth = std::max(0, width - 24);
+    const EntryRowTextStyle style = cet::plainTitleStyle(this);
+    g.lineHeight = cet::tileLineHeight(style);
+    const int lh = int(g.lineHeight);
+
+    int x = left;
+    g.chevron = QRect(x, 0, 14, 14);
+    x += 14;
+    if (m_private) {
+        x += 3;
+        g.lock = QRect(x, 0, 14, 14);
+        x += 14;
+    }
+    if (m_input.hasAttachments) {
+        x += 2;
+        g.clip = QRect(x, 0, 14, 14);
+        x += 14;
+    }
+    const int marksWidth = x - left + 4;
+    const int textLeft = left + marksWidth;
+
+    const QFont chipFont = EntryTagChip::chipFontFor(font(), kChipFontSize);
+    QList<QSize> chipSizes;
+    int oneLine = 0;
+    int widest = 0;
+    for (const QString& tag : m_chipTags) {
+        const QSize s = EntryTagChip::sizeFor(tag, chipFont, kChipFontSize);
+        oneLine += s.width() + (chipSizes.isEmpty() ? 0 : 1);
+        widest = std::max(widest, s.width());
+        chipSizes << s;
+    }
+    auto moveY = [](QRect& r, int y) { r.moveTop(y); };
+
+    if (m_input.wide) {
+        const int badgePart = m_input.status ? 6 + ProofStatusBadge::kSize : 0;
+        int chipsWidth = chips ? oneLine : 0;
+        int textWidth = contentWidth - marksWidth - badgePart - (chips ? 10 + chipsWidth : 0);
+        if (chips && textWidth < 20) {
+            // Too narrow for one line of chips: they wrap beside the text.
+            chipsWidth = std::max(widest, contentWidth - marksWidth - badgePart - 10 - 20);
+            textWidth = std::max(0, contentWidth - marksWidth - badgePart - 10 - chipsWidth);
+        }
+        textWidth = std::max(0, textWidth);
+        QList<QRect> placed;
+        const int chipsHeight =
+            chips ? cet::placeTileChips(chipSizes, QPoint(0, 0), chipsWidth, true, &placed) : 0;
+        const int lineHeight = std::max({14, lh, m_input.status ? ProofStatusBadge::kSize : 0, chipsHeight});
+        const int top = v;
+        moveY(g.chevron, top + (lineHeight - 14) / 2);
+        if (m_private)
+            moveY(g.lock, top + (lineHeight - 14) / 2);
+        if (m_input.hasAttachments)
+            moveY(g.clip, top + (lineHeight - 14) / 2);
+        g.text = QRectF(textLeft, top + (lineHeight - lh) / 2, textWidth, lh);
+        g.lines = {m_preview};
+        int after = textLeft + textWidth;
+        if (m_input.status) {
+            g.badge = QRect(after + 6, top + (lineHeight - ProofStatusBadge::kSize) / 2,
+                            ProofStatusBadge::kSize, ProofStatusBadge::kSize);
+            after += badgePart;
+        }
+        if (chips) {
+            const QPoint origin(after + 10, top + (lineHeight - chipsHeight) / 2);
+            for (const QRect& r : placed)
+                g.chips << r.translated(origin);
+        }
+        g.height = top + lineHeight + v + 1;
+        return g;
+    }
+
+    // Narrow: the text keeps 18 free beside a badge in the corner.
+    const int badgePart = m_input.status ? 2 + 16 : 0;
+    const int textWidth = std::max(0, contentWidth - marksWidth - badgePart);
+    g.lines =
+        textWidth > 0 ? cet::wrapTileLines(m_preview, style.font, textWidth, 2) : QStringList{m_preview};
+    const int textHeight = lh * int(g.lines.size());
+    const int lineHeight = std::max({14, textHeight, m_input.status ? 15 : 0});
+    const int top = v;
+    moveY(g.chevron, top);
+    if (m_private)
+        moveY(g.lock, top);
+    if (m_input.hasAttachments)
+        moveY(g.clip, top);
+    g.text = QRectF(textLeft, top, textWidth, textHeight);
+    if (m_input.status)
+        g.badge = QRect(textLeft + textWidth + 2, top - 1, 16, 16);
+    int bottom = top + lineHeight;
+    if (chips) {
+        const int indent = 18;
+        const int chipsHeight = cet::placeTileChips(chipSizes, QPoint(left + indent, bottom + 4),
+                                                    std::max(0, contentWidth - indent), false, &g.chips);
+        bottom += 4 + chipsHeight;
+    }
+    g.height = bottom + v + 1;
+    return g;
+}
+
+void CompactEntryTile::paintRow(QPainter& p) {
+    const Geometry& g = geometry(width());
+    const KitColorScheme& scheme = KitColorScheme::of(this);
+    FontIcon::paint(p, cet::chevronIconName(), QRectF(g.chevron), scheme.onSurfaceVariant());
+    if (m_private)
+        KitIcons::paint(p, KitIcon::lockRounded, QRectF(g.lock), scheme.primary);
+    if (m_input.hasAttachments)
+        FontIcon::paint(p, cet::clipIconName(), QRectF(g.clip), withOpacity(scheme.onSurfaceVariant(), 0.9));
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const EntryRowTextStyle style = cet::plainTitleStyle(this);
+    for (int i = 0; i < g.lines.size(); ++i)
+        style.paint(p, QRectF(g.text.left(), g.text.top() + i * g.lineHeight, g.text.width(), g.lineHeight),
+                    g.lines[i]);
+    if (m_input.status)
+        FontIcon::paint(p, ProofStatusBadge::iconOf(*m_input.status), QRectF(g.badge),
+                        ProofStatusBadge::colorOf(*m_input.status));
+    if (!g.chips.isEmpty()) {
+        const QFont chipFont = EntryTagChip::chipFontFor(font(), kChipFontSize);
+        const bool proven = m_input.status == ProofStatus::confirmed;
+        for (int i = 0; i < g.chips.size(); ++i)
+            EntryTagChip::paintChip(p, QRectF(g.chips[i]), m_chipTags[i], proven, chipFont);
+    }
 }
 
 } // namespace velkaris

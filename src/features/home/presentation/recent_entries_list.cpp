@@ -2,6 +2,7 @@
 // know the source root, sees the class and its namespace.
 #include "recent_entries_list.h"
 
+#include "core/entry/entry_stream_providers.h"
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
 #include "core/tags/tag_utils.h"
@@ -372,9 +373,14 @@ void RecentEntriesList::rebuild() {
         }
         m_tagCount = int(tags.size());
         m_duplicates = countHighConfidenceDuplicateRoots(rows, &m_fingerprints);
-        if (m_fingerprints.size() > int(rows.size()) * 2 + 64) {
+        // Fingerprints are kept for every stored row, not only the filtered
+        // ones: clearing a filter would otherwise take them all again.
+        const auto& stored = m_container.read(allEntriesProvider)->state();
+        const EntryList& keep = stored.hasValue() ? *stored.value() : rows;
+        if (m_fingerprints.size() > int(std::max(keep.size(), rows.size())) * 2 + 64) {
             QSet<std::int64_t> ids;
-            ids.reserve(qsizetype(rows.size()));
+            ids.reserve(qsizetype(keep.size() + rows.size()));
+            for (const auto& row : keep) ids.insert(row.entry.id);
             for (const auto& row : rows) ids.insert(row.entry.id);
             m_fingerprints.prune(ids);
         }
