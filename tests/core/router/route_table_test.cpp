@@ -116,7 +116,14 @@ TEST(RouteTable, PathAndQueryParameters) {
     EXPECT_FALSE(table().match("/settings/backup-analyze")->backupPath.has_value());
     EXPECT_EQ(AppRoutes::entryView(42), "/entry?id=42");
     EXPECT_EQ(table().match(AppRoutes::entryView(42))->entryId, 42);
-    EXPECT_EQ(AppRoutes::topicDetail("a b"), "/topics/a b");
+    EXPECT_EQ(AppRoutes::topicDetail("a b"), "/topics/a%20b");
+    // A synced uid holding "/" or "?" still opens its own detail screen.
+    for (const QString& uid : {QStringLiteral("a/b"), QStringLiteral("x?id=5"), QStringLiteral("50%#")}) {
+        const auto m = table().match(AppRoutes::topicDetail(uid));
+        ASSERT_TRUE(m.has_value()) << uid.toStdString();
+        EXPECT_EQ(m->name, "topicDetail");
+        EXPECT_EQ(m->topicUid, uid);
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "core/database/app_database.h"
 #include "core/di/async_data_await.h"
 #include "core/entry/entries_repository.h"
-#include "features/mindmap/data/topic_graph_data_provider.h"
+#include "core/settings/preference_store.h"
+#include "features/topic_graph/data/topic_graph_data_provider.h"
 #include "features/topics/data/mindboard_providers.h"
 #include "features/topics/data/mindboard_show_all_topics_notifier.h"
 
@@ -48,6 +49,8 @@ TEST(MindboardProviders, TopicListsFollowDismissAndInvalidationRecomputesViews) 
     ProviderContainer container;
     container.overrideWithValue(databaseProvider, worker);
     container.overrideWithValue<Clock>(clockProvider, std::make_shared<FakeClock>());
+    // The topic graph reads the home list, which reads the preferences.
+    container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferenceStore>());
 
     auto topics = container.read(topicsRepositoryProvider);
     const Topic travel = syncWait(topics->createTopic("Travel", {"TRAVEL"}));

@@ -6,6 +6,7 @@
 #include "core/settings/display_preferences.h"
 #include "features/home/presentation/tag_frequency_view.h"
 #include "features/interest_graph/presentation/interest_graph_view.h"
+#include "features/topic_graph/presentation/topic_graph_view.h"
 #include "features/interest_pulse/presentation/interest_pulse_view.h"
 #include "features/mindmap/data/map_representation_notifiers.h"
 #include "mindmap_view.h"
@@ -274,6 +275,8 @@ QWidget* MapTabView::createView(MapRepresentation r) {
     switch (r) {
     case MapRepresentation::mindmap:
         return new MindmapView(m_container, m_onOpenCloud, m_onOpenList);
+    case MapRepresentation::topics:
+        return new TopicGraphView(m_container, m_onOpenCloud, m_onOpenList);
     case MapRepresentation::interest:
         return new InterestGraphView(m_container, m_onOpenCloud, m_onOpenList);
     case MapRepresentation::pulse:

@@ -2,7 +2,7 @@
 
 #include "core/tags/tag_utils.h"
 #include "core/url/url_utils.h"
-#include "features/mindmap/data/topic_graph_data_provider.h"
+#include "features/topic_graph/data/topic_graph_data_provider.h"
 #include "features/topics/data/entry_views_repository.h"
 #include "features/topics/data/topic_deduplication_service.h"
 #include "features/topics/data/topic_derivation_service.h"

@@ -1,0 +1,307 @@
+// The topic graph's speed: the provider over 200 topics with their members
+// and 2,000 listed entries (at most 300 ms, with the longest interface stall
+// meanwhile at most 16 ms); the layout of 100 topics x 8 entries on the
+// interface thread (at most 150 ms) and of a 2,000-node graph (which the
+// canvas lays out on a worker: the longest stall while it does); and frames
+// of the real canvas rendered into a 1400 x 900 image at pixel ratio 1 and
+// 2 with 2,000 nodes: fitted, at 1x, panning, pinching and with a highlight
+// changing on every frame (each at most 16 ms at the 95th percentile).
+
+#include "bench_support.h"
+#include "core/database/app_database.h"
+#include "core/di/async_data_await.h"
+#include "core/entry/entries_repository.h"
+#include "features/home/data/home_filter_providers.h"
+#include "features/topic_graph/data/topic_graph_data_provider.h"
+#include "features/topic_graph/domain/topic_graph_builder.h"
+#include "features/topic_graph/domain/topic_graph_layout_engine.h"
+#include "features/topic_graph/presentation/topic_graph_canvas.h"
+#include "features/topics/data/topics_repository.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <random>
+
+namespace velkaris {
+namespace {
+
+constexpr double kTopicFrameMs = 16;
+
+struct TopicFrames {
+    std::vector<double> ms;
+    double at(double q) {
+        std::sort(ms.begin(), ms.end());
+        return ms.empty() ? 0 : ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))];
+    }
+};
+
+// `topics` topics of two tags each; entries carry 1 to 3 topic tags drawn
+// by a Zipf law, with view counts, so topics share entries.
+TopicGraphData topicBenchGraph(int topics, int entries, unsigned seed = 11) {
+    std::mt19937 rng(seed);
+    std::vector<double> weights(static_cast<std::size_t>(topics), 0.0);
+    for (int i = 0; i < topics; ++i)
+        weights[std::size_t(i)] = 1.0 / std::sqrt(i + 1.0);
+    std::discrete_distribution<int> pick(weights.begin(), weights.end());
+    std::uniform_int_distribution<int> howMany(1, 3), views(0, 30);
+    std::vector<TopicGraphTopicInput> t;
+    for (int i = 0; i < topics; ++i)
+        t.push_back({QStringLiteral("uid-%1").arg(i),
+                     QStringLiteral("Topic %1 of things").arg(i),
+                     {QStringLiteral("A%1").arg(i), QStringLiteral("B%1").arg(i)},
+                     i % 7});
+    std::vector<TopicGraphEntryInput> e;
+    for (int i = 0; i < entries; ++i) {
+        TopicGraphEntryInput in;
+        in.id = i + 1;
+        in.label = QStringLiteral("A note about item number %1 and more").arg(i);
+        if (i < topics)
+            in.tags.insert(QStringLiteral("A%1").arg(i));
+        const int n = howMany(rng);
+        while (in.tags.size() < n)
+            in.tags.insert(QStringLiteral("B%1").arg(pick(rng)));
+        in.viewCount = views(rng);
+        e.push_back(std::move(in));
+    }
+    return TopicGraphBuilder::build(e, t);
+}
+
+void BM_TopicGraphLayout(benchmark::State& state) {
+    const int topics = int(state.range(0));
+    const TopicGraphData graph = topicBenchGraph(topics, topics * 10);
+    double worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        auto shifted = TopicGraphLayoutEngine::shiftToPositive(TopicGraphLayoutEngine::compute(graph));
+        worst = std::max(worst, double(t.nsecsElapsed()) / 1e6);
+        benchmark::DoNotOptimize(shifted);
+    }
+    state.counters["nodes"] = double(graph.topics.size() + graph.entries.size());
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_of_150ms"] = worst / 150;
+    state.counters["worst_of_16ms"] = worst / kTopicFrameMs;
+}
+// 100 topics give 100 x 8 entries at most; 250 topics about 2,000 nodes.
+BENCHMARK(BM_TopicGraphLayout)->Arg(100)->Arg(250)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+std::shared_ptr<const TopicGraphData> topicLargeGraph() {
+    static auto graph = std::make_shared<const TopicGraphData>(topicBenchGraph(250, 4000));
+    return graph;
+}
+
+struct TopicRig {
+    std::shared_ptr<GraphTransformController> controller = std::make_shared<GraphTransformController>();
+    bool adjusted = false;
+    std::optional<QString> highlight;
+    std::unique_ptr<TopicGraphCanvas> canvas;
+    QImage image;
+
+    explicit TopicRig(double dpr) {
+        canvas = std::make_unique<TopicGraphCanvas>([](const QString&) {});
+        canvas->resize(1400, 900);
+        image = QImage(QSize(int(1400 * dpr), int(900 * dpr)), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        canvas->setAttribute(Qt::WA_DontShowOnScreen);
+        canvas->show();
+    }
+    GraphCanvasInputs inputs() {
+        GraphCanvasInputs in;
+        in.transformController = controller;
+        in.userAdjustedTransform = adjusted;
+        in.highlighted = highlight;
+        in.onUserAdjustedTransform = [this] { adjusted = true; };
+        in.onGraphChanged = [this] { adjusted = false; };
+        return in;
+    }
+    void load(const std::shared_ptr<const TopicGraphData>& graph) {
+        canvas->setGraph(graph, inputs());
+        waitForLayout();
+    }
+    void waitForLayout() {
+        if (!canvas->isLayingOut())
+            return;
+        QEventLoop loop;
+        QObject::connect(canvas.get(), &TopicGraphCanvas::layoutApplied, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    double frame(const std::function<void()>& input = {}) {
+        QElapsedTimer t;
+        t.start();
+        if (input)
+            input();
+        canvas->render(&image);
+        return double(t.nsecsElapsed()) / 1e6;
+    }
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(canvas.get(), &e);
+    }
+    void pinch(Qt::NativeGestureType type, double value, QPointF at) {
+        QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, at, at, at, value,
+                              QPointF());
+        QApplication::sendEvent(canvas.get(), &e);
+    }
+};
+
+// Frames: 0 fitted, 1 at 1x, 2 panning, 3 pinching, 4 a highlight that
+// moves to another node on every frame (each frame redraws everything).
+void BM_TopicGraphFrames(benchmark::State& state) {
+    const double dpr = double(state.range(0));
+    const int mode = int(state.range(1));
+    const auto graph = topicLargeGraph();
+    for (auto _ : state) {
+        TopicRig rig(dpr);
+        rig.load(graph);
+        if (mode == 1) {
+            const QSizeF size = rig.canvas->laidOutSize();
+            rig.controller->setValue(
+                QTransform::fromTranslate(700 - size.width() / 2, 450 - size.height() / 2));
+        }
+        const double first = rig.frame();
+        TopicFrames frames;
+        if (mode <= 1) {
+            for (int i = 0; i < 60; ++i)
+                frames.ms.push_back(rig.frame([&] { rig.canvas->update(); }));
+        } else if (mode == 2) {
+            QPointF at(700, 450);
+            rig.mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+            for (int i = 0; i < 60; ++i) {
+                at += QPointF(4, 2);
+                frames.ms.push_back(rig.frame([&] { rig.mouse(QEvent::MouseMove, at, Qt::LeftButton); }));
+            }
+            rig.mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+        } else if (mode == 3) {
+            const QPointF at(700, 450);
+            rig.pinch(Qt::BeginNativeGesture, 0, at);
+            for (int i = 0; i < 60; ++i)
+                frames.ms.push_back(
+                    rig.frame([&] { rig.pinch(Qt::ZoomNativeGesture, i < 30 ? 0.02 : -0.02, at); }));
+            rig.pinch(Qt::EndNativeGesture, 0, at);
+        } else {
+            const auto& placements = *rig.canvas->placements();
+            for (int i = 0; i < 60; ++i) {
+                frames.ms.push_back(rig.frame([&] {
+                    rig.highlight = placements[std::size_t(i * 37) % placements.size()].key;
+                    rig.canvas->setGraph(graph, rig.inputs());
+                }));
+            }
+        }
+        const double settle = rig.frame();
+        state.counters["nodes"] = double(rig.canvas->placements()->size());
+        state.counters["p50_ms"] = frames.at(0.5);
+        state.counters["p95_ms"] = frames.at(0.95);
+        state.counters["max_ms"] = frames.at(1.0);
+        state.counters["p95_of_16ms"] = frames.at(0.95) / kTopicFrameMs;
+        state.counters["first_frame_ms"] = first;
+        state.counters["settle_frame_ms"] = settle;
+    }
+}
+BENCHMARK(BM_TopicGraphFrames)
+    ->ArgNames({"dpr", "mode"})
+    ->ArgsProduct({{1, 2}, {0, 1, 2, 3, 4}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A 2,000-node graph handed to a canvas showing a small one: the longest
+// gap between two turns of the event loop until the new layout is in place.
+void BM_TopicGraphLargeGraphStall(benchmark::State& state) {
+    const auto graph = topicLargeGraph();
+    for (auto _ : state) {
+        TopicRig rig(1);
+        rig.load(std::make_shared<const TopicGraphData>(topicBenchGraph(10, 40)));
+        rig.frame();
+        QElapsedTimer clock;
+        qint64 last = 0, stall = 0;
+        QTimer beat;
+        beat.setInterval(1);
+        QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            stall = std::max(stall, now - last);
+            last = now;
+        });
+        clock.start();
+        beat.start();
+        rig.canvas->setGraph(graph, rig.inputs());
+        rig.waitForLayout();
+        stall = std::max(stall, clock.nsecsElapsed() - last);
+        const double total = double(clock.nsecsElapsed()) / 1e6;
+        beat.stop();
+        state.counters["layout_total_ms"] = total;
+        state.counters["longest_stall_ms"] = double(stall) / 1e6;
+        state.counters["stall_of_16ms"] = double(stall) / 1e6 / kTopicFrameMs;
+        state.counters["first_full_frame_ms"] = rig.frame();
+    }
+}
+BENCHMARK(BM_TopicGraphLargeGraphStall)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The provider over a real store: 200 topics of two member tags each, 2,000
+// listed entries; the time from asking to the graph and the longest gap in
+// the event loop meanwhile (the reads run on the database's own thread).
+void BM_TopicGraphProvider(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("topics.db"));
+    auto worker = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
+    worker->setOpeningHook(AppDatabase::openingHook());
+    ProviderContainer container;
+    container.overrideWithValue(databaseProvider, worker);
+    container.overrideWithValue<Clock>(clockProvider, std::make_shared<SystemClock>());
+    auto listed = std::make_shared<AsyncNotifier<EntryList>>(AsyncValue<EntryList>::loading());
+    container.overrideWith(homeFilteredEntriesProvider, [listed](Ref&) { return listed; });
+    auto topics = container.read(topicsRepositoryProvider);
+    for (int i = 0; i < 200; ++i)
+        bench::await(topics->createTopic(QStringLiteral("Topic %1").arg(i),
+                                         {QStringLiteral("A%1").arg(i), QStringLiteral("B%1").arg(i)}));
+    EntryList rows;
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> tag(0, 199);
+    for (int i = 0; i < 2000; ++i) {
+        EntryWithTags row;
+        row.entry.id = i + 1;
+        row.entry.title = QStringLiteral("Entry %1").arg(i);
+        row.entry.content = QStringLiteral("Body %1").arg(i);
+        row.tags = {QStringLiteral("A%1").arg(tag(rng)), QStringLiteral("B%1").arg(tag(rng))};
+        rows.push_back(row);
+    }
+    listed->setState(AsyncValue<EntryList>::data(rows));
+    for (auto _ : state) {
+        container.invalidate(topicGraphDataProvider);
+        QElapsedTimer clock;
+        qint64 last = 0, stall = 0;
+        QTimer beat;
+        beat.setInterval(1);
+        QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            stall = std::max(stall, now - last);
+            last = now;
+        });
+        clock.start();
+        beat.start();
+        const TopicGraphData graph = bench::await(awaitProviderData(container, topicGraphDataProvider));
+        stall = std::max(stall, clock.nsecsElapsed() - last);
+        const double total = double(clock.nsecsElapsed()) / 1e6;
+        beat.stop();
+        state.counters["topics"] = double(graph.topics.size());
+        state.counters["total_ms"] = total;
+        state.counters["total_of_300ms"] = total / 300;
+        state.counters["longest_stall_ms"] = double(stall) / 1e6;
+        state.counters["stall_of_16ms"] = double(stall) / 1e6 / kTopicFrameMs;
+    }
+    container.disposeAll();
+    bench::await(worker->close());
+}
+BENCHMARK(BM_TopicGraphProvider)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace velkaris

@@ -1,0 +1,342 @@
+#include "features/topic_graph/domain/topic_graph_layout_engine.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velkaris {
+
+namespace {
+
+constexpr double kTopicGraphPi = 3.14159265358979323846;
+
+double topicGraphLength(const QPointF& v) {
+    return std::sqrt(v.x() * v.x() + v.y() * v.y());
+}
+
+double topicRectRadius(double size) {
+    const double w = 1.22 * size, h = 0.78 * size;
+    return std::sqrt(w * w + h * h);
+}
+
+// Two nodes at the very same point are pushed apart along a direction fixed
+// by their indices, so the result never depends on chance.
+void topicGraphDelta(const QPointF& a, const QPointF& b, int i, int j, QPointF& d, double& dist) {
+    d = a - b;
+    dist = topicGraphLength(d);
+    if (dist < 0.01) {
+        d = QPointF(i * 0.01 + 1, j * 0.01);
+        dist = topicGraphLength(d);
+    }
+}
+
+} // namespace
+
+double TopicGraphPlacement::cornerRadius() const {
+    return isTopic() ? std::min(14.0, size * 0.78 * 0.42) : 0.0;
+}
+
+double TopicGraphLayoutEngine::collisionRadius(const TopicGraphPlacement& p) {
+    return p.isTopic() ? topicRectRadius(p.size) : p.size;
+}
+
+std::vector<double> TopicGraphLayoutEngine::mapScores(const std::vector<double>& scores, double largest,
+                                                      double smallest) {
+    if (scores.empty())
+        return {};
+    const auto [lo, hi] = std::minmax_element(scores.begin(), scores.end());
+    std::vector<double> out;
+    out.reserve(scores.size());
+    const double range = *hi - *lo;
+    for (double x : scores) {
+        if (range < 1e-9)
+            out.push_back((largest + smallest) / 2);
+        else
+            out.push_back(std::clamp((x - *lo) / range, 0.0, 1.0) * (largest - smallest) + smallest);
+    }
+    return out;
+}
+
+std::vector<QPointF> TopicGraphLayoutEngine::placeTopics(const TopicGraphData& graph,
+                                                         const std::vector<double>& radii) {
+    const int n = int(graph.topics.size());
+    if (n == 0)
+        return {};
+    if (n == 1)
+        return {QPointF(0, 0)};
+
+    QHash<QString, int> index;
+    for (int i = 0; i < n; ++i)
+        index.insert(graph.topics[std::size_t(i)].uid, i);
+    // Shared-entry counts between topic pairs.
+    std::vector<double> w(std::size_t(n) * std::size_t(n), 0.0);
+    for (const TopicGraphEntryNode& e : graph.entries) {
+        for (qsizetype a = 0; a < e.topicUids.size(); ++a) {
+            const auto p = index.constFind(e.topicUids[a]);
+            if (p == index.cend())
+                continue;
+            for (qsizetype b = a + 1; b < e.topicUids.size(); ++b) {
+                const auto q = index.constFind(e.topicUids[b]);
+                if (q == index.cend())
+                    continue;
+                w[std::size_t(*p) * std::size_t(n) + std::size_t(*q)] += 1;
+                w[std::size_t(*q) * std::size_t(n) + std::size_t(*p)] += 1;
+            }
+        }
+    }
+    // The attraction factor of each pair depends only on its count.
+    std::vector<double> pull(w.size(), 0.0);
+    for (std::size_t k = 0; k < w.size(); ++k)
+        pull[k] = w[k] > 0 ? 0.25 * (std::log(w[k] + 1) + 1) : 0.0;
+
+    double mean = 0;
+    for (double r : radii)
+        mean += r;
+    mean /= n;
+    const double r0 = 18.0 * n + mean;
+    std::vector<QPointF> p(static_cast<std::size_t>(n), QPointF());
+    for (int i = 0; i < n; ++i)
+        p[std::size_t(i)] = QPointF(r0 * std::cos(i * kGoldenAngle), r0 * std::sin(i * kGoldenAngle));
+
+    double t = 3 * mean;
+    const double cool = (3 * mean) / (kTopicIterations + 1);
+    std::vector<QPointF> disp(static_cast<std::size_t>(n), QPointF());
+    for (int iter = 0; iter < kTopicIterations; ++iter) {
+        std::fill(disp.begin(), disp.end(), QPointF(0, 0));
+        for (int i = 0; i < n; ++i) {
+            const QPointF pi = p[std::size_t(i)];
+            const double ri = radii[std::size_t(i)];
+            for (int j = i + 1; j < n; ++j) {
+                QPointF d;
+                double dist;
+                topicGraphDelta(pi, p[std::size_t(j)], i, j, d, dist);
+                const double rj = radii[std::size_t(j)];
+                const double min = ri + rj + 14 + 36;
+                if (dist < min) {
+                    const QPointF push = d / dist * ((min - dist) * 0.5);
+                    disp[std::size_t(i)] += push;
+                    disp[std::size_t(j)] -= push;
+                }
+                const double f = pull[std::size_t(i) * std::size_t(n) + std::size_t(j)];
+                if (f > 0) {
+                    const double k = (dist - (ri + rj + 110)) / dist * f;
+                    disp[std::size_t(i)] -= d * k;
+                    disp[std::size_t(j)] += d * k;
+                }
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            QPointF& di = disp[std::size_t(i)];
+            di -= p[std::size_t(i)] * 0.04;
+            const double len = topicGraphLength(di);
+            if (len >= 0.01)
+                p[std::size_t(i)] += di / len * std::min(len, t);
+        }
+        t = std::max(t - cool, 1.0);
+    }
+    separateOverlaps(p, radii, kTopicPasses, kTopicGap);
+    return p;
+}
+
+void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std::vector<double>& radii,
+                                              int maxPasses, double gap) {
+    const int n = int(p.size());
+    for (int pass = 0; pass < maxPasses; ++pass) {
+        bool moved = false;
+        for (int i = 0; i < n; ++i) {
+            for (int j = i + 1; j < n; ++j) {
+                const double min = radii[std::size_t(i)] + radii[std::size_t(j)] + gap;
+                // Cheap rejection before the square root: most pairs are far.
+                const QPointF raw = p[std::size_t(i)] - p[std::size_t(j)];
+                if (std::abs(raw.x()) >= min || std::abs(raw.y()) >= min)
+                    continue;
+                QPointF d;
+                double dist;
+                topicGraphDelta(p[std::size_t(i)], p[std::size_t(j)], i, j, d, dist);
+                if (dist < min) {
+                    const QPointF push = d / dist * ((min - dist) * 0.5);
+                    p[std::size_t(i)] += push;
+                    p[std::size_t(j)] -= push;
+                    moved = true;
+                }
+            }
+        }
+        if (!moved)
+            break;
+    }
+}
+
+std::vector<QPointF> TopicGraphLayoutEngine::placeEntries(const TopicGraphData& graph,
+                                                          const std::vector<QPointF>& topicPos,
+                                                          const std::vector<double>& topicSizes,
+                                                          const std::vector<double>& entrySizes) {
+    const std::size_t nt = graph.topics.size();
+    const std::size_t ne = graph.entries.size();
+    if (nt == 0)
+        return std::vector<QPointF>(ne, QPointF(0, 0));
+    QHash<QString, int> index;
+    for (std::size_t i = 0; i < nt; ++i)
+        index.insert(graph.topics[i].uid, int(i));
+    QPointF c(0, 0);
+    for (const QPointF& p : topicPos)
+        c += p;
+    c /= double(nt);
+
+    std::vector<QPointF> entryPos(ne, QPointF(0, 0));
+    // Groups in the order their uid first occurs; entries in entry order.
+    std::vector<QString> groupOrder;
+    QHash<QString, std::vector<std::size_t>> groups;
+    std::vector<std::size_t> shared;
+    for (std::size_t j = 0; j < ne; ++j) {
+        const QStringList& uids = graph.entries[j].topicUids;
+        if (uids.size() == 1) {
+            auto it = groups.find(uids.front());
+            if (it == groups.end()) {
+                groupOrder.push_back(uids.front());
+                it = groups.insert(uids.front(), {});
+            }
+            it->push_back(j);
+        } else if (uids.size() >= 2) {
+            shared.push_back(j);
+        }
+    }
+
+    for (const QString& uid : groupOrder) {
+        const auto k = index.constFind(uid);
+        if (k == index.cend())
+            continue;
+        const std::vector<std::size_t>& members = groups[uid];
+        const QPointF p = topicPos[std::size_t(*k)];
+        const double s = topicSizes[std::size_t(*k)];
+        QPointF v = p - c;
+        if (topicGraphLength(v) < 0.01)
+            v = QPointF(1, 0);
+        const double base = std::atan2(v.y(), v.x());
+        double m = 16;
+        for (std::size_t j : members)
+            m = std::max(m, entrySizes[j]);
+        const int n = int(members.size());
+        const double arc = n == 1 ? 0.0 : kFanArc;
+        const double e = 1.22 * s + m + 14 + 8;
+        const double f = n > 1 ? n * (2 * m + 14) / arc : e;
+        const double r = std::max(e, f);
+        for (int i = 0; i < n; ++i) {
+            const double a = n == 1 ? base : base - arc / 2 + i * (arc / (n - 1));
+            entryPos[members[std::size_t(i)]] = p + r * QPointF(std::cos(a), std::sin(a));
+        }
+    }
+
+    for (std::size_t j : shared) {
+        QPointF sum(0, 0);
+        int count = 0;
+        for (const QString& uid : graph.entries[j].topicUids) {
+            const auto k = index.constFind(uid);
+            if (k == index.cend())
+                continue;
+            sum += topicPos[std::size_t(*k)];
+            ++count;
+        }
+        if (count > 0)
+            entryPos[j] = sum / count;
+    }
+    std::vector<QString> ringOrder;
+    QHash<QString, std::vector<std::size_t>> rings;
+    for (std::size_t j : shared) {
+        const QString key = graph.entries[j].topicUids.join(QChar(u'|'));
+        auto it = rings.find(key);
+        if (it == rings.end()) {
+            ringOrder.push_back(key);
+            it = rings.insert(key, {});
+        }
+        it->push_back(j);
+    }
+    for (const QString& key : ringOrder) {
+        const std::vector<std::size_t>& members = rings[key];
+        const int n = int(members.size());
+        if (n < 2)
+            continue;
+        const QPointF q = entryPos[members.front()];
+        const double rho = 6.0 * n + 18;
+        for (int i = 0; i < n; ++i) {
+            const double a = i * 2 * kTopicGraphPi / n;
+            entryPos[members[std::size_t(i)]] = q + rho * QPointF(std::cos(a), std::sin(a));
+        }
+    }
+
+    return entryPos;
+}
+
+std::vector<TopicGraphPlacement> TopicGraphLayoutEngine::compute(const TopicGraphData& graph) {
+    const std::size_t nt = graph.topics.size();
+    const std::size_t ne = graph.entries.size();
+    if (nt == 0)
+        return {};
+
+    std::vector<double> topicScores;
+    topicScores.reserve(nt);
+    for (const TopicGraphTopicNode& t : graph.topics)
+        topicScores.push_back(1.5 * std::log(double(t.openCount) + 1) + std::log(double(t.entryCount) + 1));
+    const std::vector<double> topicSizes = mapScores(topicScores, 78, 40);
+    std::vector<double> topicRadii;
+    topicRadii.reserve(nt);
+    for (double s : topicSizes)
+        topicRadii.push_back(topicRectRadius(s));
+
+    std::vector<double> entryScores;
+    entryScores.reserve(ne);
+    for (const TopicGraphEntryNode& e : graph.entries)
+        entryScores.push_back(std::log(double(e.viewCount) + 1));
+    const std::vector<double> entrySizes = mapScores(entryScores, 38, 16);
+
+    const std::vector<QPointF> topicPos = placeTopics(graph, topicRadii);
+    const std::vector<QPointF> entryPos = placeEntries(graph, topicPos, topicSizes, entrySizes);
+
+    std::vector<QPointF> all = topicPos;
+    all.insert(all.end(), entryPos.begin(), entryPos.end());
+    std::vector<double> radii = topicRadii;
+    radii.insert(radii.end(), entrySizes.begin(), entrySizes.end());
+    separateOverlaps(all, radii, kFinalPasses, kFinalGap);
+
+    std::vector<TopicGraphPlacement> out;
+    out.reserve(nt + ne);
+    for (std::size_t i = 0; i < nt; ++i) {
+        TopicGraphPlacement p;
+        p.key = TopicGraphData::topicKey(graph.topics[i].uid);
+        p.center = all[i];
+        p.size = topicSizes[i];
+        p.topic = graph.topics[i];
+        out.push_back(std::move(p));
+    }
+    for (std::size_t j = 0; j < ne; ++j) {
+        TopicGraphPlacement p;
+        p.key = TopicGraphData::entryKey(graph.entries[j].id);
+        p.center = all[nt + j];
+        p.size = entrySizes[j];
+        p.entry = graph.entries[j];
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+TopicGraphLayoutEngine::Shifted
+TopicGraphLayoutEngine::shiftToPositive(std::vector<TopicGraphPlacement> placements) {
+    if (placements.empty())
+        return {{}, QSizeF(0, 0)};
+    double minLeft = std::numeric_limits<double>::infinity(), minTop = minLeft;
+    double maxRight = -minLeft, maxBottom = -minLeft;
+    for (const TopicGraphPlacement& p : placements) {
+        minLeft = std::min(minLeft, p.center.x() - p.halfWidth());
+        minTop = std::min(minTop, p.center.y() - p.halfHeight());
+        maxRight = std::max(maxRight, p.center.x() + p.halfWidth());
+        maxBottom = std::max(maxBottom, p.center.y() + p.halfHeight());
+    }
+    const QPointF offset(kMargin - minLeft, kMargin - minTop);
+    for (TopicGraphPlacement& p : placements)
+        p.center += offset;
+    return {std::move(placements),
+            QSizeF(maxRight - minLeft + 2 * kMargin, maxBottom - minTop + 2 * kMargin)};
+}
+
+} // namespace velkaris

@@ -1,0 +1,78 @@
+#pragma once
+
+// Places the nodes of a topic graph. Topics first, by a force simulation in
+// which topics sharing entries attract each other; then each topic's own
+// entries fan out on the side facing away from the middle of all topics,
+// entries shared by several topics sit between them (several with the same
+// topics on a small ring), and a last pass pushes overlapping nodes apart.
+// Pure and deterministic: no random numbers, no shared state, so a large
+// graph can be laid out on a worker with the very same result.
+
+#include "features/topic_graph/domain/topic_graph_data.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <optional>
+#include <vector>
+
+namespace velkaris {
+
+struct TopicGraphPlacement {
+    QString key;
+    QPointF center;
+    // 40 to 78 for a topic, 16 to 38 for an entry.
+    double size = 0;
+    std::optional<TopicGraphTopicNode> topic;
+    std::optional<TopicGraphEntryNode> entry;
+
+    bool isTopic() const { return topic.has_value(); }
+    // A topic is a rounded rectangle of 1.22 : 0.78, an entry a circle.
+    double halfWidth() const { return isTopic() ? 1.22 * size : size; }
+    double halfHeight() const { return isTopic() ? 0.78 * size : size; }
+    QRectF bounds() const {
+        return {center.x() - halfWidth(), center.y() - halfHeight(), 2 * halfWidth(), 2 * halfHeight()};
+    }
+    double cornerRadius() const;
+    int colorIndex() const { return topic ? topic->colorIndex : entry->colorIndex; }
+    bool operator==(const TopicGraphPlacement&) const = default;
+};
+
+class TopicGraphLayoutEngine {
+public:
+    static constexpr double kGoldenAngle = 2.399963229728653;
+    static constexpr int kTopicIterations = 280;
+    static constexpr int kTopicPasses = 48;
+    static constexpr double kTopicGap = 42;
+    static constexpr int kFinalPasses = 80;
+    static constexpr double kFinalGap = 14;
+    static constexpr double kMargin = 64;
+    static constexpr double kFanArc = 2.827433388230814; // 0.9 pi, 162 degrees
+
+    // Topics in graph order, then entries in graph order.
+    static std::vector<TopicGraphPlacement> compute(const TopicGraphData& graph);
+
+    struct Shifted {
+        std::vector<TopicGraphPlacement> placements;
+        QSizeF size;
+    };
+    // Everything to positive coordinates with a 64 px margin on every side.
+    static Shifted shiftToPositive(std::vector<TopicGraphPlacement> placements);
+
+    // The steps, open for tests.
+    static double collisionRadius(const TopicGraphPlacement& p);
+    static std::vector<double> mapScores(const std::vector<double>& scores, double largest, double smallest);
+    static std::vector<QPointF> placeTopics(const TopicGraphData& graph, const std::vector<double>& radii);
+    // Where the entries start, before the final separation: fans outward
+    // from their single topic, the mean of their topics when shared, rings
+    // for entries with the same topics.
+    static std::vector<QPointF> placeEntries(const TopicGraphData& graph,
+                                             const std::vector<QPointF>& topicPos,
+                                             const std::vector<double>& topicSizes,
+                                             const std::vector<double>& entrySizes);
+    static void separateOverlaps(std::vector<QPointF>& positions, const std::vector<double>& radii,
+                                 int maxPasses, double gap);
+};
+
+} // namespace velkaris

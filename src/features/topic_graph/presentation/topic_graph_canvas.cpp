@@ -1,0 +1,174 @@
+#include "topic_graph_canvas.h"
+
+#include "core/router/app_routes.h"
+#include "shared/utils/convex_hull.h"
+
+#include <QFutureWatcher>
+#include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace velkaris {
+
+TopicGraphCanvas::TopicGraphCanvas(OpenLocation open, QWidget* parent)
+    : GraphCanvas(parent), m_open(std::move(open)) {
+    setObjectName(QStringLiteral("topicGraphCanvas"));
+}
+
+QString TopicGraphCanvas::signatureOf(const TopicGraphData& graph) {
+    QString s = QString::number(graph.topics.size()) + QChar(u'/') + QString::number(graph.entries.size());
+    for (const TopicGraphTopicNode& t : graph.topics) {
+        s += QStringLiteral("\nt") + t.uid + QChar(u'\t') + QString::number(t.openCount);
+        for (std::int64_t id : t.entryIds)
+            s += QChar(u',') + QString::number(id);
+    }
+    for (const TopicGraphEntryNode& e : graph.entries) {
+        s += QStringLiteral("\ne") + QString::number(e.id) + QChar(u'\t') + QString::number(e.viewCount);
+        for (const QString& uid : e.topicUids)
+            s += QChar(u'\t') + uid;
+    }
+    return s;
+}
+
+void TopicGraphCanvas::setGraph(TopicGraphPtr graph, GraphCanvasInputs inputs) {
+    const bool replaced = graph && graph != m_graph;
+    bool sameShape = false;
+    if (replaced) {
+        const QString signature = signatureOf(*graph);
+        sameShape = m_layoutGraph && signature == m_signature && !m_layingOut;
+        m_graph = std::move(graph);
+        m_signature = signature;
+    }
+    if (inputs.highlighted != m_paintedHighlight || replaced) {
+        m_paintedHighlight = inputs.highlighted;
+        applyHighlight();
+    }
+    // The inputs first: a layout made now is fitted through them.
+    setInputs(std::move(inputs));
+    if (!replaced)
+        return;
+    if (sameShape) {
+        // Same nodes and links: the layout stays (names and labels are
+        // taken from the placements' graph, redrawn with the next layout).
+        m_layoutGraph = m_graph;
+    } else {
+        relayout();
+    }
+    graphReplaced();
+}
+
+void TopicGraphCanvas::applyHighlight() {
+    const QStringList cluster =
+        m_paintedHighlight && m_graph ? m_graph->highlightCluster(*m_paintedHighlight) : QStringList();
+    m_painter.setHighlight(m_paintedHighlight, cluster);
+    invalidateRendering();
+}
+
+void TopicGraphCanvas::relayout() {
+    const quint64 generation = ++m_generation;
+    TopicGraphPtr graph = m_graph;
+    const std::size_t nodes = graph->topics.size() + graph->entries.size();
+    if (nodes <= std::size_t(kWorkerThreshold)) {
+        TopicGraphLayoutEngine::Shifted shifted =
+            TopicGraphLayoutEngine::shiftToPositive(TopicGraphLayoutEngine::compute(*graph));
+        m_layingOut = false;
+        applyLayout(std::move(graph), std::move(shifted.placements), shifted.size);
+        return;
+    }
+    // The old picture stays until the worker is done; a newer layout makes
+    // this one's result stale. The engine is pure, so the placements are
+    // the same as on this thread.
+    m_layingOut = true;
+    auto* watcher = new QFutureWatcher<TopicGraphLayoutEngine::Shifted>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, graph] {
+        watcher->deleteLater();
+        if (generation != m_generation)
+            return;
+        TopicGraphLayoutEngine::Shifted shifted = watcher->result();
+        m_layingOut = false;
+        applyLayout(graph, std::move(shifted.placements), shifted.size);
+    });
+    QFuture<TopicGraphLayoutEngine::Shifted> future = QtConcurrent::run(
+        [graph] { return TopicGraphLayoutEngine::shiftToPositive(TopicGraphLayoutEngine::compute(*graph)); });
+    watcher->setFuture(future);
+}
+
+void TopicGraphCanvas::applyLayout(TopicGraphPtr graph, std::vector<TopicGraphPlacement> placements,
+                                   QSizeF size) {
+    m_layoutGraph = std::move(graph);
+    m_placements = std::make_shared<const std::vector<TopicGraphPlacement>>(std::move(placements));
+    m_contentSize = size;
+    m_painter = TopicGraphPainter(m_placements, m_layoutGraph->edges);
+    const QStringList cluster =
+        m_paintedHighlight ? m_layoutGraph->highlightCluster(*m_paintedHighlight) : QStringList();
+    m_painter.setHighlight(m_paintedHighlight, cluster);
+    contentReplaced();
+    Q_EMIT layoutApplied();
+}
+
+int TopicGraphCanvas::nodeAtContent(const QPointF& point) const {
+    return m_placements ? hitTest(*m_placements, point) : -1;
+}
+
+int TopicGraphCanvas::hitTest(const std::vector<TopicGraphPlacement>& all, const QPointF& point) {
+    int best = -1;
+    double bestDistance = 0;
+    for (int i = 0; i < int(all.size()); ++i) {
+        const TopicGraphPlacement& p = all[std::size_t(i)];
+        const double dx = point.x() - p.center.x(), dy = point.y() - p.center.y();
+        bool hit;
+        if (p.isTopic()) {
+            // Left and top edges belong to the rectangle, right and bottom not.
+            const QRectF r = p.bounds().adjusted(-kHitMargin, -kHitMargin, kHitMargin, kHitMargin);
+            hit = point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top() &&
+                  point.y() < r.bottom();
+        } else {
+            const double reach = p.size + kHitMargin;
+            hit = dx * dx + dy * dy <= reach * reach;
+        }
+        if (!hit)
+            continue;
+        // The nearest centre wins; on a tie the earlier placement stays.
+        const double d = dx * dx + dy * dy;
+        if (best < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+QString TopicGraphCanvas::nodeKey(int node) const {
+    if (!m_placements || node < 0 || node >= int(m_placements->size()))
+        return QString();
+    return (*m_placements)[std::size_t(node)].key;
+}
+
+QList<QPointF> TopicGraphCanvas::boundaryPoints() const {
+    QList<QPointF> points;
+    if (!m_placements)
+        return points;
+    points.reserve(qsizetype(m_placements->size()) * 8);
+    for (const TopicGraphPlacement& p : *m_placements) {
+        if (p.isTopic()) {
+            const QRectF r =
+                p.bounds().adjusted(-kBoundaryGrowth, -kBoundaryGrowth, kBoundaryGrowth, kBoundaryGrowth);
+            points << r.topLeft() << r.topRight() << r.bottomRight() << r.bottomLeft();
+        } else {
+            points << ConvexHull::circleSamples(p.center, p.size + kBoundaryGrowth);
+        }
+    }
+    return points;
+}
+
+void TopicGraphCanvas::openNode(int node) {
+    if (!m_placements || node < 0 || node >= int(m_placements->size()) || !m_open)
+        return;
+    const TopicGraphPlacement& p = (*m_placements)[std::size_t(node)];
+    m_open(p.isTopic() ? AppRoutes::topicDetail(p.topic->uid) : AppRoutes::entryView(p.entry->id));
+}
+
+void TopicGraphCanvas::paintContent(QPainter& painter, const QRectF& visible, double deviceScale) {
+    m_painter.paint(painter, visible, deviceScale, palette().color(QPalette::Window));
+}
+
+} // namespace velkaris

@@ -1,0 +1,232 @@
+#include "core/di/async_notifier.h"
+#include "core/router/app_router.h"
+#include "core/settings/preference_store.h"
+#include "features/mindmap/domain/tag_graph_data.h"
+#include "features/topic_graph/data/topic_graph_data_provider.h"
+#include "features/topic_graph/data/topic_graph_view_state_providers.h"
+#include "features/topic_graph/domain/topic_graph_builder.h"
+#include "features/topic_graph/presentation/topic_graph_canvas.h"
+#include "features/topic_graph/presentation/topic_graph_painter.h"
+#include "features/topic_graph/presentation/topic_graph_view.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velkaris {
+namespace {
+
+TopicGraphEntryInput tgvEntry(std::int64_t id, QSet<QString> tags, QString label = {}) {
+    TopicGraphEntryInput e;
+    e.id = id;
+    e.label = label.isNull() ? QStringLiteral("note %1").arg(id) : label;
+    e.tags = std::move(tags);
+    return e;
+}
+
+// Alpha {A}: entries 1, 2 and the shared 3; Beta {B}: 3 and 4; Gamma {G}: 5.
+TopicGraphData tgvSample() {
+    return TopicGraphBuilder::build(
+        {tgvEntry(1, {"A"}), tgvEntry(2, {"A"}), tgvEntry(3, {"A", "B"}), tgvEntry(4, {"B"}),
+         tgvEntry(5, {"G"})},
+        {{"ua", "Alpha", {"A"}, 0}, {"ub", "Beta", {"B"}, 0}, {"ug", "Gamma", {"G"}, 0}});
+}
+
+class TopicGraphViewTest : public ::testing::Test {
+protected:
+    TopicGraphViewTest() {
+        m_graph = std::make_shared<AsyncNotifier<TopicGraphData>>(AsyncValue<TopicGraphData>::loading());
+        auto graph = m_graph;
+        m_container.overrideWith(topicGraphDataProvider, [graph](Ref&) { return graph; });
+        m_container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferenceStore>());
+    }
+    void setGraph(TopicGraphData g) { m_graph->setState(AsyncValue<TopicGraphData>::data(std::move(g))); }
+
+    static QPointF at(TopicGraphCanvas* canvas, const QString& key) {
+        for (const auto& p : *canvas->placements())
+            if (p.key == key)
+                return canvas->transform().map(p.center);
+        ADD_FAILURE() << "no node " << key.toStdString();
+        return {};
+    }
+    static void mouse(QWidget* w, QEvent::Type type, QPointF pos, qint64 timestamp) {
+        QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        e.setTimestamp(quint64(timestamp));
+        QApplication::sendEvent(w, &e);
+    }
+    QString location() { return m_container.read(appRouterProvider)->location(); }
+
+    ProviderContainer m_container;
+    std::shared_ptr<AsyncNotifier<TopicGraphData>> m_graph;
+};
+
+TEST_F(TopicGraphViewTest, SpinnerEmptyErrorAndTheOldPictureDuringRecomputation) {
+    TopicGraphView view(m_container);
+    view.resize(900, 700);
+    view.show();
+    EXPECT_EQ(view.state(), TopicGraphView::State::loading);
+
+    setGraph(tgvSample());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.state(), TopicGraphView::State::graph);
+    const TopicPlacements placements = view.canvas()->placements();
+    ASSERT_TRUE(placements);
+    EXPECT_EQ(placements->size(), 3u + 5u);
+
+    m_graph->setState(m_graph->state().reloading());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.state(), TopicGraphView::State::graph);
+    EXPECT_EQ(view.canvas()->placements(), placements);
+
+    setGraph({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.state(), TopicGraphView::State::empty);
+    EXPECT_EQ(view.messageLabel()->text(),
+              QStringLiteral("No topics to display. Capture tagged notes so topics can form."));
+
+    m_graph->setState(
+        AsyncValue<TopicGraphData>::error(std::make_exception_ptr(std::runtime_error("disk gone"))));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.state(), TopicGraphView::State::error);
+    EXPECT_EQ(view.errorLabel()->text(), QStringLiteral("Error: disk gone"));
+}
+
+TEST_F(TopicGraphViewTest, TapsOpenTopicOrEntryLongPressHighlightsTheCluster) {
+    setGraph(tgvSample());
+    TopicGraphView view(m_container);
+    view.resize(900, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    TopicGraphCanvas* canvas = view.canvas();
+    ASSERT_EQ(view.state(), TopicGraphView::State::graph);
+
+    const QPointF alpha = at(canvas, "t:ua");
+    mouse(canvas, QEvent::MouseButtonPress, alpha, 1000);
+    mouse(canvas, QEvent::MouseButtonRelease, alpha, 1100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(location(), "/topics/ua");
+
+    const QPointF four = at(canvas, "e:4");
+    mouse(canvas, QEvent::MouseButtonPress, four, 2000);
+    mouse(canvas, QEvent::MouseButtonRelease, four, 2100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(location(), "/entry?id=4");
+
+    // A long press on the shared entry highlights it, its topics and their
+    // entries, and opens nothing.
+    const QString before = location();
+    const QPointF three = at(canvas, "e:3");
+    mouse(canvas, QEvent::MouseButtonPress, three, 5000);
+    QTest::qWait(GraphCanvas::kLongPressMs + 80);
+    mouse(canvas, QEvent::MouseButtonRelease, three, 5600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_container.read(topicGraphHighlightProvider)->state(), QStringLiteral("e:3"));
+    EXPECT_EQ(location(), before);
+    TopicGraphPainter& painter = canvas->painter();
+    for (const char* key : {"e:3", "t:ua", "t:ub", "e:1", "e:2", "e:4"})
+        EXPECT_TRUE(painter.isHighlighted(key)) << key;
+    EXPECT_TRUE(painter.isDimmed("t:ug"));
+    EXPECT_TRUE(painter.isDimmed("e:5"));
+}
+
+TopicGraphPlacement tgvPlacement(bool topic, double size, QString text) {
+    TopicGraphPlacement p;
+    p.size = size;
+    if (topic) {
+        p.topic = TopicGraphTopicNode{"u", text, 0, 0, 1, {}};
+        p.key = "t:u";
+    } else {
+        p.entry = TopicGraphEntryNode{1, text, 0, {"u"}, 0};
+        p.key = "e:1";
+    }
+    return p;
+}
+
+TEST(TopicGraphCanvas, HitTestPrefersTheNearerCentre) {
+    // A topic of size 50 at (100, 100): bounds 61 x 39 around it; an entry
+    // of size 20 at (150, 100) overlapping its right side.
+    TopicGraphPlacement topic = tgvPlacement(true, 50, "T");
+    topic.center = QPointF(100, 100);
+    TopicGraphPlacement entry = tgvPlacement(false, 20, "E");
+    entry.center = QPointF(150, 100);
+    const std::vector<TopicGraphPlacement> all{topic, entry};
+    const struct {
+        QPointF at;
+        int expected;
+    } cases[] = {
+        {{120, 100}, 0},           // both hit, the topic's centre nearer
+        {{130, 100}, 1},           // both hit, the entry's centre nearer
+        {{125, 100}, 0},           // equal distance: the earlier stays
+        {{100 - 61 - 6, 100}, 0},  // the grown left edge belongs to the rectangle
+        {{100, 100 + 39 + 6}, -1}, // the grown bottom edge does not
+        {{150, 100 - 26}, 1},      // the grown circle's edge belongs to it
+        {{400, 400}, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TopicGraphCanvas::hitTest(all, c.at), c.expected) << c.at.x() << "," << c.at.y();
+}
+
+TEST(TopicGraphPainter, LabelsShrinkToFitAndCutAfterTheirLastLine) {
+    // One very long word shrinks in steps of 0.5 to 8 or below.
+    const auto word = TopicGraphPainter::fitLabel(tgvPlacement(true, 40, QString(40, QChar(u'W'))));
+    EXPECT_LE(word.fontSize, 8.0);
+    EXPECT_GT(word.fontSize, 7.4);
+    const auto fits = TopicGraphPainter::fitLabel(tgvPlacement(true, 78, "Travel"));
+    EXPECT_DOUBLE_EQ(fits.fontSize, std::clamp(78 * 0.32, 9.0, 16.0));
+    EXPECT_FALSE(fits.text.linesCut());
+
+    const QString many =
+        QStringLiteral("one two three four five six seven eight nine ten eleven twelve thirteen "
+                       "fourteen fifteen sixteen seventeen eighteen nineteen twenty");
+    const auto topic = TopicGraphPainter::fitLabel(tgvPlacement(true, 40, many));
+    EXPECT_EQ(topic.text.lineCount(), 3);
+    EXPECT_TRUE(topic.text.shownText().endsWith(QChar(0x2026)));
+    const auto entry = TopicGraphPainter::fitLabel(tgvPlacement(false, 16, many));
+    EXPECT_EQ(entry.text.lineCount(), 2);
+    EXPECT_TRUE(entry.text.shownText().endsWith(QChar(0x2026)));
+
+    EXPECT_EQ(TopicGraphPainter::fitLabel(tgvPlacement(false, 20, "   ")).text.lineCount(), 0);
+}
+
+TEST(TopicGraphPainter, HighlightDimsOthersAndAnUnknownKeyDimsEverything) {
+    const TopicGraphData g = tgvSample();
+    auto shifted = TopicGraphLayoutEngine::shiftToPositive(TopicGraphLayoutEngine::compute(g));
+    auto placements = std::make_shared<const std::vector<TopicGraphPlacement>>(shifted.placements);
+    TopicGraphPainter painter(placements, g.edges);
+    const QColor surface(Qt::white);
+    auto render = [&] {
+        QImage image(shifted.size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(surface);
+        QPainter p(&image);
+        painter.paint(p, QRectF(QPointF(0, 0), shifted.size), 1, surface);
+        return image;
+    };
+    auto pixelAt = [&](const QImage& img, const QString& key) {
+        for (const auto& p : *placements)
+            if (p.key == key) // off the label, inside the shape
+                return img.pixelColor((p.center + QPointF(0, p.halfHeight() * 0.8)).toPoint());
+        return QColor();
+    };
+    const QImage plain = render();
+    const QColor gamma = graphPaletteColor(2);
+    EXPECT_EQ(pixelAt(plain, "t:ug").rgb(), gamma.rgb()); // a topic at its full colour
+
+    painter.setHighlight(QStringLiteral("t:ua"), g.highlightCluster("t:ua"));
+    const QImage lit = render();
+    const QColor dim = TopicGraphPainter::mix(surface, gamma, 0.28);
+    EXPECT_LE(std::abs(pixelAt(lit, "t:ug").red() - dim.red()), 2);
+    EXPECT_EQ(pixelAt(lit, "t:ua").rgb(), graphPaletteColor(0).rgb());
+
+    painter.setHighlight(QStringLiteral("t:gone"), g.highlightCluster("t:gone"));
+    for (const auto& p : *placements)
+        EXPECT_TRUE(painter.isDimmed(p.key)) << p.key.toStdString();
+}
+
+} // namespace
+} // namespace velkaris
