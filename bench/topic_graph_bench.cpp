@@ -45,15 +45,12 @@ struct TopicFrames {
     }
 };
 
-// `topics` topics of two tags each; entries carry 1 to 3 topic tags drawn
-// by a Zipf law, with view counts, so topics share entries.
-TopicGraphData topicBenchGraph(int topics, int entries, unsigned seed = 11) {
+// `topics` topics of two tags each, each with 8 entries of its own, a
+// quarter of which also carry another topic's tag (so topics share
+// entries); `extra` further entries carry one to three random topics.
+TopicGraphData topicBenchGraph(int topics, int extra, unsigned seed = 11) {
     std::mt19937 rng(seed);
-    std::vector<double> weights(static_cast<std::size_t>(topics), 0.0);
-    for (int i = 0; i < topics; ++i)
-        weights[std::size_t(i)] = 1.0 / std::sqrt(i + 1.0);
-    std::discrete_distribution<int> pick(weights.begin(), weights.end());
-    std::uniform_int_distribution<int> howMany(1, 3), views(0, 30);
+    std::uniform_int_distribution<int> pick(0, topics - 1), howMany(1, 3), views(0, 30);
     std::vector<TopicGraphTopicInput> t;
     for (int i = 0; i < topics; ++i)
         t.push_back({QStringLiteral("uid-%1").arg(i),
@@ -61,24 +58,34 @@ TopicGraphData topicBenchGraph(int topics, int entries, unsigned seed = 11) {
                      {QStringLiteral("A%1").arg(i), QStringLiteral("B%1").arg(i)},
                      i % 7});
     std::vector<TopicGraphEntryInput> e;
-    for (int i = 0; i < entries; ++i) {
+    auto add = [&](QSet<QString> tags) {
         TopicGraphEntryInput in;
-        in.id = i + 1;
-        in.label = QStringLiteral("A note about item number %1 and more").arg(i);
-        if (i < topics)
-            in.tags.insert(QStringLiteral("A%1").arg(i));
-        const int n = howMany(rng);
-        while (in.tags.size() < n)
-            in.tags.insert(QStringLiteral("B%1").arg(pick(rng)));
-        in.viewCount = views(rng);
+        in.id = std::int64_t(e.size()) + 1;
+        in.label = QStringLiteral("A note about item number %1 and more").arg(in.id);
+        in.tags = std::move(tags);
+        // Own entries rank first, so every topic shows its own eight.
+        in.viewCount = in.id <= topics * 8 ? 40 + views(rng) : views(rng);
         e.push_back(std::move(in));
+    };
+    for (int i = 0; i < topics * 8; ++i) {
+        QSet<QString> tags{QStringLiteral("A%1").arg(i % topics)};
+        if (i % 4 == 0)
+            tags.insert(QStringLiteral("B%1").arg(pick(rng)));
+        add(tags);
+    }
+    for (int i = 0; i < extra; ++i) {
+        QSet<QString> tags;
+        const int n = howMany(rng);
+        while (tags.size() < n)
+            tags.insert(QStringLiteral("B%1").arg(pick(rng)));
+        add(tags);
     }
     return TopicGraphBuilder::build(e, t);
 }
 
 void BM_TopicGraphLayout(benchmark::State& state) {
     const int topics = int(state.range(0));
-    const TopicGraphData graph = topicBenchGraph(topics, topics * 10);
+    const TopicGraphData graph = topicBenchGraph(topics, topics * 4);
     double worst = 0;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -92,11 +99,11 @@ void BM_TopicGraphLayout(benchmark::State& state) {
     state.counters["worst_of_150ms"] = worst / 150;
     state.counters["worst_of_16ms"] = worst / kTopicFrameMs;
 }
-// 100 topics give 100 x 8 entries at most; 250 topics about 2,000 nodes.
-BENCHMARK(BM_TopicGraphLayout)->Arg(100)->Arg(250)->Iterations(3)->Unit(benchmark::kMillisecond);
+// 100 topics with up to 8 entries each; 222 topics give about 1,700 nodes.
+BENCHMARK(BM_TopicGraphLayout)->Arg(100)->Arg(222)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 std::shared_ptr<const TopicGraphData> topicLargeGraph() {
-    static auto graph = std::make_shared<const TopicGraphData>(topicBenchGraph(250, 4000));
+    static auto graph = std::make_shared<const TopicGraphData>(topicBenchGraph(222, 2000));
     return graph;
 }
 

@@ -8,14 +8,6 @@ namespace velkaris {
 
 namespace {
 
-bool topicGraphMatches(const QSet<QString>& entryTags, const QSet<QString>& topicTags) {
-    for (const QString& tag : entryTags) {
-        if (topicTags.contains(tag))
-            return true;
-    }
-    return false;
-}
-
 QSet<QString> topicGraphUpper(const QSet<QString>& tags) {
     QSet<QString> out;
     out.reserve(tags.size());
@@ -53,28 +45,48 @@ TopicGraphData TopicGraphBuilder::build(const std::vector<TopicGraphEntryInput>&
                          return a->name.toLower() < b->name.toLower();
                      });
 
-    std::vector<QSet<QString>> entryTags;
-    entryTags.reserve(entries.size());
-    for (const TopicGraphEntryInput& e : entries)
-        entryTags.push_back(topicGraphUpper(e.tags));
-
+    // Which topics carry each tag, so every entry is matched by looking up
+    // its own tags once instead of testing it against every topic.
+    struct Candidate {
+        const TopicGraphTopicInput* topic;
+        std::vector<const TopicGraphEntryInput*> matches;
+    };
+    std::vector<Candidate> candidates;
+    QHash<QString, std::vector<int>> topicsOfTag;
+    for (const TopicGraphTopicInput* topic : sorted) {
+        const QSet<QString> tags = topicGraphUpper(topic->tags);
+        if (tags.isEmpty())
+            continue;
+        const int c = int(candidates.size());
+        candidates.push_back({topic, {}});
+        for (const QString& tag : tags)
+            topicsOfTag[tag].push_back(c);
+    }
+    // The candidates each entry matches, ascending (topic order).
+    std::vector<std::vector<int>> entryTopics(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::vector<int>& mine = entryTopics[i];
+        for (const QString& tag : entries[i].tags) {
+            const auto it = topicsOfTag.constFind(tag.toUpper());
+            if (it != topicsOfTag.cend())
+                mine.insert(mine.end(), it->begin(), it->end());
+        }
+        std::sort(mine.begin(), mine.end());
+        mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+        for (int c : mine)
+            candidates[std::size_t(c)].matches.push_back(&entries[i]);
+    }
     struct Recorded {
         const TopicGraphTopicInput* topic;
-        QSet<QString> tags;
         std::vector<const TopicGraphEntryInput*> matches;
     };
     std::vector<Recorded> recorded;
-    for (const TopicGraphTopicInput* topic : sorted) {
-        QSet<QString> tags = topicGraphUpper(topic->tags);
-        if (tags.isEmpty())
+    std::vector<int> recordedOf(candidates.size(), -1);
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        if (candidates[c].matches.empty())
             continue;
-        std::vector<const TopicGraphEntryInput*> matches;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (topicGraphMatches(entryTags[i], tags))
-                matches.push_back(&entries[i]);
-        }
-        if (!matches.empty())
-            recorded.push_back({topic, std::move(tags), std::move(matches)});
+        recordedOf[c] = int(recorded.size());
+        recorded.push_back({candidates[c].topic, std::move(candidates[c].matches)});
     }
     if (recorded.empty())
         return {};
@@ -119,10 +131,11 @@ TopicGraphData TopicGraphBuilder::build(const std::vector<TopicGraphEntryInput>&
         node.label = input.label;
         node.viewCount = input.viewCount;
         int firstColor = -1;
-        for (std::size_t t = 0; t < recorded.size(); ++t) {
-            if (!topicGraphMatches(entryTags[at], recorded[t].tags))
+        for (int c : entryTopics[at]) {
+            const int t = recordedOf[std::size_t(c)];
+            if (t < 0)
                 continue;
-            TopicGraphTopicNode& topic = graph.topics[t];
+            TopicGraphTopicNode& topic = graph.topics[std::size_t(t)];
             node.topicUids.append(topic.uid);
             if (firstColor < 0)
                 firstColor = topic.colorIndex;

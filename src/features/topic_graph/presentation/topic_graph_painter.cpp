@@ -81,10 +81,11 @@ TopicGraphPainter::FittedLabel TopicGraphPainter::fitLabel(const TopicGraphPlace
     const QStringList words = text.split(kSpaces, Qt::SkipEmptyParts);
     double f = topic ? std::clamp(p.size * 0.32, 9.0, 16.0) : std::clamp(p.size * 0.38, 9.0, 12.0);
     CanvasText layout(text, topicGraphLabelStyle(topic, f, w));
+    // Without a width limit every line is measured alone, so the words one
+    // per line give the widest word in one layout.
+    const QString wordLines = words.join(QChar(u'\n'));
     while (f > 8) {
-        double widest = 0;
-        for (const QString& word : words)
-            widest = std::max(widest, CanvasText(word, topicGraphLabelStyle(topic, f, 0)).width());
+        const double widest = CanvasText(wordLines, topicGraphLabelStyle(topic, f, 0)).width();
         if (widest <= w && !layout.linesCut() && layout.height() <= h)
             break;
         f -= 0.5;
