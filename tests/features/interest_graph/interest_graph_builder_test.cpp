@@ -217,3 +217,22 @@ TEST(InterestGraphBuilder, DeriveCommunitiesByNameAgreesWithTheBuild) {
 
 } // namespace
 } // namespace velkaris
+
+namespace velkaris {
+namespace {
+
+TEST(InterestGraphBuilder, ColourIndicesAloneMatchTheGraph) {
+    QList<QStringList> lists{{"A", "B"}, {"A", "B"}, {"B", "C"}, {"B", "C"}, {"C", "D"}, {"C", "D"}, {"E"}};
+    for (int i = 0; i < 9; ++i)
+        lists << QStringList{QStringLiteral("S%1").arg(i)};
+    const auto entries = interestEntries(lists);
+    const InterestGraphData graph = InterestGraphBuilder::build(entries, 8);
+    const QHash<QString, int> colours = InterestGraphBuilder::colorIndices(entries, 8);
+    ASSERT_EQ(colours.size(), graph.nodes.size());
+    for (const InterestGraphNode& n : graph.nodes)
+        EXPECT_EQ(colours.value(n.tag, -1), n.colorIndex) << n.tag.toStdString();
+    EXPECT_TRUE(InterestGraphBuilder::colorIndices({}, 8).isEmpty());
+}
+
+} // namespace
+} // namespace velkaris

@@ -194,9 +194,24 @@ InterestGraphBuilder::Communities InterestGraphBuilder::deriveCommunities(const 
     return result;
 }
 
+QHash<QString, int> InterestGraphBuilder::colorIndices(const std::vector<EntryWithTags>& entries,
+                                                       int paletteSize) {
+    QHash<QString, int> colours;
+    buildGraph(entries, paletteSize, QDateTime::currentDateTime(), {}, &colours);
+    return colours;
+}
+
 InterestGraphData InterestGraphBuilder::build(const std::vector<EntryWithTags>& entries, int paletteSize,
                                               const QDateTime& now,
                                               const TagGraphBuilder::Labeller& labeller) {
+    return buildGraph(entries, paletteSize, now, labeller, nullptr);
+}
+
+InterestGraphData InterestGraphBuilder::buildGraph(const std::vector<EntryWithTags>& entries, int paletteSize,
+                                                   const QDateTime& now,
+                                                   const TagGraphBuilder::Labeller& labeller,
+                                                   QHash<QString, int>* coloursOnly) {
+    const bool details = coloursOnly == nullptr;
     // Calendar days, not 24-hour spans: a day across a clock change is 23
     // or 25 hours long and is still one day.
     const QDate today = now.toLocalTime().date();
@@ -207,6 +222,7 @@ InterestGraphData InterestGraphBuilder::build(const std::vector<EntryWithTags>& 
     QHash<QString, int> idOf;
     QStringList tagOf;
     std::vector<QList<TagEntryRef>> refs;
+    std::vector<int> counts;
     std::vector<Instant> lastUse;
     std::vector<char> usedToday;
     QHash<quint64, int> pairIndex;
@@ -222,7 +238,10 @@ InterestGraphData InterestGraphBuilder::build(const std::vector<EntryWithTags>& 
         const QStringList tags = TagGraphBuilder::uniqueTags(entry.tags);
         if (tags.isEmpty())
             continue;
-        const TagEntryRef ref{entry.entry.id, labeller ? labeller(entry) : TagGraphBuilder::label(entry)};
+        // Only the graph itself lists the entries behind its nodes.
+        const TagEntryRef ref =
+            details ? TagEntryRef{entry.entry.id, labeller ? labeller(entry) : TagGraphBuilder::label(entry)}
+                    : TagEntryRef{};
         const Instant created = entry.entry.createdAt;
         const bool today = created >= todayStart && created < tomorrowStart;
         ids.clear();
@@ -234,6 +253,7 @@ InterestGraphData InterestGraphBuilder::build(const std::vector<EntryWithTags>& 
                 idOf.insert(tag, id);
                 tagOf.push_back(tag);
                 refs.emplace_back();
+                counts.push_back(0);
                 lastUse.push_back(created);
                 usedToday.push_back(0);
             } else {
@@ -241,7 +261,9 @@ InterestGraphData InterestGraphBuilder::build(const std::vector<EntryWithTags>& 
                 if (lastUse[std::size_t(id)] < created)
                     lastUse[std::size_t(id)] = created;
             }
-            refs[std::size_t(id)].push_back(ref);
+            if (details)
+                refs[std::size_t(id)].push_back(ref);
+            ++counts[std::size_t(id)];
             if (today)
                 usedToday[std::size_t(id)] = 1;
             ids.push_back(id);
@@ -273,7 +295,7 @@ InterestGraphData InterestGraphBuilder::build(const std::vector<EntryWithTags>& 
     for (int i = 0; i < n; ++i)
         order[std::size_t(i)] = i;
     std::sort(order.begin(), order.end(), [&](int x, int y) {
-        const qsizetype cx = refs[std::size_t(x)].size(), cy = refs[std::size_t(y)].size();
+        const int cx = counts[std::size_t(x)], cy = counts[std::size_t(y)];
         if (cx != cy)
             return cx > cy;
         return tagOf[x] < tagOf[y];
@@ -290,8 +312,7 @@ InterestGraphData InterestGraphBuilder::build(const std::vector<EntryWithTags>& 
     QList<Link> links;
     for (std::size_t p = 0; p < pairIds.size(); ++p) {
         const int a = pairIds[p].a, b = pairIds[p].b;
-        if (!interestIsLink(int(refs[std::size_t(a)].size()), int(refs[std::size_t(b)].size()),
-                            pairs[qsizetype(p)].count))
+        if (!interestIsLink(counts[std::size_t(a)], counts[std::size_t(b)], pairs[qsizetype(p)].count))
             continue;
         // Oriented as the pair key is: the tag that sorts first.
         const bool inOrder = pairs[qsizetype(p)].first == tagOf[a];
@@ -299,6 +320,12 @@ InterestGraphData InterestGraphBuilder::build(const std::vector<EntryWithTags>& 
         links.push_back(inOrder ? Link{ra, rb} : Link{rb, ra});
     }
     const std::vector<int> community = interestCommunitiesOf(sorted, links);
+    if (!details) {
+        coloursOnly->reserve(n);
+        for (int r = 0; r < n; ++r)
+            coloursOnly->insert(sorted[r], interestColorIndex(community[std::size_t(r)], paletteSize));
+        return {};
+    }
 
     // Neighbours by rank, so every list comes out in node order.
     std::vector<std::vector<std::pair<int, int>>> adjacency(static_cast<std::size_t>(n));
@@ -316,7 +343,7 @@ InterestGraphData InterestGraphBuilder::build(const std::vector<EntryWithTags>& 
         const int id = order[std::size_t(r)];
         InterestGraphNode node;
         node.tag = tagOf[id];
-        node.count = int(refs[std::size_t(id)].size());
+        node.count = counts[std::size_t(id)];
         node.daysSinceLastUse = double(lastUse[std::size_t(id)].toLocalDateTime().date().daysTo(today));
         auto& adj = adjacency[std::size_t(r)];
         std::sort(adj.begin(), adj.end());

@@ -27,6 +27,10 @@ public:
                                    const QDateTime& now = QDateTime::currentDateTime(),
                                    const TagGraphBuilder::Labeller& labeller = {});
 
+    // The colour index of every tag, as `build` gives it, without the rest
+    // of the graph (the pulse colours its rows with it).
+    static QHash<QString, int> colorIndices(const std::vector<EntryWithTags>& entries, int paletteSize);
+
     // One key for both orders of a pair: the tag that sorts first, U+0000,
     // the other.
     static QString pairKey(const QString& a, const QString& b);
@@ -54,6 +58,12 @@ public:
     static QSet<int> bridgesBetweenGroups(int nodeCount, const QList<Link>& links);
 
     static constexpr double kMinJaccard = 0.25;
+
+private:
+    // The graph, or with `coloursOnly` just each tag's colour index into it.
+    static InterestGraphData buildGraph(const std::vector<EntryWithTags>& entries, int paletteSize,
+                                        const QDateTime& now, const TagGraphBuilder::Labeller& labeller,
+                                        QHash<QString, int>* coloursOnly);
 };
 
 } // namespace velkaris

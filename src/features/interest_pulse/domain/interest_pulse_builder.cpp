@@ -106,11 +106,9 @@ InterestPulseData InterestPulseBuilder::build(const std::vector<EntryWithTags>& 
     data.bucketStarts = bucketStarts(today, count, unit, step);
     const QDate windowEnd = bucketEnd(data.bucketStarts.last(), unit, step);
 
-    const InterestGraphData graph = InterestGraphBuilder::build(entries, paletteSize, now, labeller);
-    QHash<QString, int> colorOf;
-    colorOf.reserve(graph.nodes.size());
-    for (const InterestGraphNode& n : graph.nodes)
-        colorOf.insert(n.tag, n.colorIndex);
+    // The tags' communities in the interest graph of all entries; the rest
+    // of that graph is not needed here.
+    const QHash<QString, int> colorOf = InterestGraphBuilder::colorIndices(entries, paletteSize);
 
     struct Counted {
         QString tag;
