@@ -95,7 +95,8 @@ TEST(MindboardProviders, CardsStatusAndListItemsFromTheCollection) {
     auto topics = container.read(topicsRepositoryProvider);
     const Topic travel = syncWait(topics->createTopic("Travel", {"TRAVEL"}));
     syncWait(topics->setStarred(travel.uid, true));
-    syncWait(entries->addEntry("see https://example.org/rome", {"TRAVEL"}, QStringLiteral("Rome")));
+    const auto rome =
+        syncWait(entries->addEntry("see https://example.org/rome", {"TRAVEL"}, QStringLiteral("Rome")));
     syncWait(entries->addEntry("secret trip", {"TRAVEL", "PRIVATE"}, QStringLiteral("Hidden")));
     syncWait(entries->addEntry("old", {"TRAVEL", "TRASH"}, std::nullopt));
 
@@ -136,6 +137,19 @@ TEST(MindboardProviders, CardsStatusAndListItemsFromTheCollection) {
     const auto again = syncWait(awaitProviderData(container, mindboardCardsProvider));
     EXPECT_TRUE(
         std::none_of(again.begin(), again.end(), [&](const auto& c) { return c.topic.uid == empty.uid; }));
+
+    // A picture added to an entry becomes its card's background.
+    const QString picture = container.read(attachmentStorageProvider)->resolve("rome.png");
+    QDir().mkpath(QFileInfo(picture).absolutePath());
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    syncWait(entries->insertAttachment(rome, "rome.png", "image", "image/png", "rome.png", 1));
+    invalidateTopicViews(container);
+    const auto pictured = syncWait(awaitProviderData(container, mindboardCardsProvider));
+    ASSERT_FALSE(pictured.empty());
+    EXPECT_EQ(pictured[0].backgroundImagePath, picture);
     container.disposeAll();
     syncWait(worker->close());
 }
@@ -200,5 +214,12 @@ TEST(MindboardProviders, BackgroundPrefersAnyExistingImageOverTheBestLink) {
     // An SVG of kind "image" does, even on a worse ranked entry.
     syncWait(entries->insertAttachment(third, "p.svg", "image", "image/svg+xml", store("p.svg"), 1));
     EXPECT_EQ(find(), (MindboardBackgroundSource{storage->resolve("p.svg"), std::nullopt}));
+    // Given the entries that have attachment rows, the others are not asked.
+    const auto findAmong = [&](QSet<std::int64_t> attached) {
+        return syncWait(findMindboardBackgroundSources(entries, storage, byId, ranked, attached));
+    };
+    EXPECT_EQ(findAmong({best, second}), (MindboardBackgroundSource{std::nullopt, "https://example.org/best"}));
+    EXPECT_EQ(findAmong({best, second, third}),
+              (MindboardBackgroundSource{storage->resolve("p.svg"), std::nullopt}));
     syncWait(worker->close());
 }

@@ -62,11 +62,22 @@ QCoro::Task<std::vector<MindboardCard>> buildCards(Ref& ref) {
     const std::vector<EntryWithTags> kept = keptEntries(co_await entriesRepo->getAllEntriesWithTags());
     const auto entryViews = co_await entryViewsRepo->getAllViews();
     const auto topicViews = co_await topicViewsRepo->getAllViews();
+    // Most entries have no attachments; only those that do are asked for
+    // them when a card looks for its background picture.
+    auto attachedQuery = entriesRepo->watchEntryIdsWithAttachments();
+    const QSet<std::int64_t> attached = co_await awaitAsyncData<QSet<std::int64_t>>(attachedQuery);
     const Instant now = clock->now();
 
+    // The entries of a topic are those carrying any of its tags: each tag
+    // lists the positions of its entries, so a topic gathers its own entries
+    // instead of testing every entry of the collection.
     QHash<std::int64_t, EntryWithTags> byId;
-    QHash<std::int64_t, TopicSourceEntry> sourceById;
-    for (const auto& row : kept) {
+    byId.reserve(qsizetype(kept.size()));
+    std::vector<TopicSourceEntry> sourceAt;
+    sourceAt.reserve(kept.size());
+    QHash<QString, std::vector<std::size_t>> positionsByTag;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const EntryWithTags& row = kept[i];
         byId.insert(row.entry.id, row);
         TopicSourceEntry source{row.entry.id, row.tags, row.entry.updatedAt, 0, std::nullopt};
         const auto view = entryViews.constFind(row.entry.id);
@@ -74,7 +85,13 @@ QCoro::Task<std::vector<MindboardCard>> buildCards(Ref& ref) {
             source.viewCount = view->viewCount;
             source.lastViewedAt = view->lastViewedAt;
         }
-        sourceById.insert(row.entry.id, source);
+        sourceAt.push_back(std::move(source));
+        for (const QString& tag : row.tags) {
+            std::vector<std::size_t>& positions = positionsByTag[tag];
+            // A tag listed twice on one entry counts the entry once.
+            if (positions.empty() || positions.back() != i)
+                positions.push_back(i);
+        }
     }
 
     std::vector<MindboardCard> cards;
@@ -87,11 +104,19 @@ QCoro::Task<std::vector<MindboardCard>> buildCards(Ref& ref) {
         std::sort(tags.begin(), tags.end());
         const QSet<QString> tagSet(tags.begin(), tags.end());
 
-        std::vector<TopicSourceEntry> sources;
-        for (const auto& row : kept) {
-            if (carriesAny(row.tags, tagSet))
-                sources.push_back(sourceById.value(row.entry.id));
+        std::vector<std::size_t> positions;
+        for (const QString& tag : tagSet) {
+            const auto found = positionsByTag.constFind(tag);
+            if (found != positionsByTag.constEnd())
+                positions.insert(positions.end(), found->begin(), found->end());
         }
+        // In the collection's order, each entry once.
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        std::vector<TopicSourceEntry> sources;
+        sources.reserve(positions.size());
+        for (const std::size_t i : positions)
+            sources.push_back(sourceAt[i]);
         const auto view = topicViews.constFind(topic.uid);
         const std::optional<Instant> lastOpenedAt =
             view != topicViews.constEnd() ? std::optional<Instant>(view->lastOpenedAt) : std::nullopt;
@@ -116,7 +141,7 @@ QCoro::Task<std::vector<MindboardCard>> buildCards(Ref& ref) {
                 card.previewEntries.push_back(*row);
         }
         const MindboardBackgroundSource background =
-            co_await findMindboardBackgroundSources(entriesRepo, storage, byId, shownIds);
+            co_await findMindboardBackgroundSources(entriesRepo, storage, byId, shownIds, attached);
         card.backgroundImagePath = background.imagePath;
         card.backgroundLinkUrl = background.linkUrl;
         std::vector<std::optional<Instant>> edited;
@@ -246,10 +271,14 @@ bool _hasRecentActivity(const std::vector<TopicSourceEntry>& entries, std::optio
 QCoro::Task<MindboardBackgroundSource>
 findMindboardBackgroundSources(std::shared_ptr<EntriesRepository> entries,
                                std::shared_ptr<AttachmentStorage> storage,
-                               QHash<std::int64_t, EntryWithTags> byId, std::vector<std::int64_t> rankedIds) {
+                               QHash<std::int64_t, EntryWithTags> byId, std::vector<std::int64_t> rankedIds,
+                               std::optional<QSet<std::int64_t>> entriesWithAttachments) {
     std::optional<QString> link;
     for (const std::int64_t id : rankedIds) {
-        for (const Attachment& attachment : co_await entries->getAttachments(id)) {
+        std::vector<Attachment> attachments;
+        if (!entriesWithAttachments || entriesWithAttachments->contains(id))
+            attachments = co_await entries->getAttachments(id);
+        for (const Attachment& attachment : attachments) {
             const bool image = attachment.kind == QLatin1String("image") ||
                                (attachment.mimeType.startsWith(QLatin1String("image/")) &&
                                 attachment.mimeType != QLatin1String("image/svg+xml"));

@@ -60,11 +60,14 @@ bool _hasRecentActivity(const std::vector<TopicSourceEntry>& entries, std::optio
                         Instant now);
 
 // The first existing image attachment of the ranked entries, else the first
-// link found in the best ranked entry that has one.
+// link found in the best ranked entry that has one. A caller that read which
+// entries have attachment rows at all passes them, and entries without any
+// are not asked for their attachments.
 QCoro::Task<MindboardBackgroundSource>
 findMindboardBackgroundSources(std::shared_ptr<EntriesRepository> entries,
                                std::shared_ptr<AttachmentStorage> storage,
-                               QHash<std::int64_t, EntryWithTags> byId, std::vector<std::int64_t> rankedIds);
+                               QHash<std::int64_t, EntryWithTags> byId, std::vector<std::int64_t> rankedIds,
+                               std::optional<QSet<std::int64_t>> entriesWithAttachments = std::nullopt);
 
 // Recomputes every view of the topics after a write: the board's cards and
 // status, the topic list, the topic graph and the merge offers.
