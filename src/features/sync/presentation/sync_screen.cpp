@@ -89,6 +89,7 @@ void SyncScreen::buildUi() {
     column->addLayout(bar);
 
     m_intro = ssc::wrapped(this);
+    m_intro->setContentsMargins(4, 0, 4, 12);
 
     // The password shared by every method and by backups.
     m_passwordNote = ssc::wrapped(this);
