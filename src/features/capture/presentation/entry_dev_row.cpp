@@ -3,6 +3,7 @@
 #include "entry_dev_row.h"
 
 #include "shared/widgets/app_snack_bar.h"
+#include "shared/widgets/auto_height_text_browser.h"
 #include "shared/widgets/font_icon.h"
 #include "shared/widgets/kit_theme.h"
 
@@ -32,22 +33,17 @@ EntryDevRow::EntryDevRow(const QString& label, const QString& value, QWidget* pa
     captionFont.setWeight(QFont::Bold);
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     m_caption->setFont(captionFont);
-    m_text = new QLabel(value, this);
+    // Long hashes have no blanks: the value breaks anywhere, and clicks go
+    // through it to the row.
+    m_text = new AutoHeightTextBrowser(OpenLink(), this);
+    m_text->setObjectName(QStringLiteral("entryDevValue"));
+    m_text->setWordWrapMode(QTextOption::WrapAnywhere);
+    m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_text->setFocusPolicy(Qt::NoFocus);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(kitTextPixelSize(KitTextRole::bodySmall));
-    m_text->setFont(mono);
-    m_text->setWordWrap(true);
-    m_text->setTextFormat(Qt::PlainText);
-    // Long hashes have no blanks to wrap at: a zero-width space after every
-    // character lets them break anywhere (the copied value has none).
-    QString shown;
-    shown.reserve(value.size() * 2);
-    for (const QChar c : value) {
-        shown += c;
-        shown += QChar(0x200B);
-    }
-    m_text->setText(shown);
-    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_text->document()->setDefaultFont(mono);
+    m_text->setPlainText(value);
     column->addWidget(m_caption);
     column->addWidget(m_text);
     m_icon = new QLabel(this);

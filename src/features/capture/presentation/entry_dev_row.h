@@ -10,6 +10,8 @@ class QLabel;
 
 namespace velkaris {
 
+class AutoHeightTextBrowser;
+
 class EntryDevRow : public QWidget {
     Q_OBJECT
 public:
@@ -29,7 +31,7 @@ private:
     QString m_label;
     QString m_value;
     QLabel* m_caption;
-    QLabel* m_text;
+    AutoHeightTextBrowser* m_text;
     QLabel* m_icon;
 };
 
