@@ -23,6 +23,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -105,6 +106,23 @@ int placeTileChips(const QList<QSize>& sizes, const QPoint& origin, int width, b
     }
     const double height = y - origin.y() - (lines.front().empty() ? 0 : kLineGap);
     return int(std::ceil(std::max(0.0, height)));
+}
+
+// A small picture of a row, drawn once per key, size and pixel ratio.
+template <class Paint> QPixmap cachedTilePixmap(const QString& key, const QSize& size, qreal dpr, Paint paint) {
+    const QString fullKey = key + QStringLiteral("|%1x%2@%3").arg(size.width()).arg(size.height()).arg(dpr);
+    QPixmap pm;
+    if (QPixmapCache::find(fullKey, &pm))
+        return pm;
+    pm = QPixmap((QSizeF(size) * dpr).toSize());
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    {
+        QPainter painter(&pm);
+        paint(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    QPixmapCache::insert(fullKey, pm);
+    return pm;
 }
 
 const QString& chevronIconName() {
@@ -572,7 +590,7 @@ CompactEntryTile::Geometry CompactEntryTile::computeGeometry(int width) const {
         if (m_input.hasAttachments)
             moveY(g.clip, top + (lineHeight - 14) / 2);
         g.text = QRectF(textLeft, top + (lineHeight - lh) / 2, textWidth, lh);
-        g.lines = {m_preview};
+        g.lines = {QFontMetricsF(style.font).elidedText(m_preview, Qt::ElideRight, textWidth)};
         int after = textLeft + textWidth;
         if (m_input.status) {
             g.badge = QRect(after + 6, top + (lineHeight - ProofStatusBadge::kSize) / 2,
@@ -593,6 +611,9 @@ CompactEntryTile::Geometry CompactEntryTile::computeGeometry(int width) const {
     const int textWidth = std::max(0, contentWidth - marksWidth - badgePart);
     g.lines =
         textWidth > 0 ? cet::wrapTileLines(m_preview, style.font, textWidth, 2) : QStringList{m_preview};
+    const QFontMetricsF metrics(style.font);
+    for (QString& line : g.lines)
+        line = metrics.elidedText(line, Qt::ElideRight, textWidth);
     const int textHeight = lh * int(g.lines.size());
     const int lineHeight = std::max({14, textHeight, m_input.status ? 15 : 0});
     const int top = v;
@@ -618,24 +639,47 @@ CompactEntryTile::Geometry CompactEntryTile::computeGeometry(int width) const {
 void CompactEntryTile::paintRow(QPainter& p) {
     const Geometry& g = geometry(width());
     const KitColorScheme& scheme = KitColorScheme::of(this);
-    FontIcon::paint(p, cet::chevronIconName(), QRectF(g.chevron), scheme.onSurfaceVariant());
-    if (m_private)
-        KitIcons::paint(p, KitIcon::lockRounded, QRectF(g.lock), scheme.primary);
+    const qreal dpr = devicePixelRatioF();
+    // The small pictures are drawn once per look and size and then copied:
+    // a screen of rows repeats the same chevrons, clips and chips.
+    auto fontIcon = [&](const QString& name, const QRect& rect, const QColor& color) {
+        const QString key = QStringLiteral("velkaris.tile.icon|%1|%2").arg(name).arg(color.rgba());
+        p.drawPixmap(rect.topLeft(), cet::cachedTilePixmap(key, rect.size(), dpr, [&](QPainter& q, const QRectF& r) {
+                         FontIcon::paint(q, name, r, color);
+                     }));
+    };
+    fontIcon(cet::chevronIconName(), g.chevron, scheme.onSurfaceVariant());
+    if (m_private) {
+        const QString key = QStringLiteral("velkaris.tile.lock|%1").arg(scheme.primary.rgba());
+        p.drawPixmap(g.lock.topLeft(), cet::cachedTilePixmap(key, g.lock.size(), dpr, [&](QPainter& q, const QRectF& r) {
+                         q.setRenderHint(QPainter::Antialiasing);
+                         KitIcons::paint(q, KitIcon::lockRounded, r, scheme.primary);
+                     }));
+    }
     if (m_input.hasAttachments)
-        FontIcon::paint(p, cet::clipIconName(), QRectF(g.clip), withOpacity(scheme.onSurfaceVariant(), 0.9));
-    p.setRenderHint(QPainter::TextAntialiasing);
+        fontIcon(cet::clipIconName(), g.clip, withOpacity(scheme.onSurfaceVariant(), 0.9));
+    // The lines were cut to the width with the geometry.
     const EntryRowTextStyle style = cet::plainTitleStyle(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(style.font);
+    p.setPen(style.color);
     for (int i = 0; i < g.lines.size(); ++i)
-        style.paint(p, QRectF(g.text.left(), g.text.top() + i * g.lineHeight, g.text.width(), g.lineHeight),
-                    g.lines[i]);
+        p.drawText(QRectF(g.text.left(), g.text.top() + i * g.lineHeight, g.text.width(), g.lineHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, g.lines[i]);
     if (m_input.status)
-        FontIcon::paint(p, ProofStatusBadge::iconOf(*m_input.status), QRectF(g.badge),
-                        ProofStatusBadge::colorOf(*m_input.status));
+        fontIcon(ProofStatusBadge::iconOf(*m_input.status), g.badge, ProofStatusBadge::colorOf(*m_input.status));
     if (!g.chips.isEmpty()) {
         const QFont chipFont = EntryTagChip::chipFontFor(font(), kChipFontSize);
         const bool proven = m_input.status == ProofStatus::confirmed;
-        for (int i = 0; i < g.chips.size(); ++i)
-            EntryTagChip::paintChip(p, QRectF(g.chips[i]), m_chipTags[i], proven, chipFont);
+        const QString fontKey = chipFont.key();
+        for (int i = 0; i < g.chips.size(); ++i) {
+            const QString& tag = m_chipTags[i];
+            const QString key = QStringLiteral("velkaris.tile.chip|%1|%2|%3").arg(tag).arg(int(proven)).arg(fontKey);
+            p.drawPixmap(g.chips[i].topLeft(),
+                         cet::cachedTilePixmap(key, g.chips[i].size(), dpr, [&](QPainter& q, const QRectF& r) {
+                             EntryTagChip::paintChip(q, r, tag, proven, chipFont);
+                         }));
+        }
     }
 }
 
