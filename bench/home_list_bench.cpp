@@ -4,6 +4,9 @@
 //     within one frame (16 ms);
 //   - after a write, the new filtered list within 50 ms of the store's
 //     emission, and the list's rows rebuilt from it;
+//   - the store's list of all entries read again after one save: kept rows
+//     with the changed one re-read, against reading every row (what the
+//     watched list did before);
 //   - scrolling through the shown rows at 60 frames a second (16.7 ms a
 //     frame: one scroll step and its repaint).
 // Each prints its ratio to the limit.
@@ -13,6 +16,8 @@
 
 #include "core/database/database_provider.h"
 #include "core/di/async_data_await.h"
+#include "core/entry/entry_display_rows_reader.h"
+#include "core/entry/entry_store_statements.h"
 #include "core/settings/preference_store.h"
 #include "features/home/data/home_filter_providers.h"
 #include "features/home/presentation/recent_entries_list.h"
@@ -145,6 +150,45 @@ void BM_HomeFilteredListAfterEmission(benchmark::State& state) {
     state.counters["worst_rows_ms"] = worstRows;
 }
 BENCHMARK(BM_HomeFilteredListAfterEmission)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_StoreListReadAfterSave(benchmark::State& state) {
+    GeneratedCollection collection;
+    auto reader = std::make_shared<EntryDisplayRowsReader>();
+    await(collection.worker().run([reader](SqlConnection& c) { return reader->read(c).size(); }));
+    double keptTotal = 0;
+    double fullTotal = 0;
+    double worstKept = 0;
+    bool same = true;
+    int n = 0;
+    for (auto _ : state) {
+        const auto [keptMs, fullMs, equal] = await(collection.worker().run([reader, n](SqlConnection& c) {
+            c.transaction([&] {
+                EntryStoreStatements(c).insertEntry(NewEntry{QStringLiteral("benchmark note %1").arg(n),
+                                                             {QStringLiteral("A"), QStringLiteral("B")},
+                                                             std::nullopt, {}, {}, Instant::fromSeconds(1700000000 + n),
+                                                             Instant::fromSeconds(1700000000 + n), std::nullopt});
+            });
+            const auto t0 = Steady::now();
+            const auto kept = reader->read(c);
+            const auto t1 = Steady::now();
+            const auto full = EntryStoreStatements(c).displayRows();
+            const auto t2 = Steady::now();
+            return std::tuple(millisBetween(t0, t1), millisBetween(t1, t2), reader->lastReadWasPartial() && kept == full);
+        }));
+        ++n;
+        same = same && equal;
+        keptTotal += keptMs;
+        fullTotal += fullMs;
+        worstKept = std::max(worstKept, keptMs);
+        state.SetIterationTime(keptMs / 1000.0);
+    }
+    const double rounds = std::max(1, n);
+    state.counters["kept_rows_ms"] = keptTotal / rounds;
+    state.counters["every_row_ms"] = fullTotal / rounds;
+    state.counters["worst_kept_rows_ms"] = worstKept;
+    state.counters["same_rows"] = same ? 1 : 0;
+}
+BENCHMARK(BM_StoreListReadAfterSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_HomeListScrolled(benchmark::State& state) {
     HomeFixture f;
