@@ -228,6 +228,9 @@ TEST_F(BackupScreenTest, filesThatDoNotOpenAreExplained) {
     ASSERT_TRUE(waitUntil([&] { return notice() == "Wrong password or corrupted backup file."; }));
     EXPECT_EQ(h.screen->passwordError()->text(), "Wrong password or corrupted backup file.");
     ASSERT_TRUE(waitUntil([&] { return !h.screen->isBusy(); }));
+    // "Remember" is ticked, but a password that opened nothing is not kept.
+    ASSERT_TRUE(h.screen->rememberBox()->isChecked());
+    EXPECT_EQ(h.storedPassword(), std::nullopt);
 
     h.type("abc");
     QTest::mouseClick(h.screen->chooseButton(), Qt::LeftButton);
@@ -236,6 +239,7 @@ TEST_F(BackupScreenTest, filesThatDoNotOpenAreExplained) {
         << " error " << h.screen->passwordError()->text().toStdString() << " pw "
         << h.screen->passwordField()->text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !h.screen->isBusy(); }));
+    EXPECT_EQ(h.storedPassword(), std::nullopt);
 
     // A cancelled open dialog ends quietly.
     AppSnackBar::hideCurrent();

@@ -563,10 +563,9 @@ QCoro::Task<> BackupScreen::restoreBackup(std::optional<QString> knownPath) {
     const bool remember = m_remember->isChecked();
     bool leave = false;
     try {
-        auto persisting = passwords->persistRememberChoice(password, remember);
-        co_await std::move(persisting);
-        if (!self)
-            co_return;
+        // A restore remembers its password only once the file opened with it:
+        // a mistyped one must never replace the password that automatic
+        // backups are written with.
         setBusy(true);
         auto flow = runBackupImportFlow(this, knownPath, password, m_container, m_service);
         const BackupImportFlowResult outcome = co_await std::move(flow);
