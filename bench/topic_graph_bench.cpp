@@ -134,13 +134,22 @@ struct TopicRig {
     void load(const std::shared_ptr<const TopicGraphData>& graph) {
         canvas->setGraph(graph, inputs());
         waitForLayout();
+        waitForLabels();
     }
     void waitForLayout() {
-        if (!canvas->isLayingOut())
-            return;
-        QEventLoop loop;
-        QObject::connect(canvas.get(), &TopicGraphCanvas::layoutApplied, &loop, &QEventLoop::quit);
-        loop.exec();
+        if (canvas->isLayingOut()) {
+            QEventLoop loop;
+            QObject::connect(canvas.get(), &TopicGraphCanvas::layoutApplied, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+    // The labels are fitted on a worker after each layout.
+    void waitForLabels() {
+        if (canvas->isFittingLabels()) {
+            QEventLoop loop;
+            QObject::connect(canvas.get(), &TopicGraphCanvas::labelsFitted, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
     }
     double frame(const std::function<void()>& input = {}) {
         QElapsedTimer t;
@@ -242,8 +251,10 @@ void BM_TopicGraphLargeGraphStall(benchmark::State& state) {
         beat.start();
         rig.canvas->setGraph(graph, rig.inputs());
         rig.waitForLayout();
-        stall = std::max(stall, clock.nsecsElapsed() - last);
         const double total = double(clock.nsecsElapsed()) / 1e6;
+        rig.waitForLabels();
+        stall = std::max(stall, clock.nsecsElapsed() - last);
+        state.counters["labels_total_ms"] = double(clock.nsecsElapsed()) / 1e6;
         beat.stop();
         state.counters["layout_total_ms"] = total;
         state.counters["longest_stall_ms"] = double(stall) / 1e6;
@@ -310,5 +321,26 @@ void BM_TopicGraphProvider(benchmark::State& state) {
 }
 BENCHMARK(BM_TopicGraphProvider)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+} // namespace
+} // namespace velkaris
+
+namespace velkaris {
+namespace {
+// Fitting every label of the 1,700-node graph once (as the canvas does on a
+// worker after each layout).
+void BM_TopicGraphLabels(benchmark::State& state) {
+    const auto graph = topicLargeGraph();
+    const auto placements = TopicGraphLayoutEngine::compute(*graph);
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        for (const TopicGraphPlacement& p : placements)
+            benchmark::DoNotOptimize(TopicGraphPainter::fitLabel(p));
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        state.counters["all_ms"] = ms;
+        state.counters["per_label_ms"] = ms / double(placements.size());
+    }
+}
+BENCHMARK(BM_TopicGraphLabels)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 } // namespace velkaris

@@ -101,8 +101,32 @@ void TopicGraphCanvas::applyLayout(TopicGraphPtr graph, std::vector<TopicGraphPl
     const QStringList cluster =
         m_paintedHighlight ? m_layoutGraph->highlightCluster(*m_paintedHighlight) : QStringList();
     m_painter.setHighlight(m_paintedHighlight, cluster);
+    fitLabels();
     contentReplaced();
     Q_EMIT layoutApplied();
+}
+
+void TopicGraphCanvas::fitLabels() {
+    // Fitting a label lays its text out again at every step of 0.5 (about
+    // a quarter of a millisecond each): all of them are fitted on a worker
+    // once per layout, and the shapes are drawn without text meanwhile.
+    const quint64 generation = ++m_labelGeneration;
+    TopicPlacements placements = m_placements;
+    m_fittingLabels = true;
+    m_painter.setWaitForLabels(true);
+    auto* watcher = new QFutureWatcher<std::vector<TopicGraphPainter::FittedLabel>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_labelGeneration)
+            return;
+        m_fittingLabels = false;
+        m_painter.setLabels(watcher->result());
+        invalidateRendering();
+        Q_EMIT labelsFitted();
+    });
+    QFuture<std::vector<TopicGraphPainter::FittedLabel>> future =
+        QtConcurrent::run([placements] { return TopicGraphPainter::fitAll(*placements); });
+    watcher->setFuture(future);
 }
 
 int TopicGraphCanvas::nodeAtContent(const QPointF& point) const {

@@ -45,8 +45,11 @@ public:
     // -1 for none.
     static int hitTest(const std::vector<TopicGraphPlacement>& placements, const QPointF& contentPoint);
 
+    bool isFittingLabels() const { return m_fittingLabels; }
+
 Q_SIGNALS:
     void layoutApplied();
+    void labelsFitted();
 
 protected:
     QSizeF contentSize() const override { return m_contentSize; }
@@ -62,6 +65,7 @@ private:
     void relayout();
     void applyLayout(TopicGraphPtr graph, std::vector<TopicGraphPlacement> placements, QSizeF size);
     void applyHighlight();
+    void fitLabels();
 
     OpenLocation m_open;
     TopicGraphPtr m_graph;
@@ -72,7 +76,9 @@ private:
     TopicGraphPainter m_painter;
     std::optional<QString> m_paintedHighlight;
     bool m_layingOut = false;
+    bool m_fittingLabels = false;
     quint64 m_generation = 0;
+    quint64 m_labelGeneration = 0;
 };
 
 } // namespace velkaris

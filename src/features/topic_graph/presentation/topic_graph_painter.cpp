@@ -26,6 +26,33 @@ CanvasTextStyle topicGraphLabelStyle(bool topic, double size, double maxWidth) {
     return style;
 }
 
+// The part of a segment inside a rectangle (Liang-Barsky); false when none.
+// The raster engine strokes the whole length of a line however little of it
+// shows, so long links are cut to the view first.
+bool topicGraphClipLine(QLineF& line, const QRectF& r) {
+    const double dx = line.dx(), dy = line.dy();
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {line.x1() - r.left(), r.right() - line.x1(), line.y1() - r.top(),
+                         r.bottom() - line.y1()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    line = QLineF(line.pointAt(t0), line.pointAt(t1));
+    return true;
+}
+
 QRectF topicGraphReach(const TopicGraphPlacement& p, double grow) {
     return p.bounds().adjusted(-grow, -grow, grow, grow);
 }
@@ -101,6 +128,23 @@ const TopicGraphPainter::FittedLabel& TopicGraphPainter::label(int index) {
     return *slot;
 }
 
+void TopicGraphPainter::setLabels(std::vector<FittedLabel> labels) {
+    if (labels.size() != m_labels.size())
+        return;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        m_labels[i] = std::move(labels[i]);
+    m_waitForLabels = false;
+}
+
+std::vector<TopicGraphPainter::FittedLabel>
+TopicGraphPainter::fitAll(const std::vector<TopicGraphPlacement>& placements) {
+    std::vector<FittedLabel> out;
+    out.reserve(placements.size());
+    for (const TopicGraphPlacement& p : placements)
+        out.push_back(fitLabel(p));
+    return out;
+}
+
 void TopicGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, double deviceScale,
                                    const QColor& surface) {
     // Batched by colour and width. A line thinner than a device pixel is
@@ -110,8 +154,8 @@ void TopicGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, dou
     for (const Edge& e : m_edges) {
         const bool dimmed = m_highlight && (!m_set.contains(e.topicKey) || !m_set.contains(e.entryKey));
         const double width = dimmed ? kDimmedEdgeWidth : kEdgeWidth;
-        const QRectF box = QRectF(e.from, e.to).normalized().adjusted(-width, -width, width, width);
-        if (!box.intersects(visible))
+        QLineF segment(e.from, e.to);
+        if (!topicGraphClipLine(segment, visible.adjusted(-width, -width, width, width)))
             continue;
         QColor color =
             mix(surface, graphPaletteColor(e.colorIndex), dimmed ? kDimmedEdgeOpacity : kEdgeOpacity);
@@ -120,12 +164,15 @@ void TopicGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, dou
             color = mix(surface, color, width * deviceScale);
             widthKey = 0;
         }
-        batches[{color.rgb(), widthKey}].push_back(QLineF(e.from, e.to));
+        batches[{color.rgb(), widthKey}].push_back(segment);
     }
     for (const auto& [key, lines] : batches) {
         QPen pen(QColor::fromRgb(key.first), key.second / 10.0);
         pen.setCosmetic(key.second == 0);
-        pen.setCapStyle(Qt::RoundCap);
+        // Links run from centre to centre, so both ends lie under opaque
+        // node shapes: flat ends look the same as round ones and stroke
+        // many times faster.
+        pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
         painter.drawLines(lines);
     }
@@ -158,6 +205,8 @@ void TopicGraphPainter::paintNode(QPainter& painter, int index, const QColor& su
     // Text smaller than three device pixels cannot be read; the shape keeps
     // its colour.
     if (8 * deviceScale < 3)
+        return;
+    if (m_waitForLabels && !m_labels[std::size_t(index)])
         return;
     const FittedLabel& fitted = label(index);
     if (fitted.text.lineCount() == 0)

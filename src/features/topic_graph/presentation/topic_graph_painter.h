@@ -60,6 +60,12 @@ public:
     // height fits; below 8 the last layout is kept as it is.
     static FittedLabel fitLabel(const TopicGraphPlacement& placement);
     const FittedLabel& label(int index);
+    // Labels fitted elsewhere (on a worker), one per placement. Until they
+    // arrive a painter told to wait draws the shapes without text instead of
+    // fitting hundreds of labels during one frame.
+    void setLabels(std::vector<FittedLabel> labels);
+    void setWaitForLabels(bool wait) { m_waitForLabels = wait; }
+    static std::vector<FittedLabel> fitAll(const std::vector<TopicGraphPlacement>& placements);
 
 private:
     struct Edge {
@@ -79,6 +85,7 @@ private:
     std::vector<std::optional<FittedLabel>> m_labels;
     std::optional<QString> m_highlight;
     QSet<QString> m_set;
+    bool m_waitForLabels = false;
 };
 
 } // namespace velkaris
