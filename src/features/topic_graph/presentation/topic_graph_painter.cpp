@@ -202,9 +202,11 @@ void TopicGraphPainter::paintNode(QPainter& painter, int index, const QColor& su
             painter.drawEllipse(p.center, p.size + 2, p.size + 2);
         }
     }
-    // Text smaller than three device pixels cannot be read; the shape keeps
-    // its colour.
-    if (8 * deviceScale < 3)
+    // Text whose starting size comes out below three device pixels cannot
+    // be read; the shape keeps its colour.
+    const double start =
+        p.isTopic() ? std::clamp(p.size * 0.32, 9.0, 16.0) : std::clamp(p.size * 0.38, 9.0, 12.0);
+    if (start * deviceScale < 3)
         return;
     if (m_waitForLabels && !m_labels[std::size_t(index)])
         return;
