@@ -218,7 +218,8 @@ TEST(MindboardProviders, BackgroundPrefersAnyExistingImageOverTheBestLink) {
     const auto findAmong = [&](QSet<std::int64_t> attached) {
         return syncWait(findMindboardBackgroundSources(entries, storage, byId, ranked, attached));
     };
-    EXPECT_EQ(findAmong({best, second}), (MindboardBackgroundSource{std::nullopt, "https://example.org/best"}));
+    EXPECT_EQ(findAmong({best, second}),
+              (MindboardBackgroundSource{std::nullopt, "https://example.org/best"}));
     EXPECT_EQ(findAmong({best, second, third}),
               (MindboardBackgroundSource{storage->resolve("p.svg"), std::nullopt}));
     syncWait(worker->close());

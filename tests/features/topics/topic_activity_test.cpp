@@ -118,6 +118,39 @@ TEST(TopicActivity, CalendarDaysAcrossDaylightSavingChanges) {
     }
 }
 
+// Days are found from the window's midnights, and near a midnight from the
+// instant's own date. Every few minutes over a window with clock changes
+// (Santiago changes its clocks at midnight, Berlin at night in between)
+// lands on the day its date in the zone says.
+TEST(TopicActivity, EveryInstantLandsOnItsCalendarDay) {
+    for (const char* name : {"Europe/Berlin", "America/Santiago"}) {
+        SCOPED_TRACE(name);
+        const QTimeZone zone(name);
+        ASSERT_TRUE(zone.isValid());
+        const Instant now = Instant::fromDateTime(QDateTime(QDate(2026, 5, 20), QTime(12, 0), zone));
+        const QDate first = QDateTime(QDate(2026, 5, 20), QTime(12, 0), zone).date().addDays(-89);
+        std::vector<Instant> created;
+        std::vector<int> expected(90, 0);
+        int before = 0;
+        for (Instant t = now.plusSeconds(-92LL * 86400); t < now.plusSeconds(86400);
+             t = t.plusSeconds(7 * 60 + 13)) {
+            created.push_back(t);
+            const qint64 day = first.daysTo(t.toUtcDateTime().toTimeZone(zone).date());
+            if (day < 0)
+                ++before;
+            else if (day < 90)
+                ++expected[static_cast<size_t>(day)];
+        }
+        const auto series = TopicActivityBuilder::buildKnowledgeTimeline(created, created, now, zone);
+        EXPECT_EQ(series.days[0].totalEntries - series.days[0].newEntries, before);
+        for (int i = 0; i < 90; ++i) {
+            EXPECT_EQ(series.days[static_cast<size_t>(i)].newEntries, expected[static_cast<size_t>(i)]) << i;
+            EXPECT_EQ(series.days[static_cast<size_t>(i)].viewedEntries, expected[static_cast<size_t>(i)])
+                << i;
+        }
+    }
+}
+
 TEST(TopicActivity, LatestTimestamp) {
     EXPECT_FALSE(TopicActivityBuilder::latestTimestamp({}).has_value());
     EXPECT_EQ(TopicActivityBuilder::latestTimestamp({Instant::fromSeconds(5), Instant::fromSeconds(9),

@@ -17,6 +17,9 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace velkaris {
 
@@ -32,6 +35,15 @@ std::vector<EntryWithTags> keptEntries(EntryList rows) {
     }
     return kept;
 }
+
+// QString's own hash is seeded and slow; the status strip looks up a tag for
+// every tag of every entry.
+struct MindboardTagHash {
+    std::size_t operator()(const QString& s) const {
+        return std::hash<std::u16string_view>{}(
+            std::u16string_view(reinterpret_cast<const char16_t*>(s.constData()), std::size_t(s.size())));
+    }
+};
 
 bool carriesAny(const QStringList& tags, const QSet<QString>& names) {
     return std::any_of(tags.begin(), tags.end(), [&names](const QString& t) { return names.contains(t); });
@@ -189,21 +201,35 @@ QCoro::Task<MindboardStatusSnapshot> buildStatus(Ref& ref) {
     for (const auto& view : views)
         viewed.push_back(view.lastViewedAt);
 
-    QHash<QString, QSet<QString>> uidsByTag;
-    for (const auto& card : cards) {
-        for (const auto& tag : card.tags)
-            uidsByTag[tag.toUpper()].insert(card.topic.uid);
+    // The cards' topics by upper-cased tag, as positions among the cards.
+    std::unordered_map<QString, std::vector<int>, MindboardTagHash> cardsByTag;
+    for (int k = 0; k < int(cards.size()); ++k) {
+        for (const auto& tag : cards[size_t(k)].tags)
+            cardsByTag[tag.toUpper()].push_back(k);
     }
+    // Entries mostly fall into a few combinations of topics: each
+    // combination's set of uids is built once and shared by its events.
+    std::map<std::vector<int>, QSet<QString>> uidsOfCombination;
     std::vector<TopicDiversityEvent> events;
     events.reserve(kept.size());
+    std::vector<int> combination;
     for (const auto& row : kept) {
-        TopicDiversityEvent event{row.entry.createdAt, {}};
+        combination.clear();
         for (const auto& tag : row.tags) {
-            const auto found = uidsByTag.constFind(tag.toUpper());
-            if (found != uidsByTag.constEnd())
-                event.topicUids.unite(*found);
+            const auto found = cardsByTag.find(tag.toUpper());
+            if (found != cardsByTag.end())
+                combination.insert(combination.end(), found->second.begin(), found->second.end());
         }
-        events.push_back(std::move(event));
+        std::sort(combination.begin(), combination.end());
+        combination.erase(std::unique(combination.begin(), combination.end()), combination.end());
+        auto uids = uidsOfCombination.find(combination);
+        if (uids == uidsOfCombination.end()) {
+            QSet<QString> set;
+            for (const int k : combination)
+                set.insert(cards[size_t(k)].topic.uid);
+            uids = uidsOfCombination.emplace(combination, std::move(set)).first;
+        }
+        events.push_back({row.entry.createdAt, uids->second});
     }
     co_return MindboardStatusSnapshot{
         TopicActivityBuilder::buildKnowledgeTimeline(created, viewed, now, zone),
