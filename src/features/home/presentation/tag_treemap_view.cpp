@@ -45,16 +45,22 @@ void TagTreemapView::setProgress(double p) {
 
 void TagTreemapView::relayout() {
     m_tiles = TagTreemapLayout::layoutTagTreemap(m_breakdowns, QSizeF(width(), height()));
-    m_labelSizes.assign(m_tiles.size(), 0);
+    m_labels.assign(m_tiles.size(), {});
+    const QFont base = kitFont(KitTextRole::labelSmall, this->font());
     for (size_t i = 0; i < m_tiles.size(); ++i) {
         const TagTreemapTile& tile = m_tiles[i];
         if (tile.rect.width() < 2 || tile.rect.height() < 2)
             continue;
-        QFont font = kitFont(KitTextRole::labelSmall, this->font());
-        font.setWeight(tile.breakdown.tag == m_selected ? QFont::Bold : QFont::DemiBold);
+        TileLabel& label = m_labels[i];
+        label.font = base;
+        label.font.setWeight(tile.breakdown.tag == m_selected ? QFont::Bold : QFont::DemiBold);
         const double w = std::max(1.0, tile.rect.width() - 2), h = std::max(1.0, tile.rect.height() - 2);
-        m_labelSizes[i] =
-            std::max(1, int(std::lround(largestSingleLineFontSize(font, tile.breakdown.tag, h, w))));
+        label.size =
+            std::max(1, int(std::lround(largestSingleLineFontSize(label.font, tile.breakdown.tag, h, w))));
+        label.font.setPixelSize(label.size);
+        label.text.setTextFormat(Qt::PlainText);
+        label.text.setText(QFontMetricsF(label.font).elidedText(tile.breakdown.tag, Qt::ElideRight, w));
+        label.text.prepare(QTransform(), label.font);
     }
     update();
 }
@@ -120,17 +126,13 @@ void TagTreemapView::paintEvent(QPaintEvent*) {
             p.setBrush(Qt::NoBrush);
             p.drawRect(tile.rect.adjusted(0.6, 0.6, -0.6, -0.6));
         }
-        const int labelSize =
-            m_labelSizes.size() == m_tiles.size() ? m_labelSizes[size_t(&tile - m_tiles.data())] : 0;
-        if (labelSize > 0 && progress >= 0.2) {
-            QFont font = kitFont(KitTextRole::labelSmall, this->font());
-            font.setWeight(selected ? QFont::Bold : QFont::DemiBold);
-            font.setPixelSize(labelSize);
-            p.setFont(font);
+        const TileLabel* label =
+            m_labels.size() == m_tiles.size() ? &m_labels[size_t(&tile - m_tiles.data())] : nullptr;
+        if (label && label->size > 0 && progress >= 0.2) {
+            p.setFont(label->font);
             p.setPen(tvd::treemapAlpha(b.isOther ? scheme.onSurface : tvd::kLabelInk, progress));
-            const double w = std::max(1.0, tile.rect.width() - 2);
-            const QString text = QFontMetricsF(font).elidedText(b.tag, Qt::ElideRight, w);
-            p.drawText(tile.rect, Qt::AlignCenter, text);
+            const QSizeF size = label->text.size();
+            p.drawStaticText(tile.rect.center() - QPointF(size.width() / 2, size.height() / 2), label->text);
         }
         p.restore();
     }

@@ -8,6 +8,8 @@
 #include "features/home/domain/tag_age_palette.h"
 #include "features/home/domain/tag_treemap_layout.h"
 
+#include <QFont>
+#include <QStaticText>
 #include <QWidget>
 
 #include <functional>
@@ -41,9 +43,15 @@ private:
     std::function<void(const TagAgeBreakdown&)> m_onSelect;
     std::vector<TagAgeBreakdown> m_breakdowns;
     std::vector<TagTreemapTile> m_tiles;
-    // Per tile: the label's pixel size (0: no label), found once per layout
-    // rather than on every frame of the reveal.
-    std::vector<int> m_labelSizes;
+    // Per tile: the label's pixel size (0: no label), its font and its
+    // elided text, found and shaped once per layout rather than on every
+    // frame of the reveal.
+    struct TileLabel {
+        int size = 0;
+        QFont font;
+        QStaticText text;
+    };
+    std::vector<TileLabel> m_labels;
     QString m_selected;
     double m_progress = 1;
 };
