@@ -359,3 +359,31 @@ TEST_F(SyncServiceTest, missingPeerDeltasAreMemoisedUntilThePeerFilesChange) {
 
 } // namespace
 } // namespace velkaris::test
+
+namespace velkaris::test {
+namespace {
+
+// The same exchange over the in-memory Drive: manifests in the file
+// properties let the pull fetch only what it needs.
+TEST_F(SyncServiceTest, twoDevicesConvergeOverDrive) {
+    SyncTestDevice& a = device("a");
+    SyncTestDevice& b = device("b");
+    for (SyncTestDevice* d : {&a, &b})
+        syncWait(d->state->setGDriveState(QStringLiteral("me@example.org"), QStringLiteral("drive-folder")));
+    a.add("Drive entry from A");
+    b.add("Drive entry from B");
+    const auto runDrive = [](SyncTestDevice& d) {
+        return syncWait(
+            d.sync->syncGDriveNow({}, kSyncPassword, std::make_shared<CloudSyncSessionController>(), true));
+    };
+    runDrive(a);
+    runDrive(b);
+    runDrive(a);
+    runDrive(b);
+    EXPECT_EQ(contents(a), contents(b));
+    EXPECT_TRUE(contents(b).contains("Drive entry from A"));
+    EXPECT_EQ(a.sync->activeYieldPriority(), UiYieldPriority::interactive);
+}
+
+} // namespace
+} // namespace velkaris::test
