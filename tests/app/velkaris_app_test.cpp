@@ -67,7 +67,10 @@ struct RecordingEmail : EmailAutoRunner {
 
 struct RecordingBackup : BackupAutoRunner {
     explicit RecordingBackup(Journal& j) : journal(j) {}
-    void tick() override { journal.add("backup tick"); }
+    QCoro::Task<> tick() override {
+        journal.add("backup tick");
+        co_return;
+    }
     void startForegroundTimer() override {
         BackupAutoRunner::startForegroundTimer();
         journal.add("backup timer");
