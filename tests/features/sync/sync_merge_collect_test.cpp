@@ -1,6 +1,7 @@
 #include "core/debug/app_log_buffer.h"
 #include "core/entry/entries_repository_fixture.h"
 #include "features/capture/data/attachment_storage.h"
+#include "features/sync/data/sync_auto_trace.h"
 #include "features/sync/data/sync_merge_service.h"
 #include "features/sync/domain/entry_catalog.h"
 
@@ -251,6 +252,33 @@ TEST_F(SyncMergePlanPushTest, aForcedRevisionBringsItsRootWhoseFilesStayHome) {
     const BackupBundle both = push({revisionFingerprint, rowFingerprints().value(root)});
     ASSERT_EQ(both.attachments.size(), 1u);
     EXPECT_EQ(both.attachments[0].decodedData(), QByteArray("root bytes"));
+}
+
+// While an automatic sync is traced, the collection tells which rows a
+// forced fingerprint found and how long each attachment read took.
+TEST_F(SyncMergePlanPushTest, aTracedPushNamesItsMatchesAndTimesItsReads) {
+    const auto big = addRoot("traced", {"WORK"});
+    storeFile("t.txt", "traced bytes");
+    plantAttachment(big, "t.txt", "t.txt", "document");
+    const auto catalog = catalogFingerprints();
+    const auto traced = [](const QString& text) {
+        const auto log = AppLogBuffer::instance().entries();
+        return std::any_of(log.begin(), log.end(),
+                           [&](const AppLogEntry& e) { return e.tag == "AutoSync" && e.line.contains(text); });
+    };
+
+    push({catalog.value(big)});
+    EXPECT_FALSE(traced("read attachment entry="));
+
+    SyncAutoTrace::begin("test");
+    push({QStringLiteral("nothing-like-this")});
+    push({catalog.value(big)});
+    SyncAutoTrace::end();
+    EXPECT_TRUE(traced("fingerprintById matches: none"));
+    const QString read = QStringLiteral("read attachment entry=%1 t.txt").arg(big);
+    // The size is the one the attachment row records (none was planted).
+    EXPECT_TRUE(traced(read + QStringLiteral(" (0 bytes)\u2026")));
+    EXPECT_TRUE(traced(read + QStringLiteral(" done in ")));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/tags/tag_utils.h"
 #include "features/capture/data/attachment_storage.h"
 #include "features/sync/data/merge_bundle_mutex.h"
+#include "features/sync/data/sync_auto_trace.h"
 #include "features/sync/data/sync_entry_size_estimator.h"
 #include "features/sync/data/sync_merge_entry_phase.h"
 #include "features/sync/domain/entry_catalog.h"
@@ -20,6 +21,7 @@
 
 #include <QCoroFuture>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QtConcurrent>
@@ -254,6 +256,14 @@ SyncMergeService::collectBundle(std::optional<QSet<QString>> forceIncludeFingerp
         VelkarisLog::w(kSyncLogTag,
                        QStringLiteral("planPushOnly: forced fingerprint(s) matched no DB rows: ") +
                            shortened.join(QStringLiteral(", ")));
+        if (SyncAutoTrace::current()) {
+            QStringList matches;
+            for (const Entry& row : tables.entries)
+                if (forced.contains(fingerprintById.value(row.id)))
+                    matches << QStringLiteral("id=%1").arg(row.id);
+            SyncAutoTrace::detail(QStringLiteral("fingerprintById matches: ") +
+                                  (matches.isEmpty() ? QStringLiteral("none") : matches.join(QStringLiteral(", "))));
+        }
     }
     auto filtering = exportSelectedEntryIds(includeTrashedEntries, std::move(selection));
     const QSet<std::int64_t> selected = co_await std::move(filtering);
@@ -316,8 +326,18 @@ SyncMergeService::collectBundle(std::optional<QSet<QString>> forceIncludeFingerp
             continue;
         }
         const QString path = m_attachments->resolve(row.relativePath);
+        const bool tracing = SyncAutoTrace::current() != nullptr;
+        const QString readLine =
+            QStringLiteral("read attachment entry=%1 %2").arg(QString::number(row.entryId), row.fileName);
+        QElapsedTimer readTime;
+        if (tracing) {
+            SyncAutoTrace::detail(readLine + QStringLiteral(" (%1 bytes)\u2026").arg(row.sizeBytes));
+            readTime.start();
+        }
         QFuture<AttachmentFileRead> reading = QtConcurrent::run([path] { return readAttachmentFile(path); });
         const AttachmentFileRead read = co_await reading;
+        if (tracing)
+            SyncAutoTrace::detail(readLine + QStringLiteral(" done in %1ms").arg(readTime.elapsed()));
         if (!read.error.isEmpty()) {
             throw std::runtime_error(QStringLiteral("cannot read attachment file %1: %2")
                                          .arg(row.relativePath, read.error)
