@@ -76,8 +76,8 @@ VelkarisApp::VelkarisApp(ProviderContainer& container, StartupSchedule schedule,
 
     // Every page sits on the surface colour, under the sync overlay and the
     // backup reminder.
-    m_router->setPageWrapper([](QWidget* page) -> QWidget* {
-        auto* box = new CloudSyncOverlayHost(new BackupReminderHost(page ? page : new QWidget));
+    m_router->setPageWrapper([container = &m_container](QWidget* page) -> QWidget* {
+        auto* box = new CloudSyncOverlayHost(new BackupReminderHost(page ? page : new QWidget, container));
         box->setAutoFillBackground(true);
         return box;
     });

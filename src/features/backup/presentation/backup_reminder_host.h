@@ -1,8 +1,9 @@
 #pragma once
 
-// Hosts the page under which the backup reminder appears. The reminder itself
-// comes with the backup screens; the page is shown unchanged.
+// Hosts a page, shown unchanged, and tells the run's one backup reminder
+// check when it becomes visible (the check decides when to warn).
 
+#include "core/di/provider_container.h"
 #include "shared/widgets/page_host.h"
 
 namespace velkaris {
@@ -10,7 +11,15 @@ namespace velkaris {
 class BackupReminderHost : public PageHost {
     Q_OBJECT
 public:
-    using PageHost::PageHost;
+    explicit BackupReminderHost(QWidget* page, ProviderContainer* container = nullptr,
+                                QWidget* parent = nullptr)
+        : PageHost(page, parent), m_container(container) {}
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    ProviderContainer* m_container;
 };
 
 } // namespace velkaris

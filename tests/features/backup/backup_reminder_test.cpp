@@ -1,0 +1,135 @@
+#include "backup_library_fixture.h"
+
+#include "features/backup/data/backup_reminder_enabled_notifier.h"
+#include "features/backup/data/backup_reminder_logic.h"
+#include "features/backup/presentation/backup_reminder_check.h"
+#include "features/backup/presentation/backup_reminder_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace velkaris::test {
+namespace {
+
+constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
+
+TEST(BackupReminderLogicTest, overdueOnlyAfterMoreThanSevenDays) {
+    const Instant now = Instant::fromSeconds(1772356500);
+    EXPECT_TRUE(BackupReminderLogic::isOverdue(std::nullopt, now));
+    EXPECT_FALSE(BackupReminderLogic::isOverdue(now.plusMillis(-7 * kDayMs), now));
+    EXPECT_TRUE(BackupReminderLogic::isOverdue(now.plusMillis(-7 * kDayMs - 1000), now));
+    EXPECT_FALSE(BackupReminderLogic::isOverdue(now.plusMillis(-3 * kDayMs), now));
+}
+
+struct BackupReminderTest : ::testing::Test {
+    BackupLibrary lib;
+    std::shared_ptr<BackupPreferences> prefs = lib.container.read(backupPreferencesProvider);
+    std::shared_ptr<BackupRegistry> registry = lib.container.read(backupRegistryProvider);
+
+    QString writeFile(const QString& name, std::int64_t ageMs) {
+        const QString path = lib.dir.file(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush();
+        EXPECT_TRUE(f.setFileTime(lib.clock->now().plusMillis(-ageMs).toUtcDateTime(),
+                                  QFileDevice::FileModificationTime));
+        return path;
+    }
+    BackupReminderDialog* openDialog() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<BackupReminderDialog*>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+};
+
+TEST_F(BackupReminderTest, withoutARecordedTimeTheNewestRegisteredFileIsUsedAndStored) {
+    EXPECT_EQ(syncWait(BackupReminderLogic::resolveLastSuccessfulBackup(prefs, registry)), std::nullopt);
+    const QString older = writeFile("a.tarvo", 5 * kDayMs);
+    const QString newer = writeFile("b.tarvo", 3 * kDayMs);
+    registry->registerPath(newer);
+    registry->registerPath(older);
+    const auto found = syncWait(BackupReminderLogic::resolveLastSuccessfulBackup(prefs, registry));
+    const Instant expected = lib.clock->now().plusMillis(-3 * kDayMs);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->micros() / 1000, expected.micros() / 1000);
+    EXPECT_EQ(prefs->lastSuccessfulBackupAt(), found);
+    EXPECT_FALSE(BackupReminderLogic::isOverdue(found, lib.clock->now()));
+}
+
+TEST_F(BackupReminderTest, theCheckRunsOncePerRunAndFollowsTheAnswer) {
+    QWidget host;
+    host.show();
+    BackupReminderCheck check(lib.container);
+
+    // Empty library: no dialog, and the check is spent for this run.
+    syncWait(check.maybeShowReminder(&host));
+    EXPECT_TRUE(check.done());
+    EXPECT_EQ(openDialog(), nullptr);
+
+    lib.add("a note");
+    // Switched off: no check at all (the registry is not even looked at).
+    {
+        BackupReminderCheck off(lib.container);
+        lib.container.read(backupReminderEnabledProvider)->setEnabled(false);
+        EXPECT_FALSE(prefs->backupReminderEnabled());
+        syncWait(off.maybeShowReminder(&host));
+        EXPECT_EQ(openDialog(), nullptr);
+        lib.container.read(backupReminderEnabledProvider)->setEnabled(true);
+    }
+    // Recent backup: nothing shown.
+    prefs->setLastSuccessfulBackupAt(lib.clock->now().plusMillis(-7 * kDayMs));
+    {
+        BackupReminderCheck recent(lib.container);
+        syncWait(recent.maybeShowReminder(&host));
+        EXPECT_EQ(openDialog(), nullptr);
+    }
+    // Overdue: "Do not show this warning again" with "Later" switches it off
+    // and opens nothing.
+    lib.clock->advanceMillis(1000);
+    BackupReminderCheck overdue(lib.container);
+    bool finished = false;
+    auto run = [&]() -> QCoro::Task<> {
+        co_await overdue.maybeShowReminder(&host);
+        finished = true;
+    };
+    auto running = run();
+    BackupReminderDialog* dialog = nullptr;
+    for (int i = 0; i < 200 && !dialog; ++i) {
+        pumpEvents(5);
+        dialog = openDialog();
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->doNotShowAgainBox()->isChecked());
+    dialog->doNotShowAgainBox()->setChecked(true);
+    dialog->laterButton()->click();
+    for (int i = 0; i < 100 && !finished; ++i)
+        pumpEvents(5);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(lib.container.read(backupReminderEnabledProvider)->state());
+    EXPECT_FALSE(prefs->backupReminderEnabled());
+    // Once per run.
+    syncWait(overdue.maybeShowReminder(&host));
+    EXPECT_EQ(openDialog(), nullptr);
+}
+
+TEST_F(BackupReminderTest, theDialogCarriesTheCheckboxWithEitherButtonAndNoResultWhenClosed) {
+    for (const auto& [open, tick] :
+         std::vector<std::pair<bool, bool>>{{true, true}, {false, false}, {true, false}}) {
+        BackupReminderDialog dialog;
+        dialog.doNotShowAgainBox()->setChecked(tick);
+        (open ? dialog.openBackupButton() : dialog.laterButton())->click();
+        EXPECT_EQ(dialog.reminderResult(), (BackupReminderDialogResult{open, tick}));
+    }
+    BackupReminderDialog dialog;
+    dialog.reject();
+    EXPECT_EQ(dialog.reminderResult(), std::nullopt);
+}
+
+} // namespace
+} // namespace velkaris::test
