@@ -24,4 +24,19 @@
         <translation>Backup öffnen</translation>
     </message>
 </context>
+<context>
+    <name>velkaris::SettingsScreen</name>
+    <message>
+        <source>Backup reminders</source>
+        <translation>Backup-Erinnerungen</translation>
+    </message>
+    <message>
+        <source>Warn on startup when no backup was created in the last 7 days</source>
+        <translation>Beim Start warnen, wenn seit 7 Tagen kein Backup erstellt wurde</translation>
+    </message>
+    <message>
+        <source>Security &amp; administration</source>
+        <translation>Sicherheit und Administration</translation>
+    </message>
+</context>
 </TS>

@@ -4,6 +4,7 @@
 #include "features/backup/data/backup_reminder_logic.h"
 #include "features/backup/presentation/backup_reminder_check.h"
 #include "features/backup/presentation/backup_reminder_dialog.h"
+#include "features/settings/presentation/settings_screen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -129,6 +130,28 @@ TEST_F(BackupReminderTest, theDialogCarriesTheCheckboxWithEitherButtonAndNoResul
     BackupReminderDialog dialog;
     dialog.reject();
     EXPECT_EQ(dialog.reminderResult(), std::nullopt);
+}
+
+} // namespace
+} // namespace velkaris::test
+
+namespace velkaris::test {
+namespace {
+
+TEST(BackupReminderSettingsTest, theSettingsSwitchShowsAndStoresTheReminderChoice) {
+    BackupLibrary lib;
+    auto prefs = lib.container.read(backupPreferencesProvider);
+    prefs->setBackupReminderEnabled(false);
+    SettingsScreen screen(lib.container);
+    ASSERT_NE(screen.backupReminderSwitch(), nullptr);
+    EXPECT_FALSE(screen.backupReminderSwitch()->isChecked());
+    screen.backupReminderSwitch()->setChecked(true);
+    EXPECT_TRUE(prefs->backupReminderEnabled());
+    EXPECT_TRUE(lib.container.read(backupReminderEnabledProvider)->state());
+    // A change made elsewhere (the reminder's checkbox) reaches the switch.
+    lib.container.read(backupReminderEnabledProvider)->setEnabled(false);
+    EXPECT_FALSE(screen.backupReminderSwitch()->isChecked());
+    EXPECT_FALSE(prefs->backupReminderEnabled());
 }
 
 } // namespace

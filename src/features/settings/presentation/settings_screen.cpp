@@ -5,6 +5,7 @@
 #include "core/di/provider_watch.h"
 #include "core/router/app_router.h"
 #include "core/router/screen_registry.h"
+#include "features/backup/data/backup_reminder_enabled_notifier.h"
 #include "features/email/data/email_import_providers.h"
 #include "shared/widgets/app_bar_title.h"
 #include "shared/widgets/back_action.h"
@@ -45,6 +46,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : 
 
     watchProvider(container, emailImportEnabledProvider, this, [this] { rebuild(); });
     watchProvider(container, pendingEmailCountProvider, this, [this] { rebuild(); });
+    watchProvider(container, backupReminderEnabledProvider, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -101,6 +103,31 @@ void SettingsScreen::rebuild() {
         m_sections->addStretch(1);
     }
     m_extended = section;
+
+    auto* reminderSwitch = new QCheckBox;
+    reminderSwitch->setObjectName(QStringLiteral("settingsBackupReminderSwitch"));
+    reminderSwitch->setChecked(m_container.read(backupReminderEnabledProvider)->state());
+    connect(reminderSwitch, &QCheckBox::toggled, this, [this](bool on) {
+        auto notifier = m_container.read(backupReminderEnabledProvider);
+        if (notifier->state() != on)
+            notifier->setEnabled(on);
+    });
+    SettingsNavigationTile::Config reminderRow;
+    reminderRow.icon = QStringLiteral("notifications");
+    reminderRow.title = tr("Backup reminders");
+    reminderRow.subtitle = tr("Warn on startup when no backup was created in the last 7 days");
+    reminderRow.trailing = reminderSwitch;
+    reminderRow.onTap = [reminderSwitch] { reminderSwitch->toggle(); };
+    auto* security =
+        new SettingsCategorySection(tr("Security & administration"), {new SettingsNavigationTile(reminderRow)});
+    if (m_security) {
+        m_sections->replaceWidget(m_security, security);
+        m_security->deleteLater();
+    } else {
+        m_sections->insertWidget(m_sections->indexOf(m_extended) + 1, security);
+    }
+    m_security = security;
+    m_reminderSwitch = reminderSwitch;
     m_emailSwitch = emailSwitch;
     m_emailConfig = config;
 }

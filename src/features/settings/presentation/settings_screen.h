@@ -27,6 +27,7 @@ public:
     explicit SettingsScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
     QCheckBox* emailImportSwitch() const { return m_emailSwitch; }
+    QCheckBox* backupReminderSwitch() const { return m_reminderSwitch; }
     // The configuration row; none while e-mail import is off.
     SettingsNavigationTile* emailConfigurationRow() const { return m_emailConfig; }
     QString emailConfigurationSubtitle() const;
@@ -45,6 +46,8 @@ private:
     SettingsCategorySection* m_extended = nullptr;
     QCheckBox* m_emailSwitch = nullptr;
     SettingsNavigationTile* m_emailConfig = nullptr;
+    SettingsCategorySection* m_security = nullptr;
+    QCheckBox* m_reminderSwitch = nullptr;
 };
 
 } // namespace velkaris
