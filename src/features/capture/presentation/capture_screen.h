@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,8 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace velkaris {
+
+class EntriesRepository;
 
 class AppBarTitle;
 class AttachmentBox;
@@ -182,6 +185,7 @@ private:
     void rebuildAttachments();
     void refreshAttachmentControls();
     std::optional<std::int64_t> trashTarget() const;
+    QCoro::Task<bool> runTrashStoreCall(std::function<QCoro::Task<>(EntriesRepository&)> call);
     QCoro::Task<bool> confirm(const QString& title, const QString& message, const QString& yesLabel);
     void finishOnHome(const QString& message);
 

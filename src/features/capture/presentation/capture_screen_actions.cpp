@@ -204,6 +204,30 @@ void CaptureScreen::finishOnHome(const QString& message) {
     QTimer::singleShot(0, qApp, [message] { AppSnackBar::showGlobal(message); });
 }
 
+// Runs one trash operation of the store with the screen marked busy; a
+// failure is shown and the screen is usable again. True when it succeeded
+// (the screen is then still busy, for the caller to finish).
+QCoro::Task<bool> CaptureScreen::runTrashStoreCall(std::function<QCoro::Task<>(EntriesRepository&)> call) {
+    QPointer<CaptureScreen> self(this);
+    m_saving = true;
+    m_draftTimer.stop();
+    refreshUi();
+    std::shared_ptr<EntriesRepository> store = m_container.read(entriesRepositoryProvider);
+    try {
+        auto running = call(*store);
+        co_await std::move(running);
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (!self)
+            co_return false;
+        AppSnackBar::show(this, tr("Error: ") + text);
+        m_saving = false;
+        refreshUi();
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<> CaptureScreen::moveToTrash() {
     const std::optional<std::int64_t> target = trashTarget();
     if (!target || m_saving)
@@ -216,23 +240,9 @@ QCoro::Task<> CaptureScreen::moveToTrash() {
                          tr("Move to trash"));
     if (!self || !yes)
         co_return;
-    m_saving = true;
-    m_draftTimer.stop();
-    refreshUi();
-    std::shared_ptr<EntriesRepository> store = m_container.read(entriesRepositoryProvider);
-    try {
-        auto trashing = store->moveToTrash(*target);
-        co_await std::move(trashing);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (!self)
-            co_return;
-        AppSnackBar::show(this, tr("Error: ") + text);
-        m_saving = false;
-        refreshUi();
-        co_return;
-    }
-    if (!self)
+    const bool done = co_await runTrashStoreCall(
+        [target](EntriesRepository& store) { return store.moveToTrash(*target); });
+    if (!self || !done)
         co_return;
     m_saving = false;
     finishOnHome(tr("Entry moved to trash."));
@@ -243,23 +253,9 @@ QCoro::Task<> CaptureScreen::restoreFromTrash() {
     if (!target || m_saving)
         co_return;
     QPointer<CaptureScreen> self(this);
-    m_saving = true;
-    m_draftTimer.stop();
-    refreshUi();
-    std::shared_ptr<EntriesRepository> store = m_container.read(entriesRepositoryProvider);
-    try {
-        auto restoring = store->restoreFromTrash(*target);
-        co_await std::move(restoring);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (!self)
-            co_return;
-        AppSnackBar::show(this, tr("Error: ") + text);
-        m_saving = false;
-        refreshUi();
-        co_return;
-    }
-    if (!self)
+    const bool done = co_await runTrashStoreCall(
+        [target](EntriesRepository& store) { return store.restoreFromTrash(*target); });
+    if (!self || !done)
         co_return;
     AppSnackBar::show(this, tr("Entry restored."));
     // The screen stays and shows the stored entry again.
