@@ -7,7 +7,9 @@
 #include "features/backup/domain/backup_bundle_identity.h"
 #include "features/sync/data/gdrive_auth_exception.h"
 #include "features/sync/data/icloud_sync_exception.h"
+#include "features/sync/data/lan_sync_exception.h"
 #include "features/sync/data/sync_auto_trace.h"
+#include "features/sync/data/sync_crypto_cache.h"
 #include "features/sync/data/sync_delta_codec.h"
 #include "features/sync/data/sync_race.h"
 #include "features/sync/domain/sync_cancelled.h"
@@ -22,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace velkaris {
 
@@ -38,6 +41,7 @@ struct SyncService::Medium {
 namespace sync_service_detail {
 
 const QString kSyncTag = QStringLiteral("Sync");
+const QString kLanTag = QStringLiteral("LAN");
 
 QString kib(std::int64_t bytes) {
     return QString::number(static_cast<double>(bytes) / 1024.0, 'f', 1);
@@ -99,6 +103,27 @@ void throwIfCancelled(const SyncService::Session& session) {
         throw SyncException(QStringLiteral("cancelled"));
 }
 
+[[noreturn]] void throwLanAbort(const LanSyncSessionController& session) {
+    throw LanSyncException(session.isCancelled() ? QStringLiteral("cancelled") : QStringLiteral("closed"));
+}
+
+// The Wi-Fi session first, then the cloud session.
+void throwIfAborted(const SyncService::Session& session, const SyncService::LanSession& lan) {
+    if (lan && lan->isAborted())
+        throwLanAbort(*lan);
+    throwIfCancelled(session);
+}
+
+void report(const SyncService::LanProgressCallback& onProgress, const LanSyncProgress& progress) {
+    if (onProgress)
+        onProgress(progress);
+}
+
+QCoro::Task<> lanAbortOf(std::shared_ptr<LanSyncSessionController> session) {
+    auto waiting = session->waitForAbort();
+    co_await std::move(waiting);
+}
+
 bool nonEmpty(const std::optional<QString>& text) {
     return text && !text->isEmpty();
 }
@@ -130,13 +155,19 @@ SyncService::SyncService(std::shared_ptr<SyncMergeService> merge, std::shared_pt
                          std::shared_ptr<ICloudSyncTransport> icloud, std::shared_ptr<SyncIndexService> index,
                          std::shared_ptr<SyncPlanService> plans, std::shared_ptr<Clock> clock,
                          std::shared_ptr<FileDialogs> dialogs, Sleep sleep,
-                         ICloudAvailability icloudAvailable)
+                         ICloudAvailability icloudAvailable, std::shared_ptr<LanSyncTransport> lan,
+                         std::shared_ptr<GDriveAuthService> gdriveAuth)
     : m_merge(std::move(merge)), m_state(std::move(state)), m_folder(std::move(folder)),
       m_drive(std::move(drive)), m_icloud(std::move(icloud)), m_index(std::move(index)),
       m_plans(std::move(plans)), m_clock(std::move(clock)), m_dialogs(std::move(dialogs)),
-      m_sleep(std::move(sleep)), m_icloudAvailable(std::move(icloudAvailable)) {
+      m_sleep(std::move(sleep)), m_icloudAvailable(std::move(icloudAvailable)), m_lan(std::move(lan)),
+      m_gdriveAuth(std::move(gdriveAuth)) {
     if (!m_icloudAvailable)
         m_icloudAvailable = []() -> QCoro::Task<bool> { co_return false; };
+    if (!m_lan)
+        m_lan = std::make_shared<UnavailableLanSyncTransport>();
+    if (!m_gdriveAuth)
+        m_gdriveAuth = std::make_shared<UnconfiguredGDriveAuthService>();
 }
 
 // ---------------------------------------------------------------- races
@@ -170,6 +201,20 @@ template <class T> QCoro::Task<T> SyncService::raced(QCoro::Task<T> work, Sessio
             abandon->store(true);
         throw SyncException(QStringLiteral("cancelled"));
     }
+    T value = std::move(*result);
+    co_return value;
+}
+
+template <class T> QCoro::Task<T> SyncService::lanRaced(QCoro::Task<T> work, LanSession session) {
+    QCoro::Task<T> held = ssd::heldBy<T>(shared_from_this(), std::move(work));
+    if (!session) {
+        T value = co_await std::move(held);
+        co_return value;
+    }
+    auto racing = SyncRace::firstOf<T>(std::move(held), ssd::lanAbortOf(session));
+    std::optional<T> result = co_await std::move(racing);
+    if (!result)
+        ssd::throwLanAbort(*session);
     T value = std::move(*result);
     co_return value;
 }
@@ -1074,16 +1119,28 @@ QCoro::Task<SyncPushResult> SyncService::pushMedium(Medium medium, ProgressCallb
 QCoro::Task<PreparedOutbound> SyncService::prepareOutbound(QString deviceId, QString password,
                                                            QStringList fingerprints, Session session,
                                                            ProgressCallback onProgress,
-                                                           CloudSyncProgress base, UiYieldPriority priority) {
+                                                           CloudSyncProgress base, UiYieldPriority priority,
+                                                           LanSide lan) {
+    const QString tag = lan.forLan ? ssd::kLanTag : ssd::kSyncTag;
     co_await m_state->getOrCreateInstanceKey();
+    if (lan.forLan) {
+        // The key first, so the peer does not wait on a derivation between
+        // the collection and the first chunk.
+        auto keying = raced<QByteArray>(
+            lanRaced<QByteArray>(SyncCryptoCache::shared().masterKey(password), lan.session), session);
+        co_await std::move(keying);
+        ssd::throwIfAborted(session, lan.session);
+    }
     ssd::report(onProgress, CloudSyncProgress::collecting(base));
+    ssd::report(lan.onProgress, LanSyncProgress::of(LanSyncPhase::collecting));
     QSet<QString> force(fingerprints.begin(), fingerprints.end());
     SyncAutoTrace::detail(QStringLiteral("collectBundle: planPushOnly=true fps=%1").arg(force.size()));
     QElapsedTimer t;
     t.start();
-    auto awaited14 = raced<BackupBundle>(m_merge->collectBundle(force, true, true), session);
+    auto awaited14 = raced<BackupBundle>(
+        lanRaced<BackupBundle>(m_merge->collectBundle(force, true, true), lan.session), session);
     BackupBundle bundle = co_await std::move(awaited14);
-    ssd::throwIfCancelled(session);
+    ssd::throwIfAborted(session, lan.session);
     if (SyncAutoTrace::current()) {
         qsizetype inlineChars = 0;
         for (const auto& a : bundle.attachments)
@@ -1102,11 +1159,12 @@ QCoro::Task<PreparedOutbound> SyncService::prepareOutbound(QString deviceId, QSt
         co_return PreparedOutbound{};
     const int n = static_cast<int>(chunks.size());
     ssd::report(onProgress, CloudSyncProgress::encrypting(base));
+    ssd::report(lan.onProgress, LanSyncProgress::encrypting(0, n));
     SyncAutoTrace::detail(QStringLiteral("encrypt: %1 chunk(s)").arg(n));
     const Instant exportedAt = m_clock->now();
     PreparedOutbound out;
     for (int i = 0; i < n; ++i) {
-        ssd::throwIfCancelled(session);
+        ssd::throwIfAborted(session, lan.session);
         SyncDelta delta;
         delta.deviceId = deviceId;
         delta.exportedAt = exportedAt;
@@ -1125,14 +1183,16 @@ QCoro::Task<PreparedOutbound> SyncService::prepareOutbound(QString deviceId, QSt
         const int entries = static_cast<int>(delta.bundle.entries.size());
         QElapsedTimer et;
         et.start();
-        auto awaited15 = raced<QByteArray>(SyncDeltaCodec::encodeInBackground(delta, password), session);
+        auto awaited15 = raced<QByteArray>(
+            lanRaced<QByteArray>(SyncDeltaCodec::encodeInBackground(delta, password), lan.session), session);
         QByteArray bytes = co_await std::move(awaited15);
-        ssd::throwIfCancelled(session);
-        VelkarisLog::i(ssd::kSyncTag, QStringLiteral("Encrypted chunk %1/%2 (%3 entries) in %4ms")
-                                          .arg(i + 1)
-                                          .arg(n)
-                                          .arg(entries)
-                                          .arg(et.elapsed()));
+        ssd::throwIfAborted(session, lan.session);
+        ssd::report(lan.onProgress, LanSyncProgress::encrypting(i + 1, n));
+        VelkarisLog::i(tag, QStringLiteral("Encrypted chunk %1/%2 (%3 entries) in %4ms")
+                                .arg(i + 1)
+                                .arg(n)
+                                .arg(entries)
+                                .arg(et.elapsed()));
         SyncAutoTrace::detail(QStringLiteral("encrypted chunk %1/%2 (%3 entries, %4 bytes) in %5ms")
                                   .arg(i + 1)
                                   .arg(n)
@@ -1261,6 +1321,9 @@ QCoro::Task<> SyncService::connectICloud() {
         co_await m_icloud->ensureSyncDirectory();
     } catch (const ICloudSyncException& e) {
         throw SyncException(e.code());
+    } catch (const std::invalid_argument&) {
+        // The document storage refused what it was asked to make.
+        throw SyncException(QStringLiteral("icloud_setup_failed"));
     }
     co_await m_state->setICloudState(true);
 }
@@ -1269,8 +1332,139 @@ QCoro::Task<> SyncService::disconnectICloud() {
     co_await m_state->clearICloudState();
 }
 
+QCoro::Task<QString> SyncService::connectGDrive() {
+    const QString email = co_await m_gdriveAuth->signIn();
+    const SyncState state = co_await m_state->getOrCreateState();
+    const QString folderId = co_await m_drive->ensureSyncFolderId(state.gdriveFolderId);
+    co_await m_state->setGDriveState(email, folderId);
+    co_return email;
+}
+
 QCoro::Task<> SyncService::disconnectGDrive() {
+    co_await m_gdriveAuth->signOut();
     co_await m_state->clearGDriveState();
+}
+
+// ---------------------------------------------------------------- Wi-Fi sessions
+
+LanSyncTransport::Callbacks SyncService::lanCallbacks(QString deviceId, QString password,
+                                                      LanProgressCallback onProgress, LanSession session) {
+    LanSyncTransport::Callbacks local;
+    std::shared_ptr<SyncIndexService> index = m_index;
+    local.loadLocalCatalog = [index] { return index->localEntryCatalog(); };
+    local.deviceId = deviceId;
+    local.deviceLabel = m_state->deviceLabel();
+    std::shared_ptr<SyncRepository> store = m_state;
+    local.isFileProcessed = [store](QString fileName, QString sha256) {
+        return store->isFileProcessed(std::move(fileName), std::move(sha256));
+    };
+    local.onProgress = onProgress;
+    // The callbacks outlive the call that made them (a host listens on), so
+    // each preparation holds the service itself.
+    std::shared_ptr<SyncService> self = shared_from_this();
+    local.prepareOutbound = [self, deviceId, password, onProgress, session](QSet<QString> fingerprints) {
+        return ssd::heldBy<LanHostPreparedOutbound>(
+            self, self->prepareLanOutbound(deviceId, password, std::move(fingerprints), onProgress, session));
+    };
+    return local;
+}
+
+QCoro::Task<LanHostPreparedOutbound> SyncService::prepareLanOutbound(QString deviceId, QString password,
+                                                                     QSet<QString> fingerprints,
+                                                                     LanProgressCallback onProgress,
+                                                                     LanSession session) {
+    QStringList list(fingerprints.begin(), fingerprints.end());
+    list.sort();
+    LanSide lan{true, std::move(onProgress), std::move(session)};
+    PreparedOutbound prepared = co_await prepareOutbound(deviceId, password, list, Session{}, {},
+                                                         CloudSyncProgress{}, activeYieldPriority(), lan);
+    co_return LanHostPreparedOutbound{std::move(prepared.blobs), prepared.entryCount,
+                                      prepared.newestUpdatedAt};
+}
+
+QCoro::Task<SyncRunResult> SyncService::syncLanClient(LanProgressCallback onProgress, QString password,
+                                                      LanQrPayload payload, LanSession session) {
+    const SyncState state = co_await m_state->getOrCreateState();
+    ssd::report(onProgress, LanSyncProgress::of(LanSyncPhase::connecting));
+    LanSyncTransport::Callbacks local = lanCallbacks(state.deviceId, password, onProgress, session);
+    auto connecting = m_lan->connectClient(std::move(local), std::move(payload), session);
+    LanSyncSessionResult result = co_await std::move(connecting);
+    const int pushed = result.sentFileCount > 0 ? result.outboundEntryCount : 0;
+    SyncRunResult merged = co_await finalizeLanSession(onProgress, password, pushed, std::move(result));
+    co_return merged;
+}
+
+QCoro::Task<LanHostStart> SyncService::startLanHost(LanProgressCallback onProgress, QString password) {
+    ssd::report(onProgress, LanSyncProgress::of(LanSyncPhase::waitingForPeer));
+    const SyncState state = co_await m_state->getOrCreateState();
+    VelkarisLog::i(ssd::kLanTag, QStringLiteral("Starting host session device=") + state.deviceId);
+    LanSyncTransport::Callbacks local = lanCallbacks(state.deviceId, password, onProgress, LanSession{});
+    auto starting = m_lan->startHost(std::move(local));
+    std::shared_ptr<LanHostHandle> handle = co_await std::move(starting);
+    co_return LanHostStart{std::move(handle)};
+}
+
+QCoro::Task<SyncRunResult> SyncService::finalizeLanHostSession(std::shared_ptr<LanHostHandle> handle,
+                                                               LanProgressCallback onProgress,
+                                                               QString password) {
+    auto waiting = handle->result();
+    LanSyncSessionResult result = co_await std::move(waiting);
+    const int pushed = result.sentFileCount > 0 ? result.outboundEntryCount : 0;
+    SyncRunResult merged = co_await finalizeLanSession(onProgress, password, pushed, std::move(result));
+    co_return merged;
+}
+
+QCoro::Task<SyncRunResult> SyncService::finalizeLanSession(LanProgressCallback onProgress, QString password,
+                                                           int pushedEntries, LanSyncSessionResult result) {
+    const int n = static_cast<int>(result.receivedBlobs.size());
+    int imported = 0, duplicates = 0, handled = 0;
+    // One after another: a failure ends the loop, and what was merged before
+    // it stays merged and recorded.
+    for (int i = 0; i < n; ++i) {
+        const LanReceivedBlob& blob = result.receivedBlobs[static_cast<std::size_t>(i)];
+        ssd::report(onProgress, LanSyncProgress::merging(i, n));
+        auto importing = importLanBlob(blob.bytes, blob.meta.fileName, password, blob.meta.sha256);
+        const BackupImportResult r = co_await std::move(importing);
+        imported += r.imported;
+        duplicates += r.duplicates;
+        ++handled;
+    }
+    VelkarisLog::i(ssd::kLanTag, QStringLiteral("Merge complete: %1 file(s), %2 imported, %3 already local")
+                                     .arg(handled)
+                                     .arg(imported)
+                                     .arg(duplicates));
+    if (n > 0)
+        ssd::report(onProgress, LanSyncProgress::merging(n, n));
+    if (handled > 0)
+        co_await m_state->updatePullState(m_clock->now());
+    co_return SyncRunResult{pushedEntries, imported, duplicates, std::nullopt};
+}
+
+// The hash recorded is the one the peer announced; a session never records
+// what it sent (no push time, cursor or published fingerprints).
+QCoro::Task<BackupImportResult> SyncService::importLanBlob(QByteArray bytes, QString fileName,
+                                                           QString password, QString sha256) {
+    const SyncState state = co_await m_state->getOrCreateState();
+    SyncDelta delta = co_await decodeDelta(std::move(bytes), password);
+    if (delta.deviceId == state.deviceId) {
+        co_await m_state->markFileProcessed(fileName, m_clock->now(), sha256);
+        VelkarisLog::d(ssd::kLanTag, QStringLiteral("Skipped own delta ") + fileName);
+        co_return BackupImportResult{};
+    }
+    const QSet<QString> fingerprints = ssd::deltaFingerprints(delta);
+    const auto entries = delta.bundle.entries.size();
+    auto merging =
+        m_merge->mergeBundle(std::move(delta.bundle), MergePolicy::sync, {}, {}, activeYieldPriority());
+    const BackupImportResult result = co_await std::move(merging);
+    co_await m_state->markFileProcessed(fileName, m_clock->now(), sha256);
+    co_await m_state->absorbFingerprints(fingerprints);
+    VelkarisLog::i(ssd::kLanTag,
+                   QStringLiteral("Merged %1 remote entries from %2…: +%3 new, %4 already local")
+                       .arg(entries)
+                       .arg(delta.deviceId.left(8))
+                       .arg(result.imported)
+                       .arg(result.duplicates));
+    co_return result;
 }
 
 } // namespace velkaris

@@ -2,7 +2,7 @@
 
 // The one service that runs a sync: the three cloud entry points (chosen
 // folder, Drive, iCloud), the shared run (plan, pull, push, finalize), the
-// restore from sync storage and connecting the media.
+// restore from sync storage, direct Wi-Fi sessions and connecting the media.
 //
 // Every wait on storage or on a long local step is raced against the run's
 // abort signal (and, where a limit applies, a time-out), so a cancel answers
@@ -14,8 +14,10 @@
 #include "core/di/provider_container.h"
 #include "core/tasks/ui_yield.h"
 #include "features/sync/data/folder_sync_transport.h"
+#include "features/sync/data/gdrive_auth_service.h"
 #include "features/sync/data/gdrive_sync_transport.h"
 #include "features/sync/data/icloud_sync_transport.h"
+#include "features/sync/data/lan_sync_transport.h"
 #include "features/sync/data/sync_index_service.h"
 #include "features/sync/data/sync_merge_service.h"
 #include "features/sync/data/sync_plan_service.h"
@@ -55,6 +57,8 @@ public:
     using Sleep = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
     // Whether the platform offers iCloud document storage (never on Linux).
     using ICloudAvailability = std::function<QCoro::Task<bool>()>;
+    using LanProgressCallback = std::function<void(const LanSyncProgress&)>;
+    using LanSession = std::shared_ptr<LanSyncSessionController>;
 
     static constexpr std::chrono::seconds kDownloadTimeout{120};
     static constexpr std::chrono::seconds kImportTimeout{300};
@@ -66,7 +70,8 @@ public:
                 std::shared_ptr<ICloudSyncTransport> icloud, std::shared_ptr<SyncIndexService> index,
                 std::shared_ptr<SyncPlanService> plans, std::shared_ptr<Clock> clock,
                 std::shared_ptr<FileDialogs> dialogs = {}, Sleep sleep = {},
-                ICloudAvailability icloudAvailable = {});
+                ICloudAvailability icloudAvailable = {}, std::shared_ptr<LanSyncTransport> lan = {},
+                std::shared_ptr<GDriveAuthService> gdriveAuth = {});
 
     // Fails with "no_folder" before planning when no folder is chosen.
     QCoro::Task<SyncRunResult> syncFolderNow(ProgressCallback onProgress, QString password, Session session);
@@ -100,12 +105,31 @@ public:
     QCoro::Task<SyncPushResult> pushICloudDelta(ProgressCallback onProgress, QString password, SyncPlan plan,
                                                 Session session);
 
+    // A direct Wi-Fi session as the client of the scanned host: the
+    // transport exchanges the files, then every received file is merged in
+    // the order it came. The transport's failures pass unchanged; a received
+    // file that does not decrypt fails with "invalid_format".
+    QCoro::Task<SyncRunResult> syncLanClient(LanProgressCallback onProgress, QString password,
+                                             LanQrPayload payload, LanSession session);
+    // Starts listening for one peer and returns at once with the handle
+    // whose pairing code the screen shows.
+    QCoro::Task<LanHostStart> startLanHost(LanProgressCallback onProgress, QString password);
+    // Waits for the host's session, then merges what it received. Fails with
+    // the session's failure ("cancelled" after the handle's cancel).
+    QCoro::Task<SyncRunResult> finalizeLanHostSession(std::shared_ptr<LanHostHandle> handle,
+                                                      LanProgressCallback onProgress, QString password);
+
     // The folder dialog; the chosen path is stored. None when cancelled.
     QCoro::Task<std::optional<QString>> pickSyncFolder(QWidget* parent, QString title);
     // "icloud_unavailable" where the platform has no iCloud; the transport's
     // code ("container_unavailable") when its folder cannot be made.
     QCoro::Task<> connectICloud();
     QCoro::Task<> disconnectICloud();
+    // Signs in, finds or makes the Drive sync folder and stores both; the
+    // sign-in's failure ("not_configured") or the folder's passes unchanged
+    // and nothing is stored. Returns the account's e-mail.
+    QCoro::Task<QString> connectGDrive();
+    // Signs out, then forgets the account and folder; files in Drive stay.
     QCoro::Task<> disconnectGDrive();
 
     // Background while a background run is under way; every run keeps its
@@ -145,6 +169,14 @@ private:
         QSet<QString> fingerprints;
         BackupImportResult result;
     };
+    // The Wi-Fi side of an outbound preparation: its progress and, for a
+    // client, the session whose abort stops it. (No member initialisers: it
+    // is a default argument inside this class; `{}` gives forLan false.)
+    struct LanSide {
+        bool forLan;
+        LanProgressCallback onProgress;
+        LanSession session;
+    };
 
     QCoro::Task<SyncRunResult> runShared(QString deviceId, ProgressCallback onProgress, QString password,
                                          Medium medium, Session session);
@@ -170,11 +202,22 @@ private:
     QCoro::Task<PreparedOutbound> prepareOutbound(QString deviceId, QString password,
                                                   QStringList fingerprints, Session session,
                                                   ProgressCallback onProgress, CloudSyncProgress base,
-                                                  UiYieldPriority priority);
+                                                  UiYieldPriority priority, LanSide lan = {});
     QCoro::Task<SyncPushResult> uploadPrepared(ProgressCallback onProgress, CloudSyncProgress base,
                                                PreparedOutbound prepared, Session session, Writer writer,
                                                UiYieldPriority priority);
     QCoro::Task<SyncDelta> decodeDelta(QByteArray bytes, QString password);
+
+    LanSyncTransport::Callbacks lanCallbacks(QString deviceId, QString password,
+                                             LanProgressCallback onProgress, LanSession session);
+    QCoro::Task<LanHostPreparedOutbound> prepareLanOutbound(QString deviceId, QString password,
+                                                            QSet<QString> fingerprints,
+                                                            LanProgressCallback onProgress,
+                                                            LanSession session);
+    QCoro::Task<SyncRunResult> finalizeLanSession(LanProgressCallback onProgress, QString password,
+                                                  int pushedEntries, LanSyncSessionResult result);
+    QCoro::Task<BackupImportResult> importLanBlob(QByteArray bytes, QString fileName, QString password,
+                                                  QString sha256);
 
     // The work's value, or "cancelled" as soon as the session aborts.
     template <class T> QCoro::Task<T> raced(QCoro::Task<T> work, Session session, Abandon abandon = {});
@@ -183,6 +226,9 @@ private:
     QCoro::Task<std::optional<T>> limited(QCoro::Task<T> work, std::chrono::milliseconds limit,
                                           Session session, Abandon abandon = {});
     QCoro::Task<> timeLimit(std::chrono::milliseconds limit, CompletionSignal stop);
+    // The work's value, or LanSyncException "cancelled" or "closed" as soon
+    // as the Wi-Fi session aborts; without a session simply the work.
+    template <class T> QCoro::Task<T> lanRaced(QCoro::Task<T> work, LanSession session);
 
     std::shared_ptr<SyncMergeService> m_merge;
     std::shared_ptr<SyncRepository> m_state;
@@ -195,6 +241,8 @@ private:
     std::shared_ptr<FileDialogs> m_dialogs;
     Sleep m_sleep;
     ICloudAvailability m_icloudAvailable;
+    std::shared_ptr<LanSyncTransport> m_lan;
+    std::shared_ptr<GDriveAuthService> m_gdriveAuth;
 
     int m_backgroundRuns = 0;
     std::optional<QString> m_missMemoKey;
@@ -207,7 +255,9 @@ inline const Provider<SyncService> syncServiceProvider{
             ref.watch(syncMergeServiceProvider), ref.watch(syncRepositoryProvider),
             ref.watch(folderSyncTransportProvider), ref.watch(gdriveSyncTransportProvider),
             ref.watch(icloudSyncTransportProvider), ref.watch(syncIndexServiceProvider),
-            ref.watch(syncPlanServiceProvider), ref.watch(clockProvider), ref.watch(fileDialogsProvider));
+            ref.watch(syncPlanServiceProvider), ref.watch(clockProvider), ref.watch(fileDialogsProvider),
+            SyncService::Sleep{}, SyncService::ICloudAvailability{}, ref.watch(lanSyncTransportProvider),
+            ref.watch(gdriveAuthServiceProvider));
     }};
 
 } // namespace velkaris
