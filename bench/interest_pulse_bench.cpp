@@ -6,9 +6,12 @@
 #include "bench_support.h"
 #include "core/entry/entries_repository.h"
 #include "features/interest_pulse/domain/interest_pulse_builder.h"
+#include "features/interest_pulse/presentation/interest_pulse_cell_stamps.h"
 #include "features/interest_pulse/presentation/interest_pulse_chart.h"
+#include "features/interest_pulse/presentation/interest_pulse_grid.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -124,6 +127,13 @@ void BM_InterestPulseEntranceFrames(benchmark::State& state) {
         QImage image(QSize(int(1400 * dpr), int((22 + 40 * 26 + 60) * dpr)),
                      QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(dpr);
+        // The first render of a new chart polishes its widgets and loads
+        // fonts: reported on its own, not as an entrance frame.
+        QElapsedTimer firstRender;
+        firstRender.start();
+        chart.seekEntrance(0);
+        chart.render(&image);
+        state.counters["first_render_ms"] = double(firstRender.nsecsElapsed()) / 1e6;
         PulseFrameTimes frames;
         for (int ms = 0; ms <= InterestPulseChart::kEntranceMs; ms += 16) {
             QElapsedTimer t;
@@ -137,11 +147,82 @@ void BM_InterestPulseEntranceFrames(benchmark::State& state) {
         chart.render(&image);
         state.counters["settled_frame_ms"] = double(settled.nsecsElapsed()) / 1e6;
         state.counters["p50_ms"] = frames.at(0.5);
+        state.counters["p95_ms"] = frames.at(0.95);
         state.counters["max_ms"] = frames.at(1.0);
         state.counters["max_of_16ms"] = frames.at(1.0) / 16;
     }
 }
 BENCHMARK(BM_InterestPulseEntranceFrames)
+    ->ArgName("dpr")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The cells alone, 40 x 26 of them through every entrance frame: drawn as
+// stamps (as the grid does) and, as the baseline in the same run, each
+// filled as an antialiased rounded square.
+void BM_InterestPulseCellStampsVsFill(benchmark::State& state) {
+    const double dpr = double(state.range(0));
+    const InterestPulseData data = pulseBenchData(40);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> delay(0.0, 1.0);
+    std::vector<double> delays(128);
+    for (double& d : delays)
+        d = delay(rng);
+    QImage image(QSize(int(26 * 26 * dpr), int(40 * 26 * dpr)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    const QColor empty(120, 120, 120, 60);
+    auto paintFrame = [&](InterestPulseCellStamps* stamps, double entrance) {
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        for (int r = 0; r < 40; ++r) {
+            for (int b = 0; b < 26; ++b) {
+                const double progress =
+                    std::clamp((entrance - 0.6 * delays[std::size_t((b + r * 26) % 128)]) / 0.4, 0.0, 1.0);
+                if (progress <= 0)
+                    continue;
+                const double side = InterestPulseGrid::kCell *
+                                    (progress < 1 ? InterestPulseGrid::entranceScale(progress) : 1);
+                const int count = data.rows[r].buckets[b].count;
+                QColor fill =
+                    count > 0 ? QColor(229, 57, 53, int(255 * InterestPulseGrid::strength(count, 5))) : empty;
+                fill.setAlphaF(fill.alphaF() * float(progress));
+                const QPointF center(b * 26 + 13, r * 26 + 13);
+                const double radius = InterestPulseGrid::kRadius * side / InterestPulseGrid::kCell;
+                if (stamps) {
+                    stamps->draw(p, center, side, radius, fill, progress >= 1);
+                } else {
+                    p.setBrush(fill);
+                    p.drawRoundedRect(QRectF(center.x() - side / 2, center.y() - side / 2, side, side),
+                                      radius, radius);
+                }
+            }
+        }
+    };
+    for (auto _ : state) {
+        InterestPulseCellStamps stamps;
+        PulseFrameTimes stamped, filled;
+        for (int ms = 0; ms <= InterestPulseChart::kEntranceMs; ms += 16) {
+            const double entrance = double(ms) / InterestPulseChart::kEntranceMs;
+            QElapsedTimer t;
+            t.start();
+            paintFrame(&stamps, entrance);
+            stamped.ms.push_back(double(t.nsecsElapsed()) / 1e6);
+            t.start();
+            paintFrame(nullptr, entrance);
+            filled.ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        state.counters["stamps_p50_ms"] = stamped.at(0.5);
+        state.counters["stamps_p95_ms"] = stamped.at(0.95);
+        state.counters["fill_p50_ms"] = filled.at(0.5);
+        state.counters["fill_p95_ms"] = filled.at(0.95);
+        state.counters["p50_ratio"] = stamped.at(0.5) / std::max(filled.at(0.5), 1e-9);
+    }
+}
+BENCHMARK(BM_InterestPulseCellStampsVsFill)
     ->ArgName("dpr")
     ->Arg(1)
     ->Arg(2)

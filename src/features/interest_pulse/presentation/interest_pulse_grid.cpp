@@ -204,9 +204,8 @@ void InterestPulseGrid::paintEvent(QPaintEvent* event) {
             QColor fill =
                 count > 0 ? withOpacity(color, std::clamp(strength(count, m_maxCount), 0.0, 1.0)) : empty;
             fill.setAlphaF(fill.alphaF() * float(std::clamp(progress, 0.0, 1.0)));
-            p.setBrush(fill);
             const double radius = kRadius * cell.width() / kCell;
-            p.drawRoundedRect(cell, radius, radius);
+            m_stamps.draw(p, cell.center(), cell.width(), radius, fill, progress >= 1);
         }
     }
 }

@@ -8,6 +8,7 @@
 // taps and are offered to accessibility as buttons named "<tag>: <count>".
 
 #include "features/interest_pulse/domain/interest_pulse_data.h"
+#include "interest_pulse_cell_stamps.h"
 
 #include <QColor>
 #include <QEasingCurve>
@@ -66,6 +67,7 @@ private:
     std::function<double(int)> m_progress;
     QPointF m_pressAt;
     std::pair<int, int> m_pressed{-1, -1};
+    InterestPulseCellStamps m_stamps;
 };
 
 } // namespace velkaris

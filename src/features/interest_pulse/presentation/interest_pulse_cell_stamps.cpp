@@ -1,0 +1,131 @@
+#include "interest_pulse_cell_stamps.h"
+
+#include <QHashFunctions>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkaris {
+
+size_t qHash(const InterestPulseCellStamps::Shape& s, size_t seed) {
+    return qHashMulti(seed, s.scale, s.side, s.radius, s.fracX, s.fracY);
+}
+
+size_t qHash(const InterestPulseCellStamps::Tinted& t, size_t seed) {
+    return qHashMulti(seed, t.shape, t.color);
+}
+
+void InterestPulseCellStamps::clear() {
+    m_masks.clear();
+    m_stamps.clear();
+}
+
+const InterestPulseCellStamps::Mask& InterestPulseCellStamps::maskFor(const Shape& shape, const QPointF& frac,
+                                                                      double scale, double side,
+                                                                      double radius) {
+    auto it = m_masks.constFind(shape);
+    if (it != m_masks.cend())
+        return *it;
+    if (m_masks.size() >= kMaskLimit)
+        m_masks.clear();
+    Mask mask;
+    // Two pixels of room around the shape for its antialiased edge.
+    mask.half = int(std::ceil(shape.side / 2)) + 2;
+    const int extent = 2 * mask.half + 2;
+    mask.coverage = QImage(extent, extent, QImage::Format_Alpha8);
+    mask.coverage.fill(0);
+    // The same call as a direct fill, under the same scale, with the centre
+    // at the same place inside its pixel; in bands of a few rows, each a view
+    // of the mask's own memory: the raster engine hands large batches of
+    // spans to a thread pool, and waking it costs far more than filling a
+    // cell's handful of rows.
+    for (int top = 0; top < extent; top += kBandRows) {
+        const int rows = std::min(kBandRows, extent - top);
+        QImage band(mask.coverage.scanLine(top), extent, rows, mask.coverage.bytesPerLine(),
+                    QImage::Format_Alpha8);
+        QPainter p(&band);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.translate(mask.half + frac.x(), mask.half + frac.y() - top);
+        p.scale(scale, scale);
+        p.drawRoundedRect(QRectF(-side / 2, -side / 2, side, side), radius, radius);
+    }
+    return *m_masks.insert(shape, std::move(mask));
+}
+
+void InterestPulseCellStamps::tint(const QImage& coverage, QRgb c, double scale, QImage& out) {
+    const int w = coverage.width(), h = coverage.height();
+    if (out.width() != w || out.height() != h || out.format() != QImage::Format_ARGB32_Premultiplied)
+        out = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    // At the device's ratio the stamp is copied pixel for pixel.
+    out.setDevicePixelRatio(scale);
+    // Every channel of the premultiplied colour times the coverage, rounded
+    // as the raster engine rounds its coverage products.
+    const quint32 rb = c & 0xff00ff, ag = (c >> 8) & 0xff00ff;
+    for (int y = 0; y < h; ++y) {
+        const uchar* a = coverage.constScanLine(y);
+        auto* o = reinterpret_cast<quint32*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const quint32 m = a[x];
+            if (m == 0) {
+                o[x] = 0;
+                continue;
+            }
+            quint32 t = rb * m;
+            t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+            quint32 u = ag * m;
+            u = (u + ((u >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+            o[x] = t | u;
+        }
+    }
+}
+
+void InterestPulseCellStamps::draw(QPainter& painter, const QPointF& center, double side, double radius,
+                                   const QColor& fill, bool keep) {
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    // Stamps only where the device is the painter's coordinates scaled
+    // evenly and moved; anything else is filled directly.
+    if (device.type() > QTransform::TxScale || scale <= 0 || device.m22() != scale || fill.alpha() == 0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        if (fill.alpha() == 0)
+            return;
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(center.x() - side / 2, center.y() - side / 2, side, side), radius,
+                                radius);
+        painter.restore();
+        return;
+    }
+    const QPointF at = device.map(center);
+    const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+    const QPointF frac = at - whole;
+    const Shape shape{scale, side * scale, radius * scale, int(std::lround(frac.x() * 64)),
+                      int(std::lround(frac.y() * 64))};
+    const Mask& mask = maskFor(shape, QPointF(shape.fracX / 64.0, shape.fracY / 64.0), scale, side, radius);
+    const QRgb color = qPremultiply(fill.rgba());
+    const QImage* stamp = nullptr;
+    if (keep) {
+        const Tinted key{shape, color};
+        auto it = m_stamps.constFind(key);
+        if (it == m_stamps.cend()) {
+            if (m_stamps.size() >= kStampLimit)
+                m_stamps.clear();
+            QImage image;
+            tint(mask.coverage, color, scale, image);
+            it = m_stamps.insert(key, std::move(image));
+        }
+        stamp = &*it;
+    } else {
+        tint(mask.coverage, color, scale, m_scratch);
+        stamp = &m_scratch;
+    }
+    // The stamp's top-left device pixel, back in the painter's coordinates.
+    const QPointF topLeft = device.inverted().map(whole - QPointF(mask.half, mask.half));
+    painter.drawImage(topLeft, *stamp);
+}
+
+} // namespace velkaris
