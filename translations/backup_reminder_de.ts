@@ -25,7 +25,7 @@
     </message>
 </context>
 <context>
-    <name>velkaris::SettingsScreen</name>
+    <name>velkaris::SecurityAdministrationSection</name>
     <message>
         <source>Backup reminders</source>
         <translation>Backup-Erinnerungen</translation>

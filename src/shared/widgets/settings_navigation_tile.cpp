@@ -14,7 +14,7 @@
 namespace velkaris {
 
 SettingsNavigationTile::SettingsNavigationTile(Config config, QWidget* parent)
-    : QWidget(parent), m_iconName(config.icon), m_onTap(std::move(config.onTap)) {
+    : QWidget(parent), m_iconName(config.icon), m_onTap(std::move(config.onTap)), m_warning(config.warning) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(18);
@@ -65,13 +65,15 @@ void SettingsNavigationTile::restyle() {
     const QColor muted = scheme.onSurfaceVariant();
     const qreal dpr = devicePixelRatioF();
     if (m_icon)
-        m_icon->setPixmap(FontIcon::pixmap(m_iconName, kIconSize, muted, dpr));
+        m_icon->setPixmap(FontIcon::pixmap(m_iconName, kIconSize, m_warning ? scheme.error : muted, dpr));
     if (m_chevron)
         m_chevron->setPixmap(FontIcon::pixmap(u"chevron_right", kChevronSize, muted, dpr));
     m_title->setFont(kitFont(KitTextRole::bodyMedium, font()));
     m_subtitle->setFont(kitFont(KitTextRole::bodySmall, font()));
     // Through a style sheet: the application's own sheet colours labels.
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
+    if (m_warning)
+        m_title->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
 }
 
 void SettingsNavigationTile::activate() {

@@ -29,6 +29,9 @@ public:
         // None: a chevron. A null widget: nothing at the end.
         std::optional<QWidget*> trailing;
         std::function<void()> onTap;
+        // A row that leads to a destructive action: icon and title in the
+        // error colour.
+        bool warning = false;
     };
 
     explicit SettingsNavigationTile(Config config, QWidget* parent = nullptr);
@@ -39,6 +42,7 @@ public:
     QLabel* subtitleLabel() const { return m_subtitle; }
     bool hasChevron() const { return m_chevron != nullptr; }
     bool isTappable() const { return bool(m_onTap); }
+    bool isWarning() const { return m_warning; }
 
 Q_SIGNALS:
     void tapped();
@@ -61,6 +65,7 @@ private:
     QLabel* m_subtitle;
     QLabel* m_chevron = nullptr;
     std::function<void()> m_onTap;
+    bool m_warning = false;
     bool m_hovered = false;
 };
 

@@ -1,4 +1,5 @@
 #include "backup_library_fixture.h"
+#include "backup_widget_helpers.h"
 
 #include "core/router/app_router.h"
 #include "core/security/developer_mode.h"
@@ -29,27 +30,6 @@
 
 namespace velkaris::test {
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int ms = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        pumpEvents(5);
-    return done();
-}
-
-template <class T> T* visibleTopLevel() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<T*>(w); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
-QString notice() {
-    auto* banner = AppSnackBar::currentBanner();
-    return banner ? banner->message() : QString();
-}
 
 // The backup screen of one library, opened through the router above a page
 // it can go back to.

@@ -5,8 +5,9 @@
 #include "core/di/provider_watch.h"
 #include "core/router/app_router.h"
 #include "core/router/screen_registry.h"
-#include "features/backup/data/backup_reminder_enabled_notifier.h"
+#include "core/security/developer_mode.h"
 #include "features/email/data/email_import_providers.h"
+#include "security_administration_section.h"
 #include "shared/widgets/app_bar_title.h"
 #include "shared/widgets/back_action.h"
 #include "shared/widgets/kit_theme.h"
@@ -46,9 +47,13 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : 
 
     watchProvider(container, emailImportEnabledProvider, this, [this] { rebuild(); });
     watchProvider(container, pendingEmailCountProvider, this, [this] { rebuild(); });
-    watchProvider(container, backupReminderEnabledProvider, this, [this] { rebuild(); });
+    watchProvider(container, developerModeActiveProvider, this, [this] { rebuild(); });
     rebuild();
+    m_security = new SecurityAdministrationSection(container, body);
+    m_sections->insertWidget(m_sections->indexOf(m_extended) + (m_development ? 2 : 1), m_security);
 }
+
+QCheckBox* SettingsScreen::backupReminderSwitch() const { return m_security->backupReminderSwitch(); }
 
 QString SettingsScreen::emailConfigurationSubtitle() const {
     return m_emailConfig ? m_emailConfig->subtitleLabel()->text() : QString();
@@ -104,30 +109,27 @@ void SettingsScreen::rebuild() {
     }
     m_extended = section;
 
-    auto* reminderSwitch = new QCheckBox;
-    reminderSwitch->setObjectName(QStringLiteral("settingsBackupReminderSwitch"));
-    reminderSwitch->setChecked(m_container.read(backupReminderEnabledProvider)->state());
-    connect(reminderSwitch, &QCheckBox::toggled, this, [this](bool on) {
-        auto notifier = m_container.read(backupReminderEnabledProvider);
-        if (notifier->state() != on)
-            notifier->setEnabled(on);
-    });
-    SettingsNavigationTile::Config reminderRow;
-    reminderRow.icon = QStringLiteral("notifications");
-    reminderRow.title = tr("Backup reminders");
-    reminderRow.subtitle = tr("Warn on startup when no backup was created in the last 7 days");
-    reminderRow.trailing = reminderSwitch;
-    reminderRow.onTap = [reminderSwitch] { reminderSwitch->toggle(); };
-    auto* security =
-        new SettingsCategorySection(tr("Security & administration"), {new SettingsNavigationTile(reminderRow)});
-    if (m_security) {
-        m_sections->replaceWidget(m_security, security);
-        m_security->deleteLater();
+    QWidget* development = nullptr;
+    if (m_container.read(developerModeActiveProvider)->state()) {
+        SettingsNavigationTile::Config analyzeRow;
+        analyzeRow.icon = QStringLiteral("analytics");
+        analyzeRow.title = tr("Analyze backup");
+        analyzeRow.subtitle = tr("Inspect .tarvo contents without importing (developer mode)");
+        analyzeRow.onTap = [this] { m_container.read(appRouterProvider)->push(QStringLiteral("/settings/backup-analyze")); };
+        m_analyzeBackup = new SettingsNavigationTile(analyzeRow);
+        m_analyzeBackup->setObjectName(QStringLiteral("settingsAnalyzeBackup"));
+        development = new SettingsCategorySection(tr("Development"), {m_analyzeBackup});
     } else {
-        m_sections->insertWidget(m_sections->indexOf(m_extended) + 1, security);
+        m_analyzeBackup = nullptr;
     }
-    m_security = security;
-    m_reminderSwitch = reminderSwitch;
+    if (m_development) {
+        m_sections->removeWidget(m_development);
+        m_development->hide();
+        m_development->deleteLater();
+    }
+    if (development)
+        m_sections->insertWidget(m_sections->indexOf(m_extended) + 1, development);
+    m_development = development;
     m_emailSwitch = emailSwitch;
     m_emailConfig = config;
 }

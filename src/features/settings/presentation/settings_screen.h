@@ -1,8 +1,9 @@
 #pragma once
 
-// The settings page. For now it holds the extended feature that exists: the
+// The settings page. For now it holds the extended feature that exists (the
 // e-mail import switch and, while it is on, the indented row into the IMAP
-// configuration with the number of e-mails waiting for approval.
+// configuration with the number of e-mails waiting for approval), the
+// developer tools while developer mode is active, and the security section.
 
 #include "core/di/provider_container.h"
 
@@ -15,6 +16,7 @@ namespace velkaris {
 
 class AppBarTitle;
 class BackAction;
+class SecurityAdministrationSection;
 class SettingsCategorySection;
 class SettingsNavigationTile;
 
@@ -27,7 +29,10 @@ public:
     explicit SettingsScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
     QCheckBox* emailImportSwitch() const { return m_emailSwitch; }
-    QCheckBox* backupReminderSwitch() const { return m_reminderSwitch; }
+    QCheckBox* backupReminderSwitch() const;
+    SecurityAdministrationSection* securitySection() const { return m_security; }
+    // The developer row into the backup analysis; none outside developer mode.
+    SettingsNavigationTile* analyzeBackupRow() const { return m_analyzeBackup; }
     // The configuration row; none while e-mail import is off.
     SettingsNavigationTile* emailConfigurationRow() const { return m_emailConfig; }
     QString emailConfigurationSubtitle() const;
@@ -46,8 +51,9 @@ private:
     SettingsCategorySection* m_extended = nullptr;
     QCheckBox* m_emailSwitch = nullptr;
     SettingsNavigationTile* m_emailConfig = nullptr;
-    SettingsCategorySection* m_security = nullptr;
-    QCheckBox* m_reminderSwitch = nullptr;
+    QWidget* m_development = nullptr;
+    SettingsNavigationTile* m_analyzeBackup = nullptr;
+    SecurityAdministrationSection* m_security = nullptr;
 };
 
 } // namespace velkaris

@@ -1,0 +1,300 @@
+// Included by its plain name so that the translation scanner, which does not
+// know the source root, sees the class and its namespace.
+#include "backup_password_dialog.h"
+
+#include "shared/widgets/dialog_result.h"
+#include "shared/widgets/dialog_size_hint.h"
+#include "shared/widgets/kit_icons.h"
+#include "shared/widgets/kit_theme.h"
+#include "shared/widgets/progress_ring.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+namespace velkaris {
+
+namespace {
+
+// Hidden characters show as bullets, whatever the style's own choice.
+const QString kFieldStyle = QStringLiteral("QLineEdit { lineedit-password-character: 8226; }");
+
+} // namespace
+
+BackupPasswordDialog::BackupPasswordDialog(BackupPasswordPromptMode mode,
+                                           std::shared_ptr<BackupPasswordStorage> storage, QWidget* parent)
+    : QDialog(parent), m_mode(mode), m_storage(std::move(storage)) {
+    setObjectName(QStringLiteral("backupPasswordDialog"));
+    setModal(true);
+    setMinimumWidth(380);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(12);
+
+    m_title = new QLabel(this);
+    m_title->setFont(kitFont(KitTextRole::titleLarge, font()));
+    m_title->setWordWrap(true);
+    layout->addWidget(m_title);
+
+    // Intro, fields and error line scroll together when the window is too
+    // small for them; title and buttons stay in view.
+    auto* content = new QWidget;
+    auto* fields = new QVBoxLayout(content);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(8);
+    m_intro = new QLabel(content);
+    m_intro->setWordWrap(true);
+    fields->addWidget(m_intro);
+    fields->addSpacing(6);
+    if (mode == BackupPasswordPromptMode::change) m_current = addField(fields, &m_currentCaption);
+    m_new = addField(fields, &m_newCaption);
+    m_confirm = addField(fields, &m_confirmCaption);
+
+    m_error = new QLabel(content);
+    m_error->setObjectName(QStringLiteral("backupPasswordError"));
+    m_error->setWordWrap(true);
+    m_error->setFont(kitFont(KitTextRole::bodySmall, font()));
+    m_error->hide();
+    fields->addWidget(m_error);
+    fields->addStretch(1);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(content);
+    layout->addWidget(m_scroll, 1);
+
+    // Only the new-password field carries the button; it shows or hides all three.
+    m_toggle = m_new->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_toggle->setObjectName(QStringLiteral("backupPasswordVisibility"));
+    connect(m_toggle, &QAction::triggered, this, [this] { setObscured(!m_obscured); });
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(this);
+    m_cancel->setFlat(true);
+    m_primary = new QPushButton(this);
+    m_primary->setMinimumWidth(140);
+    // Enter is handled per field; no button is the dialog's default.
+    for (QPushButton* b : {m_cancel, m_primary}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_primary);
+    layout->addLayout(buttons);
+
+    m_ring = new ProgressRing(18, 2.0, m_primary);
+    m_ring->hide();
+
+    connect(m_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(m_primary, &QPushButton::clicked, this, [this] { startSubmit(); });
+    for (QLineEdit* field : {m_current, m_new, m_confirm}) {
+        if (field) connect(field, &QLineEdit::returnPressed, this, [this] { startSubmit(); });
+    }
+
+    setObscured(true);
+    retranslate();
+    (m_current ? m_current : m_new)->setFocus();
+}
+
+QLineEdit* BackupPasswordDialog::addField(QLayout* layout, QLabel** caption) {
+    QWidget* owner = layout->parentWidget();
+    *caption = new QLabel(owner);
+    (*caption)->setFont(kitFont(KitTextRole::bodySmall, font()));
+    layout->addWidget(*caption);
+    auto* field = new QLineEdit(owner);
+    // A password is taken as typed, however long.
+    field->setMaxLength(std::numeric_limits<int>::max());
+    field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    field->setStyleSheet(kFieldStyle);
+    (*caption)->setBuddy(field);
+    layout->addWidget(field);
+    return field;
+}
+
+QString BackupPasswordDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+
+QSize BackupPasswordDialog::sizeHint() const {
+    // The scroll area offers its content's height at an unwrapped width; the
+    // dialog asks for all of it at the width it will have, and the window
+    // decides what fits.
+    QSize hint = dialogSizeHint(this, QDialog::sizeHint());
+    const QMargins margins = layout()->contentsMargins();
+    const QWidget* content = m_scroll->widget();
+    const int contentWidth = hint.width() - margins.left() - margins.right();
+    const int contentHeight =
+        content->hasHeightForWidth() ? content->heightForWidth(contentWidth) : content->sizeHint().height();
+    hint.rheight() += std::max(0, contentHeight - m_scroll->sizeHint().height());
+    return hint;
+}
+
+void BackupPasswordDialog::retranslate() {
+    if (m_mode == BackupPasswordPromptMode::create) {
+        setWindowTitle(tr("Set backup password"));
+        m_intro->setText(tr("Choose a password (at least 8 characters). It is stored only on this device and "
+                            "used for backup export/import and sync."));
+        m_newCaption->setText(tr("Backup password"));
+        m_primary->setText(m_busy ? QString() : tr("Save password"));
+    } else {
+        setWindowTitle(tr("Change backup password"));
+        m_intro->setText(tr("Enter your current backup password, then choose a new one."));
+        m_currentCaption->setText(tr("Current password"));
+        m_newCaption->setText(tr("New password"));
+        m_primary->setText(m_busy ? QString() : tr("Change password"));
+    }
+    m_title->setText(windowTitle());
+    m_confirmCaption->setText(tr("Confirm password"));
+    for (QLabel* caption : {m_currentCaption, m_newCaption, m_confirmCaption}) {
+        if (caption) caption->buddy()->setAccessibleName(caption->text());
+    }
+    m_toggle->setToolTip(m_obscured ? tr("Show PIN") : tr("Hide PIN"));
+    m_toggle->setText(m_toggle->toolTip());
+    m_cancel->setText(tr("Cancel"));
+}
+
+void BackupPasswordDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    if (event->type() == QEvent::PaletteChange) {
+        setObscured(m_obscured);
+        setError(m_error->text());
+    }
+}
+
+void BackupPasswordDialog::setObscured(bool obscured) {
+    m_obscured = obscured;
+    for (QLineEdit* field : {m_current, m_new, m_confirm}) {
+        if (field) field->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+    }
+    const QColor iconColor = KitColorScheme::of(this).onSurfaceVariant();
+    m_toggle->setIcon(KitIcons::icon(obscured ? KitIcon::visibility : KitIcon::visibilityOff, iconColor));
+    m_toggle->setToolTip(obscured ? tr("Show PIN") : tr("Hide PIN"));
+    m_toggle->setText(m_toggle->toolTip());
+}
+
+void BackupPasswordDialog::setBusy(bool busy) {
+    if (busy) {
+        auto* focused = qobject_cast<QLineEdit*>(focusWidget());
+        m_focusBeforeBusy = focused && focused->hasFocus() ? focused : nullptr;
+    }
+    m_busy = busy;
+    for (QLineEdit* field : {m_current, m_new, m_confirm}) {
+        if (field) field->setEnabled(!busy);
+    }
+    m_cancel->setEnabled(!busy);
+    m_primary->setEnabled(!busy);
+    // While busy the primary button shows the ring in place of its label.
+    m_ring->setColor(KitColorScheme::of(this).primary);
+    m_ring->move((m_primary->width() - m_ring->width()) / 2, (m_primary->height() - m_ring->height()) / 2);
+    m_ring->setVisible(busy);
+    retranslate();
+    if (!busy && m_focusBeforeBusy) m_focusBeforeBusy->setFocus();
+}
+
+void BackupPasswordDialog::setError(const QString& text) {
+    // Through a style sheet: the application's own sheet colours labels.
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(KitColorScheme::of(this).error.name()));
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+    if (text.isEmpty() || !isVisible()) return;
+    // Grow to show the line where the screen allows it; scroll to it otherwise.
+    m_scroll->widget()->adjustSize();
+    int wanted = sizeHint().height();
+    if (const QScreen* s = screen()) wanted = std::min(wanted, s->availableGeometry().height() * 9 / 10);
+    if (wanted > height()) resize(width(), wanted);
+    m_scroll->ensureWidgetVisible(m_error);
+}
+
+void BackupPasswordDialog::reject() {
+    if (m_busy) return;
+    QDialog::reject();
+}
+
+void BackupPasswordDialog::closeEvent(QCloseEvent* event) {
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void BackupPasswordDialog::startSubmit() {
+    // Runs on its own; the guard pointer inside stops it touching a dialog
+    // that has gone.
+    [[maybe_unused]] auto task = submit();
+}
+
+QCoro::Task<> BackupPasswordDialog::submit() {
+    if (m_busy) co_return;
+    QPointer<BackupPasswordDialog> self(this);
+    setBusy(true);
+    setError(QString());
+
+    // Exactly as typed: blanks at either end belong to the password.
+    const QString password = m_new->text();
+    const QString confirmation = m_confirm->text();
+    const QString current = m_current ? m_current->text() : QString();
+    const bool checkCurrent = m_mode == BackupPasswordPromptMode::change;
+    std::shared_ptr<BackupPasswordStorage> storage = m_storage;
+
+    // The checks run in this order, so a wrong current password is reported
+    // before a new one that is too short.
+    QString problem;
+    QString failure;
+    bool written = false;
+    try {
+        if (checkCurrent) {
+            const std::optional<QString> stored = co_await storage->readPassword();
+            if (!self) co_return;
+            if (!stored || stored->isEmpty() || *stored != current) problem = tr("Incorrect current password.");
+        }
+        if (problem.isNull() && password.size() < kMinimumLength) {
+            problem = tr("Password must be at least 8 characters.");
+        } else if (problem.isNull() && password != confirmation) {
+            problem = tr("Passwords do not match.");
+        }
+        if (problem.isNull()) {
+            co_await storage->writePassword(password);
+            written = true;
+        }
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown failure");
+    }
+    if (!self) co_return;
+    if (!failure.isNull()) problem = tr("Error: ") + failure;
+    if (!written) {
+        setError(problem);
+        setBusy(false);
+        co_return;
+    }
+    // Busy stays set until the dialog is gone.
+    done(QDialog::Accepted);
+}
+
+QCoro::Task<BackupPasswordPromptResult> showBackupPasswordDialog(QWidget* context, ProviderContainer& container,
+                                                                 BackupPasswordPromptMode mode) {
+    std::shared_ptr<BackupPasswordStorage> storage = container.read(backupPasswordStorageProvider);
+    auto* dialog = new BackupPasswordDialog(mode, std::move(storage), context ? context->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    const int code = co_await awaitDialogResult(dialog);
+    co_return code == QDialog::Accepted ? BackupPasswordPromptResult::success : BackupPasswordPromptResult::cancelled;
+}
+
+} // namespace velkaris
