@@ -82,4 +82,20 @@ TEST(HomeDuplicateCount, CacheComputesAgainOnlyForChangedRows) {
     EXPECT_EQ(cache.size(), 1);
 }
 
+TEST(HomeDistinctTags, CountedTheSameWithTheCacheAndAfterRetags) {
+    std::vector<EntryWithTags> rows = {row(1, "u", "x", {"A", "B"}), row(2, "u", "y", {"B"}), row(3, std::nullopt, "z", {}),
+                                       row(4, std::nullopt, "w", {"a", "C"})};
+    DuplicateFingerprintCache cache;
+    EXPECT_EQ(countDistinctTags(rows), 4);
+    EXPECT_EQ(countDistinctTags(rows, &cache), 4);
+    // A retag (without a new change time) is seen; names only some rows
+    // carried no longer count once those rows are gone.
+    rows[3].tags = {"B"};
+    EXPECT_EQ(countDistinctTags(rows, &cache), 2);
+    rows.pop_back();
+    rows.erase(rows.begin());
+    EXPECT_EQ(countDistinctTags(rows, &cache), 1);
+    EXPECT_EQ(countDistinctTags(std::vector<EntryWithTags>{}, &cache), 0);
+}
+
 } // namespace

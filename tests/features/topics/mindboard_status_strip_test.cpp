@@ -3,6 +3,7 @@
 
 #include "features/topics/presentation/mindboard_chart_painter.h"
 #include "features/topics/presentation/mindboard_status_strip.h"
+#include "shared/widgets/kit_theme.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace velkaris;
 
@@ -213,5 +217,94 @@ TEST(MindboardChartPainter, TimeScaleLabelsDatesWithoutLeadingZeros) {
         EXPECT_EQ(date.dayOfWeek(), Qt::Monday) << t.label.toStdString();
         const qint64 a = QDate(2025, 12, 21).daysTo(date);
         EXPECT_DOUBLE_EQ(t.x, 25 + double(a) / 89 * 300);
+    }
+}
+
+namespace {
+
+// The bubble chart drawn with plain QPainter calls, each circle filled with
+// its semi-transparent colour and the outlines stroked into a layer shown at
+// 42 %: what the faster painter must look like.
+void paintBubblesPlainly(QPainter& p, const TopicDiversitySeries& series, const QColor& color, double w, double h) {
+    const auto shape = MindboardChartPainter::bubbleShape(series, w, h);
+    const double c = shape.plot.center().y();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withOpacity(color, 0.40), 0.75));
+    p.drawLine(QPointF(shape.plot.left(), c), QPointF(shape.plot.right(), c));
+    std::vector<Instant> days;
+    for (const auto& d : series.days)
+        days.push_back(d.day);
+    MindboardChartPainter::paintTimeScale(p, shape.plot, days, color, h, QTimeZone::utc());
+    p.setPen(Qt::NoPen);
+    for (const auto& b : shape.bubbles) {
+        p.setBrush(withOpacity(color, b.fillOpacity));
+        p.drawEllipse(b.centre, b.radius, b.radius);
+    }
+    const qreal dpr = p.device()->devicePixelRatioF();
+    QImage outlines(QSize(int(std::ceil(w * dpr)), int(std::ceil(h * dpr))), QImage::Format_ARGB32_Premultiplied);
+    outlines.setDevicePixelRatio(dpr);
+    outlines.fill(Qt::transparent);
+    {
+        QPainter o(&outlines);
+        o.setRenderHint(QPainter::Antialiasing);
+        o.setPen(QPen(color, 0.5));
+        for (const auto& b : shape.bubbles)
+            if (b.outlined)
+                o.drawEllipse(b.centre, b.radius, b.radius);
+    }
+    p.setOpacity(0.42);
+    p.drawImage(QPointF(0, 0), outlines);
+    p.setOpacity(1);
+    const double legend[3][3] = {{w - 32, 2.2, 0.28}, {w - 23, 3.2, 0.38}, {w - 14, 4.2, 0.48}};
+    for (const auto& l : legend) {
+        p.setBrush(withOpacity(color, l[2]));
+        p.drawEllipse(QPointF(l[0], 5), l[1], l[1]);
+    }
+    p.restore();
+    MindboardChartPainter::paintScaleLabel(p, QString::number(series.maxTopicCount), QPointF(w, 0), color,
+                                           MindboardChartPainter::LabelAlign::right);
+}
+
+} // namespace
+
+// The bubbles are filled through a scratch image to keep the paint fast; on
+// a coloured background, at both pixel ratios, the picture stays the plain
+// one (rounding aside).
+TEST(MindboardChartPainter, BubbleChartLooksAsPaintedPlainly) {
+    TopicDiversitySeries series;
+    const auto days = dayStarts(QDate(2026, 3, 20), 90, QTimeZone::utc());
+    for (int i = 0; i < 90; ++i)
+        series.days.push_back({days[size_t(i)], (i * 7) % 11 == 0 ? 0 : (i * 5) % 9});
+    series.maxTopicCount = 8;
+    const QColor color(0x7E, 0x4E, 0x98);
+    const QSize size(1120, 92);
+    for (const qreal dpr : {1.0, 2.0}) {
+        QImage fast(size * dpr, QImage::Format_ARGB32_Premultiplied), plain(size * dpr, QImage::Format_ARGB32_Premultiplied);
+        for (QImage* image : {&fast, &plain}) {
+            image->setDevicePixelRatio(dpr);
+            image->fill(QColor(0xF2, 0xEC, 0xE0));
+        }
+        {
+            QPainter p(&fast);
+            MindboardChartPainter::paintDiversity(p, series, color, size.width(), size.height(), QTimeZone::utc());
+        }
+        {
+            QPainter p(&plain);
+            paintBubblesPlainly(p, series, color, size.width(), size.height());
+        }
+        int worst = 0;
+        for (int y = 0; y < fast.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(fast.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(plain.constScanLine(y));
+            for (int x = 0; x < fast.width(); ++x) {
+                const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                        std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+                worst = std::max(worst, d);
+            }
+        }
+        // Rounding moves a channel by a few units; a circle out of place or
+        // of another strength moves it by far more.
+        EXPECT_LE(worst, 3) << "dpr " << dpr;
     }
 }

@@ -16,4 +16,7 @@ class DuplicateFingerprintCache;
 int countHighConfidenceDuplicateRoots(const std::vector<EntryWithTags>& rows,
                                       DuplicateFingerprintCache* cache = nullptr);
 
+// How many different tag names the rows carry (compared as written).
+int countDistinctTags(const std::vector<EntryWithTags>& rows, DuplicateFingerprintCache* cache = nullptr);
+
 } // namespace velkaris

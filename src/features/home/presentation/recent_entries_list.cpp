@@ -366,13 +366,8 @@ void RecentEntriesList::rebuild() {
     // settings) keep them.
     if (m_countedGeneration != m_rowsGeneration) {
         m_countedGeneration = m_rowsGeneration;
-        QSet<QString> tags;
-        tags.reserve(64);
-        for (const auto& row : rows) {
-            for (const QString& t : row.tags) tags.insert(t);
-        }
-        m_tagCount = int(tags.size());
         m_duplicates = countHighConfidenceDuplicateRoots(rows, &m_fingerprints);
+        m_tagCount = countDistinctTags(rows, &m_fingerprints);
         // Fingerprints are kept for every stored row, not only the filtered
         // ones: clearing a filter would otherwise take them all again.
         const auto& stored = m_container.read(allEntriesProvider)->state();

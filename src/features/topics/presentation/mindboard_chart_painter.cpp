@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velkaris {
 
@@ -43,6 +44,78 @@ QImage layerFor(QPainter& painter, double w, double h) {
     layer.fill(Qt::transparent);
     return layer;
 }
+
+// Qt's raster engine hands an anti-aliased fill of more than about a
+// hundred spans to its worker threads in parts and waits for them. For the
+// many mid-sized shapes of a chart that hand-off costs far more than the
+// filling itself (several ms per chart, more on a busy machine). Filling in
+// Source mode takes the engine's inline path, and with an opaque colour it
+// gives exactly what SourceOver gives. So opaque strokes into a layer use
+// Source mode, and a semi-transparent shape is filled opaque into a scratch
+// image and blended from there at the colour's opacity (an image blend is
+// never threaded).
+class InlineFiller {
+public:
+    // `w` × `h`: the canvas in the painter's coordinates.
+    InlineFiller(QPainter& painter, double w, double h) : m_painter(painter), m_device(painter.deviceTransform()) {
+        const QPaintDevice* device = painter.device();
+        if (!device || m_device.type() > QTransform::TxScale ||
+            painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+            return;
+        // Blending back works in device pixels: the world transform must
+        // be all there is besides the device's pixel ratio.
+        m_dpr = device->devicePixelRatioF();
+        const QTransform world = painter.worldTransform();
+        if (!qFuzzyCompare(world.m11() * m_dpr, m_device.m11()) || !qFuzzyCompare(world.m22() * m_dpr, m_device.m22()))
+            return;
+        m_area = m_device.mapRect(QRectF(0, 0, w, h)).toAlignedRect();
+        if (m_area.isEmpty())
+            return;
+        m_usable = true;
+        m_scratch = QImage(m_area.size(), QImage::Format_ARGB32_Premultiplied);
+        m_scratch.fill(Qt::transparent);
+        m_bits = m_scratch.bits();
+        m_scratchPainter.begin(&m_scratch);
+        m_scratchPainter.setRenderHint(QPainter::Antialiasing);
+        m_scratchPainter.setCompositionMode(QPainter::CompositionMode_Source);
+        m_scratchPainter.setPen(Qt::NoPen);
+        m_scratchPainter.setTransform(m_device * QTransform::fromTranslate(-m_area.x(), -m_area.y()));
+    }
+
+    // As painter.fillPath(path, color), at the painter's opacity.
+    void fill(const QPainterPath& path, const QColor& color) {
+        if (!m_usable) {
+            m_painter.fillPath(path, color);
+            return;
+        }
+        const QRect box = m_device.mapRect(path.boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(m_area);
+        if (box.isEmpty())
+            return;
+        // Clear what an earlier shape left there, then fill.
+        const QRect local = box.translated(-m_area.topLeft());
+        const qsizetype stride = m_scratch.bytesPerLine();
+        for (int y = local.top(); y <= local.bottom(); ++y)
+            std::memset(m_bits + y * stride + local.left() * 4, 0, size_t(local.width()) * 4);
+        m_scratchPainter.fillPath(path, opaque(color));
+        m_painter.save();
+        m_painter.setOpacity(m_painter.opacity() * color.alphaF());
+        m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        m_painter.setWorldTransform(QTransform());
+        m_painter.drawImage(QRectF(QPointF(box.topLeft()) / m_dpr, QSizeF(box.size()) / m_dpr), m_scratch,
+                            QRectF(local));
+        m_painter.restore();
+    }
+
+private:
+    QPainter& m_painter;
+    QTransform m_device;
+    bool m_usable = false;
+    qreal m_dpr = 1;
+    QRect m_area;
+    QImage m_scratch;
+    uchar* m_bits = nullptr;
+    QPainter m_scratchPainter;
+};
 
 void paintGlow(QPainter& painter, const std::vector<QPointF>& points, const QColor& color, double w,
                double h) {
@@ -203,6 +276,9 @@ void MindboardChartPainter::paintTimeline(QPainter& painter, const KnowledgeTime
     {
         QPainter l(&line);
         l.setRenderHint(QPainter::Antialiasing);
+        // Opaque strokes: Source mode draws them the same, without the
+        // threaded hand-off.
+        l.setCompositionMode(QPainter::CompositionMode_Source);
         const double n = double(shape.points.size() - 1);
         for (size_t j = 1; j < shape.points.size(); ++j) {
             const double t = double(j) / n;
@@ -266,9 +342,13 @@ void MindboardChartPainter::paintDiversity(QPainter& painter, const TopicDiversi
         days.push_back(d.day);
     paintTimeScale(painter, plot, days, color, h, zone);
     painter.setPen(Qt::NoPen);
-    for (const Bubble& bubble : shape.bubbles) {
-        painter.setBrush(mcd::chartAlpha(color, bubble.fillOpacity));
-        painter.drawEllipse(bubble.centre, bubble.radius, bubble.radius);
+    {
+        mcd::InlineFiller filler(painter, w, h);
+        for (const Bubble& bubble : shape.bubbles) {
+            QPainterPath circle;
+            circle.addEllipse(bubble.centre, bubble.radius, bubble.radius);
+            filler.fill(circle, mcd::chartAlpha(color, bubble.fillOpacity));
+        }
     }
     // The outlines are stroked opaque into a layer drawn at 42 %: the same
     // look, without the slow path of semi-transparent anti-aliased strokes.
@@ -276,6 +356,7 @@ void MindboardChartPainter::paintDiversity(QPainter& painter, const TopicDiversi
     {
         QPainter o(&outlines);
         o.setRenderHint(QPainter::Antialiasing);
+        o.setCompositionMode(QPainter::CompositionMode_Source);
         o.setPen(QPen(mcd::opaque(color), 0.5));
         o.setBrush(Qt::NoBrush);
         for (const Bubble& bubble : shape.bubbles)
