@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <optional>
 
 namespace velkaris {
 
@@ -18,6 +19,15 @@ public:
     // a "/" or "?" in it must not open another route. Matching decodes it.
     static QString topicDetail(const QString& uid) {
         return QStringLiteral("/topics/") + QString::fromLatin1(QUrl::toPercentEncoding(uid));
+    }
+    // The backup analysis, analysing `path` at once when one is given. The
+    // path is encoded as one component: a "&", "#" or "+" in a folder name
+    // must not end or change the value. Matching decodes it.
+    static QString backupAnalyze(const std::optional<QString>& path = std::nullopt) {
+        QString location = QStringLiteral("/settings/backup-analyze");
+        if (path && !path->isEmpty())
+            location += QStringLiteral("?path=") + QString::fromLatin1(QUrl::toPercentEncoding(*path));
+        return location;
     }
 };
 

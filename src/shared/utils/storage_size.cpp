@@ -32,4 +32,12 @@ QString formatStorageSize(std::int64_t bytes) {
     return withOneDecimal(tenthsOf(bytes, kib), "KB");
 }
 
+QString formatStorageSizeOneDecimal(std::int64_t bytes) {
+    constexpr std::int64_t kib = 1024;
+    constexpr std::int64_t mib = 1024 * 1024;
+    if (bytes < kib) return QStringLiteral("%1 B").arg(bytes);
+    if (bytes >= mib) return withOneDecimal(tenthsOf(bytes, mib), "MB");
+    return withOneDecimal(tenthsOf(bytes, kib), "KB");
+}
+
 } // namespace velkaris

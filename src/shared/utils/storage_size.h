@@ -13,4 +13,9 @@ namespace velkaris {
 // zero, and always a point as the decimal separator.
 QString formatStorageSize(std::int64_t bytes);
 
+// "1023 B", "1.0 KB", "512.0 KB", "1.0 MB": bytes below 1 KB, else KB or MB
+// always with one decimal. Halves of the exact value round up (1,280 bytes
+// are "1.3 KB"), never to the nearest binary double as printf would.
+QString formatStorageSizeOneDecimal(std::int64_t bytes);
+
 } // namespace velkaris

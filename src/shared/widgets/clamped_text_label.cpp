@@ -26,10 +26,14 @@ void ClampedTextLabel::setColor(const QColor& color) {
 }
 
 QStringList ClampedTextLabel::visibleLines(int width) const {
+    return linesFor(m_text, font(), width, m_maxLines);
+}
+
+QStringList ClampedTextLabel::linesFor(const QString& text, const QFont& font, int width, int maxLines) {
     QStringList out;
-    if (m_text.isEmpty() || width <= 0)
+    if (text.isEmpty() || width <= 0)
         return out;
-    QTextLayout layout(m_text, font());
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -39,13 +43,13 @@ QStringList ClampedTextLabel::visibleLines(int width) const {
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (out.size() == m_maxLines - 1) {
+        if (out.size() == maxLines - 1) {
             // The last allowed line takes the rest of the text, cut to fit.
-            const QString rest = m_text.mid(line.textStart()).simplified();
-            out << QFontMetricsF(font()).elidedText(rest, Qt::ElideRight, width);
+            const QString rest = text.mid(line.textStart()).simplified();
+            out << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
             break;
         }
-        out << m_text.mid(line.textStart(), line.textLength()).trimmed();
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
     return out;

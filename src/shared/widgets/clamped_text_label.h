@@ -19,6 +19,8 @@ public:
     void setColor(const QColor& color);
     // The lines shown at `width`, the last one already cut.
     QStringList visibleLines(int width) const;
+    // The same for any text and font (lists that paint their rows themselves).
+    static QStringList linesFor(const QString& text, const QFont& font, int width, int maxLines);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

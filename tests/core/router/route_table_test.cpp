@@ -126,5 +126,19 @@ TEST(RouteTable, PathAndQueryParameters) {
     }
 }
 
+TEST(RouteTable, BackupAnalysisPathSurvivesTheLocation) {
+    EXPECT_EQ(AppRoutes::backupAnalyze(), "/settings/backup-analyze");
+    EXPECT_EQ(AppRoutes::backupAnalyze(QString()), "/settings/backup-analyze");
+    EXPECT_EQ(AppRoutes::backupAnalyze("/tmp/a b.tarvo"), "/settings/backup-analyze?path=%2Ftmp%2Fa%20b.tarvo");
+    // Characters that would end, split or change a query value.
+    for (const QString& path : {QStringLiteral("/home/u/Backups & more/x+y #2.tarvo"),
+                                QStringLiteral("/tmp/100%?a=b;c.tarvo"), QStringLiteral("/tmp/Müller/ä.tarvo")}) {
+        const auto m = table().match(AppRoutes::backupAnalyze(path));
+        ASSERT_TRUE(m.has_value()) << path.toStdString();
+        EXPECT_EQ(m->name, "settingsBackupAnalyze");
+        EXPECT_EQ(m->backupPath, path);
+    }
+}
+
 } // namespace
 } // namespace velkaris

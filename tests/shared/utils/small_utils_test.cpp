@@ -43,6 +43,27 @@ TEST(StorageSizeTest, FormatsWithBinaryUnitsAndHalvesAwayFromZero) {
     for (const auto& c : cases) EXPECT_EQ(formatStorageSize(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
 }
 
+TEST(StorageSizeTest, OneDecimalFromOneKilobyteOn) {
+    const struct {
+        std::int64_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.0 KB"},
+        {1126, "1.1 KB"},        // 1.0996 KB
+        {1280, "1.3 KB"},        // exactly 1.25 KB: half up, where printf gives 1.2
+        {1331, "1.3 KB"},
+        {10240, "10.0 KB"},
+        {1048575, "1024.0 KB"},  // 1023.999 KB
+        {1048576, "1.0 MB"},
+        {1048576 * 5 / 4, "1.3 MB"},
+        {1048576 * 9 / 4, "2.3 MB"},   // exactly 2.25 MB
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatStorageSizeOneDecimal(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
+}
+
 TEST(FilePickerPathsTest, SavedPathAndPickedPath) {
     EXPECT_EQ(filePickerSavedPath(std::nullopt), std::nullopt);
     EXPECT_EQ(filePickerSavedPath(QUrl()), std::nullopt);

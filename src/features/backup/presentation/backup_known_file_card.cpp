@@ -57,7 +57,7 @@ BackupKnownFileCard::BackupKnownFileCard(Config config, QWidget* parent)
 
 QString BackupKnownFileCard::subtitle() const {
     const QFileInfo info(m_config.path);
-    if (!m_exists)
+    if (!m_exists || !m_config.showModifiedTime)
         return m_config.path;
     return EntryDateLabels::usShortDateTime(info.lastModified()) + QStringLiteral(" · ") + m_config.path;
 }

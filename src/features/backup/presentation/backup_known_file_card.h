@@ -22,6 +22,9 @@ public:
     struct Config {
         QString path;
         bool developerMode = false;
+        // Off: the subtitle is the path alone (the backup analysis lists them so).
+        bool showModifiedTime = true;
+        // What a tap does: the restore on the backup screen.
         std::function<void(const QString&)> onRestore;
         std::function<void(const QString&)> onAnalyze;
     };

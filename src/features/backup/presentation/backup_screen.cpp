@@ -13,6 +13,7 @@
 #include "features/backup/domain/backup_export_exception.h"
 #include "features/backup/domain/backup_import_exception.h"
 #include "features/backup/presentation/backup_action_button.h"
+#include "features/backup/presentation/backup_analyze_screen.h"
 #include "features/backup/presentation/backup_export_flow.h"
 #include "features/backup/presentation/backup_import_flow.h"
 #include "features/backup/presentation/backup_known_file_card.h"
@@ -39,8 +40,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 namespace velkaris {
@@ -468,14 +467,7 @@ void BackupScreen::onAutoIntervalChanged(PeriodicInterval interval) {
 }
 
 void BackupScreen::openAnalysis(const std::optional<QString>& path) {
-    QString location = QStringLiteral("/settings/backup-analyze");
-    if (path) {
-        QUrlQuery query;
-        // Every character that could end the value is encoded; the route decodes it.
-        query.addQueryItem(QStringLiteral("path"), QString::fromUtf8(QUrl::toPercentEncoding(*path, "/")));
-        location += QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
-    }
-    m_container.read(appRouterProvider)->push(location);
+    openBackupAnalyzeScreen(m_container, path);
 }
 
 void BackupScreen::leaveScreen() {
