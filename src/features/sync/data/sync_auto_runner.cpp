@@ -22,7 +22,6 @@
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QTimer>
 
 namespace velkaris {
 
@@ -184,7 +183,7 @@ QCoro::Task<SyncRunResult> SyncAutoRunner::runJob(Medium medium, QString passwor
             medium == Medium::gdrive ? service->syncGDriveNow(std::move(onProgress), password, session, true)
                                      : service->syncICloudNow(std::move(onProgress), password, session, true);
         auto limited = SyncRace::firstOf<SyncRunResult>(sard::heldBy(service, std::move(run)),
-                                                        runLimit(kRunLimit, stop));
+                                                        SyncRace::timeLimit(kRunLimit, stop, m_sleep));
         std::optional<SyncRunResult> result = co_await std::move(limited);
         stop.complete();
         if (!result) {
@@ -203,20 +202,6 @@ QCoro::Task<SyncRunResult> SyncAutoRunner::runJob(Medium medium, QString passwor
         SyncAutoTrace::end();
         throw;
     }
-}
-
-QCoro::Task<> SyncAutoRunner::runLimit(std::chrono::milliseconds limit, CompletionSignal stop) {
-    if (m_sleep) {
-        auto sleeping = m_sleep(limit);
-        co_await std::move(sleeping);
-        co_return;
-    }
-    // Ends with the run as well, so a finished run leaves no timer behind.
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &timer, [stop] { stop.complete(); });
-    timer.start(limit);
-    co_await stop;
 }
 
 void SyncAutoRunner::finishSuccessfulRun(Medium medium, Instant tickTime, const SyncRunResult& result) {

@@ -8,7 +8,6 @@
 
 #include "core/di/provider_container.h"
 #include "core/tasks/background_task_activity.h"
-#include "core/tasks/completion_signal.h"
 #include "core/tasks/foreground_auto_runner.h"
 #include "features/sync/domain/cloud_sync_progress.h"
 #include "features/sync/domain/sync_run_result.h"
@@ -67,7 +66,6 @@ private:
     QCoro::Task<> runVisible(Medium medium, Instant tickTime, QString password);
     QCoro::Task<> runLocked(Medium medium, Instant tickTime, QString password);
     QCoro::Task<SyncRunResult> runJob(Medium medium, QString password, Session session);
-    QCoro::Task<> runLimit(std::chrono::milliseconds limit, CompletionSignal stop);
     void finishSuccessfulRun(Medium medium, Instant tickTime, const SyncRunResult& result);
     void logFailure(Medium medium, const std::exception_ptr& error) const;
 
