@@ -65,6 +65,19 @@ struct RecordingEmail : EmailAutoRunner {
     Journal& journal;
 };
 
+struct RecordingSync : SyncAutoRunner {
+    explicit RecordingSync(Journal& j) : journal(j) {}
+    QCoro::Task<> tick(bool force) override {
+        journal.add(force ? "sync forced" : "sync tick");
+        co_return;
+    }
+    void startForegroundTimer() override {
+        SyncAutoRunner::startForegroundTimer();
+        journal.add("sync timer");
+    }
+    Journal& journal;
+};
+
 struct RecordingBackup : BackupAutoRunner {
     explicit RecordingBackup(Journal& j) : journal(j) {}
     QCoro::Task<> tick() override {
@@ -141,8 +154,8 @@ protected:
         shareChannel = std::make_shared<RecordingShareChannel>(journal);
         container->overrideWithValue<ShareChannel>(shareChannelProvider, shareChannel);
         container->overrideWithValue<Clock>(clockProvider, clock);
-        container->overrideWithValue<SyncAutoRunner>(
-            syncAutoRunnerProvider, std::make_shared<RecordingRunner<SyncAutoRunner>>(journal, "sync"));
+        container->overrideWithValue<SyncAutoRunner>(syncAutoRunnerProvider,
+                                                     std::make_shared<RecordingSync>(journal));
         container->overrideWithValue<BackupAutoRunner>(backupAutoRunnerProvider,
                                                        std::make_shared<RecordingBackup>(journal));
         container->overrideWithValue<EmailAutoRunner>(emailAutoRunnerProvider,

@@ -249,7 +249,9 @@ public:
                 --it->second.pendingReads;
                 continue;
             }
-            co_return it->second.bytes;
+            // A copy: co_return would move the stored bytes out.
+            QByteArray bytes = it->second.bytes;
+            co_return bytes;
         }
         throw ICloudSyncException(QStringLiteral("icloud_file_pending"));
     }

@@ -8,8 +8,11 @@
 #include "core/tasks/completion_signal.h"
 
 #include <QCoroTask>
+#include <QTimer>
 
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -54,6 +57,25 @@ template <class T> QCoro::Task<> runOther(QCoro::Task<> other, std::shared_ptr<R
 
 class SyncRace {
 public:
+    using Sleep = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
+
+    // The time-limit side of a race: `sleep` when given (tests drive their own
+    // clock), else a timer that also ends when `stop` completes, so a race
+    // the work won leaves no sleeping timer behind.
+    static QCoro::Task<> timeLimit(std::chrono::milliseconds limit, CompletionSignal stop, Sleep sleep) {
+        if (sleep) {
+            auto sleeping = sleep(limit);
+            co_await std::move(sleeping);
+            co_return;
+        }
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [stop] { stop.complete(); });
+        timer.start(limit);
+        co_await stop;
+        timer.stop();
+    }
+
     // The work's result or failure, or none when `other` finished first.
     template <class T>
     static QCoro::Task<std::optional<T>> firstOf(QCoro::Task<T> work, QCoro::Task<> other) {

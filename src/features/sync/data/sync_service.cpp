@@ -173,19 +173,7 @@ SyncService::SyncService(std::shared_ptr<SyncMergeService> merge, std::shared_pt
 // ---------------------------------------------------------------- races
 
 QCoro::Task<> SyncService::timeLimit(std::chrono::milliseconds limit, CompletionSignal stop) {
-    if (m_sleep) {
-        auto sleeping = m_sleep(limit);
-        co_await std::move(sleeping);
-        co_return;
-    }
-    // A timer that ends with the raced work, so finished steps leave no
-    // sleeping timers behind.
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [stop] { stop.complete(); });
-    timer.start(limit);
-    co_await stop;
-    timer.stop();
+    return SyncRace::timeLimit(limit, std::move(stop), m_sleep);
 }
 
 template <class T> QCoro::Task<T> SyncService::raced(QCoro::Task<T> work, Session session, Abandon abandon) {
