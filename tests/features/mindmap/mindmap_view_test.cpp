@@ -13,6 +13,7 @@
 #include "mindmap_fixture.h"
 #include "shared/widgets/entry_list_sheet.h"
 #include "shared/widgets/graph_reveal.h"
+#include "support/graph_canvas_pictures.h"
 #include "support/test_support.h"
 
 #include <QLabel>
@@ -386,6 +387,28 @@ TEST_F(MindmapViewTest, PillCornersAndDiagonalEdgesAreAntialiased) {
         shades = std::max(shades, int(seen.size()));
     }
     EXPECT_GE(shades, 3);
+}
+
+// The picture comes from a worker: until the new one is ready the canvas
+// keeps showing the old one, and the finished picture is what the content
+// draws on this thread, highlight included.
+TEST_F(MindmapViewTest, WorkerPictureKeepsTheOldOneAndMatchesTheDrawing) {
+    auto view = showView();
+    TagGraphView* canvas = view->canvas();
+    const QRgb surface = canvas->palette().color(QPalette::Window).rgb();
+    const QImage plain = test::currentPicture(*canvas);
+    const auto same = test::comparePictures(plain, test::drawnHere(*canvas), surface);
+    EXPECT_LE(same.largestDifference, 2);
+    EXPECT_GT(same.drawnPixels, 1000);
+
+    m_container.read(mindmapHighlightProvider)->setState(QStringLiteral("WORK"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(canvas->isPictureCurrent());
+    EXPECT_EQ(test::comparePictures(test::shownPicture(*canvas), plain, surface).largestDifference, 0);
+    const QImage lit = test::currentPicture(*canvas);
+    ASSERT_TRUE(canvas->isPictureCurrent());
+    EXPECT_GT(test::comparePictures(lit, plain, surface).largestDifference, 20);
+    EXPECT_LE(test::comparePictures(lit, test::drawnHere(*canvas), surface).largestDifference, 2);
 }
 
 // ---- map tab ----

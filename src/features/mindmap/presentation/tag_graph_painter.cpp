@@ -54,9 +54,11 @@ void tagShadowBoxBlur(QImage& image, int radius) {
 TagGraphPainter::TagGraphPainter(const TagGraphLaidOut* laidOut) : m_laidOut(laidOut) {
     if (!m_laidOut)
         return;
-    m_metrics.reserve(std::size_t(m_laidOut->nodes.size()));
+    auto metrics = std::make_shared<std::vector<TagPillMetrics>>();
+    metrics->reserve(std::size_t(m_laidOut->nodes.size()));
     for (const TagGraphNodePlacement& p : m_laidOut->nodes)
-        m_metrics.push_back(TagPillMetrics::of(p.node.count(), p.node.name, p.fontSize));
+        metrics->push_back(TagPillMetrics::of(p.node.count(), p.node.name, p.fontSize));
+    m_metrics = std::move(metrics);
 }
 
 void TagGraphPainter::setHighlight(std::optional<QString> name, QSet<QString> connected) {
@@ -86,7 +88,7 @@ QRectF TagGraphPainter::boxOf(const TagGraphNodePlacement& p) {
 }
 
 void TagGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, double deviceScale,
-                                 const QColor& surface) {
+                                 const QColor& surface) const {
     // Batched by colour and width (to a twentieth of a unit). A line thinner
     // than a device pixel is drawn as a one-pixel hairline whose colour
     // keeps only its share of the pixel: it looks the same, and the raster
@@ -117,10 +119,11 @@ void TagGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, doubl
     }
 }
 
-const QPixmap& TagGraphPainter::shadowSprite(int radius, QRgb color) {
+QPixmap TagGraphPainter::shadowSprite(int radius, QRgb color) const {
     const quint64 key = (quint64(radius) << 32) | color;
-    auto it = m_shadows.find(key);
-    if (it != m_shadows.end())
+    QMutexLocker lock(&m_shadows->mutex);
+    auto it = m_shadows->sprites.constFind(key);
+    if (it != m_shadows->sprites.cend())
         return *it;
     // A blur radius of 8 is a gaussian of sigma about 5.1; three box passes
     // of radius 3 come close. The sprite holds a box of twice the corner
@@ -148,12 +151,12 @@ const QPixmap& TagGraphPainter::shadowSprite(int radius, QRgb color) {
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(0, 0, mask);
     }
-    return *m_shadows.insert(key, QPixmap::fromImage(tinted));
+    return *m_shadows->sprites.insert(key, QPixmap::fromImage(tinted));
 }
 
-void TagGraphPainter::paintPill(QPainter& painter, std::size_t index, double deviceScale) {
+void TagGraphPainter::paintPill(QPainter& painter, std::size_t index, double deviceScale) const {
     const TagGraphNodePlacement& p = m_laidOut->nodes[qsizetype(index)];
-    const TagPillMetrics& m = m_metrics[index];
+    const TagPillMetrics& m = (*m_metrics)[index];
     const QRectF box = boxOf(p);
     const double f = p.fontSize;
     const bool dimmed = isDimmed(p.node.name);
@@ -161,7 +164,7 @@ void TagGraphPainter::paintPill(QPainter& painter, std::size_t index, double dev
     painter.setOpacity(dimmed ? kDimmedOpacity : 1.0);
 
     const int radius = int(std::lround(std::min(f, box.height() / 2)));
-    const QPixmap& shadow = shadowSprite(radius, p.color.rgb());
+    const QPixmap shadow = shadowSprite(radius, p.color.rgb());
     const int pad = int(std::ceil(kShadowBlur * 1.6));
     const int slice = pad + radius;
     qDrawBorderPixmap(&painter, box.adjusted(-pad, -pad, pad, pad).toAlignedRect(),
@@ -197,14 +200,14 @@ void TagGraphPainter::paintPill(QPainter& painter, std::size_t index, double dev
 }
 
 void TagGraphPainter::paint(QPainter& painter, const QRectF& visible, double deviceScale,
-                            const QColor& surface) {
+                            const QColor& surface) const {
     if (!m_laidOut)
         return;
     painter.save();
     paintEdges(painter, visible, deviceScale, surface);
     // Shadows reach beyond the boxes.
     const QRectF reach = visible.adjusted(-16, -16, 16, 16);
-    for (std::size_t i = 0; i < m_metrics.size(); ++i) {
+    for (std::size_t i = 0; i < m_metrics->size(); ++i) {
         if (!m_laidOut->nodes[qsizetype(i)].rect().intersects(reach))
             continue;
         paintPill(painter, i, deviceScale);
