@@ -1,9 +1,14 @@
 #include "worker_picture.h"
 
 #include <QPainter>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace velkaris {
 
@@ -35,20 +40,43 @@ void WorkerPicture::clear() {
     m_spec = Spec();
 }
 
-QImage WorkerPicture::render(const Spec& spec, const Draw& draw) {
-    const QSize pixels(int(std::ceil(spec.rect.width() * spec.devicePixelRatio)),
-                       int(std::ceil(spec.rect.height() * spec.devicePixelRatio)));
+QImage WorkerPicture::render(const Spec& spec, const Draw& draw, int bands) {
+    const double dpr = spec.devicePixelRatio;
+    const QSize pixels(int(std::ceil(spec.rect.width() * dpr)), int(std::ceil(spec.rect.height() * dpr)));
     if (pixels.isEmpty())
         return {};
     // Opaque: drawn to the screen as a plain copy, without blending.
     QImage image(pixels, QImage::Format_RGB32);
-    image.setDevicePixelRatio(spec.devicePixelRatio);
     image.fill(spec.fill);
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                           QPainter::SmoothPixmapTransform);
-    painter.translate(-spec.rect.topLeft());
-    draw(painter);
+    // Bands of at least 128 rows, one per core: each covers its own rows of
+    // the one image, so the bands draw side by side without sharing pixels.
+    if (bands <= 0)
+        bands = std::clamp(QThread::idealThreadCount(), 1, 8);
+    bands = std::clamp(std::min(bands, pixels.height() / 128), 1, pixels.height());
+    std::vector<int> edges;
+    for (int b = 0; b <= bands; ++b)
+        edges.push_back(int(std::lround(double(pixels.height()) * b / bands)));
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    auto drawBand = [&](int b) {
+        const int top = edges[std::size_t(b)], rows = edges[std::size_t(b) + 1] - top;
+        QImage band(bits + top * stride, pixels.width(), rows, stride, image.format());
+        band.setDevicePixelRatio(dpr);
+        QPainter painter(&band);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                               QPainter::SmoothPixmapTransform);
+        const QRectF area(spec.rect.left(), spec.rect.top() + top / dpr, spec.rect.width(), rows / dpr);
+        painter.translate(-area.topLeft());
+        draw(painter, area);
+    };
+    if (bands == 1) {
+        drawBand(0);
+    } else {
+        std::vector<int> order(static_cast<std::size_t>(bands));
+        std::iota(order.begin(), order.end(), 0);
+        QtConcurrent::blockingMap(order, drawBand);
+    }
+    image.setDevicePixelRatio(dpr);
     return image;
 }
 

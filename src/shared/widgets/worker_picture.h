@@ -9,7 +9,9 @@
 // reads, so the widget can change meanwhile. One drawing runs at a time; a
 // request made while one runs waits, and a newer request replaces a waiting
 // one, so a burst of changes costs at most two drawings. A request equal to
-// the running or waiting one is dropped.
+// the running or waiting one is dropped. A large picture is drawn in
+// horizontal bands on several workers at once, each band cut to its rows,
+// so the drawing must be safe to run on several threads at a time.
 
 #include <QColor>
 #include <QFutureWatcher>
@@ -40,9 +42,10 @@ public:
         quint64 version = 0;
         bool operator==(const Spec&) const = default;
     };
-    // Draws in the widget's logical coordinates (the painter is already
-    // moved to the picture's rectangle); runs on a worker.
-    using Draw = std::function<void(QPainter& painter)>;
+    // Draws the part `area` (widget logical coordinates) of the picture
+    // (what lies outside it is cut off); the painter is already moved to the
+    // picture's rectangle. Runs on workers, several bands at a time.
+    using Draw = std::function<void(QPainter& painter, const QRectF& area)>;
 
     explicit WorkerPicture(QObject* parent = nullptr);
     ~WorkerPicture() override;
@@ -60,8 +63,9 @@ public:
     // is done).
     void clear();
 
-    // Draws `draw` for `spec` on the calling thread (also what a worker runs).
-    static QImage render(const Spec& spec, const Draw& draw);
+    // Draws `draw` for `spec` (what a worker runs), in `bands` horizontal
+    // bands at once (0: one per processor core for a large picture).
+    static QImage render(const Spec& spec, const Draw& draw, int bands = 0);
 
 Q_SIGNALS:
     // A new picture is shown.

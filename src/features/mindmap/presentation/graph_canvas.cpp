@@ -391,11 +391,10 @@ void GraphCanvas::requestPicture(const QTransform& t) {
     if (!content || !invertible)
         return;
     const WorkerPicture::Spec spec = pictureSpec(t);
-    const QRectF visible = inverse.mapRect(spec.rect);
     const double deviceScale = GraphTransformController::maxScale(t) * spec.devicePixelRatio;
-    m_picture.request(spec, [content, t, visible, deviceScale](QPainter& painter) {
+    m_picture.request(spec, [content, t, inverse, deviceScale](QPainter& painter, const QRectF& area) {
         painter.setWorldTransform(t, true);
-        content->paint(painter, visible, deviceScale);
+        content->paint(painter, inverse.mapRect(area), deviceScale);
     });
 }
 

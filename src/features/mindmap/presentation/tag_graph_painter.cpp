@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "shared/utils/line_clip.h"
 #include "shared/widgets/kit_theme.h"
 #include <qdrawutil.h>
 
@@ -94,7 +95,15 @@ void TagGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, doubl
     // keeps only its share of the pixel: it looks the same, and the raster
     // engine draws hairlines many times faster than thin wide strokes (tens
     // of thousands of lines span a fitted map of a few thousand tags).
-    std::map<std::pair<QRgb, int>, QList<QLineF>> batches;
+    // Wider lines are cut to the view and stroked with flat ends, which the
+    // raster engine draws many times faster than round ones; an end shows
+    // only through a dimmed pill (every pill covers its centre), and there
+    // it gets its round cap as a disc.
+    struct Batch {
+        QList<QLineF> lines;
+        QList<QPointF> ends;
+    };
+    std::map<std::pair<QRgb, int>, Batch> batches;
     for (const TagGraphEdgeLine& line : m_laidOut->edges) {
         const QRectF bounds = QRectF(line.from, line.to).normalized().adjusted(-3, -3, 3, 3);
         if (!bounds.intersects(visible))
@@ -106,16 +115,37 @@ void TagGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, doubl
         const double deviceWidth = width * deviceScale;
         if (deviceWidth < 1) {
             color = blendColors(surface, color, deviceWidth);
-            widthKey = 0;
+            batches[{color.rgb(), 0}].lines.push_back(QLineF(line.from, line.to));
+            continue;
         }
-        batches[{color.rgb(), widthKey}].push_back(QLineF(line.from, line.to));
+        QLineF segment(line.from, line.to);
+        const QRectF reach = visible.adjusted(-width, -width, width, width);
+        if (!clipLineToRect(segment, reach))
+            continue;
+        Batch& batch = batches[{color.rgb(), widthKey}];
+        batch.lines.push_back(segment);
+        if (m_highlighted) {
+            if (isDimmed(line.fromName) && reach.contains(line.from))
+                batch.ends.push_back(line.from);
+            if (isDimmed(line.toName) && reach.contains(line.to))
+                batch.ends.push_back(line.to);
+        }
     }
-    for (const auto& [key, lines] : batches) {
-        QPen pen(QColor::fromRgb(key.first), key.second / 20.0);
+    for (const auto& [key, batch] : batches) {
+        const QColor color = QColor::fromRgb(key.first);
+        const double width = key.second / 20.0;
+        QPen pen(color, width);
         pen.setCosmetic(key.second == 0);
-        pen.setCapStyle(Qt::RoundCap);
+        pen.setCapStyle(key.second == 0 ? Qt::RoundCap : Qt::FlatCap);
         painter.setPen(pen);
-        painter.drawLines(lines);
+        painter.drawLines(batch.lines);
+        if (!batch.ends.isEmpty()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            for (const QPointF& end : batch.ends)
+                painter.drawEllipse(end, width / 2, width / 2);
+            painter.setBrush(Qt::NoBrush);
+        }
     }
 }
 

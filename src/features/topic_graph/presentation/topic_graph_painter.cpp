@@ -1,6 +1,7 @@
 #include "topic_graph_painter.h"
 
 #include "features/mindmap/domain/tag_graph_data.h"
+#include "shared/utils/line_clip.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -24,33 +25,6 @@ CanvasTextStyle topicGraphLabelStyle(bool topic, double size, double maxWidth) {
     style.ellipsis = true;
     style.centered = true;
     return style;
-}
-
-// The part of a segment inside a rectangle (Liang-Barsky); false when none.
-// The raster engine strokes the whole length of a line however little of it
-// shows, so long links are cut to the view first.
-bool topicGraphClipLine(QLineF& line, const QRectF& r) {
-    const double dx = line.dx(), dy = line.dy();
-    double t0 = 0, t1 = 1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {line.x1() - r.left(), r.right() - line.x1(), line.y1() - r.top(),
-                         r.bottom() - line.y1()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    line = QLineF(line.pointAt(t0), line.pointAt(t1));
-    return true;
 }
 
 QRectF topicGraphReach(const TopicGraphPlacement& p, double grow) {
@@ -148,7 +122,7 @@ void TopicGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, dou
         const bool dimmed = m_highlight && (!m_set.contains(e.topicKey) || !m_set.contains(e.entryKey));
         const double width = dimmed ? kDimmedEdgeWidth : kEdgeWidth;
         QLineF segment(e.from, e.to);
-        if (!topicGraphClipLine(segment, visible.adjusted(-width, -width, width, width)))
+        if (!clipLineToRect(segment, visible.adjusted(-width, -width, width, width)))
             continue;
         QColor color =
             mix(surface, graphPaletteColor(e.colorIndex), dimmed ? kDimmedEdgeOpacity : kEdgeOpacity);
