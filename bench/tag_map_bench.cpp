@@ -95,12 +95,8 @@ void BM_TagMapFrames(benchmark::State& state) {
         }
         bench::Samples frames, pictures;
         if (mode <= 1) {
-            for (int i = 0; i < 10; ++i) {
-                QElapsedTimer changed;
-                changed.start();
-                frames.add(rig.frame([&] { view.invalidateRendering(); }));
-                pictures.add(rig.waitForPicture(changed));
-            }
+            for (int i = 0; i < 10; ++i)
+                rig.changeAndWait([&] { view.invalidateRendering(); }, frames, pictures);
         } else if (mode == 2) {
             frames = rig.panFrames(QPointF(7, 3), 60);
         } else if (mode == 3) {
@@ -111,12 +107,10 @@ void BM_TagMapFrames(benchmark::State& state) {
                 rig.highlighted = nodes[(i * 37) % nodes.size()].node.name;
                 frames.add(rig.frame([&] { view.setGraph(graph, rig.inputs()); }));
             }
+            bench::Samples changes;
             for (int i = 0; i < 5; ++i) {
-                QElapsedTimer changed;
-                changed.start();
                 rig.highlighted = nodes[(i * 53 + 11) % nodes.size()].node.name;
-                rig.frame([&] { view.setGraph(graph, rig.inputs()); });
-                pictures.add(rig.waitForPicture(changed));
+                rig.changeAndWait([&] { view.setGraph(graph, rig.inputs()); }, changes, pictures);
             }
         }
         state.counters["settle_ms"] = rig.waitForPicture();

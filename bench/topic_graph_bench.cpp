@@ -130,12 +130,8 @@ void BM_TopicGraphFrames(benchmark::State& state) {
         const double firstPicture = bench::msSince(shown);
         bench::Samples frames, pictures;
         if (mode <= 1) {
-            for (int i = 0; i < 20; ++i) {
-                QElapsedTimer changed;
-                changed.start();
-                frames.add(rig.frame([&] { canvas.invalidateRendering(); }));
-                pictures.add(rig.waitForPicture(changed));
-            }
+            for (int i = 0; i < 20; ++i)
+                rig.changeAndWait([&] { canvas.invalidateRendering(); }, frames, pictures);
         } else if (mode == 2) {
             frames = rig.panFrames(QPointF(4, 2), 60);
         } else if (mode == 3) {
@@ -146,12 +142,10 @@ void BM_TopicGraphFrames(benchmark::State& state) {
                 rig.highlighted = placements[std::size_t(i * 37) % placements.size()].key;
                 frames.add(rig.frame([&] { canvas.setGraph(graph, rig.inputs()); }));
             }
+            bench::Samples changes;
             for (int i = 0; i < 10; ++i) {
-                QElapsedTimer changed;
-                changed.start();
                 rig.highlighted = placements[std::size_t(i * 53 + 11) % placements.size()].key;
-                rig.frame([&] { canvas.setGraph(graph, rig.inputs()); });
-                pictures.add(rig.waitForPicture(changed));
+                rig.changeAndWait([&] { canvas.setGraph(graph, rig.inputs()); }, changes, pictures);
             }
         }
         state.counters["settle_ms"] = rig.waitForPicture();

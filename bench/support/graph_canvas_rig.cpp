@@ -73,6 +73,13 @@ double GraphCanvasRig::waitForPicture(const QElapsedTimer& since) {
     return msSince(since);
 }
 
+void GraphCanvasRig::changeAndWait(const std::function<void()>& change, Samples& frames, Samples& pictures) {
+    QElapsedTimer changed;
+    changed.start();
+    frames.add(frame(change));
+    pictures.add(waitForPicture(changed));
+}
+
 double GraphCanvasRig::fullDrawMs() {
     const QRectF view(0, 0, kWidth, kHeight);
     const QRectF area = view.adjusted(-kWidth / 2.0, -kHeight / 2.0, kWidth / 2.0, kHeight / 2.0);

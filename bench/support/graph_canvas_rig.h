@@ -57,6 +57,9 @@ public:
     // milliseconds since `since` (or since the call).
     double waitForPicture(const QElapsedTimer& since);
     double waitForPicture();
+    // `change` in one frame (added to `frames`), then the time until its
+    // picture is shown (added to `pictures`).
+    void changeAndWait(const std::function<void()>& change, Samples& frames, Samples& pictures);
     // The milliseconds the canvas's whole picture (the view and the margin
     // kept for panning) takes to draw on this thread.
     double fullDrawMs();

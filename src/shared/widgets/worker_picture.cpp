@@ -16,9 +16,13 @@ WorkerPicture::WorkerPicture(QObject* parent) : QObject(parent) {
     connect(&m_watcher, &QFutureWatcherBase::finished, this, [this] { onFinished(); });
 }
 
-// A drawing still running finishes on its worker; it owns what it reads and
-// its picture is dropped.
-WorkerPicture::~WorkerPicture() = default;
+// A drawing still running is waited for: it owns what it reads, but draws
+// with the application's fonts and pixmaps, which must outlive it.
+WorkerPicture::~WorkerPicture() {
+    m_waiting.reset();
+    if (m_running)
+        m_watcher.waitForFinished();
+}
 
 bool WorkerPicture::isRequested(const Spec& spec) const {
     return (hasImage() && m_spec == spec) || (m_running && *m_running == spec) ||

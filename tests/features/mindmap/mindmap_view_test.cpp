@@ -474,7 +474,8 @@ TEST_F(MapTabTest, UserZoomSurvivesRepresentationSwitches) {
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(view->canvas(), &e);
     const QTransform zoomed = matrix();
-    t->selector()->segment(MapRepresentation::topics)->click();
+    // The tag charts need no database, which this fixture does not provide.
+    t->selector()->segment(MapRepresentation::tags)->click();
     t->selector()->segment(MapRepresentation::mindmap)->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(matrix(), zoomed);

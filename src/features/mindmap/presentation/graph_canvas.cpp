@@ -442,19 +442,11 @@ void GraphCanvas::paintEvent(QPaintEvent*) {
                            QPainter::SmoothPixmapTransform);
     const QColor surface = palette().color(QPalette::Window);
     const QTransform t = transform();
+    bool drawn = false;
     if (scene()) {
         paintFromWorker(painter, t);
-        bool invertible = false;
-        const QTransform inverse = t.inverted(&invertible);
-        if (invertible) {
-            painter.setWorldTransform(t, true);
-            paintLive(painter, inverse.mapRect(QRectF(rect())),
-                      GraphTransformController::maxScale(t) * devicePixelRatioF());
-        }
-        return;
-    }
-    bool drawn = false;
-    if (m_cacheValid && !m_cache.isNull()) {
+        drawn = true;
+    } else if (m_cacheValid && !m_cache.isNull()) {
         bool invertible = false;
         const QTransform delta = m_cacheTransform.inverted(&invertible) * t;
         if (invertible && graphCanvasIsTranslation(delta)) {

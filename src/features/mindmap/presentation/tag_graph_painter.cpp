@@ -6,7 +6,6 @@
 
 #include "shared/utils/line_clip.h"
 #include "shared/widgets/kit_theme.h"
-#include <qdrawutil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +47,26 @@ void tagShadowBoxBlur(QImage& image, int radius) {
     for (int k = 0; k < 3; ++k) {
         pass(true);
         pass(false);
+    }
+}
+// Draws `image` stretched over `target` with its corners of `slice` pixels
+// kept at their size and its edges and middle stretched between them. Plain
+// images rather than pixmaps: the painter also draws on workers, where a
+// pixmap must not outlive the application.
+void tagDrawBorderImage(QPainter& painter, const QRect& target, int slice, const QImage& image) {
+    const int sx[4] = {0, slice, image.width() - slice, image.width()};
+    const int sy[4] = {0, slice, image.height() - slice, image.height()};
+    const int tx[4] = {target.left(), target.left() + slice, target.left() + target.width() - slice,
+                       target.left() + target.width()};
+    const int ty[4] = {target.top(), target.top() + slice, target.top() + target.height() - slice,
+                       target.top() + target.height()};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const QRect to(QPoint(tx[col], ty[row]), QPoint(tx[col + 1] - 1, ty[row + 1] - 1));
+            const QRect from(QPoint(sx[col], sy[row]), QPoint(sx[col + 1] - 1, sy[row + 1] - 1));
+            if (to.width() > 0 && to.height() > 0 && from.width() > 0 && from.height() > 0)
+                painter.drawImage(to, image, from);
+        }
     }
 }
 } // namespace
@@ -149,7 +168,7 @@ void TagGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, doubl
     }
 }
 
-QPixmap TagGraphPainter::shadowSprite(int radius, QRgb color) const {
+QImage TagGraphPainter::shadowSprite(int radius, QRgb color) const {
     const quint64 key = (quint64(radius) << 32) | color;
     QMutexLocker lock(&m_shadows->mutex);
     auto it = m_shadows->sprites.constFind(key);
@@ -181,7 +200,7 @@ QPixmap TagGraphPainter::shadowSprite(int radius, QRgb color) const {
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(0, 0, mask);
     }
-    return *m_shadows->sprites.insert(key, QPixmap::fromImage(tinted));
+    return *m_shadows->sprites.insert(key, tinted);
 }
 
 void TagGraphPainter::paintPill(QPainter& painter, std::size_t index, double deviceScale) const {
@@ -194,11 +213,10 @@ void TagGraphPainter::paintPill(QPainter& painter, std::size_t index, double dev
     painter.setOpacity(dimmed ? kDimmedOpacity : 1.0);
 
     const int radius = int(std::lround(std::min(f, box.height() / 2)));
-    const QPixmap shadow = shadowSprite(radius, p.color.rgb());
+    const QImage shadow = shadowSprite(radius, p.color.rgb());
     const int pad = int(std::ceil(kShadowBlur * 1.6));
     const int slice = pad + radius;
-    qDrawBorderPixmap(&painter, box.adjusted(-pad, -pad, pad, pad).toAlignedRect(),
-                      QMargins(slice, slice, slice, slice), shadow);
+    tagDrawBorderImage(painter, box.adjusted(-pad, -pad, pad, pad).toAlignedRect(), slice, shadow);
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(p.color);

@@ -20,7 +20,7 @@
 
 #include <QHash>
 #include <QMutex>
-#include <QPixmap>
+#include <QImage>
 #include <QSet>
 
 #include <memory>
@@ -62,11 +62,11 @@ public:
 private:
     struct ShadowSprites {
         QMutex mutex;
-        QHash<quint64, QPixmap> sprites;
+        QHash<quint64, QImage> sprites;
     };
     void paintEdges(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface) const;
     void paintPill(QPainter& painter, std::size_t index, double deviceScale) const;
-    QPixmap shadowSprite(int radius, QRgb color) const;
+    QImage shadowSprite(int radius, QRgb color) const;
 
     const TagGraphLaidOut* m_laidOut = nullptr;
     std::shared_ptr<const std::vector<TagPillMetrics>> m_metrics;

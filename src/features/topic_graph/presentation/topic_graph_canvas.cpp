@@ -31,6 +31,13 @@ TopicGraphCanvas::TopicGraphCanvas(OpenLocation open, QWidget* parent)
     setObjectName(QStringLiteral("topicGraphCanvas"));
 }
 
+// Labels are fitted with the application's fonts on a worker: a fitting
+// still running is waited for, so it never outlives the application.
+TopicGraphCanvas::~TopicGraphCanvas() {
+    for (QFutureWatcherBase* watcher : findChildren<QFutureWatcherBase*>())
+        watcher->waitForFinished();
+}
+
 QString TopicGraphCanvas::signatureOf(const TopicGraphData& graph) {
     QString s = QString::number(graph.topics.size()) + QChar(u'/') + QString::number(graph.entries.size());
     for (const TopicGraphTopicNode& t : graph.topics) {

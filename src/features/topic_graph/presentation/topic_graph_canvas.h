@@ -31,6 +31,7 @@ public:
     using OpenLocation = std::function<void(const QString& location)>;
 
     explicit TopicGraphCanvas(OpenLocation open, QWidget* parent = nullptr);
+    ~TopicGraphCanvas() override;
 
     void setGraph(TopicGraphPtr graph, GraphCanvasInputs inputs);
     const TopicGraphPtr& graph() const { return m_graph; }
