@@ -1,5 +1,6 @@
 // The tag map's speed: frames of the real canvas rendered into a 1400 x 900
-// image at pixel ratio 1 and 2 (2,000 pills with their edges, fitted,
+// image at pixel ratio 1 and 2 (the cases of ratio 2 run when the screen
+// has it: QT_SCALE_FACTOR=2) (2,000 pills with their edges, fitted,
 // panning, pinching and on a highlight; every frame should take at most
 // 16 ms), the way from the listed entries to the drawn map (10,000 entries
 // with 1,000 tags should take at most 1.5 s without an interface stall over
@@ -7,6 +8,7 @@
 // paint within 100 ms).
 
 #include "bench_support.h"
+#include "support/graph_canvas_rig.h"
 #include "core/di/async_data_await.h"
 #include "core/di/async_notifier.h"
 #include "core/settings/preference_store.h"
@@ -20,10 +22,6 @@
 
 #include <QElapsedTimer>
 #include <QImage>
-#include <QNativeGestureEvent>
-#include <QPainter>
-#include <QPointingDevice>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +29,6 @@
 
 namespace velkaris {
 namespace {
-
-constexpr double kFrameLimitMs = 16;
 
 // Entries with 3 to 6 tags drawn by a Zipf law over `tags` tags; every tag
 // is used at least once.
@@ -73,111 +69,60 @@ PreparedTagGraphPtr preparedGraph(int tags) {
     return slot;
 }
 
-struct FrameStats {
-    std::vector<double> ms;
-    double at(double q) {
-        std::sort(ms.begin(), ms.end());
-        return ms.empty() ? 0 : ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))];
-    }
-};
-
-void report(benchmark::State& state, FrameStats& frames) {
-    const double p50 = frames.at(0.5), p95 = frames.at(0.95), worst = frames.at(1.0);
-    state.counters["p50_ms"] = p50;
-    state.counters["p95_ms"] = p95;
-    state.counters["max_ms"] = worst;
-    state.counters["p95_of_16ms"] = p95 / kFrameLimitMs;
-}
-
-struct CanvasRig {
-    ProviderContainer container;
-    std::shared_ptr<GraphTransformController> controller = std::make_shared<GraphTransformController>();
-    std::optional<QString> highlighted;
-    bool adjusted = false;
-    std::unique_ptr<TagGraphView> view;
-    QImage image;
-
-    CanvasRig(const PreparedTagGraphPtr& graph, double dpr) {
-        view = std::make_unique<TagGraphView>([](const TagGraphNodePlacement&) {});
-        view->resize(1400, 900);
-        image = QImage(QSize(int(1400 * dpr), int(900 * dpr)), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        view->setAttribute(Qt::WA_DontShowOnScreen);
-        view->show();
-        view->setGraph(graph, inputs());
-    }
-    GraphCanvasInputs inputs() {
-        GraphCanvasInputs in;
-        in.transformController = controller;
-        in.userAdjustedTransform = adjusted;
-        in.highlighted = highlighted;
-        in.onUserAdjustedTransform = [this] { adjusted = true; };
-        in.onHighlightChanged = [this](std::optional<QString> h) { highlighted = std::move(h); };
-        return in;
-    }
-    // One frame: the canvas paints into the image as it would on screen.
-    double frame(const std::function<void()>& input = {}) {
-        QElapsedTimer t;
-        t.start();
-        if (input)
-            input();
-        view->render(&image);
-        return double(t.nsecsElapsed()) / 1e6;
-    }
-    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, at, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
-                      Qt::NoModifier);
-        QApplication::sendEvent(view.get(), &e);
-    }
-    void pinch(Qt::NativeGestureType type, double value, QPointF at) {
-        QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, at, at, at, value,
-                              QPointF());
-        QApplication::sendEvent(view.get(), &e);
-    }
-};
-
+// Frames of the canvas: 0 fitted, 1 at 1x, 2 panning, 3 pinching, 4 a
+// highlight moving to another pill on every frame. The interface thread
+// shows the last picture while a worker renders the new one: a frame is
+// the input and the paint of the view; the picture counters give the time
+// from a change until its picture is shown, and "full_draw" the same
+// picture drawn on the interface thread, as the canvas did before.
 void BM_TagMapFrames(benchmark::State& state) {
     const double dpr = double(state.range(0));
-    const int mode = int(state.range(1)); // 0 fitted, 1 at 1x, 2 pan, 3 pinch, 4 highlight
+    const int mode = int(state.range(1));
     PreparedTagGraphPtr graph = preparedGraph(2000);
     for (auto _ : state) {
-        CanvasRig rig(graph, dpr);
-        rig.frame(); // first frame: shadows and glyphs cached
-        FrameStats frames;
+        bench::GraphCanvasRig rig(std::make_unique<TagGraphView>([](const TagGraphNodePlacement&) {}), dpr);
+        if (!rig.matchesPixelRatio(state))
+            return;
+        auto& view = rig.canvas<TagGraphView>();
+        QElapsedTimer shown;
+        shown.start();
+        const double first = rig.frame([&] { view.setGraph(graph, rig.inputs()); });
+        rig.waitForPicture();
+        const double firstPicture = bench::msSince(shown);
         if (mode == 1) {
-            // At 1x about the middle of the drawing.
-            const QSizeF size = graph->laidOut.size;
-            rig.controller->setValue(
-                QTransform::fromTranslate(700 - size.width() / 2, 450 - size.height() / 2));
+            rig.centreAtOne(graph->laidOut.size);
+            rig.waitForPicture();
         }
+        bench::Samples frames, pictures;
         if (mode <= 1) {
-            // Every frame drawn from scratch, as after a change.
-            for (int i = 0; i < 60; ++i)
-                frames.ms.push_back(rig.frame([&] { rig.view->invalidateRendering(); }));
+            for (int i = 0; i < 10; ++i)
+                rig.changeAndWait([&] { view.invalidateRendering(); }, frames, pictures);
         } else if (mode == 2) {
-            QPointF at(700, 450);
-            rig.mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
-            for (int i = 0; i < 60; ++i) {
-                at += QPointF(7, 3);
-                frames.ms.push_back(rig.frame([&] { rig.mouse(QEvent::MouseMove, at, Qt::LeftButton); }));
-            }
-            rig.mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
-            frames.ms.push_back(rig.frame());
+            frames = rig.panFrames(QPointF(7, 3), 60);
         } else if (mode == 3) {
-            const QPointF at(700, 450);
-            rig.pinch(Qt::BeginNativeGesture, 0, at);
-            for (int i = 0; i < 60; ++i)
-                frames.ms.push_back(
-                    rig.frame([&] { rig.pinch(Qt::ZoomNativeGesture, i < 30 ? 0.04 : -0.04, at); }));
-            frames.ms.push_back(rig.frame([&] { rig.pinch(Qt::EndNativeGesture, 0, at); }));
+            frames = rig.pinchFrames(0.04, 60);
         } else {
             const auto& nodes = graph->laidOut.nodes;
             for (int i = 0; i < 60; ++i) {
                 rig.highlighted = nodes[(i * 37) % nodes.size()].node.name;
-                frames.ms.push_back(rig.frame([&] { rig.view->setGraph(graph, rig.inputs()); }));
+                frames.add(rig.frame([&] { view.setGraph(graph, rig.inputs()); }));
+            }
+            bench::Samples changes;
+            for (int i = 0; i < 5; ++i) {
+                rig.highlighted = nodes[(i * 53 + 11) % nodes.size()].node.name;
+                rig.changeAndWait([&] { view.setGraph(graph, rig.inputs()); }, changes, pictures);
             }
         }
-        report(state, frames);
+        state.counters["settle_ms"] = rig.waitForPicture();
+        frames.report(state);
+        if (!pictures.empty())
+            pictures.report(state, "picture_", 100);
+        state.counters["first_frame_ms"] = first;
+        state.counters["first_picture_ms"] = firstPicture;
+        const double full = rig.fullDrawMs();
+        state.counters["full_draw_ms"] = full;
+        state.counters["frame_p95_of_full_draw"] = frames.p95() / full;
+        state.counters["edges"] = double(graph->laidOut.edges.size());
     }
 }
 BENCHMARK(BM_TagMapFrames)
@@ -192,27 +137,20 @@ void BM_TagMapEntriesToDrawnMap(benchmark::State& state) {
     const int tags = int(state.range(0));
     const EntryList entries = zipfEntries(10000, tags);
     for (auto _ : state) {
+        bench::StallMeter stalls;
         QElapsedTimer clock;
-        qint64 last = 0, stall = 0;
-        QTimer beat;
-        beat.setInterval(1);
-        QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            stall = std::max(stall, now - last);
-            last = now;
-        });
         clock.start();
-        beat.start();
+        stalls.start();
         PreparedTagGraphPtr graph = bench::await(mindmap_prepared_graph::prepare(entries, true));
-        CanvasRig rig(graph, 1);
-        rig.frame();
-        const double total = double(clock.nsecsElapsed()) / 1e6;
-        stall = std::max(stall, clock.nsecsElapsed() - last);
-        beat.stop();
+        bench::GraphCanvasRig rig(std::make_unique<TagGraphView>([](const TagGraphNodePlacement&) {}), 1);
+        rig.frame([&] { rig.canvas<TagGraphView>().setGraph(graph, rig.inputs()); });
+        rig.waitForPicture();
+        const double total = bench::msSince(clock);
+        const double stall = stalls.stopMs();
         state.counters["total_ms"] = total;
         state.counters["of_1500ms"] = total / 1500.0;
-        state.counters["longest_stall_ms"] = double(stall) / 1e6;
-        state.counters["stall_of_16ms"] = double(stall) / 1e6 / kFrameLimitMs;
+        state.counters["longest_stall_ms"] = stall;
+        state.counters["stall_of_16ms"] = stall / bench::kFrameBudgetMs;
     }
 }
 BENCHMARK(BM_TagMapEntriesToDrawnMap)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -232,19 +170,18 @@ void BM_TagMapRepresentationSwitch(benchmark::State& state) {
     tab.show();
     QImage image(1400, 900, QImage::Format_ARGB32_Premultiplied);
     tab.render(&image);
-    FrameStats frames;
+    bench::Samples frames;
     for (auto _ : state) {
         for (MapRepresentation r : {MapRepresentation::tags, MapRepresentation::mindmap}) {
-            QElapsedTimer t;
-            t.start();
-            tab.selector()->segment(r)->click();
-            tab.render(&image);
-            frames.ms.push_back(double(t.nsecsElapsed()) / 1e6);
+            frames.add(bench::timeMs([&] {
+                tab.selector()->segment(r)->click();
+                tab.render(&image);
+            }));
         }
     }
-    state.counters["p50_ms"] = frames.at(0.5);
-    state.counters["max_ms"] = frames.at(1.0);
-    state.counters["max_of_100ms"] = frames.at(1.0) / 100.0;
+    state.counters["p50_ms"] = frames.p50();
+    state.counters["max_ms"] = frames.max();
+    state.counters["max_of_100ms"] = frames.max() / 100.0;
 }
 BENCHMARK(BM_TagMapRepresentationSwitch)->Iterations(10)->Unit(benchmark::kMillisecond);
 

@@ -4,10 +4,12 @@
 // interface thread (at most 150 ms) and of a 2,000-node graph (which the
 // canvas lays out on a worker: the longest stall while it does); and frames
 // of the real canvas rendered into a 1400 x 900 image at pixel ratio 1 and
-// 2 with 2,000 nodes: fitted, at 1x, panning, pinching and with a highlight
+// 2 (the cases of ratio 2 run when the screen has it: QT_SCALE_FACTOR=2)
+// with 2,000 nodes: fitted, at 1x, panning, pinching and with a highlight
 // changing on every frame (each at most 16 ms at the 95th percentile).
 
 #include "bench_support.h"
+#include "support/graph_canvas_rig.h"
 #include "core/database/app_database.h"
 #include "core/di/async_data_await.h"
 #include "core/entry/entries_repository.h"
@@ -21,29 +23,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QImage>
-#include <QMouseEvent>
-#include <QNativeGestureEvent>
-#include <QPointingDevice>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <random>
 
 namespace velkaris {
 namespace {
-
-constexpr double kTopicFrameMs = 16;
-
-struct TopicFrames {
-    std::vector<double> ms;
-    double at(double q) {
-        std::sort(ms.begin(), ms.end());
-        return ms.empty() ? 0 : ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))];
-    }
-};
 
 // `topics` topics of two tags each, each with 8 entries of its own, a
 // quarter of which also carry another topic's tag (so topics share
@@ -97,7 +83,7 @@ void BM_TopicGraphLayout(benchmark::State& state) {
     state.counters["nodes"] = double(graph.topics.size() + graph.entries.size());
     state.counters["worst_ms"] = worst;
     state.counters["worst_of_150ms"] = worst / 150;
-    state.counters["worst_of_16ms"] = worst / kTopicFrameMs;
+    state.counters["worst_of_16ms"] = worst / bench::kFrameBudgetMs;
 }
 // 100 topics with up to 8 entries each; 222 topics give about 1,700 nodes.
 BENCHMARK(BM_TopicGraphLayout)->Arg(100)->Arg(222)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -107,121 +93,71 @@ std::shared_ptr<const TopicGraphData> topicLargeGraph() {
     return graph;
 }
 
-struct TopicRig {
-    std::shared_ptr<GraphTransformController> controller = std::make_shared<GraphTransformController>();
-    bool adjusted = false;
-    std::optional<QString> highlight;
-    std::unique_ptr<TopicGraphCanvas> canvas;
-    QImage image;
+std::unique_ptr<GraphCanvas> topicCanvas() {
+    return std::make_unique<TopicGraphCanvas>([](const QString&) {});
+}
 
-    explicit TopicRig(double dpr) {
-        canvas = std::make_unique<TopicGraphCanvas>([](const QString&) {});
-        canvas->resize(1400, 900);
-        image = QImage(QSize(int(1400 * dpr), int(900 * dpr)), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        canvas->setAttribute(Qt::WA_DontShowOnScreen);
-        canvas->show();
-    }
-    GraphCanvasInputs inputs() {
-        GraphCanvasInputs in;
-        in.transformController = controller;
-        in.userAdjustedTransform = adjusted;
-        in.highlighted = highlight;
-        in.onUserAdjustedTransform = [this] { adjusted = true; };
-        in.onGraphChanged = [this] { adjusted = false; };
-        return in;
-    }
-    void load(const std::shared_ptr<const TopicGraphData>& graph) {
-        canvas->setGraph(graph, inputs());
-        waitForLayout();
-        waitForLabels();
-    }
-    void waitForLayout() {
-        if (canvas->isLayingOut()) {
-            QEventLoop loop;
-            QObject::connect(canvas.get(), &TopicGraphCanvas::layoutApplied, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-    }
-    // The labels are fitted on a worker after each layout.
-    void waitForLabels() {
-        if (canvas->isFittingLabels()) {
-            QEventLoop loop;
-            QObject::connect(canvas.get(), &TopicGraphCanvas::labelsFitted, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-    }
-    double frame(const std::function<void()>& input = {}) {
-        QElapsedTimer t;
-        t.start();
-        if (input)
-            input();
-        canvas->render(&image);
-        return double(t.nsecsElapsed()) / 1e6;
-    }
-    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, at, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
-                      Qt::NoModifier);
-        QApplication::sendEvent(canvas.get(), &e);
-    }
-    void pinch(Qt::NativeGestureType type, double value, QPointF at) {
-        QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, at, at, at, value,
-                              QPointF());
-        QApplication::sendEvent(canvas.get(), &e);
-    }
-};
+// Shows `graph` and waits until it is laid out and its labels are fitted.
+void topicLoad(bench::GraphCanvasRig& rig, const std::shared_ptr<const TopicGraphData>& graph) {
+    auto& canvas = rig.canvas<TopicGraphCanvas>();
+    canvas.setGraph(graph, rig.inputs());
+    rig.waitFor(canvas.isLayingOut(), &TopicGraphCanvas::layoutApplied);
+    rig.waitFor(canvas.isFittingLabels(), &TopicGraphCanvas::labelsFitted);
+}
 
 // Frames: 0 fitted, 1 at 1x, 2 panning, 3 pinching, 4 a highlight that
-// moves to another node on every frame (each frame redraws everything).
+// moves to another node on every frame. The interface thread shows the
+// last picture while a worker renders the new one: a frame is the input and
+// the paint of the view; the picture counters give the time from a change
+// until its picture is shown, and "full_draw" the same picture drawn on the
+// interface thread, as the canvas did before.
 void BM_TopicGraphFrames(benchmark::State& state) {
     const double dpr = double(state.range(0));
     const int mode = int(state.range(1));
     const auto graph = topicLargeGraph();
     for (auto _ : state) {
-        TopicRig rig(dpr);
-        rig.load(graph);
-        if (mode == 1) {
-            const QSizeF size = rig.canvas->laidOutSize();
-            rig.controller->setValue(
-                QTransform::fromTranslate(700 - size.width() / 2, 450 - size.height() / 2));
-        }
+        bench::GraphCanvasRig rig(topicCanvas(), dpr);
+        if (!rig.matchesPixelRatio(state))
+            return;
+        auto& canvas = rig.canvas<TopicGraphCanvas>();
+        topicLoad(rig, graph);
+        if (mode == 1)
+            rig.centreAtOne(canvas.laidOutSize());
+        QElapsedTimer shown;
+        shown.start();
         const double first = rig.frame();
-        TopicFrames frames;
+        rig.waitForPicture();
+        const double firstPicture = bench::msSince(shown);
+        bench::Samples frames, pictures;
         if (mode <= 1) {
-            for (int i = 0; i < 60; ++i)
-                frames.ms.push_back(rig.frame([&] { rig.canvas->update(); }));
+            for (int i = 0; i < 20; ++i)
+                rig.changeAndWait([&] { canvas.invalidateRendering(); }, frames, pictures);
         } else if (mode == 2) {
-            QPointF at(700, 450);
-            rig.mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
-            for (int i = 0; i < 60; ++i) {
-                at += QPointF(4, 2);
-                frames.ms.push_back(rig.frame([&] { rig.mouse(QEvent::MouseMove, at, Qt::LeftButton); }));
-            }
-            rig.mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+            frames = rig.panFrames(QPointF(4, 2), 60);
         } else if (mode == 3) {
-            const QPointF at(700, 450);
-            rig.pinch(Qt::BeginNativeGesture, 0, at);
-            for (int i = 0; i < 60; ++i)
-                frames.ms.push_back(
-                    rig.frame([&] { rig.pinch(Qt::ZoomNativeGesture, i < 30 ? 0.02 : -0.02, at); }));
-            rig.pinch(Qt::EndNativeGesture, 0, at);
+            frames = rig.pinchFrames(0.02, 60);
         } else {
-            const auto& placements = *rig.canvas->placements();
+            const auto& placements = *canvas.placements();
             for (int i = 0; i < 60; ++i) {
-                frames.ms.push_back(rig.frame([&] {
-                    rig.highlight = placements[std::size_t(i * 37) % placements.size()].key;
-                    rig.canvas->setGraph(graph, rig.inputs());
-                }));
+                rig.highlighted = placements[std::size_t(i * 37) % placements.size()].key;
+                frames.add(rig.frame([&] { canvas.setGraph(graph, rig.inputs()); }));
+            }
+            bench::Samples changes;
+            for (int i = 0; i < 10; ++i) {
+                rig.highlighted = placements[std::size_t(i * 53 + 11) % placements.size()].key;
+                rig.changeAndWait([&] { canvas.setGraph(graph, rig.inputs()); }, changes, pictures);
             }
         }
-        const double settle = rig.frame();
-        state.counters["nodes"] = double(rig.canvas->placements()->size());
-        state.counters["p50_ms"] = frames.at(0.5);
-        state.counters["p95_ms"] = frames.at(0.95);
-        state.counters["max_ms"] = frames.at(1.0);
-        state.counters["p95_of_16ms"] = frames.at(0.95) / kTopicFrameMs;
+        state.counters["settle_ms"] = rig.waitForPicture();
+        state.counters["nodes"] = double(canvas.placements()->size());
+        frames.report(state);
+        if (!pictures.empty())
+            pictures.report(state, "picture_", 100);
         state.counters["first_frame_ms"] = first;
-        state.counters["settle_frame_ms"] = settle;
+        state.counters["first_picture_ms"] = firstPicture;
+        const double full = rig.fullDrawMs();
+        state.counters["full_draw_ms"] = full;
+        state.counters["frame_p95_of_full_draw"] = frames.p95() / full;
     }
 }
 BENCHMARK(BM_TopicGraphFrames)
@@ -235,31 +171,26 @@ BENCHMARK(BM_TopicGraphFrames)
 void BM_TopicGraphLargeGraphStall(benchmark::State& state) {
     const auto graph = topicLargeGraph();
     for (auto _ : state) {
-        TopicRig rig(1);
-        rig.load(std::make_shared<const TopicGraphData>(topicBenchGraph(10, 40)));
-        rig.frame();
+        bench::GraphCanvasRig rig(topicCanvas(), 1);
+        auto& canvas = rig.canvas<TopicGraphCanvas>();
+        topicLoad(rig, std::make_shared<const TopicGraphData>(topicBenchGraph(10, 40)));
+        rig.waitForPicture();
+        bench::StallMeter stalls;
         QElapsedTimer clock;
-        qint64 last = 0, stall = 0;
-        QTimer beat;
-        beat.setInterval(1);
-        QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            stall = std::max(stall, now - last);
-            last = now;
-        });
         clock.start();
-        beat.start();
-        rig.canvas->setGraph(graph, rig.inputs());
-        rig.waitForLayout();
-        const double total = double(clock.nsecsElapsed()) / 1e6;
-        rig.waitForLabels();
-        stall = std::max(stall, clock.nsecsElapsed() - last);
-        state.counters["labels_total_ms"] = double(clock.nsecsElapsed()) / 1e6;
-        beat.stop();
-        state.counters["layout_total_ms"] = total;
-        state.counters["longest_stall_ms"] = double(stall) / 1e6;
-        state.counters["stall_of_16ms"] = double(stall) / 1e6 / kTopicFrameMs;
-        state.counters["first_full_frame_ms"] = rig.frame();
+        stalls.start();
+        canvas.setGraph(graph, rig.inputs());
+        rig.waitFor(canvas.isLayingOut(), &TopicGraphCanvas::layoutApplied);
+        const double layout = bench::msSince(clock);
+        rig.waitFor(canvas.isFittingLabels(), &TopicGraphCanvas::labelsFitted);
+        const double labels = bench::msSince(clock);
+        rig.waitForPicture();
+        const double stall = stalls.stopMs();
+        state.counters["layout_total_ms"] = layout;
+        state.counters["labels_total_ms"] = labels;
+        state.counters["picture_total_ms"] = bench::msSince(clock);
+        state.counters["longest_stall_ms"] = stall;
+        state.counters["stall_of_16ms"] = stall / bench::kFrameBudgetMs;
     }
 }
 BENCHMARK(BM_TopicGraphLargeGraphStall)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -295,26 +226,18 @@ void BM_TopicGraphProvider(benchmark::State& state) {
     listed->setState(AsyncValue<EntryList>::data(rows));
     for (auto _ : state) {
         container.invalidate(topicGraphDataProvider);
+        bench::StallMeter stalls;
         QElapsedTimer clock;
-        qint64 last = 0, stall = 0;
-        QTimer beat;
-        beat.setInterval(1);
-        QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            stall = std::max(stall, now - last);
-            last = now;
-        });
         clock.start();
-        beat.start();
+        stalls.start();
         const TopicGraphData graph = bench::await(awaitProviderData(container, topicGraphDataProvider));
-        stall = std::max(stall, clock.nsecsElapsed() - last);
-        const double total = double(clock.nsecsElapsed()) / 1e6;
-        beat.stop();
+        const double stall = stalls.stopMs();
+        const double total = bench::msSince(clock);
         state.counters["topics"] = double(graph.topics.size());
         state.counters["total_ms"] = total;
         state.counters["total_of_300ms"] = total / 300;
-        state.counters["longest_stall_ms"] = double(stall) / 1e6;
-        state.counters["stall_of_16ms"] = double(stall) / 1e6 / kTopicFrameMs;
+        state.counters["longest_stall_ms"] = stall;
+        state.counters["stall_of_16ms"] = stall / bench::kFrameBudgetMs;
     }
     container.disposeAll();
     bench::await(worker->close());

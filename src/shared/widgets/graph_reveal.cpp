@@ -63,6 +63,15 @@ void GraphReveal::showEvent(QShowEvent* event) {
     if (m_child) {
         if (auto* layout = this->layout()) layout->activate();
         static_cast<RevealCover*>(m_cover)->snapshot = m_child->grab();
+        const int slot = metaObject()->indexOfSlot("refreshSnapshot()");
+        QList<QWidget*> widgets = m_child->findChildren<QWidget*>();
+        widgets.prepend(m_child);
+        for (QWidget* widget : widgets) {
+            const int signal = widget->metaObject()->indexOfSignal("pictureReady()");
+            if (signal >= 0)
+                connect(widget, widget->metaObject()->method(signal), this, metaObject()->method(slot),
+                        Qt::UniqueConnection);
+        }
     }
     m_cover->setGeometry(rect());
     m_cover->show();
@@ -76,6 +85,13 @@ void GraphReveal::resizeEvent(QResizeEvent* event) {
 }
 
 void GraphReveal::paintEvent(QPaintEvent*) {}
+
+void GraphReveal::refreshSnapshot() {
+    if (!isRevealing() || !m_child)
+        return;
+    static_cast<RevealCover*>(m_cover)->snapshot = m_child->grab();
+    m_cover->update();
+}
 
 void GraphReveal::finish() {
     m_cover->hide();

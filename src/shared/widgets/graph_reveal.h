@@ -3,6 +3,9 @@
 // The entrance of a graph view: when first shown, the child fades in from
 // transparent while growing from 82 % to 100 % of its size about its centre,
 // over 520 ms with an ease-out cubic curve. It plays once per instance.
+// The reveal shows a snapshot of the child; a widget inside the child that
+// draws its picture on a worker announces a new picture with a
+// `pictureReady()` signal, and the snapshot is taken again then.
 
 #include <QPixmap>
 #include <QVariantAnimation>
@@ -30,6 +33,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private Q_SLOTS:
+    void refreshSnapshot();
 
 private:
     void finish();

@@ -13,6 +13,7 @@
 #include "mindmap_fixture.h"
 #include "shared/widgets/entry_list_sheet.h"
 #include "shared/widgets/graph_reveal.h"
+#include "support/graph_canvas_pictures.h"
 #include "support/test_support.h"
 
 #include <QLabel>
@@ -388,6 +389,28 @@ TEST_F(MindmapViewTest, PillCornersAndDiagonalEdgesAreAntialiased) {
     EXPECT_GE(shades, 3);
 }
 
+// The picture comes from a worker: until the new one is ready the canvas
+// keeps showing the old one, and the finished picture is what the content
+// draws on this thread, highlight included.
+TEST_F(MindmapViewTest, WorkerPictureKeepsTheOldOneAndMatchesTheDrawing) {
+    auto view = showView();
+    TagGraphView* canvas = view->canvas();
+    const QRgb surface = canvas->palette().color(QPalette::Window).rgb();
+    const QImage plain = test::currentPicture(*canvas);
+    const auto same = test::comparePictures(plain, test::drawnHere(*canvas), surface);
+    EXPECT_LE(same.largestDifference, 2);
+    EXPECT_GT(same.drawnPixels, 1000);
+
+    m_container.read(mindmapHighlightProvider)->setState(QStringLiteral("WORK"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(canvas->isPictureCurrent());
+    EXPECT_EQ(test::comparePictures(test::shownPicture(*canvas), plain, surface).largestDifference, 0);
+    const QImage lit = test::currentPicture(*canvas);
+    ASSERT_TRUE(canvas->isPictureCurrent());
+    EXPECT_GT(test::comparePictures(lit, plain, surface).largestDifference, 20);
+    EXPECT_LE(test::comparePictures(lit, test::drawnHere(*canvas), surface).largestDifference, 2);
+}
+
 // ---- map tab ----
 
 class MapTabTest : public MindmapViewTest {
@@ -451,7 +474,8 @@ TEST_F(MapTabTest, UserZoomSurvivesRepresentationSwitches) {
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(view->canvas(), &e);
     const QTransform zoomed = matrix();
-    t->selector()->segment(MapRepresentation::topics)->click();
+    // The tag charts need no database, which this fixture does not provide.
+    t->selector()->segment(MapRepresentation::tags)->click();
     t->selector()->segment(MapRepresentation::mindmap)->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(matrix(), zoomed);

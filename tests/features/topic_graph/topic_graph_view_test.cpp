@@ -6,11 +6,13 @@
 #include "features/topic_graph/data/topic_graph_view_state_providers.h"
 #include "features/topic_graph/domain/topic_graph_builder.h"
 #include "features/topic_graph/presentation/topic_graph_canvas.h"
+#include "support/graph_canvas_pictures.h"
 #include "features/topic_graph/presentation/topic_graph_painter.h"
 #include "features/topic_graph/presentation/topic_graph_view.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -133,6 +135,36 @@ TEST_F(TopicGraphViewTest, TapsOpenTopicOrEntryLongPressHighlightsTheCluster) {
         EXPECT_TRUE(painter.isHighlighted(key)) << key;
     EXPECT_TRUE(painter.isDimmed("t:ug"));
     EXPECT_TRUE(painter.isDimmed("e:5"));
+}
+
+// The picture comes from a worker once the labels are fitted: the old one
+// stays until the new one is ready, and the finished picture is what the
+// painter draws on this thread, highlight and labels included.
+TEST_F(TopicGraphViewTest, WorkerPictureKeepsTheOldOneAndMatchesTheDrawing) {
+    setGraph(tgvSample());
+    TopicGraphView view(m_container);
+    view.resize(900, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    TopicGraphCanvas* canvas = view.canvas();
+    ASSERT_EQ(view.state(), TopicGraphView::State::graph);
+    if (canvas->isFittingLabels()) {
+        QSignalSpy fitted(canvas, &TopicGraphCanvas::labelsFitted);
+        ASSERT_TRUE(fitted.wait(10000));
+    }
+    const QRgb surface = canvas->palette().color(QPalette::Window).rgb();
+    const QImage plain = test::currentPicture(*canvas);
+    const auto same = test::comparePictures(plain, test::drawnHere(*canvas), surface);
+    EXPECT_LE(same.largestDifference, 2);
+    EXPECT_GT(same.drawnPixels, 1000);
+
+    m_container.read(topicGraphHighlightProvider)->setState(QStringLiteral("e:3"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(canvas->isPictureCurrent());
+    EXPECT_EQ(test::comparePictures(test::shownPicture(*canvas), plain, surface).largestDifference, 0);
+    const QImage lit = test::currentPicture(*canvas);
+    EXPECT_GT(test::comparePictures(lit, plain, surface).largestDifference, 20);
+    EXPECT_LE(test::comparePictures(lit, test::drawnHere(*canvas), surface).largestDifference, 2);
 }
 
 TopicGraphPlacement tgvPlacement(bool topic, double size, QString text) {

@@ -29,6 +29,10 @@ GraphCanvas::GraphCanvas(QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     m_longPressTimer.setSingleShot(true);
     m_longPressTimer.setInterval(kLongPressMs);
+    connect(&m_picture, &WorkerPicture::finished, this, [this] {
+        update();
+        Q_EMIT pictureReady();
+    });
 }
 
 GraphCanvas::~GraphCanvas() {
@@ -49,8 +53,10 @@ void GraphCanvas::setInputs(GraphCanvasInputs inputs) {
                         [this] { onTransformChanged(); });
         m_cacheValid = false;
     }
-    if (inputs.highlighted != m_inputs.highlighted)
+    if (inputs.highlighted != m_inputs.highlighted) {
         m_cacheValid = false;
+        ++m_version;
+    }
     m_inputs = std::move(inputs);
     build();
 }
@@ -58,6 +64,7 @@ void GraphCanvas::setInputs(GraphCanvasInputs inputs) {
 void GraphCanvas::graphReplaced() {
     const QString signature = graphSignature();
     m_cacheValid = false;
+    ++m_version;
     if (!m_signatureSet) {
         // A graph that changed while no canvas showed it is this canvas's
         // first: it fits only when the user has not adjusted the view.
@@ -80,12 +87,30 @@ void GraphCanvas::graphReplaced() {
 void GraphCanvas::contentReplaced() {
     m_fittedKey.reset();
     m_cacheValid = false;
+    ++m_version;
     build();
 }
 
 void GraphCanvas::invalidateRendering() {
     m_cacheValid = false;
+    ++m_version;
     update();
+}
+
+bool GraphCanvas::isPictureCurrent() const {
+    if (!scene())
+        return true;
+    if (!m_picture.hasImage())
+        return false;
+    const WorkerPicture::Spec& shown = m_picture.spec();
+    const WorkerPicture::Spec wanted = pictureSpec(transform());
+    if (shown.version != wanted.version || shown.fill != wanted.fill ||
+        shown.devicePixelRatio != wanted.devicePixelRatio)
+        return false;
+    bool invertible = false;
+    const QTransform delta = shown.transform.inverted(&invertible) * transform();
+    return invertible && graphCanvasIsTranslation(delta) &&
+           shown.rect.translated(delta.dx(), delta.dy()).contains(QRectF(rect()));
 }
 
 void GraphCanvas::build() {
@@ -343,6 +368,74 @@ void GraphCanvas::renderCache(const QTransform& t) {
     m_cacheValid = true;
 }
 
+QRectF GraphCanvas::pictureRect() const {
+    // A margin of half the view on every side lets short pans reuse it.
+    const QRectF view = rect();
+    return view.adjusted(-view.width() / 2, -view.height() / 2, view.width() / 2, view.height() / 2);
+}
+
+WorkerPicture::Spec GraphCanvas::pictureSpec(const QTransform& t) const {
+    WorkerPicture::Spec spec;
+    spec.rect = pictureRect();
+    spec.devicePixelRatio = devicePixelRatioF();
+    spec.fill = palette().color(QPalette::Window);
+    spec.transform = t;
+    spec.version = m_version;
+    return spec;
+}
+
+void GraphCanvas::requestPicture(const QTransform& t) {
+    GraphCanvasScenePtr content = scene();
+    bool invertible = false;
+    const QTransform inverse = t.inverted(&invertible);
+    if (!content || !invertible)
+        return;
+    const WorkerPicture::Spec spec = pictureSpec(t);
+    const double deviceScale = GraphTransformController::maxScale(t) * spec.devicePixelRatio;
+    m_picture.request(spec, [content, t, inverse, deviceScale](QPainter& painter, const QRectF& area) {
+        painter.setWorldTransform(t, true);
+        content->paint(painter, inverse.mapRect(area), deviceScale);
+    });
+}
+
+void GraphCanvas::paintFromWorker(QPainter& painter, const QTransform& t) {
+    const QColor surface = palette().color(QPalette::Window);
+    bool drawn = false;
+    bool moving = false;
+    if (m_picture.hasImage()) {
+        const WorkerPicture::Spec& shown = m_picture.spec();
+        bool invertible = false;
+        const QTransform delta = shown.transform.inverted(&invertible) * t;
+        if (invertible && graphCanvasIsTranslation(delta)) {
+            const QPointF offset(delta.dx(), delta.dy());
+            if (shown.rect.translated(offset).contains(QRectF(rect()))) {
+                painter.drawImage(shown.rect.topLeft() + offset, m_picture.image());
+                drawn = true;
+            }
+        } else if (invertible) {
+            // Another scale: the last picture, scaled, until the new one is
+            // ready (mid-zoom, until the gesture ends).
+            painter.fillRect(rect(), surface);
+            painter.save();
+            painter.setTransform(delta, true);
+            painter.drawImage(shown.rect.topLeft(), m_picture.image());
+            painter.restore();
+            drawn = true;
+            moving = m_gestureActive;
+        }
+        if (!drawn && invertible) {
+            // Panned past the picture: what it holds, on the plain surface.
+            painter.fillRect(rect(), surface);
+            painter.drawImage(shown.rect.topLeft() + QPointF(delta.dx(), delta.dy()), m_picture.image());
+            drawn = true;
+        }
+    }
+    if (!drawn)
+        painter.fillRect(rect(), surface);
+    if (!moving && !isPictureCurrent())
+        requestPicture(t);
+}
+
 void GraphCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
@@ -350,7 +443,10 @@ void GraphCanvas::paintEvent(QPaintEvent*) {
     const QColor surface = palette().color(QPalette::Window);
     const QTransform t = transform();
     bool drawn = false;
-    if (m_cacheValid && !m_cache.isNull()) {
+    if (scene()) {
+        paintFromWorker(painter, t);
+        drawn = true;
+    } else if (m_cacheValid && !m_cache.isNull()) {
         bool invertible = false;
         const QTransform delta = m_cacheTransform.inverted(&invertible) * t;
         if (invertible && graphCanvasIsTranslation(delta)) {

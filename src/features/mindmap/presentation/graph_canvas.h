@@ -15,16 +15,21 @@
 // a phased trackpad scroll or the wheel pan and zoom within the canvas's
 // scale limits.
 //
-// Drawing: the content is rendered into a cached image at the current
-// matrix (with a margin around the view). Panning only moves the cached
-// image; during a zoom the cached image is drawn scaled, and when the
-// gesture ends everything is rendered again at the current scale, so the
-// map is as sharp at 10x as at 1x. A canvas with an animated part draws it
-// live on every frame over the cached image, so an animation never redraws
-// what stands still.
+// Drawing: the content is rendered into a cached picture at the current
+// matrix (with a margin around the view). Panning only moves the picture;
+// during a zoom the picture is drawn scaled, and when the gesture ends
+// everything is rendered again at the current scale, so the map is as sharp
+// at 10x as at 1x. A canvas with an animated part draws it live on every
+// frame over the picture, so an animation never redraws what stands still.
+// A canvas that hands out its content as a scene (a value holding all it
+// draws) has the picture rendered on a worker: the interface thread keeps
+// showing the last picture, moved or scaled to the current matrix, until
+// the new one is ready, and never draws the whole content itself.
 
 #include "features/mindmap/domain/graph_transform_controller.h"
 #include "graph_gesture_recognizer.h"
+
+#include "shared/widgets/worker_picture.h"
 
 #include <QImage>
 #include <QPointer>
@@ -47,6 +52,16 @@ struct GraphCanvasInputs {
     std::function<void()> onOpenCloud;
     std::function<void()> onOpenList;
 };
+
+// What a canvas draws, holding everything it reads, so that it can draw on a
+// worker while the canvas goes on with other inputs. `visible` is the part
+// of the content to draw, `deviceScale` the pixels per content unit.
+class GraphCanvasScene {
+public:
+    virtual ~GraphCanvasScene() = default;
+    virtual void paint(QPainter& painter, const QRectF& visible, double deviceScale) const = 0;
+};
+using GraphCanvasScenePtr = std::shared_ptr<const GraphCanvasScene>;
 
 class GraphCanvas : public QWidget {
     Q_OBJECT
@@ -79,6 +94,13 @@ public:
     bool isInsideGraphContent(const QPointF& canvasPoint) const;
     // Drops the cached rendering (the content or highlight changed).
     void invalidateRendering();
+    // Whether the shown picture is the current content at the current
+    // matrix (a canvas without a scene renders it when painted).
+    bool isPictureCurrent() const;
+
+Q_SIGNALS:
+    // A picture rendered on a worker is shown.
+    void pictureReady();
 
 protected:
     // What the concrete canvas draws and how its nodes are hit.
@@ -95,6 +117,9 @@ protected:
     virtual void paintContent(QPainter& painter, const QRectF& visible, double deviceScale) = 0;
     // Drawn on every frame over the cached content, in content coordinates.
     virtual void paintLive(QPainter&, const QRectF&, double) {}
+    // The content as a scene to render on a worker; none to render it on
+    // this thread through paintContent.
+    virtual GraphCanvasScenePtr scene() const { return nullptr; }
     // The concrete canvas calls this when its graph was replaced.
     void graphReplaced();
     // The concrete canvas calls this when its content (layout and size) was
@@ -117,6 +142,10 @@ private:
     void cancelLongPress();
     int nodeAtLocal(const QPointF& canvasPoint) const;
     void renderCache(const QTransform& transform);
+    QRectF pictureRect() const;
+    WorkerPicture::Spec pictureSpec(const QTransform& transform) const;
+    void requestPicture(const QTransform& transform);
+    void paintFromWorker(QPainter& painter, const QTransform& transform);
 
     GraphCanvasInputs m_inputs;
     QMetaObject::Connection m_controllerConnection;
@@ -143,6 +172,11 @@ private:
     QTransform m_cacheTransform;
     QRectF m_cacheRect; // in canvas coordinates
     bool m_cacheValid = false;
+
+    // The content as rendered on a worker; the version counts changes of
+    // the content.
+    WorkerPicture m_picture;
+    quint64 m_version = 1;
 };
 
 } // namespace velkaris

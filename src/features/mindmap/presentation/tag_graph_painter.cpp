@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "shared/utils/line_clip.h"
 #include "shared/widgets/kit_theme.h"
-#include <qdrawutil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,14 +49,36 @@ void tagShadowBoxBlur(QImage& image, int radius) {
         pass(false);
     }
 }
+// Draws `image` stretched over `target` with its corners of `slice` pixels
+// kept at their size and its edges and middle stretched between them. Plain
+// images rather than pixmaps: the painter also draws on workers, where a
+// pixmap must not outlive the application.
+void tagDrawBorderImage(QPainter& painter, const QRect& target, int slice, const QImage& image) {
+    const int sx[4] = {0, slice, image.width() - slice, image.width()};
+    const int sy[4] = {0, slice, image.height() - slice, image.height()};
+    const int tx[4] = {target.left(), target.left() + slice, target.left() + target.width() - slice,
+                       target.left() + target.width()};
+    const int ty[4] = {target.top(), target.top() + slice, target.top() + target.height() - slice,
+                       target.top() + target.height()};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const QRect to(QPoint(tx[col], ty[row]), QPoint(tx[col + 1] - 1, ty[row + 1] - 1));
+            const QRect from(QPoint(sx[col], sy[row]), QPoint(sx[col + 1] - 1, sy[row + 1] - 1));
+            if (to.width() > 0 && to.height() > 0 && from.width() > 0 && from.height() > 0)
+                painter.drawImage(to, image, from);
+        }
+    }
+}
 } // namespace
 
 TagGraphPainter::TagGraphPainter(const TagGraphLaidOut* laidOut) : m_laidOut(laidOut) {
     if (!m_laidOut)
         return;
-    m_metrics.reserve(std::size_t(m_laidOut->nodes.size()));
+    auto metrics = std::make_shared<std::vector<TagPillMetrics>>();
+    metrics->reserve(std::size_t(m_laidOut->nodes.size()));
     for (const TagGraphNodePlacement& p : m_laidOut->nodes)
-        m_metrics.push_back(TagPillMetrics::of(p.node.count(), p.node.name, p.fontSize));
+        metrics->push_back(TagPillMetrics::of(p.node.count(), p.node.name, p.fontSize));
+    m_metrics = std::move(metrics);
 }
 
 void TagGraphPainter::setHighlight(std::optional<QString> name, QSet<QString> connected) {
@@ -86,13 +108,21 @@ QRectF TagGraphPainter::boxOf(const TagGraphNodePlacement& p) {
 }
 
 void TagGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, double deviceScale,
-                                 const QColor& surface) {
+                                 const QColor& surface) const {
     // Batched by colour and width (to a twentieth of a unit). A line thinner
     // than a device pixel is drawn as a one-pixel hairline whose colour
     // keeps only its share of the pixel: it looks the same, and the raster
     // engine draws hairlines many times faster than thin wide strokes (tens
     // of thousands of lines span a fitted map of a few thousand tags).
-    std::map<std::pair<QRgb, int>, QList<QLineF>> batches;
+    // Wider lines are cut to the view and stroked with flat ends, which the
+    // raster engine draws many times faster than round ones; an end shows
+    // only through a dimmed pill (every pill covers its centre), and there
+    // it gets its round cap as a disc.
+    struct Batch {
+        QList<QLineF> lines;
+        QList<QPointF> ends;
+    };
+    std::map<std::pair<QRgb, int>, Batch> batches;
     for (const TagGraphEdgeLine& line : m_laidOut->edges) {
         const QRectF bounds = QRectF(line.from, line.to).normalized().adjusted(-3, -3, 3, 3);
         if (!bounds.intersects(visible))
@@ -104,23 +134,45 @@ void TagGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, doubl
         const double deviceWidth = width * deviceScale;
         if (deviceWidth < 1) {
             color = blendColors(surface, color, deviceWidth);
-            widthKey = 0;
+            batches[{color.rgb(), 0}].lines.push_back(QLineF(line.from, line.to));
+            continue;
         }
-        batches[{color.rgb(), widthKey}].push_back(QLineF(line.from, line.to));
+        QLineF segment(line.from, line.to);
+        const QRectF reach = visible.adjusted(-width, -width, width, width);
+        if (!clipLineToRect(segment, reach))
+            continue;
+        Batch& batch = batches[{color.rgb(), widthKey}];
+        batch.lines.push_back(segment);
+        if (m_highlighted) {
+            if (isDimmed(line.fromName) && reach.contains(line.from))
+                batch.ends.push_back(line.from);
+            if (isDimmed(line.toName) && reach.contains(line.to))
+                batch.ends.push_back(line.to);
+        }
     }
-    for (const auto& [key, lines] : batches) {
-        QPen pen(QColor::fromRgb(key.first), key.second / 20.0);
+    for (const auto& [key, batch] : batches) {
+        const QColor color = QColor::fromRgb(key.first);
+        const double width = key.second / 20.0;
+        QPen pen(color, width);
         pen.setCosmetic(key.second == 0);
-        pen.setCapStyle(Qt::RoundCap);
+        pen.setCapStyle(key.second == 0 ? Qt::RoundCap : Qt::FlatCap);
         painter.setPen(pen);
-        painter.drawLines(lines);
+        painter.drawLines(batch.lines);
+        if (!batch.ends.isEmpty()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            for (const QPointF& end : batch.ends)
+                painter.drawEllipse(end, width / 2, width / 2);
+            painter.setBrush(Qt::NoBrush);
+        }
     }
 }
 
-const QPixmap& TagGraphPainter::shadowSprite(int radius, QRgb color) {
+QImage TagGraphPainter::shadowSprite(int radius, QRgb color) const {
     const quint64 key = (quint64(radius) << 32) | color;
-    auto it = m_shadows.find(key);
-    if (it != m_shadows.end())
+    QMutexLocker lock(&m_shadows->mutex);
+    auto it = m_shadows->sprites.constFind(key);
+    if (it != m_shadows->sprites.cend())
         return *it;
     // A blur radius of 8 is a gaussian of sigma about 5.1; three box passes
     // of radius 3 come close. The sprite holds a box of twice the corner
@@ -148,12 +200,12 @@ const QPixmap& TagGraphPainter::shadowSprite(int radius, QRgb color) {
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(0, 0, mask);
     }
-    return *m_shadows.insert(key, QPixmap::fromImage(tinted));
+    return *m_shadows->sprites.insert(key, tinted);
 }
 
-void TagGraphPainter::paintPill(QPainter& painter, std::size_t index, double deviceScale) {
+void TagGraphPainter::paintPill(QPainter& painter, std::size_t index, double deviceScale) const {
     const TagGraphNodePlacement& p = m_laidOut->nodes[qsizetype(index)];
-    const TagPillMetrics& m = m_metrics[index];
+    const TagPillMetrics& m = (*m_metrics)[index];
     const QRectF box = boxOf(p);
     const double f = p.fontSize;
     const bool dimmed = isDimmed(p.node.name);
@@ -161,11 +213,10 @@ void TagGraphPainter::paintPill(QPainter& painter, std::size_t index, double dev
     painter.setOpacity(dimmed ? kDimmedOpacity : 1.0);
 
     const int radius = int(std::lround(std::min(f, box.height() / 2)));
-    const QPixmap& shadow = shadowSprite(radius, p.color.rgb());
+    const QImage shadow = shadowSprite(radius, p.color.rgb());
     const int pad = int(std::ceil(kShadowBlur * 1.6));
     const int slice = pad + radius;
-    qDrawBorderPixmap(&painter, box.adjusted(-pad, -pad, pad, pad).toAlignedRect(),
-                      QMargins(slice, slice, slice, slice), shadow);
+    tagDrawBorderImage(painter, box.adjusted(-pad, -pad, pad, pad).toAlignedRect(), slice, shadow);
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(p.color);
@@ -197,14 +248,14 @@ void TagGraphPainter::paintPill(QPainter& painter, std::size_t index, double dev
 }
 
 void TagGraphPainter::paint(QPainter& painter, const QRectF& visible, double deviceScale,
-                            const QColor& surface) {
+                            const QColor& surface) const {
     if (!m_laidOut)
         return;
     painter.save();
     paintEdges(painter, visible, deviceScale, surface);
     // Shadows reach beyond the boxes.
     const QRectF reach = visible.adjusted(-16, -16, 16, 16);
-    for (std::size_t i = 0; i < m_metrics.size(); ++i) {
+    for (std::size_t i = 0; i < m_metrics->size(); ++i) {
         if (!m_laidOut->nodes[qsizetype(i)].rect().intersects(reach))
             continue;
         paintPill(painter, i, deviceScale);

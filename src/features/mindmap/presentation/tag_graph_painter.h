@@ -10,14 +10,20 @@
 // engine strokes translucent anti-aliased lines many times slower), batched
 // per colour and width. Pill shadows are blurred sprites, cached per corner
 // radius and colour and stretched around each box.
+//
+// A painter is a value: copies share the measured texts and the shadow
+// sprites, and painting changes nothing but the sprite cache, which is
+// locked, so a copy can paint on a worker while the original moves on.
 
 #include "features/mindmap/domain/tag_graph_laid_out.h"
 #include "features/mindmap/domain/tag_pill_metrics.h"
 
 #include <QHash>
-#include <QPixmap>
+#include <QMutex>
+#include <QImage>
 #include <QSet>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,7 +51,7 @@ public:
 
     // Paints in content coordinates; `visible` culls, `deviceScale` (device
     // pixels per content unit) picks the detail.
-    void paint(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface);
+    void paint(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface) const;
 
     // The opaque colour of an edge drawn over `surface`.
     static QColor edgeColor(const TagGraphEdgeLine& line, bool faded, const QColor& surface);
@@ -54,15 +60,19 @@ public:
     static QRectF boxOf(const TagGraphNodePlacement& placement);
 
 private:
-    void paintEdges(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface);
-    void paintPill(QPainter& painter, std::size_t index, double deviceScale);
-    const QPixmap& shadowSprite(int radius, QRgb color);
+    struct ShadowSprites {
+        QMutex mutex;
+        QHash<quint64, QImage> sprites;
+    };
+    void paintEdges(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface) const;
+    void paintPill(QPainter& painter, std::size_t index, double deviceScale) const;
+    QImage shadowSprite(int radius, QRgb color) const;
 
     const TagGraphLaidOut* m_laidOut = nullptr;
-    std::vector<TagPillMetrics> m_metrics;
+    std::shared_ptr<const std::vector<TagPillMetrics>> m_metrics;
     std::optional<QString> m_highlighted;
     QSet<QString> m_connected;
-    QHash<quint64, QPixmap> m_shadows;
+    std::shared_ptr<ShadowSprites> m_shadows = std::make_shared<ShadowSprites>();
 };
 
 } // namespace velkaris

@@ -1,8 +1,27 @@
 #include "tag_graph_view.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace velkaris {
+
+namespace {
+// The pills and edges as drawn now: the painter is a value sharing its
+// measured texts, and the graph keeps its layout alive.
+class TagGraphScene : public GraphCanvasScene {
+public:
+    TagGraphScene(PreparedTagGraphPtr graph, TagGraphPainter painter, QColor surface)
+        : m_graph(std::move(graph)), m_painter(std::move(painter)), m_surface(surface) {}
+    void paint(QPainter& painter, const QRectF& visible, double deviceScale) const override {
+        m_painter.paint(painter, visible, deviceScale, m_surface);
+    }
+
+private:
+    PreparedTagGraphPtr m_graph;
+    TagGraphPainter m_painter;
+    QColor m_surface;
+};
+} // namespace
 
 TagGraphView::TagGraphView(OpenEntries openEntries, QWidget* parent)
     : GraphCanvas(parent), m_openEntries(std::move(openEntries)) {
@@ -21,6 +40,7 @@ void TagGraphView::setGraph(PreparedTagGraphPtr graph, GraphCanvasInputs inputs)
     if (replaced) {
         m_graph = std::move(graph);
         m_painter = TagGraphPainter(m_graph ? &m_graph->laidOut : nullptr);
+        m_scene.reset();
         graphReplaced();
     }
     const std::optional<QString> highlighted = inputs.highlighted;
@@ -31,6 +51,7 @@ void TagGraphView::setGraph(PreparedTagGraphPtr graph, GraphCanvasInputs inputs)
             connected = QSet<QString>(names.begin(), names.end());
         }
         m_painter.setHighlight(highlighted, std::move(connected));
+        m_scene.reset();
         invalidateRendering();
     }
     setInputs(std::move(inputs));
@@ -85,6 +106,18 @@ void TagGraphView::openNode(int node) {
 
 void TagGraphView::paintContent(QPainter& painter, const QRectF& visible, double deviceScale) {
     m_painter.paint(painter, visible, deviceScale, palette().color(QPalette::Window));
+}
+
+GraphCanvasScenePtr TagGraphView::scene() const {
+    if (!m_scene)
+        m_scene = std::make_shared<const TagGraphScene>(m_graph, m_painter, palette().color(QPalette::Window));
+    return m_scene;
+}
+
+void TagGraphView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        m_scene.reset();
+    GraphCanvas::changeEvent(event);
 }
 
 } // namespace velkaris

@@ -37,11 +37,16 @@ protected:
     QList<QPointF> boundaryPoints() const override;
     void openNode(int node) override;
     void paintContent(QPainter& painter, const QRectF& visible, double deviceScale) override;
+    GraphCanvasScenePtr scene() const override;
+    void changeEvent(QEvent* event) override;
 
 private:
     OpenEntries m_openEntries;
     PreparedTagGraphPtr m_graph;
     TagGraphPainter m_painter;
+    // The graph and a copy of the painter as last drawn on a worker; made
+    // again after a change.
+    mutable GraphCanvasScenePtr m_scene;
 };
 
 } // namespace velkaris

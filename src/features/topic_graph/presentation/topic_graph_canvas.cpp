@@ -3,15 +3,39 @@
 #include "core/router/app_routes.h"
 #include "shared/utils/convex_hull.h"
 
+#include <QEvent>
 #include <QFutureWatcher>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace velkaris {
 
+namespace {
+// The painter as it draws now (a value sharing the placements and labels).
+class TopicGraphScene : public GraphCanvasScene {
+public:
+    TopicGraphScene(TopicGraphPainter painter, QColor surface)
+        : m_painter(std::move(painter)), m_surface(surface) {}
+    void paint(QPainter& painter, const QRectF& visible, double deviceScale) const override {
+        m_painter.paint(painter, visible, deviceScale, m_surface);
+    }
+
+private:
+    TopicGraphPainter m_painter;
+    QColor m_surface;
+};
+} // namespace
+
 TopicGraphCanvas::TopicGraphCanvas(OpenLocation open, QWidget* parent)
     : GraphCanvas(parent), m_open(std::move(open)) {
     setObjectName(QStringLiteral("topicGraphCanvas"));
+}
+
+// Labels are fitted with the application's fonts on a worker: a fitting
+// still running is waited for, so it never outlives the application.
+TopicGraphCanvas::~TopicGraphCanvas() {
+    for (QFutureWatcherBase* watcher : findChildren<QFutureWatcherBase*>())
+        watcher->waitForFinished();
 }
 
 QString TopicGraphCanvas::signatureOf(const TopicGraphData& graph) {
@@ -60,6 +84,7 @@ void TopicGraphCanvas::applyHighlight() {
     const QStringList cluster =
         m_paintedHighlight && m_graph ? m_graph->highlightCluster(*m_paintedHighlight) : QStringList();
     m_painter.setHighlight(m_paintedHighlight, cluster);
+    m_scene.reset();
     invalidateRendering();
 }
 
@@ -101,6 +126,7 @@ void TopicGraphCanvas::applyLayout(TopicGraphPtr graph, std::vector<TopicGraphPl
     const QStringList cluster =
         m_paintedHighlight ? m_layoutGraph->highlightCluster(*m_paintedHighlight) : QStringList();
     m_painter.setHighlight(m_paintedHighlight, cluster);
+    m_scene.reset();
     fitLabels();
     contentReplaced();
     Q_EMIT layoutApplied();
@@ -114,6 +140,7 @@ void TopicGraphCanvas::fitLabels() {
     TopicPlacements placements = m_placements;
     m_fittingLabels = true;
     m_painter.setWaitForLabels(true);
+    m_scene.reset();
     auto* watcher = new QFutureWatcher<std::vector<TopicGraphPainter::FittedLabel>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
@@ -121,6 +148,7 @@ void TopicGraphCanvas::fitLabels() {
             return;
         m_fittingLabels = false;
         m_painter.setLabels(watcher->result());
+        m_scene.reset();
         invalidateRendering();
         Q_EMIT labelsFitted();
     });
@@ -193,6 +221,18 @@ void TopicGraphCanvas::openNode(int node) {
 
 void TopicGraphCanvas::paintContent(QPainter& painter, const QRectF& visible, double deviceScale) {
     m_painter.paint(painter, visible, deviceScale, palette().color(QPalette::Window));
+}
+
+GraphCanvasScenePtr TopicGraphCanvas::scene() const {
+    if (!m_scene)
+        m_scene = std::make_shared<const TopicGraphScene>(m_painter, palette().color(QPalette::Window));
+    return m_scene;
+}
+
+void TopicGraphCanvas::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        m_scene.reset();
+    GraphCanvas::changeEvent(event);
 }
 
 } // namespace velkaris

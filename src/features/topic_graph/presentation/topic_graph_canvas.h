@@ -31,6 +31,7 @@ public:
     using OpenLocation = std::function<void(const QString& location)>;
 
     explicit TopicGraphCanvas(OpenLocation open, QWidget* parent = nullptr);
+    ~TopicGraphCanvas() override;
 
     void setGraph(TopicGraphPtr graph, GraphCanvasInputs inputs);
     const TopicGraphPtr& graph() const { return m_graph; }
@@ -60,6 +61,8 @@ protected:
     QList<QPointF> boundaryPoints() const override;
     void openNode(int node) override;
     void paintContent(QPainter& painter, const QRectF& visible, double deviceScale) override;
+    GraphCanvasScenePtr scene() const override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void relayout();
@@ -79,6 +82,9 @@ private:
     bool m_fittingLabels = false;
     quint64 m_generation = 0;
     quint64 m_labelGeneration = 0;
+    // A copy of the painter as last drawn on a worker; made again after a
+    // change.
+    mutable GraphCanvasScenePtr m_scene;
 };
 
 } // namespace velkaris

@@ -1,6 +1,7 @@
 #include "topic_graph_painter.h"
 
 #include "features/mindmap/domain/tag_graph_data.h"
+#include "shared/utils/line_clip.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -26,33 +27,6 @@ CanvasTextStyle topicGraphLabelStyle(bool topic, double size, double maxWidth) {
     return style;
 }
 
-// The part of a segment inside a rectangle (Liang-Barsky); false when none.
-// The raster engine strokes the whole length of a line however little of it
-// shows, so long links are cut to the view first.
-bool topicGraphClipLine(QLineF& line, const QRectF& r) {
-    const double dx = line.dx(), dy = line.dy();
-    double t0 = 0, t1 = 1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {line.x1() - r.left(), r.right() - line.x1(), line.y1() - r.top(),
-                         r.bottom() - line.y1()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    line = QLineF(line.pointAt(t0), line.pointAt(t1));
-    return true;
-}
-
 QRectF topicGraphReach(const TopicGraphPlacement& p, double grow) {
     return p.bounds().adjusted(-grow, -grow, grow, grow);
 }
@@ -64,14 +38,15 @@ TopicGraphPainter::TopicGraphPainter(TopicPlacements placements, const std::vect
     if (!m_placements)
         return;
     const std::vector<TopicGraphPlacement>& all = *m_placements;
+    auto shape = std::make_shared<Shape>();
     // For a repeated key the later placement wins.
     QHash<QString, int> byKey;
     byKey.reserve(qsizetype(all.size()));
     for (int i = 0; i < int(all.size()); ++i) {
         byKey.insert(all[std::size_t(i)].key, i);
-        (all[std::size_t(i)].isTopic() ? m_topicOrder : m_entryOrder).push_back(i);
+        (all[std::size_t(i)].isTopic() ? shape->topicOrder : shape->entryOrder).push_back(i);
     }
-    m_edges.reserve(edges.size());
+    shape->edges.reserve(edges.size());
     for (const TopicGraphEdge& e : edges) {
         const QString topicKey = TopicGraphData::topicKey(e.topicUid);
         const QString entryKey = TopicGraphData::entryKey(e.entryId);
@@ -80,10 +55,10 @@ TopicGraphPainter::TopicGraphPainter(TopicPlacements placements, const std::vect
         if (t == byKey.cend() || n == byKey.cend())
             continue;
         const TopicGraphPlacement& topic = all[std::size_t(*t)];
-        m_edges.push_back(
+        shape->edges.push_back(
             {topic.center, all[std::size_t(*n)].center, topicKey, entryKey, topic.colorIndex()});
     }
-    m_labels.resize(all.size());
+    m_shape = std::move(shape);
 }
 
 void TopicGraphPainter::setHighlight(std::optional<QString> key, const QStringList& cluster) {
@@ -121,18 +96,10 @@ TopicGraphPainter::FittedLabel TopicGraphPainter::fitLabel(const TopicGraphPlace
     return {std::move(layout), f};
 }
 
-const TopicGraphPainter::FittedLabel& TopicGraphPainter::label(int index) {
-    std::optional<FittedLabel>& slot = m_labels[std::size_t(index)];
-    if (!slot)
-        slot = fitLabel((*m_placements)[std::size_t(index)]);
-    return *slot;
-}
-
 void TopicGraphPainter::setLabels(std::vector<FittedLabel> labels) {
-    if (labels.size() != m_labels.size())
+    if (!m_placements || labels.size() != m_placements->size())
         return;
-    for (std::size_t i = 0; i < labels.size(); ++i)
-        m_labels[i] = std::move(labels[i]);
+    m_labels = std::make_shared<const std::vector<FittedLabel>>(std::move(labels));
     m_waitForLabels = false;
 }
 
@@ -146,16 +113,16 @@ TopicGraphPainter::fitAll(const std::vector<TopicGraphPlacement>& placements) {
 }
 
 void TopicGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, double deviceScale,
-                                   const QColor& surface) {
+                                   const QColor& surface) const {
     // Batched by colour and width. A line thinner than a device pixel is
     // drawn as a hairline with its share of the pixel's colour: it looks the
     // same, and the raster engine draws hairlines far faster.
     std::map<std::pair<QRgb, int>, QList<QLineF>> batches;
-    for (const Edge& e : m_edges) {
+    for (const Edge& e : m_shape->edges) {
         const bool dimmed = m_highlight && (!m_set.contains(e.topicKey) || !m_set.contains(e.entryKey));
         const double width = dimmed ? kDimmedEdgeWidth : kEdgeWidth;
         QLineF segment(e.from, e.to);
-        if (!topicGraphClipLine(segment, visible.adjusted(-width, -width, width, width)))
+        if (!clipLineToRect(segment, visible.adjusted(-width, -width, width, width)))
             continue;
         QColor color =
             mix(surface, graphPaletteColor(e.colorIndex), dimmed ? kDimmedEdgeOpacity : kEdgeOpacity);
@@ -178,7 +145,8 @@ void TopicGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, dou
     }
 }
 
-void TopicGraphPainter::paintNode(QPainter& painter, int index, const QColor& surface, double deviceScale) {
+void TopicGraphPainter::paintNode(QPainter& painter, int index, const QColor& surface,
+                                  double deviceScale) const {
     const TopicGraphPlacement& p = (*m_placements)[std::size_t(index)];
     const QColor c = graphPaletteColor(p.colorIndex());
     const bool dimmed = isDimmed(p.key);
@@ -208,9 +176,13 @@ void TopicGraphPainter::paintNode(QPainter& painter, int index, const QColor& su
         p.isTopic() ? std::clamp(p.size * 0.32, 9.0, 16.0) : std::clamp(p.size * 0.38, 9.0, 12.0);
     if (start * deviceScale < 3)
         return;
-    if (m_waitForLabels && !m_labels[std::size_t(index)])
-        return;
-    const FittedLabel& fitted = label(index);
+    std::optional<FittedLabel> fittedNow;
+    if (!m_labels) {
+        if (m_waitForLabels)
+            return;
+        fittedNow = fitLabel(p);
+    }
+    const FittedLabel& fitted = fittedNow ? *fittedNow : (*m_labels)[std::size_t(index)];
     if (fitted.text.lineCount() == 0)
         return;
     QColor ink(Qt::white);
@@ -220,13 +192,13 @@ void TopicGraphPainter::paintNode(QPainter& painter, int index, const QColor& su
 }
 
 void TopicGraphPainter::paint(QPainter& painter, const QRectF& visible, double deviceScale,
-                              const QColor& surface) {
+                              const QColor& surface) const {
     if (!m_placements)
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     paintEdges(painter, visible, deviceScale, surface);
-    for (const std::vector<int>* order : {&m_entryOrder, &m_topicOrder}) {
+    for (const std::vector<int>* order : {&m_shape->entryOrder, &m_shape->topicOrder}) {
         for (int i : *order) {
             if (topicGraphReach((*m_placements)[std::size_t(i)], 4).intersects(visible))
                 paintNode(painter, i, surface, deviceScale);

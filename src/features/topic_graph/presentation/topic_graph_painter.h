@@ -7,6 +7,9 @@
 // the font in steps of 0.5; a fitted label is made once per placement and
 // only coloured when drawn. Links lie on the plain surface, so each is drawn
 // opaque in its colour mixed over the surface, batched per colour and width.
+//
+// A painter is a value: copies share the placements, links and fitted
+// labels, and painting changes nothing, so a copy can paint on a worker.
 
 #include "features/mindmap/domain/canvas_text.h"
 #include "features/topic_graph/domain/topic_graph_data.h"
@@ -47,7 +50,7 @@ public:
     bool isDimmed(const QString& key) const { return m_highlight && !m_set.contains(key); }
     bool isHighlighted(const QString& key) const { return m_highlight && m_set.contains(key); }
 
-    void paint(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface);
+    void paint(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface) const;
 
     // `color` mixed from `surface` by `t`, channel by channel with opacity.
     static QColor mix(const QColor& surface, const QColor& color, double t);
@@ -59,7 +62,6 @@ public:
     // 0.5 until the widest word fits the width, nothing was cut and the
     // height fits; below 8 the last layout is kept as it is.
     static FittedLabel fitLabel(const TopicGraphPlacement& placement);
-    const FittedLabel& label(int index);
     // Labels fitted elsewhere (on a worker), one per placement. Until they
     // arrive a painter told to wait draws the shapes without text instead of
     // fitting hundreds of labels during one frame.
@@ -75,14 +77,18 @@ private:
         QString entryKey;
         int colorIndex = 0;
     };
-    void paintEdges(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface);
-    void paintNode(QPainter& painter, int index, const QColor& surface, double deviceScale);
+    void paintEdges(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface) const;
+    void paintNode(QPainter& painter, int index, const QColor& surface, double deviceScale) const;
 
     TopicPlacements m_placements;
-    std::vector<Edge> m_edges;
-    std::vector<int> m_entryOrder;
-    std::vector<int> m_topicOrder;
-    std::vector<std::optional<FittedLabel>> m_labels;
+    struct Shape {
+        std::vector<Edge> edges;
+        std::vector<int> entryOrder;
+        std::vector<int> topicOrder;
+    };
+    std::shared_ptr<const Shape> m_shape;
+    // One per placement once fitted; a missing one is fitted when drawn.
+    std::shared_ptr<const std::vector<FittedLabel>> m_labels;
     std::optional<QString> m_highlight;
     QSet<QString> m_set;
     bool m_waitForLabels = false;

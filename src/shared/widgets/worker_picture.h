@@ -1,0 +1,85 @@
+#pragma once
+
+// A picture drawn on a worker thread, for a widget whose full drawing takes
+// longer than a frame: the widget keeps showing the last finished picture
+// (moved or scaled as needed) and draws only small live parts itself, while
+// the worker draws the next one.
+//
+// A request carries the drawing as a function that owns everything it
+// reads, so the widget can change meanwhile. One drawing runs at a time; a
+// request made while one runs waits, and a newer request replaces a waiting
+// one, so a burst of changes costs at most two drawings. A request equal to
+// the running or waiting one is dropped. A large picture is drawn in
+// horizontal bands on several workers at once, each band cut to its rows,
+// so the drawing must be safe to run on several threads at a time.
+
+#include <QColor>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QObject>
+#include <QRectF>
+#include <QTransform>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+namespace velkaris {
+
+class WorkerPicture : public QObject {
+    Q_OBJECT
+public:
+    // What a picture shows and where it goes.
+    struct Spec {
+        // The covered rectangle in the widget's logical coordinates.
+        QRectF rect;
+        double devicePixelRatio = 1;
+        // The picture is opaque: filled with this first.
+        QColor fill;
+        // The owner's view transform and content version it was drawn for.
+        QTransform transform;
+        quint64 version = 0;
+        bool operator==(const Spec&) const = default;
+    };
+    // Draws the part `area` (widget logical coordinates) of the picture
+    // (what lies outside it is cut off); the painter is already moved to the
+    // picture's rectangle. Runs on workers, several bands at a time.
+    using Draw = std::function<void(QPainter& painter, const QRectF& area)>;
+
+    explicit WorkerPicture(QObject* parent = nullptr);
+    ~WorkerPicture() override;
+
+    void request(const Spec& spec, Draw draw);
+    // The last finished picture (null before the first) and its spec.
+    const QImage& image() const { return m_image; }
+    const Spec& spec() const { return m_spec; }
+    bool hasImage() const { return !m_image.isNull(); }
+    // A drawing runs or waits.
+    bool isBusy() const { return m_running.has_value(); }
+    // Whether `spec` is shown, running or waiting.
+    bool isRequested(const Spec& spec) const;
+    // Forgets the shown picture (the next paint shows none until a new one
+    // is done).
+    void clear();
+
+    // Draws `draw` for `spec` (what a worker runs), in `bands` horizontal
+    // bands at once (0: one per processor core for a large picture).
+    static QImage render(const Spec& spec, const Draw& draw, int bands = 0);
+
+Q_SIGNALS:
+    // A new picture is shown.
+    void finished();
+
+private:
+    void start(Spec spec, Draw draw);
+    void onFinished();
+
+    QImage m_image;
+    Spec m_spec;
+    std::optional<Spec> m_running;
+    std::optional<std::pair<Spec, Draw>> m_waiting;
+    QFutureWatcher<QImage> m_watcher;
+};
+
+} // namespace velkaris

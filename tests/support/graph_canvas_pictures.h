@@ -1,0 +1,62 @@
+#pragma once
+
+// Pictures of a graph canvas for comparing what it shows with what its
+// content draws.
+
+#include "features/mindmap/presentation/graph_canvas.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+namespace velkaris::test {
+
+// What the canvas shows now, painted as the screen would paint it.
+inline QImage shownPicture(GraphCanvas& canvas) {
+    return canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the canvas shows once its worker has drawn the current content.
+inline QImage currentPicture(GraphCanvas& canvas) {
+    QImage shown = shownPicture(canvas);
+    QElapsedTimer waited;
+    waited.start();
+    while (!canvas.isPictureCurrent() && waited.elapsed() < 20000) {
+        QTest::qWait(5);
+        shown = shownPicture(canvas);
+    }
+    return shown;
+}
+
+// The content drawn on the calling thread at the canvas's matrix.
+inline QImage drawnHere(GraphCanvas& canvas) {
+    QImage image(canvas.size(), QImage::Format_RGB32);
+    image.fill(canvas.palette().color(QPalette::Window));
+    QPainter painter(&image);
+    canvas.renderContent(painter, canvas.transform(), QRectF(canvas.rect()));
+    return image;
+}
+
+// The largest difference of a colour channel between two pictures of one
+// size, and how many pixels differ from `surface` in the first.
+struct PictureComparison {
+    int largestDifference = 0;
+    int drawnPixels = 0;
+};
+inline PictureComparison comparePictures(const QImage& a, const QImage& b, QRgb surface) {
+    PictureComparison out;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            out.largestDifference =
+                std::max({out.largestDifference, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
+            if ((p & 0xffffff) != (surface & 0xffffff))
+                ++out.drawnPixels;
+        }
+    }
+    return out;
+}
+
+} // namespace velkaris::test
