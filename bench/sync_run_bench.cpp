@@ -167,6 +167,7 @@ RunFigures runInProcess(const QString& dir) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kRunVariable), dir);
     child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=BM_SyncRunInThisProcess"),
                                                           QStringLiteral("--benchmark_format=json")});
     child.waitForFinished(-1);
@@ -181,8 +182,7 @@ RunFigures runInProcess(const QString& dir) {
              v[6].toDouble()};
         return f;
     }
-    std::fprintf(stderr, "the run in %s reported nothing: %s\n", qPrintable(dir),
-                 child.readAllStandardError().constData());
+    std::fprintf(stderr, "the run in %s reported nothing\n", qPrintable(dir));
     std::abort();
 }
 
