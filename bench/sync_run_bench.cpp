@@ -209,6 +209,16 @@ void fillWith(const QString& dir, int entries) {
     bench::GeneratedCollection::fillInto(*i.worker, shape);
 }
 
+// A with `entries` entries and B beside it, whose index is published, so A
+// has a peer to push to. Returns A's folder.
+QString pushingPair(Group& g, int entries) {
+    const QString a = g.installation(QStringLiteral("a"));
+    const QString b = g.installation(QStringLiteral("b"));
+    fillWith(a, entries);
+    runInProcess(b);
+    return a;
+}
+
 void printRun(const char* name, const RunFigures& f) {
     std::printf("  %s's run %.2f s (pushed %d, imported %d); derivations: %d peer index + 1 own index, %d delta "
                 "key (%.2f s of the run); longest interface stall %.1f ms of 50 ms (%.0f %%)\n",
@@ -221,10 +231,8 @@ void BM_TwoInstallationsSync3000(benchmark::State& st) {
     for (auto _ : st) {
         st.PauseTiming();
         Group g;
-        const QString a = g.installation(QStringLiteral("a"));
-        const QString b = g.installation(QStringLiteral("b"));
-        fillWith(a, kChanged);
-        runInProcess(b); // B publishes its index, so A has a peer to push to
+        const QString a = pushingPair(g, kChanged);
+        const QString b = g.root.filePath(QStringLiteral("b"));
         st.ResumeTiming();
         const RunFigures pushed = runInProcess(a);
         const RunFigures pulled = runInProcess(b);
@@ -241,10 +249,7 @@ void BM_FirstPush10000(benchmark::State& st) {
     for (auto _ : st) {
         st.PauseTiming();
         Group g;
-        const QString a = g.installation(QStringLiteral("a"));
-        const QString b = g.installation(QStringLiteral("b"));
-        fillWith(a, 10000);
-        runInProcess(b);
+        const QString a = pushingPair(g, 10000);
         st.ResumeTiming();
         const RunFigures pushed = runInProcess(a);
         std::printf("first push of 10,000 text entries: %.2f s of 30 s (%.0f %%)\n", pushed.seconds,
@@ -291,10 +296,7 @@ void BM_CancelAnswers(benchmark::State& st) {
     for (auto _ : st) {
         st.PauseTiming();
         Group g;
-        const QString a = g.installation(QStringLiteral("a"));
-        const QString b = g.installation(QStringLiteral("b"));
-        fillWith(a, 3000);
-        runInProcess(b);
+        const QString a = pushingPair(g, 3000);
         st.ResumeTiming();
         Installation i(a);
         const auto session = std::make_shared<CloudSyncSessionController>();
