@@ -91,7 +91,7 @@ struct RunFigures {
     int imported = 0;
     int indexDerivations = 0; // peer index keys derived (publishing derives one more)
     int deltaDerivations = 0;
-    double derivationSeconds = 0; // time of this run's derivations, publishing included
+    double derivationSeconds = 0; // this run's derivations one after the other, publishing included
     double stallMs = 0;
 };
 
@@ -221,7 +221,7 @@ QString pushingPair(Group& g, int entries) {
 
 void printRun(const char* name, const RunFigures& f) {
     std::printf("  %s's run %.2f s (pushed %d, imported %d); derivations: %d peer index + 1 own index, %d delta "
-                "key (%.2f s of the run); longest interface stall %.1f ms of 50 ms (%.0f %%)\n",
+                "key (%.2f s alone); longest interface stall %.1f ms of 50 ms (%.0f %%)\n",
                 name, f.seconds, f.pushed, f.imported, f.indexDerivations, f.deltaDerivations, f.derivationSeconds,
                 f.stallMs, f.stallMs / 50 * 100);
 }
@@ -281,11 +281,13 @@ void BM_RoutineRunFiveChangedTwoPeers(benchmark::State& st) {
         st.ResumeTiming();
         const RunFigures pushed = runInProcess(a);
         const RunFigures pulled = runInProcess(b);
+        // The derivations partly overlap each other and the run, so the run
+        // is held against 2 s plus what they cost one after the other.
         for (const auto& [name, f] : {std::pair{"A", pushed}, std::pair{"B", pulled}}) {
-            const double own = f.seconds - f.derivationSeconds;
-            std::printf("routine run, 5 changed entries, 2 peers: %s %.2f s without its key derivations, of 2 s "
-                        "(%.0f %%)\n",
-                        name, own, own / 2 * 100);
+            const double limit = 2 + f.derivationSeconds;
+            std::printf("routine run, 5 changed entries, 2 peers: %s %.2f s of 2 s plus its key derivations "
+                        "(%.2f s) (%.0f %%)\n",
+                        name, f.seconds, limit, f.seconds / limit * 100);
             printRun(name, f);
         }
     }
