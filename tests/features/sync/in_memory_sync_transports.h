@@ -249,7 +249,9 @@ public:
                 --it->second.pendingReads;
                 continue;
             }
-            // A copy: co_return would move the stored bytes out.
+            // A copy: QCoro 0.8 moves out of a non-const lvalue given to
+            // co_return, which would leave the stored file empty after its
+            // first read (the peer's index then no longer decodes).
             QByteArray bytes = it->second.bytes;
             co_return bytes;
         }

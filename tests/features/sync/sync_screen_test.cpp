@@ -126,7 +126,14 @@ TEST_F(SyncScreenTest, twoInstallationsSeeEachOthersEntriesAfterSyncNowOnBoth) {
         i->type("one shared password");
         i->chooseFolder(shared.path());
     }
-    EXPECT_EQ(a.syncNow(), "Already up to date."); // alone in the folder
+    // While the run works, the indicator on "Sync now" turns: the interface
+    // thread is free.
+    QTest::mouseClick(a.screen->syncFolderButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return a.screen->isBusy(); }));
+    const double before = a.screen->busyIndicatorAngle();
+    EXPECT_TRUE(waitFor([&] { return !a.screen->isBusy() || a.screen->busyIndicatorAngle() != before; }));
+    EXPECT_TRUE(waitFor([&] { return !a.screen->isBusy() && !notice().isEmpty(); }));
+    EXPECT_EQ(notice(), "Already up to date."); // alone in the folder
     EXPECT_EQ(b.syncNow(), "Pushed 1 entries · 0 imported · 0 duplicates skipped");
     EXPECT_EQ(a.syncNow(), "Pushed 1 entries · 1 imported · 0 duplicates skipped");
     EXPECT_EQ(b.syncNow(), "Pushed 0 entries · 1 imported · 0 duplicates skipped");

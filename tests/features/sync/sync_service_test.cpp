@@ -385,5 +385,28 @@ TEST_F(SyncServiceTest, twoDevicesConvergeOverDrive) {
     EXPECT_EQ(a.sync->activeYieldPriority(), UiYieldPriority::interactive);
 }
 
+// The iCloud container: no hashes and no manifests in its listings, index
+// files read back through the container's own reads.
+TEST_F(SyncServiceTest, twoDevicesConvergeOverICloud) {
+    SyncTestDevice& a = device("a");
+    SyncTestDevice& b = device("b");
+    for (SyncTestDevice* d : {&a, &b})
+        syncWait(d->state->setICloudState(true));
+    a.add("iCloud entry from A", {"cloud"});
+    b.add("iCloud entry from B");
+    const auto runICloud = [](SyncTestDevice& d) {
+        return syncWait(d.sync->syncICloudNow({}, kSyncPassword, std::make_shared<CloudSyncSessionController>()));
+    };
+    runICloud(a);
+    runICloud(b);
+    runICloud(a);
+    runICloud(b);
+    for (const QString& line : syncLogLines())
+        EXPECT_FALSE(line.contains("decode failed")) << line.toStdString();
+    EXPECT_EQ(fingerprints(a), fingerprints(b));
+    EXPECT_EQ(contents(a), contents(b));
+    EXPECT_TRUE(contents(a).contains("iCloud entry from B"));
+}
+
 } // namespace
 } // namespace velkaris::test

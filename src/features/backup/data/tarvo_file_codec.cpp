@@ -9,7 +9,9 @@
 #include "features/backup/data/tarvo_format_exception.h"
 #include "features/backup/data/tarvo_parsed_file.h"
 
+#include <QCoroFuture>
 #include <QCryptographicHash>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <cstring>
@@ -77,20 +79,42 @@ QCoro::Task<QByteArray> TarvoFileCodec::deriveSyncMasterKey(QString password) {
                                                      syncMemoryKiB);
 }
 
+TarvoFileCodec::PendingFileKey TarvoFileCodec::startBackupFileKey(const QString& password) {
+    PendingFileKey pending;
+    pending.salt = SecureRandom::bytes(TarvoParsedFile::saltBytes);
+    pending.key = QtConcurrent::run([pw = password.toUtf8(), salt = pending.salt] {
+        std::pair<QByteArray, std::exception_ptr> out;
+        try {
+            out.first = Argon2id::derive(pw, salt, backupMemoryKiB, backupIterations);
+        } catch (...) {
+            out.second = std::current_exception();
+        }
+        return out;
+    });
+    return pending;
+}
+
 QCoro::Task<QByteArray> TarvoFileCodec::encode(QByteArray payload, QString password) {
-    const QByteArray salt = SecureRandom::bytes(TarvoParsedFile::saltBytes);
+    PendingFileKey key = startBackupFileKey(password);
+    auto encoding = encode(std::move(payload), password, std::move(key));
+    QByteArray file = co_await std::move(encoding);
+    co_return file;
+}
+
+QCoro::Task<QByteArray> TarvoFileCodec::encode(QByteArray payload, QString password, PendingFileKey pending) {
+    Q_UNUSED(password);
     const QByteArray nonce = SecureRandom::bytes(TarvoParsedFile::nonceBytes);
-    // The derivation and the compression are independent: both are started
-    // before either is awaited, so the slower one hides the other.
-    QCoro::Task<QByteArray> keyTask =
-        tarvo_codec_detail::deriveKey(password, salt, backupIterations, backupMemoryKiB);
+    // The derivation and the compression are independent: the compression
+    // runs while the derivation goes on, so the slower one hides the other.
     auto compressWork = [payload = std::move(payload)] { return LzmaAlone::compress(payload); };
     QCoro::Task<QByteArray> compressTask = runOffThread(std::move(compressWork));
-    const QByteArray key = co_await std::move(keyTask);
+    std::pair<QByteArray, std::exception_ptr> derived = co_await pending.key;
     QByteArray compressed = co_await std::move(compressTask);
-    tarvo_codec_detail::FileHead head{TarvoParsedFile::codecLzma, backupIterations, backupMemoryKiB, salt};
+    if (derived.second)
+        std::rethrow_exception(derived.second);
+    tarvo_codec_detail::FileHead head{TarvoParsedFile::codecLzma, backupIterations, backupMemoryKiB, pending.salt};
     auto sealing =
-        tarvo_codec_detail::sealOffThread(std::move(compressed), key, nonce, false, std::move(head));
+        tarvo_codec_detail::sealOffThread(std::move(compressed), derived.first, nonce, false, std::move(head));
     QByteArray file = co_await std::move(sealing);
     co_return file;
 }

@@ -13,10 +13,13 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QFuture>
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <utility>
 
 namespace velkaris {
 
@@ -42,7 +45,20 @@ public:
     using KeyDerivation = std::function<QCoro::Task<QByteArray>(
         QString password, QByteArray salt, std::uint32_t iterations, std::uint32_t memoryKiB)>;
 
+    // A fresh random salt and its backup-profile key, whose derivation starts
+    // on a worker at once. A caller that knows it will write a file soon
+    // starts it early, so the write waits only for what is left of it. Use
+    // it for one file only: every file has its own salt.
+    struct PendingFileKey {
+        QByteArray salt;
+        QFuture<std::pair<QByteArray, std::exception_ptr>> key;
+    };
+    static PendingFileKey startBackupFileKey(const QString& password);
+
     static QCoro::Task<QByteArray> encode(QByteArray payload, QString password);
+    // The backup profile with a key started before; `key` must belong to
+    // `password`.
+    static QCoro::Task<QByteArray> encode(QByteArray payload, QString password, PendingFileKey key);
     // `key` must be the sync master key of `password`; the password only
     // gives the salt.
     static QCoro::Task<QByteArray> encodeSyncDelta(QByteArray payload, QString password, QByteArray key);

@@ -30,6 +30,7 @@ QCoro::Task<QByteArray> SyncCryptoCache::masterKey(QString password) {
 
     const auto pending = std::make_shared<Pending>();
     m_inflight.insert(password, pending);
+    ++m_derivations;
     try {
         QByteArray key = co_await m_derive(password);
         m_ready.insert(password, key);

@@ -31,6 +31,8 @@ public:
     static SyncCryptoCache& shared();
 
     QCoro::Task<QByteArray> masterKey(QString password);
+    // Derivations started since the cache was made.
+    int derivations() const { return m_derivations; }
 
 private:
     struct Pending {
@@ -42,6 +44,7 @@ private:
     Derive m_derive;
     QHash<QString, QByteArray> m_ready;
     QHash<QString, std::shared_ptr<Pending>> m_inflight;
+    int m_derivations = 0;
 };
 
 } // namespace velkaris

@@ -11,9 +11,19 @@ QString SyncIndexCodec::fileNameFor(const QString& syncInstanceKey) {
 }
 
 QCoro::Task<QByteArray> SyncIndexCodec::encode(SyncIndex index, QString password) {
+    TarvoFileCodec::PendingFileKey key = TarvoFileCodec::startBackupFileKey(password);
+    auto encoding = encode(std::move(index), password, std::move(key));
+    QByteArray file = co_await std::move(encoding);
+    co_return file;
+}
+
+QCoro::Task<QByteArray> SyncIndexCodec::encode(SyncIndex index, QString password,
+                                               TarvoFileCodec::PendingFileKey key) {
     auto write = [index = std::move(index)] { return index.toJson(); };
     QByteArray payload = co_await runOffThread(std::move(write));
-    co_return co_await TarvoFileCodec::encode(std::move(payload), password);
+    auto encoding = TarvoFileCodec::encode(std::move(payload), password, std::move(key));
+    QByteArray file = co_await std::move(encoding);
+    co_return file;
 }
 
 QCoro::Task<SyncIndex> SyncIndexCodec::decode(QByteArray bytes, QString password,

@@ -18,6 +18,8 @@ public:
     // The instance key, "." and "tarvoidx".
     static QString fileNameFor(const QString& syncInstanceKey);
     static QCoro::Task<QByteArray> encode(SyncIndex index, QString password);
+    // The same with a key whose derivation was started before.
+    static QCoro::Task<QByteArray> encode(SyncIndex index, QString password, TarvoFileCodec::PendingFileKey key);
     // Container failures (TarvoFormatException) pass unchanged; malformed
     // UTF-8 or JSON and a payload that is not an index object fail with
     // JsonFormatException.

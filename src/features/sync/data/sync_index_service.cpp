@@ -11,6 +11,7 @@
 #include "features/sync/domain/own_delta_pruning.h"
 
 #include <QCoroTimer>
+#include <QCryptographicHash>
 
 #include <algorithm>
 #include <deque>
@@ -84,6 +85,22 @@ QCoro::Task<OrderedStringSet> SyncIndexService::localFingerprintSet() {
     co_return snapshot->catalog.fingerprints;
 }
 
+namespace sync_index_service_detail {
+
+// The password enters the prepared key's slot only through a hash.
+QByteArray passwordTag(const QString& password) {
+    return QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256);
+}
+
+} // namespace sync_index_service_detail
+
+void SyncIndexService::prepareIndexKey(const QString& password) {
+    const QByteArray tag = sync_index_service_detail::passwordTag(password);
+    if (m_nextIndexKey && m_nextIndexKey->first == tag)
+        return;
+    m_nextIndexKey.emplace(tag, TarvoFileCodec::startBackupFileKey(password));
+}
+
 QCoro::Task<OrderedStringSet> SyncIndexService::publishIndex(std::optional<QString> folderPath,
                                                              std::optional<QString> driveFolderId,
                                                              bool icloud, QString password) {
@@ -97,7 +114,16 @@ QCoro::Task<OrderedStringSet> SyncIndexService::publishIndex(std::optional<QStri
     index.entries = snapshot->catalog.entriesByUuid;
     index.attachmentDigests = snapshot->catalog.attachmentDigestsByUuid;
     index.version = SyncIndex::currentVersion;
-    const QByteArray bytes = co_await SyncIndexCodec::encode(std::move(index), password);
+    // A key prepared for this password is taken (each file has its own
+    // salt, so it serves this one publication); otherwise one starts now.
+    std::optional<TarvoFileCodec::PendingFileKey> prepared;
+    if (m_nextIndexKey && m_nextIndexKey->first == sync_index_service_detail::passwordTag(password))
+        prepared = std::move(m_nextIndexKey->second);
+    m_nextIndexKey.reset();
+    if (!prepared)
+        prepared = TarvoFileCodec::startBackupFileKey(password);
+    auto encoding = SyncIndexCodec::encode(std::move(index), password, std::move(*prepared));
+    const QByteArray bytes = co_await std::move(encoding);
     const QString name = SyncIndexCodec::fileNameFor(key);
     if (configured(folderPath))
         co_await m_folder->writeDelta(bytes, name, *folderPath);

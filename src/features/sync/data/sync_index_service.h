@@ -51,6 +51,11 @@ public:
     // One read of the library: rows, fingerprints and catalog.
     QCoro::Task<std::shared_ptr<const SyncLibrarySnapshot>> readLocalLibrary();
 
+    // Starts deriving the key of the next index publication under
+    // `password` on a worker. A run calls it when it starts, so that its
+    // finalize finds the key ready instead of waiting a whole derivation.
+    void prepareIndexKey(const QString& password);
+
     // Encodes the index once and writes the same bytes to every configured
     // medium; returns the fingerprints it published.
     QCoro::Task<OrderedStringSet> publishIndex(std::optional<QString> folderPath,
@@ -104,6 +109,8 @@ private:
     std::shared_ptr<Clock> m_clock;
     Sleep m_sleep;
     DerivedKeyMemo m_keys;
+    // The key prepared for the next publication, with a hash of its password.
+    std::optional<std::pair<QByteArray, TarvoFileCodec::PendingFileKey>> m_nextIndexKey;
 };
 
 inline const Provider<SyncIndexService> syncIndexServiceProvider{

@@ -130,6 +130,27 @@ QCoro::Task<QSet<QString>> SyncRepository::absorbedFingerprints() {
     co_return co_await fingerprintColumn(QStringLiteral("absorbed_sync_fingerprints"));
 }
 
+namespace sync_repository_detail {
+
+void insertFingerprintRows(SqlConnection& c, const QString& table, const QString& timeColumn,
+                           const QSet<QString>& clean, Instant now) {
+    SqlStatement st = c.prepare(QStringLiteral("INSERT OR IGNORE INTO ") + table + QStringLiteral(" (fingerprint, ") +
+                                timeColumn + QStringLiteral(") VALUES (?, ?)"));
+    for (const QString& fp : clean) {
+        st.reset();
+        st.bind(1, fp).bind(2, sqlmap::dateTimeToSeconds(now));
+        st.step();
+    }
+}
+
+void upsertProcessedFile(SqlConnection& c, const QString& fileName, Instant processedAt, const QString& sha256) {
+    const ProcessedSyncFilesTable table;
+    insertOnConflictUpdate(c, table, ProcessedSyncFilesCompanion::insert(fileName, sha256, processedAt),
+                           {QStringLiteral("file_name")});
+}
+
+} // namespace sync_repository_detail
+
 QCoro::Task<> SyncRepository::insertFingerprints(QString table, QString timeColumn,
                                                  QSet<QString> fingerprints) {
     const QSet<QString> clean = sync_repository_detail::cleanFingerprints(fingerprints);
@@ -137,16 +158,7 @@ QCoro::Task<> SyncRepository::insertFingerprints(QString table, QString timeColu
         co_return;
     const Instant now = m_clock->now();
     auto job = [table, timeColumn, clean, now](SqlConnection& c) {
-        c.transaction([&] {
-            SqlStatement st =
-                c.prepare(QStringLiteral("INSERT OR IGNORE INTO ") + table +
-                          QStringLiteral(" (fingerprint, ") + timeColumn + QStringLiteral(") VALUES (?, ?)"));
-            for (const QString& fp : clean) {
-                st.reset();
-                st.bind(1, fp).bind(2, sqlmap::dateTimeToSeconds(now));
-                st.step();
-            }
-        });
+        c.transaction([&] { sync_repository_detail::insertFingerprintRows(c, table, timeColumn, clean, now); });
     };
     auto task = m_db->run(std::move(job));
     co_await std::move(task);
@@ -164,9 +176,22 @@ QCoro::Task<> SyncRepository::absorbFingerprints(QSet<QString> fingerprints) {
 
 QCoro::Task<> SyncRepository::markFileProcessed(QString fileName, Instant processedAt, QString sha256) {
     auto job = [fileName, processedAt, sha256](SqlConnection& c) {
-        const ProcessedSyncFilesTable table;
-        insertOnConflictUpdate(c, table, ProcessedSyncFilesCompanion::insert(fileName, sha256, processedAt),
-                               {QStringLiteral("file_name")});
+        sync_repository_detail::upsertProcessedFile(c, fileName, processedAt, sha256);
+    };
+    auto task = m_db->run(std::move(job));
+    co_await std::move(task);
+}
+
+QCoro::Task<> SyncRepository::markFileMerged(QString fileName, Instant processedAt, QString sha256,
+                                             QSet<QString> fingerprints) {
+    const QSet<QString> clean = sync_repository_detail::cleanFingerprints(fingerprints);
+    const Instant now = m_clock->now();
+    auto job = [fileName, processedAt, sha256, clean, now](SqlConnection& c) {
+        c.transaction([&] {
+            sync_repository_detail::upsertProcessedFile(c, fileName, processedAt, sha256);
+            sync_repository_detail::insertFingerprintRows(c, QStringLiteral("absorbed_sync_fingerprints"),
+                                                          QStringLiteral("absorbed_at"), clean, now);
+        });
     };
     auto task = m_db->run(std::move(job));
     co_await std::move(task);

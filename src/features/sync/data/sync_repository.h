@@ -56,6 +56,10 @@ public:
 
     // Upsert on the file name.
     QCoro::Task<> markFileProcessed(QString fileName, Instant processedAt, QString sha256);
+    // A merged file: marked processed, then its fingerprints absorbed, in one
+    // transaction (one commit instead of two per pulled file).
+    QCoro::Task<> markFileMerged(QString fileName, Instant processedAt, QString sha256,
+                                 QSet<QString> fingerprints);
     // True only for this name with exactly this hash.
     QCoro::Task<bool> isFileProcessed(QString fileName, QString sha256);
     QCoro::Task<bool> isFileNameProcessed(QString fileName);

@@ -316,6 +316,9 @@ QCoro::Task<SyncRunResult> SyncService::runShared(QString deviceId, ProgressCall
     QElapsedTimer started;
     started.start();
     const QString instanceKey = co_await m_state->getOrCreateInstanceKey();
+    // The index this run publishes at its end needs a full key derivation:
+    // it runs on a worker while the run plans, pulls and pushes.
+    m_index->prepareIndexKey(password);
 
     SyncAutoTrace::phase(QStringLiteral("Planning: loading peer indices…"));
     auto awaited3 = raced<SyncPlan>(m_plans->build(medium.folderPath, medium.driveFolderId, medium.icloud,
@@ -647,9 +650,13 @@ QCoro::Task<bool> SyncService::fetchAndImport(PlannedPull& st, SyncFileMeta f, b
         co_return true;
     const PlannedOutcome& got = **outcome;
     needed.subtract(got.fingerprints);
-    const OrderedStringSet local = co_await m_index->localFingerprintSet();
-    for (const QString& fp : local)
-        needed.remove(fp);
+    // Entries that arrived through an earlier file are not chased again;
+    // with nothing left to chase the library need not be read.
+    if (!needed.isEmpty()) {
+        const OrderedStringSet local = co_await m_index->localFingerprintSet();
+        for (const QString& fp : local)
+            needed.remove(fp);
+    }
     imported += got.result.imported;
     duplicates += got.result.duplicates;
     ++processedFiles;
@@ -925,8 +932,7 @@ SyncService::importPlanned(QByteArray bytes, QString fileName, QString password,
     } catch (const SyncCancelled&) {
         throw SyncException(QStringLiteral("cancelled"));
     }
-    co_await m_state->markFileProcessed(fileName, m_clock->now(), sha256);
-    co_await m_state->absorbFingerprints(fingerprints);
+    co_await m_state->markFileMerged(fileName, m_clock->now(), sha256, fingerprints);
     VelkarisLog::i(ssd::kSyncTag, QStringLiteral("Pull merged %1: +%2 new, %3 duplicate(s)")
                                       .arg(fileName)
                                       .arg(result.imported)
@@ -1021,8 +1027,7 @@ QCoro::Task<BackupImportResult> SyncService::importBlob(QByteArray bytes, QStrin
     } catch (const SyncCancelled&) {
         throw SyncException(QStringLiteral("cancelled"));
     }
-    co_await m_state->markFileProcessed(fileName, m_clock->now(), sha256);
-    co_await m_state->absorbFingerprints(fingerprints);
+    co_await m_state->markFileMerged(fileName, m_clock->now(), sha256, fingerprints);
     co_return result;
 }
 

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -66,6 +67,11 @@ SyncScreen::SyncScreen(ProviderContainer& container, QWidget* parent)
       m_passwords(container.read(backupPasswordStorageProvider)),
       m_developerMode(container.read(effectiveDeveloperModeProvider)) {
     setObjectName(QStringLiteral("syncScreen"));
+    m_busySpin.setStartValue(0.0);
+    m_busySpin.setEndValue(360.0);
+    m_busySpin.setDuration(900);
+    m_busySpin.setLoopCount(-1);
+    connect(&m_busySpin, &QVariantAnimation::valueChanged, this, [this] { paintSyncNowIcon(); });
     buildUi();
     connect(m_developerMode.get(), &NotifierBase::changed, this,
             [this] { m_maintenance->setVisible(m_developerMode->state()); });
@@ -223,7 +229,7 @@ void SyncScreen::restyle() {
     const bool hidden = m_password->echoMode() == QLineEdit::Password;
     m_eye->setIcon(QIcon(
         FontIcon::pixmap(hidden ? u"visibility" : u"visibility_off", 20, scheme.onSurfaceVariant(), dpr)));
-    m_syncFolder->setIcon(FontIcon::icon(m_busy ? u"hourglass_top" : u"sync", scheme.onSurface));
+    paintSyncNowIcon();
     m_restore->setIcon(FontIcon::icon(u"restore", scheme.onSurfaceVariant()));
     m_pushIcon->setPixmap(FontIcon::pixmap(u"upload", 18, scheme.onSurfaceVariant(), dpr));
     m_pullIcon->setPixmap(FontIcon::pixmap(u"download", 18, scheme.onSurfaceVariant(), dpr));
@@ -289,8 +295,41 @@ void SyncScreen::showState() {
     m_activity->setVisible(m_deviceId.has_value());
 }
 
+// While busy, a turning three-quarter ring (18 px, stroke 2) in place of the
+// icon; it moves as long as the interface thread is free.
+void SyncScreen::paintSyncNowIcon() {
+    const KitColorScheme& scheme = KitColorScheme::of(this);
+    if (!m_busy) {
+        m_syncFolder->setIcon(FontIcon::icon(u"sync", scheme.onSurface));
+        return;
+    }
+    constexpr int kSize = 18;
+    constexpr double kStroke = 2.0;
+    const qreal dpr = devicePixelRatioF();
+    QPixmap ring(QSize(kSize, kSize) * dpr);
+    ring.setDevicePixelRatio(dpr);
+    ring.fill(Qt::transparent);
+    QPainter painter(&ring);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(scheme.onSurfaceVariant(), kStroke);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const QRectF box = QRectF(0, 0, kSize, kSize).adjusted(kStroke, kStroke, -kStroke, -kStroke);
+    painter.drawArc(box, int(-m_busySpin.currentValue().toDouble() * 16), 270 * 16);
+    painter.end();
+    QIcon icon;
+    // The button is disabled while busy: the ring keeps its colour there.
+    icon.addPixmap(ring, QIcon::Normal);
+    icon.addPixmap(ring, QIcon::Disabled);
+    m_syncFolder->setIcon(icon);
+}
+
 void SyncScreen::setBusy(bool busy) {
     m_busy = busy;
+    if (busy)
+        m_busySpin.start();
+    else
+        m_busySpin.stop();
     m_back->setEnabled(!busy);
     for (QWidget* w : {static_cast<QWidget*>(m_password), static_cast<QWidget*>(m_remember),
                        static_cast<QWidget*>(m_chooseFolder), static_cast<QWidget*>(m_syncFolder),

@@ -12,6 +12,7 @@
 #include "shared/utils/instant.h"
 
 #include <QCoroTask>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <exception>
@@ -66,6 +67,8 @@ public:
     QWidget* lastActivity() const { return m_activity; }
     SettingsCategorySection* maintenanceSection() const { return m_maintenance; }
     int loadCount() const { return m_loads; }
+    // The turn of the busy indicator on "Sync now", in degrees.
+    double busyIndicatorAngle() const { return m_busySpin.currentValue().toDouble(); }
 
 Q_SIGNALS:
     void stateLoaded();
@@ -78,6 +81,7 @@ private:
     void retranslate();
     void restyle();
     void setBusy(bool busy);
+    void paintSyncNowIcon();
     void showState();
     std::optional<QString> requirePassword();
     QCoro::Task<> persistPasswordChoice(QString password);
@@ -90,6 +94,8 @@ private:
     std::shared_ptr<DeveloperModeActiveNotifier> m_developerMode;
 
     bool m_busy = false;
+    // Turns the busy indicator that "Sync now" shows instead of its icon.
+    QVariantAnimation m_busySpin;
     bool m_rememberChoice = true;
     std::optional<QString> m_folder;
     std::optional<QString> m_deviceId;
