@@ -10,6 +10,7 @@
 #include "features/mindmap/domain/tag_graph_data.h"
 #include "shared/utils/clock.h"
 #include "shared/widgets/entry_list_sheet.h"
+#include "support/graph_canvas_pictures.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -160,10 +161,36 @@ TEST_F(InterestGraphViewTest, TapOpensSheetLongPressHighlightsNeighbourhood) {
     EXPECT_EQ(highlight(), std::nullopt);
 }
 
+// The circles, lines and labels are drawn on a worker; what the canvas shows
+// then is what its content draws here, glows included, and the glows of a
+// layout come with its picture.
+TEST_F(InterestGraphViewTest, WorkerPictureShowsTheContentWithItsGlows) {
+    auto view = showView();
+    InterestGraphCanvas* canvas = view->canvas();
+    const QImage shown = test::currentPicture(*canvas);
+    EXPECT_FALSE(canvas->areGlowsPending());
+    const auto compared = test::comparePictures(shown, test::drawnHere(*canvas),
+                                                canvas->palette().color(QPalette::Window).rgb());
+    EXPECT_LE(compared.largestDifference, 2);
+    EXPECT_GT(compared.drawnPixels, 1000);
+
+    // A new layout: its glows wait for its picture.
+    setRows(
+        {interestRow(1, {"WORK", "IDEAS"}, 0), interestRow(2, {"BOOKS", "WORK"}), interestRow(3, {"SPORT"})});
+    QCoreApplication::processEvents();
+    if (!canvas->isPictureCurrent()) {
+        EXPECT_TRUE(canvas->areGlowsPending());
+    }
+    test::currentPicture(*canvas);
+    EXPECT_FALSE(canvas->areGlowsPending());
+}
+
 TEST_F(InterestGraphViewTest, PulseRunsOnlyWhileShownAndSomethingGlows) {
     auto view = showView();
     InterestGraphCanvas* canvas = view->canvas();
     EXPECT_TRUE(canvas->isPulsing());
+    // The glows come with the first picture.
+    test::currentPicture(*canvas);
     QTest::qWait(150);
     EXPECT_GT(canvas->pulseRepaints(), 0);
 

@@ -16,8 +16,14 @@ void interestGlowBoxPass(QImage& image, int radius, bool horizontal) {
     const int inner = horizontal ? w : h;
     const int window = 2 * radius + 1;
     std::vector<int> line(static_cast<std::size_t>(inner));
+    // The pixels through one pointer: a scan line looked up per pixel costs
+    // more than the blur itself.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int o = 0; o < outer; ++o) {
-        auto px = [&](int i) -> uchar& { return horizontal ? image.scanLine(o)[i] : image.scanLine(i)[o]; };
+        auto px = [&](int i) -> uchar& {
+            return horizontal ? bits[o * stride + i] : bits[qsizetype(i) * stride + o];
+        };
         for (int i = 0; i < inner; ++i)
             line[std::size_t(i)] = px(i);
         int sum = 0;
