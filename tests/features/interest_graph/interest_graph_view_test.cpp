@@ -311,6 +311,44 @@ TEST(InterestGraphPainterRules, LinesStrengthsAndGlow) {
     EXPECT_DOUBLE_EQ(InterestGlowSprites::ring(40, 0.5).sigma, 7);
 }
 
+// A zoomed-out glow copied from a sprite at the device's resolution sits
+// where the scaled one does and carries as much colour, at ratio 1 and 2.
+TEST(InterestGraphPainterRules, SettledGlowMatchesTheScaledOne) {
+    for (const double ratio : {1.0, 2.0}) {
+        auto glow = [&](bool settled) {
+            QImage image(QSize(int(200 * ratio), int(200 * ratio)), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.translate(3.3, 7.1);
+            p.scale(0.4, 0.4);
+            InterestGlowSprites sprites;
+            sprites.draw(p, QPointF(230, 220), 40, 0.5, qRgb(30, 140, 200), 0.4 * ratio, settled);
+            return image;
+        };
+        auto centroid = [](const QImage& image, double* mass) {
+            double sum = 0, x = 0, y = 0;
+            for (int j = 0; j < image.height(); ++j)
+                for (int i = 0; i < image.width(); ++i) {
+                    const double w = 255 - qRed(image.pixel(i, j));
+                    sum += w;
+                    x += w * i;
+                    y += w * j;
+                }
+            *mass = sum;
+            return QPointF(x / std::max(sum, 1.0), y / std::max(sum, 1.0));
+        };
+        double scaledMass = 0, settledMass = 0;
+        const QPointF scaled = centroid(glow(false), &scaledMass);
+        const QPointF settled = centroid(glow(true), &settledMass);
+        EXPECT_LT(QLineF(scaled, settled).length(), 1.0) << ratio;
+        EXPECT_NEAR(settledMass / scaledMass, 1.0, 0.1) << ratio;
+        // At the centre of the circle itself there is no glow.
+        EXPECT_EQ(glow(true).pixelColor(QPointF(3.3 + 92, 7.1 + 88).toPoint() * ratio), QColor(Qt::white));
+    }
+}
+
 TEST(InterestGraphPainterRules, LabelsFitInsideTheirCircle) {
     // One word wider than 1.65 r even at 8.5 px: drawn at 8.5, cut to the width.
     const CanvasText wide = InterestGraphPainter::fitLabel("SUPERCALIFRAGILISTICEXPIALIDOCIOUS", 26);

@@ -226,7 +226,9 @@ void InterestGraphCanvas::paintContent(QPainter& painter, const QRectF& visible,
 
 void InterestGraphCanvas::paintLive(QPainter& painter, const QRectF& visible, double deviceScale) {
     // The glows go over the picture, around their circles.
-    m_glowPainter.paintGlow(painter, visible, deviceScale, m_pulse);
+    // While a gesture is under way the scale may change on every frame: no
+    // new sprites for it.
+    m_glowPainter.paintGlow(painter, visible, deviceScale, m_pulse, !isGestureActive());
 }
 
 GraphCanvasScenePtr InterestGraphCanvas::scene() const {

@@ -214,7 +214,7 @@ void InterestGraphPainter::paintBase(QPainter& painter, const QRectF& visible, d
 }
 
 void InterestGraphPainter::paintGlow(QPainter& painter, const QRectF& visible, double deviceScale,
-                                     double pulse) {
+                                     double pulse, bool settled) {
     if (!m_placements)
         return;
     for (int i : m_glowing) {
@@ -222,7 +222,7 @@ void InterestGraphPainter::paintGlow(QPainter& painter, const QRectF& visible, d
         if (!interestCircleBounds(p, InterestGlowSprites::reach(p.radius) - p.radius).intersects(visible))
             continue;
         m_sprites.draw(painter, p.center, p.radius, pulse, graphPaletteColor(p.node.colorIndex).rgb(),
-                       deviceScale);
+                       deviceScale, settled);
     }
 }
 

@@ -61,7 +61,9 @@ public:
     void paint(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface,
                double pulse);
     void paintBase(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface) const;
-    void paintGlow(QPainter& painter, const QRectF& visible, double deviceScale, double pulse);
+    // `settled`: no zoom is under way (see InterestGlowSprites::draw).
+    void paintGlow(QPainter& painter, const QRectF& visible, double deviceScale, double pulse,
+                   bool settled = false);
     void paintTop(QPainter& painter, const QRectF& visible, double deviceScale) const;
 
     // The rules, open for tests.
