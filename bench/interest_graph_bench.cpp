@@ -1,10 +1,12 @@
 // The interest graph's speed: the builder over 10,000 entries with 1,000
 // tags (at most 50 ms); the layout of 500 tags with one community of 300 on
 // the interface thread (at most 100 ms) and of 2,000 tags, which runs on a
-// worker, with the longest interface stall meanwhile (at most 16 ms); and
-// pulse frames of the real canvas rendered into a 1400 x 900 image at pixel
-// ratio 1 and 2 with 2,000 circles, 100 of them glowing (fitted, at 1x,
-// panning and pinching; each at most 16 ms at the 95th percentile).
+// worker, with the longest interface stall until its picture (drawn on a
+// worker too) shows (at most 16 ms); and pulse frames of the real canvas
+// rendered into a 1400 x 900 image at pixel ratio 1 and 2 with 2,000
+// circles, 100 of them glowing (fitted, at 1x, panning and pinching; each at
+// most 16 ms at the 95th percentile). The ratio 2 cases run only on a screen
+// of that ratio: QT_SCALE_FACTOR=2.
 
 #include "bench_support.h"
 #include "core/entry/entries_repository.h"
@@ -173,6 +175,28 @@ struct InterestRig {
         QObject::connect(canvas.get(), &InterestGraphCanvas::layoutApplied, &loop, &QEventLoop::quit);
         loop.exec();
     }
+    // Paints and lets the worker draw until the canvas shows the picture of
+    // its current layout and matrix, with that layout's glows.
+    void waitForPicture() {
+        for (;;) {
+            canvas->render(&image);
+            if (canvas->isPictureCurrent() && !canvas->areGlowsPending())
+                return;
+            QEventLoop loop;
+            QObject::connect(canvas.get(), &GraphCanvas::pictureReady, &loop, &QEventLoop::quit);
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+    // Whether the canvas's screen has the pixel ratio of the case (run the
+    // ratio 2 cases with QT_SCALE_FACTOR=2: rendering into an image of
+    // another ratio draws the canvas's picture scaled).
+    bool matchesRatio(benchmark::State& state, double dpr) {
+        if (std::abs(canvas->devicePixelRatioF() - dpr) < 1e-9)
+            return true;
+        state.SkipWithError("the screen has another pixel ratio (QT_SCALE_FACTOR)");
+        return false;
+    }
     double frame(const std::function<void()>& input = {}) {
         QElapsedTimer t;
         t.start();
@@ -201,15 +225,20 @@ void BM_InterestPulseFrames(benchmark::State& state) {
     const auto graph = interestLargeGraph();
     for (auto _ : state) {
         InterestRig rig(dpr);
+        if (!rig.matchesRatio(state, dpr))
+            break;
         rig.load(graph);
         if (mode == 1) {
             const QSizeF size = rig.canvas->laidOutSize();
             rig.controller->setValue(
                 QTransform::fromTranslate(700 - size.width() / 2, 450 - size.height() / 2));
         }
-        // The first frame renders the cached layers; one pulse cycle makes
-        // the glow sprites of this scale.
-        const double first = rig.frame();
+        // The picture is drawn on a worker; one pulse cycle makes the glow
+        // sprites of this scale.
+        QElapsedTimer pictureClock;
+        pictureClock.start();
+        rig.waitForPicture();
+        const double first = double(pictureClock.nsecsElapsed()) / 1e6;
         for (int i = 0; i <= InterestGlowSprites::kSteps; ++i)
             rig.frame([&] { rig.canvas->setPulse(double(i) / InterestGlowSprites::kSteps); });
         InterestFrames frames;
@@ -240,13 +269,19 @@ void BM_InterestPulseFrames(benchmark::State& state) {
                 }));
             rig.pinch(Qt::EndNativeGesture, 0, at);
         }
-        // After a gesture everything is drawn again at the new scale.
+        // After a gesture everything is drawn again at the new scale, on
+        // the worker: the frame right after the gesture, then the wait for
+        // the new picture.
         const double settle = rig.frame();
+        QElapsedTimer settleClock;
+        settleClock.start();
+        rig.waitForPicture();
+        state.counters["settle_picture_ms"] = double(settleClock.nsecsElapsed()) / 1e6;
         state.counters["p50_ms"] = frames.at(0.5);
         state.counters["p95_ms"] = frames.at(0.95);
         state.counters["max_ms"] = frames.at(1.0);
         state.counters["p95_of_16ms"] = frames.at(0.95) / kInterestFrameMs;
-        state.counters["first_frame_ms"] = first;
+        state.counters["first_picture_ms"] = first;
         state.counters["settle_frame_ms"] = settle;
     }
 }
@@ -265,7 +300,7 @@ void BM_InterestLargeGraphStall(benchmark::State& state) {
         InterestRig rig(1);
         rig.load(std::make_shared<const InterestGraphData>(
             InterestGraphBuilder::build(interestZipfEntries(300, 60), 8, kInterestBenchNow)));
-        rig.frame();
+        rig.waitForPicture();
         QElapsedTimer clock;
         qint64 last = 0, stall = 0;
         QTimer beat;
@@ -282,6 +317,8 @@ void BM_InterestLargeGraphStall(benchmark::State& state) {
         rig.canvas->setGraph(graph, rig.inputs());
         const double handOver = double(hand.nsecsElapsed()) / 1e6;
         rig.waitForLayout();
+        // Until the new picture shows, painted as a screen would paint.
+        rig.waitForPicture();
         stall = std::max(stall, clock.nsecsElapsed() - last);
         const double total = double(clock.nsecsElapsed()) / 1e6;
         beat.stop();
@@ -290,7 +327,7 @@ void BM_InterestLargeGraphStall(benchmark::State& state) {
         state.counters["layout_total_ms"] = total;
         state.counters["longest_stall_ms"] = double(stall) / 1e6;
         state.counters["stall_of_16ms"] = double(stall) / 1e6 / kInterestFrameMs;
-        state.counters["first_full_frame_ms"] = firstFrame;
+        state.counters["first_frame_after_ms"] = firstFrame;
     }
 }
 BENCHMARK(BM_InterestLargeGraphStall)->Iterations(1)->Unit(benchmark::kMillisecond);

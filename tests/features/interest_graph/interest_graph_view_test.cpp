@@ -10,6 +10,7 @@
 #include "features/mindmap/domain/tag_graph_data.h"
 #include "shared/utils/clock.h"
 #include "shared/widgets/entry_list_sheet.h"
+#include "support/graph_canvas_pictures.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -160,10 +161,36 @@ TEST_F(InterestGraphViewTest, TapOpensSheetLongPressHighlightsNeighbourhood) {
     EXPECT_EQ(highlight(), std::nullopt);
 }
 
+// The circles, lines and labels are drawn on a worker; what the canvas shows
+// then is what its content draws here, glows included, and the glows of a
+// layout come with its picture.
+TEST_F(InterestGraphViewTest, WorkerPictureShowsTheContentWithItsGlows) {
+    auto view = showView();
+    InterestGraphCanvas* canvas = view->canvas();
+    const QImage shown = test::currentPicture(*canvas);
+    EXPECT_FALSE(canvas->areGlowsPending());
+    const auto compared = test::comparePictures(shown, test::drawnHere(*canvas),
+                                                canvas->palette().color(QPalette::Window).rgb());
+    EXPECT_LE(compared.largestDifference, 2);
+    EXPECT_GT(compared.drawnPixels, 1000);
+
+    // A new layout: its glows wait for its picture.
+    setRows(
+        {interestRow(1, {"WORK", "IDEAS"}, 0), interestRow(2, {"BOOKS", "WORK"}), interestRow(3, {"SPORT"})});
+    QCoreApplication::processEvents();
+    if (!canvas->isPictureCurrent()) {
+        EXPECT_TRUE(canvas->areGlowsPending());
+    }
+    test::currentPicture(*canvas);
+    EXPECT_FALSE(canvas->areGlowsPending());
+}
+
 TEST_F(InterestGraphViewTest, PulseRunsOnlyWhileShownAndSomethingGlows) {
     auto view = showView();
     InterestGraphCanvas* canvas = view->canvas();
     EXPECT_TRUE(canvas->isPulsing());
+    // The glows come with the first picture.
+    test::currentPicture(*canvas);
     QTest::qWait(150);
     EXPECT_GT(canvas->pulseRepaints(), 0);
 
@@ -282,6 +309,44 @@ TEST(InterestGraphPainterRules, LinesStrengthsAndGlow) {
     EXPECT_DOUBLE_EQ(high.width, 7);
     EXPECT_DOUBLE_EQ(high.opacity, 0.8);
     EXPECT_DOUBLE_EQ(InterestGlowSprites::ring(40, 0.5).sigma, 7);
+}
+
+// A zoomed-out glow copied from a sprite at the device's resolution sits
+// where the scaled one does and carries as much colour, at ratio 1 and 2.
+TEST(InterestGraphPainterRules, SettledGlowMatchesTheScaledOne) {
+    for (const double ratio : {1.0, 2.0}) {
+        auto glow = [&](bool settled) {
+            QImage image(QSize(int(200 * ratio), int(200 * ratio)), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.translate(3.3, 7.1);
+            p.scale(0.4, 0.4);
+            InterestGlowSprites sprites;
+            sprites.draw(p, QPointF(230, 220), 40, 0.5, qRgb(30, 140, 200), 0.4 * ratio, settled);
+            return image;
+        };
+        auto centroid = [](const QImage& image, double* mass) {
+            double sum = 0, x = 0, y = 0;
+            for (int j = 0; j < image.height(); ++j)
+                for (int i = 0; i < image.width(); ++i) {
+                    const double w = 255 - qRed(image.pixel(i, j));
+                    sum += w;
+                    x += w * i;
+                    y += w * j;
+                }
+            *mass = sum;
+            return QPointF(x / std::max(sum, 1.0), y / std::max(sum, 1.0));
+        };
+        double scaledMass = 0, settledMass = 0;
+        const QPointF scaled = centroid(glow(false), &scaledMass);
+        const QPointF settled = centroid(glow(true), &settledMass);
+        EXPECT_LT(QLineF(scaled, settled).length(), 1.0) << ratio;
+        EXPECT_NEAR(settledMass / scaledMass, 1.0, 0.1) << ratio;
+        // At the centre of the circle itself there is no glow.
+        EXPECT_EQ(glow(true).pixelColor(QPointF(3.3 + 92, 7.1 + 88).toPoint() * ratio), QColor(Qt::white));
+    }
 }
 
 TEST(InterestGraphPainterRules, LabelsFitInsideTheirCircle) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace velkaris {
@@ -16,8 +17,14 @@ void interestGlowBoxPass(QImage& image, int radius, bool horizontal) {
     const int inner = horizontal ? w : h;
     const int window = 2 * radius + 1;
     std::vector<int> line(static_cast<std::size_t>(inner));
+    // The pixels through one pointer: a scan line looked up per pixel costs
+    // more than the blur itself.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int o = 0; o < outer; ++o) {
-        auto px = [&](int i) -> uchar& { return horizontal ? image.scanLine(o)[i] : image.scanLine(i)[o]; };
+        auto px = [&](int i) -> uchar& {
+            return horizontal ? bits[o * stride + i] : bits[qsizetype(i) * stride + o];
+        };
         for (int i = 0; i < inner; ++i)
             line[std::size_t(i)] = px(i);
         int sum = 0;
@@ -60,7 +67,7 @@ int InterestGlowSprites::stepOf(double pulse) {
     return int(std::lround(std::clamp(pulse, 0.0, 1.0) * (kSteps - 1)));
 }
 
-QImage InterestGlowSprites::makeSprite(int radius, int step, QRgb color, double resolution) {
+QImage InterestGlowSprites::makeSprite(double radius, int step, QRgb color, double resolution) {
     const Ring g = ring(radius, double(step) / (kSteps - 1));
     const double extent = g.radius + g.width / 2 + 3 * g.sigma;
     const int side = int(std::ceil(2 * extent * resolution)) + 2;
@@ -96,8 +103,57 @@ QImage InterestGlowSprites::makeSprite(int radius, int step, QRgb color, double 
     return sprite;
 }
 
+bool InterestGlowSprites::drawExact(QPainter& painter, const QPointF& center, double r, int step, QRgb color,
+                                    bool settled) {
+    const QTransform device = painter.deviceTransform();
+    const double resolution = device.m11();
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // Only where the device pixels are the content scaled evenly, and at a
+    // ratio the raster engine copies without resampling.
+    if (device.type() > QTransform::TxScale || resolution <= 0 || resolution > 1 ||
+        device.m22() != resolution || (ratio != 1 && ratio != 2))
+        return false;
+    if (resolution != m_exactResolution || ratio != m_exactRatio) {
+        // A new scale under way (a zoom): not worth sprites of its own.
+        if (!settled)
+            return false;
+        m_exact.clear();
+        m_exactBytes = 0;
+        m_exactResolution = resolution;
+        m_exactRatio = ratio;
+    }
+    quint64 bits = 0;
+    std::memcpy(&bits, &r, sizeof bits);
+    const ExactKey key{bits, step, color & 0xFFFFFFu};
+    auto it = m_exact.constFind(key);
+    if (it == m_exact.cend()) {
+        QImage sprite = makeSprite(r, step, color, resolution);
+        sprite.setDevicePixelRatio(ratio);
+        const qint64 size = sprite.sizeInBytes();
+        if (m_exactBytes + size > kByteLimit) {
+            m_exact.clear();
+            m_exactBytes = 0;
+        }
+        m_exactBytes += size;
+        it = m_exact.insert(key, std::move(sprite));
+    }
+    const QImage& sprite = *it;
+    const QPointF at = device.map(center);
+    const QPointF topLeft(std::round(at.x() - sprite.width() / 2.0),
+                          std::round(at.y() - sprite.height() / 2.0));
+    painter.save();
+    // Device pixels (at the ratio's own scale): the sprite lands pixel for
+    // pixel.
+    painter.resetTransform();
+    painter.drawImage(topLeft / ratio, sprite);
+    painter.restore();
+    return true;
+}
+
 void InterestGlowSprites::draw(QPainter& painter, const QPointF& center, double r, double pulse, QRgb color,
-                               double deviceScale) {
+                               double deviceScale, bool settled) {
+    if (drawExact(painter, center, r, stepOf(pulse), color, settled))
+        return;
     // Resolution in powers of two from 1/8 to 1 pixel per content unit.
     double resolution = 1;
     while (resolution > 0.125 && resolution / 2 >= deviceScale)
@@ -125,6 +181,8 @@ void InterestGlowSprites::draw(QPainter& painter, const QPointF& center, double 
 void InterestGlowSprites::clear() {
     m_sprites.clear();
     m_bytes = 0;
+    m_exact.clear();
+    m_exactBytes = 0;
 }
 
 } // namespace velkaris

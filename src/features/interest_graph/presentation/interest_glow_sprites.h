@@ -40,19 +40,40 @@ public:
     static int stepOf(double pulse);
 
     // Draws the glow centred on `center` (content coordinates) at
-    // `deviceScale` device pixels per content unit.
+    // `deviceScale` device pixels per content unit. A map zoomed out to a
+    // pixel per unit or less gets sprites at the device's own resolution,
+    // copied pixel for pixel instead of scaled (the glow's centre then lands
+    // on the nearest device pixel); while a gesture is under way (not
+    // `settled`) only when the scale has not changed, as in a pan.
     void draw(QPainter& painter, const QPointF& center, double r, double pulse, QRgb color,
-              double deviceScale);
+              double deviceScale, bool settled = false);
 
-    int count() const { return int(m_sprites.size()); }
-    qint64 bytes() const { return m_bytes; }
+    int count() const { return int(m_sprites.size() + m_exact.size()); }
+    qint64 bytes() const { return m_bytes + m_exactBytes; }
     void clear();
 
 private:
-    static QImage makeSprite(int radius, int step, QRgb color, double resolution);
+    static QImage makeSprite(double radius, int step, QRgb color, double resolution);
+    // False when the painter does not allow a pixel-for-pixel copy.
+    bool drawExact(QPainter& painter, const QPointF& center, double r, int step, QRgb color, bool settled);
 
     QHash<quint64, QImage> m_sprites;
     qint64 m_bytes = 0;
+    // Sprites at one exact resolution (of the current zoom), by radius bits,
+    // step and colour; emptied when the resolution changes.
+    struct ExactKey {
+        quint64 radiusBits;
+        int step;
+        QRgb color;
+        bool operator==(const ExactKey&) const = default;
+    };
+    friend size_t qHash(const ExactKey& key, size_t seed) {
+        return qHashMulti(seed, key.radiusBits, key.step, key.color);
+    }
+    QHash<ExactKey, QImage> m_exact;
+    double m_exactResolution = 0;
+    double m_exactRatio = 0;
+    qint64 m_exactBytes = 0;
 };
 
 } // namespace velkaris

@@ -3,6 +3,7 @@
 #include "features/interest_graph/domain/interest_graph_layout_engine.h"
 #include "shared/utils/convex_hull.h"
 
+#include <QCryptographicHash>
 #include <QFutureWatcher>
 #include <QHideEvent>
 #include <QPainter>
@@ -12,6 +13,34 @@
 #include <cmath>
 
 namespace velkaris {
+
+namespace {
+// The lines, circles, rings and labels as drawn now: the painter is a value
+// sharing its lines and fitted labels with the canvas's.
+class InterestGraphScene : public GraphCanvasScene {
+public:
+    InterestGraphScene(InterestGraphPainter painter, QColor surface)
+        : m_painter(std::move(painter)), m_surface(surface) {}
+    void paint(QPainter& painter, const QRectF& visible, double deviceScale) const override {
+        m_painter.paintBase(painter, visible, deviceScale, m_surface);
+        m_painter.paintTop(painter, visible, deviceScale);
+    }
+
+private:
+    InterestGraphPainter m_painter;
+    QColor m_surface;
+};
+
+void interestHashText(QByteArray& bytes, const QString& text) {
+    const qint32 size = qint32(text.size());
+    bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), qsizetype(text.size() * 2));
+}
+
+template <class T> void interestHashValue(QByteArray& bytes, T value) {
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+} // namespace
 
 InterestGraphCanvas::InterestGraphCanvas(OpenNode open, QWidget* parent)
     : GraphCanvas(parent), m_open(std::move(open)) {
@@ -26,6 +55,7 @@ InterestGraphCanvas::InterestGraphCanvas(OpenNode open, QWidget* parent)
         m_pulse = v.toDouble();
         repaintGlows();
     });
+    connect(this, &GraphCanvas::pictureReady, this, [this] { onPictureReady(); });
 }
 
 InterestGraphCanvas::~InterestGraphCanvas() {
@@ -33,15 +63,27 @@ InterestGraphCanvas::~InterestGraphCanvas() {
 }
 
 QString InterestGraphCanvas::signatureOf(const InterestGraphData& graph) {
-    QString s = QString::number(graph.nodes.size());
+    // Everything the layout and the drawing read, every text with its
+    // length, hashed: a graph of thousands of tags with their neighbours
+    // would otherwise make a signature of megabytes on every rebuild.
+    QByteArray bytes;
+    bytes.reserve(4096);
+    interestHashValue(bytes, qint64(graph.nodes.size()));
     for (const InterestGraphNode& n : graph.nodes) {
-        s += QChar(u'\n') + n.tag + QChar(u'\t') + QString::number(n.count) + QChar(u'\t') +
-             QString::number(n.daysSinceLastUse) + QChar(n.usedToday ? u'T' : u'F') +
-             QString::number(n.community);
-        for (const InterestNeighbour& nb : n.neighbours)
-            s += QChar(u'\t') + nb.tag + QChar(u':') + QString::number(nb.shared);
+        interestHashText(bytes, n.tag);
+        interestHashValue(bytes, qint64(n.count));
+        interestHashValue(bytes, n.daysSinceLastUse);
+        interestHashValue(bytes, qint32(n.usedToday ? 1 : 0));
+        interestHashValue(bytes, qint64(n.community));
+        interestHashValue(bytes, qint64(n.colorIndex));
+        interestHashValue(bytes, qint64(n.neighbours.size()));
+        for (const InterestNeighbour& nb : n.neighbours) {
+            interestHashText(bytes, nb.tag);
+            interestHashValue(bytes, qint64(nb.shared));
+        }
     }
-    return s;
+    return QString::number(graph.nodes.size()) + QChar(u':') +
+           QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 QSet<QString> InterestGraphCanvas::connectedTags(const QString& tag) const {
@@ -89,6 +131,7 @@ void InterestGraphCanvas::setGraph(InterestGraphPtr graph, GraphCanvasInputs inp
 void InterestGraphCanvas::applyHighlight() {
     m_painter.setHighlight(m_paintedHighlight,
                            m_paintedHighlight ? connectedTags(*m_paintedHighlight) : QSet<QString>());
+    m_scene.reset();
     invalidateRendering();
 }
 
@@ -128,6 +171,9 @@ void InterestGraphCanvas::applyLayout(InterestGraphPtr graph, std::vector<Intere
     m_painter = InterestGraphPainter(m_placements);
     m_painter.setHighlight(m_paintedHighlight,
                            m_paintedHighlight ? connectedTags(*m_paintedHighlight) : QSet<QString>());
+    m_scene.reset();
+    // The glows follow once the picture of this layout is shown.
+    m_glowPending = true;
     contentReplaced();
     syncPulse();
     Q_EMIT layoutApplied();
@@ -179,8 +225,30 @@ void InterestGraphCanvas::paintContent(QPainter& painter, const QRectF& visible,
 }
 
 void InterestGraphCanvas::paintLive(QPainter& painter, const QRectF& visible, double deviceScale) {
-    // The glows go over the cached picture, around their circles.
-    m_painter.paintGlow(painter, visible, deviceScale, m_pulse);
+    // The glows go over the picture, around their circles.
+    // While a gesture is under way the scale may change on every frame: no
+    // new sprites for it.
+    m_glowPainter.paintGlow(painter, visible, deviceScale, m_pulse, !isGestureActive());
+}
+
+GraphCanvasScenePtr InterestGraphCanvas::scene() const {
+    if (!m_scene)
+        m_scene = std::make_shared<const InterestGraphScene>(m_painter, palette().color(QPalette::Window));
+    return m_scene;
+}
+
+void InterestGraphCanvas::onPictureReady() {
+    if (!m_glowPending || !isPictureCurrent())
+        return;
+    m_glowPending = false;
+    m_glowPainter = m_painter;
+    update();
+}
+
+void InterestGraphCanvas::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        m_scene.reset();
+    GraphCanvas::changeEvent(event);
 }
 
 void InterestGraphCanvas::setPulse(double value) {
@@ -189,12 +257,13 @@ void InterestGraphCanvas::setPulse(double value) {
 }
 
 void InterestGraphCanvas::repaintGlows() {
-    if (!isVisible() || !m_placements)
+    const InterestPlacements& placements = m_glowPainter.placements();
+    if (!isVisible() || !placements)
         return;
     const QTransform t = transform();
     QRegion region;
-    for (int i : m_painter.glowing()) {
-        const InterestGraphPlacement& p = (*m_placements)[std::size_t(i)];
+    for (int i : m_glowPainter.glowing()) {
+        const InterestGraphPlacement& p = (*placements)[std::size_t(i)];
         const double reach = InterestGlowSprites::reach(p.radius) + 1;
         const QRect r = t.mapRect(QRectF(p.center.x() - reach, p.center.y() - reach, 2 * reach, 2 * reach))
                             .toAlignedRect()

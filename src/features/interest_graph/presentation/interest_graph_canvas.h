@@ -6,6 +6,11 @@
 // picture until the new one is ready), pulses the glow of today's tags while
 // it is shown, opens a tag's entries on a tap and highlights the tag and its
 // neighbours on a long press.
+//
+// The lines, circles, rings and labels are drawn on a worker into the
+// canvas's picture; only the glows are drawn on the interface thread, over
+// the picture on every pulse frame. After a new layout the glows of the old
+// one stay with the old picture until the new picture is shown.
 
 #include "features/interest_graph/domain/interest_graph_data.h"
 #include "features/mindmap/presentation/graph_canvas.h"
@@ -43,6 +48,9 @@ public:
     const InterestPlacements& placements() const { return m_placements; }
     QSizeF laidOutSize() const { return m_contentSize; }
     bool isLayingOut() const { return m_layingOut; }
+    // A new layout is in place but its picture not yet shown (the glows of
+    // the old one stay until then).
+    bool areGlowsPending() const { return m_glowPending; }
     InterestGraphPainter& painter() { return m_painter; }
 
     double pulse() const { return m_pulse; }
@@ -67,6 +75,8 @@ protected:
     void openNode(int node) override;
     void paintContent(QPainter& painter, const QRectF& visible, double deviceScale) override;
     void paintLive(QPainter& painter, const QRectF& visible, double deviceScale) override;
+    GraphCanvasScenePtr scene() const override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -76,6 +86,7 @@ private:
     void applyHighlight();
     void syncPulse();
     void repaintGlows();
+    void onPictureReady();
 
     OpenNode m_open;
     InterestGraphPtr m_graph;
@@ -86,6 +97,11 @@ private:
     InterestPlacements m_placements;
     QSizeF m_contentSize;
     InterestGraphPainter m_painter;
+    // The painter as last handed to the worker; made again after a change.
+    mutable GraphCanvasScenePtr m_scene;
+    // Draws the glows: the painter of the layout the shown picture holds.
+    InterestGraphPainter m_glowPainter;
+    bool m_glowPending = false;
     std::optional<QString> m_paintedHighlight;
     bool m_layingOut = false;
     quint64 m_generation = 0;

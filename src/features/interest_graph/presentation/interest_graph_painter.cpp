@@ -72,6 +72,12 @@ InterestGraphPainter::InterestGraphPainter(InterestPlacements placements)
         if (all[std::size_t(i)].node.usedToday)
             m_glowing.push_back(i);
     }
+    auto lines = std::make_shared<std::vector<Line>>();
+    std::size_t ties = 0;
+    for (const InterestGraphPlacement& p : all)
+        ties += std::size_t(p.node.neighbours.size());
+    // Each pair is drawn once, from one of its two ends.
+    lines->reserve(ties / 2 + 1);
     for (const InterestGraphPlacement& p : all) {
         int peak = 1;
         for (const InterestNeighbour& nb : p.node.neighbours)
@@ -84,10 +90,11 @@ InterestGraphPainter::InterestGraphPainter(InterestPlacements placements)
                 continue;
             const InterestGraphPlacement& other = all[std::size_t(*q)];
             const bool cross = other.node.community != p.node.community;
-            m_lines.push_back({p.center, other.center, color, lineStyle(cross, nb.shared, peak)});
+            lines->push_back({p.center, other.center, color, lineStyle(cross, nb.shared, peak)});
         }
     }
-    m_labels.resize(all.size());
+    m_lines = std::move(lines);
+    m_labels->fitted.resize(all.size());
 }
 
 void InterestGraphPainter::setHighlight(std::optional<QString> highlighted, QSet<QString> set) {
@@ -136,8 +143,11 @@ CanvasText InterestGraphPainter::fitLabel(const QString& tag, double r) {
     return layout;
 }
 
-const CanvasText& InterestGraphPainter::label(int index) {
-    std::optional<CanvasText>& slot = m_labels[std::size_t(index)];
+const CanvasText& InterestGraphPainter::label(int index) const {
+    // A slot is filled once and the vector never grows, so the reference
+    // stays good after the lock is released.
+    QMutexLocker lock(&m_labels->mutex);
+    std::optional<CanvasText>& slot = m_labels->fitted[std::size_t(index)];
     if (!slot) {
         const InterestGraphPlacement& p = (*m_placements)[std::size_t(index)];
         slot = fitLabel(p.node.tag, p.radius);
@@ -146,13 +156,13 @@ const CanvasText& InterestGraphPainter::label(int index) {
 }
 
 void InterestGraphPainter::paintLines(QPainter& painter, const QRectF& visible, double deviceScale,
-                                      const QColor& surface) {
+                                      const QColor& surface) const {
     // Batched by colour and width (to a twentieth of a unit). A line thinner
     // than a device pixel is drawn as a one-pixel hairline with its share of
     // the pixel's colour: it looks the same and the raster engine draws
     // hairlines far faster than thin wide strokes.
     std::map<std::pair<QRgb, int>, QList<QLineF>> batches;
-    for (const Line& line : m_lines) {
+    for (const Line& line : *m_lines) {
         const double w = line.style.width;
         QLineF segment(line.from, line.to);
         if (!interestClipLine(segment, visible.adjusted(-w, -w, w, w)))
@@ -187,7 +197,7 @@ void InterestGraphPainter::paintLines(QPainter& painter, const QRectF& visible, 
 }
 
 void InterestGraphPainter::paintBase(QPainter& painter, const QRectF& visible, double deviceScale,
-                                     const QColor& surface) {
+                                     const QColor& surface) const {
     if (!m_placements)
         return;
     painter.save();
@@ -204,7 +214,7 @@ void InterestGraphPainter::paintBase(QPainter& painter, const QRectF& visible, d
 }
 
 void InterestGraphPainter::paintGlow(QPainter& painter, const QRectF& visible, double deviceScale,
-                                     double pulse) {
+                                     double pulse, bool settled) {
     if (!m_placements)
         return;
     for (int i : m_glowing) {
@@ -212,11 +222,11 @@ void InterestGraphPainter::paintGlow(QPainter& painter, const QRectF& visible, d
         if (!interestCircleBounds(p, InterestGlowSprites::reach(p.radius) - p.radius).intersects(visible))
             continue;
         m_sprites.draw(painter, p.center, p.radius, pulse, graphPaletteColor(p.node.colorIndex).rgb(),
-                       deviceScale);
+                       deviceScale, settled);
     }
 }
 
-void InterestGraphPainter::paintTop(QPainter& painter, const QRectF& visible, double deviceScale) {
+void InterestGraphPainter::paintTop(QPainter& painter, const QRectF& visible, double deviceScale) const {
     if (!m_placements)
         return;
     painter.save();

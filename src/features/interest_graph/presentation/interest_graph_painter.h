@@ -12,12 +12,17 @@
 // drawn opaque in their colour mixed over the surface and batched per colour
 // and width; fitted labels are kept per placement and only coloured when
 // drawn.
+//
+// Copies share the lines and the fitted labels; drawing the base and the top
+// changes nothing but the label cache, which is locked, so a copy can draw
+// them on a worker while the original moves on.
 
 #include "features/interest_graph/domain/interest_graph_layout_engine.h"
 #include "features/mindmap/domain/canvas_text.h"
 #include "interest_glow_sprites.h"
 
 #include <QColor>
+#include <QMutex>
 #include <QSet>
 
 #include <memory>
@@ -55,9 +60,11 @@ public:
     // All layers in order, as the canvas composes them.
     void paint(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface,
                double pulse);
-    void paintBase(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface);
-    void paintGlow(QPainter& painter, const QRectF& visible, double deviceScale, double pulse);
-    void paintTop(QPainter& painter, const QRectF& visible, double deviceScale);
+    void paintBase(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface) const;
+    // `settled`: no zoom is under way (see InterestGlowSprites::draw).
+    void paintGlow(QPainter& painter, const QRectF& visible, double deviceScale, double pulse,
+                   bool settled = false);
+    void paintTop(QPainter& painter, const QRectF& visible, double deviceScale) const;
 
     // The rules, open for tests.
     struct LineStyle {
@@ -76,7 +83,7 @@ public:
     // 1.65 r, the text fits three lines and 1.55 r of height.
     static CanvasText fitLabel(const QString& tag, double r);
     // The fitted label of placement `index`, made on first use.
-    const CanvasText& label(int index);
+    const CanvasText& label(int index) const;
 
 private:
     struct Line {
@@ -85,12 +92,18 @@ private:
         QRgb color;
         LineStyle style;
     };
-    void paintLines(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface);
+    struct Labels {
+        QMutex mutex;
+        // One slot per placement, filled once; never resized.
+        std::vector<std::optional<CanvasText>> fitted;
+    };
+    void paintLines(QPainter& painter, const QRectF& visible, double deviceScale,
+                    const QColor& surface) const;
 
     InterestPlacements m_placements;
-    std::vector<Line> m_lines;
+    std::shared_ptr<const std::vector<Line>> m_lines = std::make_shared<const std::vector<Line>>();
     std::vector<int> m_glowing;
-    std::vector<std::optional<CanvasText>> m_labels;
+    std::shared_ptr<Labels> m_labels = std::make_shared<Labels>();
     std::optional<QString> m_highlighted;
     QSet<QString> m_set;
     InterestGlowSprites m_sprites;
