@@ -1,6 +1,7 @@
 #include "interest_graph_painter.h"
 
 #include "features/mindmap/domain/tag_graph_data.h"
+#include "shared/utils/line_clip.h"
 
 #include <QHash>
 #include <QPainter>
@@ -25,33 +26,6 @@ CanvasTextStyle interestLabelStyle(double size, double maxWidth) {
     style.ellipsis = true;
     style.centered = true;
     return style;
-}
-
-// The part of a segment inside a rectangle (Liang-Barsky); false when none.
-// Long lines are cut to the view before stroking: the raster engine strokes
-// the whole length of a line however little of it shows.
-bool interestClipLine(QLineF& line, const QRectF& r) {
-    const double dx = line.dx(), dy = line.dy();
-    double t0 = 0, t1 = 1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {line.x1() - r.left(), r.right() - line.x1(), line.y1() - r.top(),
-                         r.bottom() - line.y1()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    line = QLineF(line.pointAt(t0), line.pointAt(t1));
-    return true;
 }
 
 QRectF interestCircleBounds(const InterestGraphPlacement& p, double grow = 0) {
@@ -165,7 +139,7 @@ void InterestGraphPainter::paintLines(QPainter& painter, const QRectF& visible, 
     for (const Line& line : *m_lines) {
         const double w = line.style.width;
         QLineF segment(line.from, line.to);
-        if (!interestClipLine(segment, visible.adjusted(-w, -w, w, w)))
+        if (!clipLineToRect(segment, visible.adjusted(-w, -w, w, w)))
             continue;
         QColor color = mix(surface, QColor::fromRgb(line.color), line.style.opacity);
         int widthKey = int(std::lround(w * 20));
