@@ -16,12 +16,14 @@
 #include "features/mindmap/data/map_representation_notifiers.h"
 #include "features/mindmap/data/mindmap_prepared_graph_provider.h"
 #include "features/mindmap/presentation/map_tab_view.h"
+#include "features/mindmap/presentation/tag_graph_painter.h"
 #include "features/mindmap/presentation/tag_graph_view.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -129,6 +131,48 @@ BENCHMARK(BM_TagMapFrames)
     ->ArgNames({"dpr", "mode"})
     ->ArgsProduct({{1, 2}, {0, 1, 2, 3, 4}})
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The whole map drawn once into a 1400 x 900 image at a pixel ratio, fitted
+// (0) or at 1x (1): its edges written straight into the image's pixels
+// against the same picture stroked by the raster engine (a clip covering the
+// image keeps the painter from handing its lines over).
+void BM_TagMapEdgeDrawing(benchmark::State& state) {
+    const double dpr = double(state.range(0));
+    const bool atOne = state.range(1) == 1;
+    PreparedTagGraphPtr graph = preparedGraph(2000);
+    const TagGraphPainter painter(&graph->laidOut);
+    const QSizeF content = graph->laidOut.size;
+    const double scale = atOne ? 1.0
+                               : std::min((1400 - GraphCanvas::kFitMargin) / content.width(),
+                                          (900 - GraphCanvas::kFitMargin) / content.height());
+    const QTransform t(scale, 0, 0, scale, (1400 - content.width() * scale) / 2,
+                       (900 - content.height() * scale) / 2);
+    QImage image(int(1400 * dpr), int(900 * dpr), QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    const QColor surface(Qt::white);
+    auto draw = [&](bool direct) {
+        image.fill(surface);
+        QPainter p(&image);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        if (!direct)
+            p.setClipRect(QRectF(0, 0, 1400, 900));
+        p.setWorldTransform(t);
+        painter.paint(p, t.inverted().mapRect(QRectF(0, 0, 1400, 900)), scale * dpr, surface);
+    };
+    bench::Samples direct, raster;
+    for (auto _ : state) {
+        direct.add(bench::timeMs([&] { draw(true); }));
+        raster.add(bench::timeMs([&] { draw(false); }));
+    }
+    state.counters["direct_p50_ms"] = direct.p50();
+    state.counters["raster_p50_ms"] = raster.p50();
+    state.counters["direct_of_raster"] = direct.p50() / raster.p50();
+}
+BENCHMARK(BM_TagMapEdgeDrawing)
+    ->ArgNames({"dpr", "at_one"})
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 // From a new list of entries to the first drawn map, with the longest gap

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "shared/utils/line_clip.h"
+#include "shared/widgets/hairline_drawer.h"
 #include "shared/widgets/kit_theme.h"
 
 #include <algorithm>
@@ -150,15 +151,24 @@ void TagGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, doubl
                 batch.ends.push_back(line.to);
         }
     }
+    // On a plain image the lines of about a device pixel are written into
+    // its pixels directly, many times faster than the raster engine blends
+    // them and to within a few levels of its result.
+    HairlineDrawer direct(painter);
     for (const auto& [key, batch] : batches) {
         const QColor color = QColor::fromRgb(key.first);
         const double width = key.second / 20.0;
-        QPen pen(color, width);
-        pen.setCosmetic(key.second == 0);
-        pen.setCapStyle(key.second == 0 ? Qt::RoundCap : Qt::FlatCap);
-        painter.setPen(pen);
-        painter.drawLines(batch.lines);
+        if (direct.isValid() && width * deviceScale <= kDirectLineWidth) {
+            direct.draw(batch.lines, key.first, width * deviceScale);
+        } else {
+            QPen pen(color, width);
+            pen.setCosmetic(key.second == 0);
+            pen.setCapStyle(Qt::FlatCap);
+            painter.setPen(pen);
+            painter.drawLines(batch.lines);
+        }
         if (!batch.ends.isEmpty()) {
+            direct.flush();
             painter.setPen(Qt::NoPen);
             painter.setBrush(color);
             for (const QPointF& end : batch.ends)

@@ -38,6 +38,9 @@ public:
     static constexpr double kShadowOpacity = 0.4;
     static constexpr double kShadowBlur = 8;
     static constexpr double kBorderWidth = 2.5;
+    // Lines up to this many device pixels wide are drawn straight into the
+    // pixels of a plain image.
+    static constexpr double kDirectLineWidth = 2;
 
     TagGraphPainter() = default;
     explicit TagGraphPainter(const TagGraphLaidOut* laidOut);
