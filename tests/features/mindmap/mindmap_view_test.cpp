@@ -66,7 +66,7 @@ protected:
         syncWait(awaitProviderData(m_container, mindmapPreparedGraphProvider));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        ASSERT_EQ(view.state(), MindmapView::State::map);
+        ASSERT_EQ(view.state(), MindmapView::State::graph);
     }
 
     QPointF pillPoint(MindmapView& view, const QString& name) {
@@ -141,7 +141,7 @@ TEST_F(MindmapViewTest, OldMapStaysWhileRecomputingAndNewestRunWins) {
     b.push_back(taggedEntry(7, {"MUSIC", "WORK"}));
     setRows(a);
     QCoreApplication::processEvents();
-    EXPECT_EQ(view->state(), MindmapView::State::map);
+    EXPECT_EQ(view->state(), MindmapView::State::graph);
     EXPECT_EQ(view->canvas()->graph(), first);
     setRows(b);
     waitForMap(*view);

@@ -6,30 +6,13 @@
 #include "core/router/app_router.h"
 #include "features/topic_graph/data/topic_graph_data_provider.h"
 #include "features/topic_graph/data/topic_graph_view_state_providers.h"
-#include "shared/widgets/app_logo.h"
-#include "shared/widgets/progress_ring.h"
 #include "topic_graph_canvas.h"
 
-#include <QEvent>
-#include <QLabel>
 #include <QLayout>
-#include <QStackedLayout>
-#include <QVBoxLayout>
 
 namespace velkaris {
 
 namespace {
-QString topicGraphFailureText(std::exception_ptr error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown");
-}
-
 // Views of the topic graph open now; the graph is dropped with the last.
 int& topicGraphOpenViews() {
     static int count = 0;
@@ -39,49 +22,15 @@ int& topicGraphOpenViews() {
 
 TopicGraphView::TopicGraphView(ProviderContainer& container, std::function<void()> onOpenCloud,
                                std::function<void()> onOpenList, QWidget* parent)
-    : QWidget(parent), m_container(container), m_containerAlive(container.aliveToken()),
-      m_onOpenCloud(std::move(onOpenCloud)), m_onOpenList(std::move(onOpenList)) {
+    : GraphStatePages(container, QStringLiteral("topicGraph"), std::move(onOpenCloud), std::move(onOpenList),
+                      parent),
+      m_containerAlive(container.aliveToken()) {
     setObjectName(QStringLiteral("topicGraphView"));
     ++topicGraphOpenViews();
-    m_stack = new QStackedLayout(this);
-    m_stack->setContentsMargins(0, 0, 0, 0);
-
-    m_loadingPage = new QWidget(this);
-    auto* loading = new QVBoxLayout(m_loadingPage);
-    loading->addWidget(new ProgressRing(36, 3.5, m_loadingPage), 0, Qt::AlignCenter);
-    m_stack->addWidget(m_loadingPage);
-
-    m_errorPage = new QWidget(this);
-    auto* errorLayout = new QVBoxLayout(m_errorPage);
-    errorLayout->setContentsMargins(24, 24, 24, 24);
-    m_error = new QLabel(m_errorPage);
-    m_error->setObjectName(QStringLiteral("topicGraphError"));
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    errorLayout->addWidget(m_error);
-    m_stack->addWidget(m_errorPage);
-
-    m_emptyPage = new QWidget(this);
-    auto* empty = new QVBoxLayout(m_emptyPage);
-    empty->setContentsMargins(24, 24, 24, 24);
-    empty->addStretch(1);
-    empty->addWidget(new AppLogo(72, m_emptyPage), 0, Qt::AlignCenter);
-    empty->addSpacing(16);
-    m_message = new QLabel(m_emptyPage);
-    m_message->setObjectName(QStringLiteral("topicGraphEmptyMessage"));
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    QFont large = m_message->font();
-    large.setPixelSize(16);
-    m_message->setFont(large);
-    empty->addWidget(m_message);
-    empty->addStretch(1);
-    m_stack->addWidget(m_emptyPage);
-
     ProviderContainer* c = &m_container;
     m_canvas = new TopicGraphCanvas(
         [c](const QString& location) { c->read(appRouterProvider)->push(location); }, this);
-    m_stack->addWidget(m_canvas);
+    setCanvas(m_canvas);
 
     watchProvider(container, topicGraphDataProvider, this, [this] { rebuild(); });
     watchProvider(container, topicGraphHighlightProvider, this, [this] { rebuild(); });
@@ -109,54 +58,30 @@ void TopicGraphView::rebuild() {
     if (!value.isLoading())
         m_seenFresh = true;
     if (value.hasError() && !value.isLoading()) {
-        m_state = State::error;
-        m_errorText = topicGraphFailureText(value.errorPtr());
-        retranslate();
-        m_stack->setCurrentWidget(m_errorPage);
+        showError(value.errorPtr());
         return;
     }
     if (!m_seenFresh || !value.hasValue()) {
-        if (m_state == State::loading || !m_seenFresh) {
-            m_state = State::loading;
-            m_stack->setCurrentWidget(m_loadingPage);
-        }
+        if (state() == State::loading || !m_seenFresh)
+            showLoading();
         return;
     }
     if (!m_graph || *m_graph != *value.value())
         m_graph = std::make_shared<const TopicGraphData>(*value.value());
     if (m_graph->isEmpty()) {
-        m_state = State::empty;
-        m_stack->setCurrentWidget(m_emptyPage);
+        showEmpty();
         return;
     }
-    m_state = State::graph;
-    ProviderContainer* c = &m_container;
-    GraphCanvasInputs inputs;
-    inputs.transformController = m_container.read(topicGraphTransformControllerProvider);
-    inputs.userAdjustedTransform = m_container.read(topicGraphUserAdjustedTransformProvider)->state();
-    inputs.highlighted = m_container.read(topicGraphHighlightProvider)->state();
-    inputs.onUserAdjustedTransform = [c] {
-        c->read(topicGraphUserAdjustedTransformProvider)->setState(true);
-    };
-    inputs.onGraphChanged = [c] { c->read(topicGraphUserAdjustedTransformProvider)->setState(false); };
-    inputs.onHighlightChanged = [c](std::optional<QString> key) {
-        c->read(topicGraphHighlightProvider)->setState(std::move(key));
-    };
-    inputs.onOpenCloud = m_onOpenCloud;
-    inputs.onOpenList = m_onOpenList;
-    m_stack->setCurrentWidget(m_canvas);
-    m_canvas->setGraph(m_graph, std::move(inputs));
+    m_canvas->setGraph(m_graph, showGraph({topicGraphHighlightProvider, topicGraphUserAdjustedTransformProvider,
+                                           topicGraphTransformControllerProvider}));
 }
 
-void TopicGraphView::retranslate() {
-    m_message->setText(tr("No topics to display. Capture tagged notes so topics can form."));
-    m_error->setText(tr("Error: ") + m_errorText);
+QString TopicGraphView::emptyText() const {
+    return tr("No topics to display. Capture tagged notes so topics can form.");
 }
 
-void TopicGraphView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
+QString TopicGraphView::errorText(const QString& failure) const {
+    return tr("Error: ") + failure;
 }
 
 } // namespace velkaris
