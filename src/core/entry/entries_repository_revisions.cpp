@@ -62,14 +62,14 @@ QCoro::Task<std::optional<EntryRevisionBundle>> EntriesRepository::getRevisionBu
 }
 
 QCoro::Task<RevisionCompactionPreview> EntriesRepository::previewRevisionCompaction() {
-    auto job = [](SqlConnection& c) { return RevisionCompactionPlan::of(EntryStoreStatements(c).allEntryRows()); };
+    auto job = [](SqlConnection& c) { return RevisionCompactionPlan::read(c); };
     auto task = m_db->run(std::move(job));
     const RevisionCompactionPlan plan = co_await std::move(task);
     co_return plan.preview();
 }
 
 QCoro::Task<RevisionCompactionResult> EntriesRepository::compactRedundantRevisions(ProgressCallback onProgress) {
-    auto read = [](SqlConnection& c) { return RevisionCompactionPlan::of(EntryStoreStatements(c).allEntryRows()); };
+    auto read = [](SqlConnection& c) { return RevisionCompactionPlan::read(c); };
     auto readTask = m_db->run(std::move(read));
     const RevisionCompactionPlan plan = co_await std::move(readTask);
 

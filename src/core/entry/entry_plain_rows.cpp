@@ -47,14 +47,36 @@ std::optional<Entry> EntryPlainRows::one(SqlConnection& db, std::int64_t id) {
     return fromStatement(st);
 }
 
-void EntryPlainRows::attachNormalTags(SqlConnection& db, std::vector<EntryWithTags>& rows) {
-    // Every tag name is normalised once and shared by all its links.
+namespace {
+
+// Every tag name normalised once, to be shared by all its links.
+QHash<std::int64_t, QString> normalTagNames(SqlConnection& db) {
     QHash<std::int64_t, QString> tagNames;
-    {
-        SqlStatement st = db.prepare(QStringLiteral("SELECT id, name FROM tags"));
-        while (st.step())
-            tagNames.insert(st.int64(0), UnicodeTrim::trimmed(st.text(1)).toUpper());
+    SqlStatement st = db.prepare(QStringLiteral("SELECT id, name FROM tags"));
+    while (st.step())
+        tagNames.insert(st.int64(0), UnicodeTrim::trimmed(st.text(1)).toUpper());
+    return tagNames;
+}
+
+} // namespace
+
+void EntryPlainRows::attachNormalTagsOf(SqlConnection& db, std::vector<EntryWithTags>& rows) {
+    const QHash<std::int64_t, QString> tagNames = normalTagNames(db);
+    SqlStatement st = db.prepare(QStringLiteral("SELECT tag_id FROM entry_tags WHERE entry_id = ? ORDER BY tag_id"));
+    for (EntryWithTags& row : rows) {
+        row.tags.clear();
+        st.reset();
+        st.bind(1, row.entry.id);
+        while (st.step()) {
+            const auto name = tagNames.constFind(st.int64(0));
+            if (name != tagNames.constEnd() && !row.tags.contains(*name))
+                row.tags << *name;
+        }
     }
+}
+
+void EntryPlainRows::attachNormalTags(SqlConnection& db, std::vector<EntryWithTags>& rows) {
+    const QHash<std::int64_t, QString> tagNames = normalTagNames(db);
     // Links in key order, as the entry join meets them: by entry, then by tag
     // id. Both lists ascend by entry id, so one walk pairs them.
     SqlStatement st =

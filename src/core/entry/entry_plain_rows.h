@@ -23,6 +23,9 @@ public:
     static std::optional<Entry> one(SqlConnection& db, std::int64_t id);
     // Gives rows in ascending id order their tags.
     static void attachNormalTags(SqlConnection& db, std::vector<EntryWithTags>& rows);
+    // The same for a few rows in any order: one read of links per row
+    // instead of one of the whole link table.
+    static void attachNormalTagsOf(SqlConnection& db, std::vector<EntryWithTags>& rows);
 };
 
 } // namespace velkaris

@@ -55,6 +55,22 @@ RevisionCompactionPlan RevisionCompactionPlan::of(const std::vector<Entry>& rows
     return plan;
 }
 
+RevisionCompactionPlan RevisionCompactionPlan::read(SqlConnection& db) {
+    // The plan looks at ids, root links and update times only: reading the
+    // texts of every row after each merged file cost more than the plan.
+    std::vector<Entry> rows;
+    SqlStatement st =
+        db.prepare(QStringLiteral("SELECT id, derived_from_entry_id, updated_at FROM entries ORDER BY id"));
+    while (st.step()) {
+        Entry e;
+        e.id = st.int64(0);
+        if (!st.isNull(1)) e.derivedFromEntryId = st.int64(1);
+        e.updatedAt = Instant::fromSeconds(st.int64(2));
+        rows.push_back(std::move(e));
+    }
+    return of(rows);
+}
+
 std::int64_t EntryRevisionStatements::resolveRootId(std::int64_t id) {
     EntryStoreStatements store(m_db);
     std::int64_t current = id;

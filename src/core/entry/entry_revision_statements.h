@@ -34,6 +34,8 @@ struct RevisionCompactionPlan {
     RevisionCompactionPreview preview() const;
     // `rows` in table order.
     static RevisionCompactionPlan of(const std::vector<Entry>& rows);
+    // The plan of the stored rows, read without their texts.
+    static RevisionCompactionPlan read(SqlConnection& db);
 };
 
 class EntryRevisionStatements {

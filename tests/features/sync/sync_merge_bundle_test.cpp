@@ -504,6 +504,80 @@ TEST_F(SyncMergeBundleTest, aBrokenFileFailsTheMergeAndMergingAgainIsSafe) {
     EXPECT_EQ(merge(b.bundle, MergePolicy::backupImport), (BackupImportResult{0, 1, 1, 0, 0}));
 }
 
+// ---- The files of one pull ----
+
+// A pull keeps the merge's local index over all its files. A file that
+// touches what the one before wrote (a newer root whose revisions then hash
+// differently, a revision slot, a copy found by text or by fingerprint, an
+// edit made between the files) must decide as it would after reading the
+// library afresh: the same counts and the same rows as merges that share
+// nothing.
+TEST_F(SyncMergeBundleTest, theFilesOfOnePullDecideAsIfEachReadTheLibraryAfresh) {
+    const QString kUuidR = QStringLiteral("cccccccc-0000-4000-8000-000000000003");
+    const QString kUuidC = QStringLiteral("dddddddd-0000-4000-8000-000000000004");
+    BundleBuilder first;
+    first.entry(1, "root", 0, 10, kUuidA, {"WORK"})
+        .entry(2, "same text", 1, 1, std::nullopt, {"IDEA"})
+        .entry(3, "rev", 2, 12, kUuidR, {"WORK"}, 1)
+        .entry(4, "copied", 3, 3, kUuidB, {"NEW TAG"});
+    BundleBuilder second;
+    second.entry(11, "root, edited", 0, 20, kUuidA, {"WORK", "IDEA"})
+        .entry(12, "same text", 1, 1, std::nullopt, {"IDEA"})
+        .entry(13, "rev, edited", 2, 25, kUuidR, {"WORK"}, 11)
+        .entry(14, "another rev", 4, 30, std::nullopt, {"WORK"}, 11)
+        .entry(15, "copied", 3, 3, kUuidC, {"NEW TAG"})
+        .entry(16, "edited between", 5, 40, QStringLiteral("eeeeeeee-0000-4000-8000-000000000005"));
+
+    struct Outcome {
+        std::vector<BackupImportResult> results;
+        QStringList rows;
+    };
+    const auto run = [&](SyncMergeService& service, EntriesRepository& repo, DbWorker& db, bool keep) {
+        std::shared_ptr<SyncMergeLocalIndex> kept = keep ? service.keepLocalIndex() : nullptr;
+        Outcome out;
+        out.results.push_back(syncWait(service.mergeBundle(first.bundle, MergePolicy::sync)));
+        // The user edits a row between two files.
+        const auto edited = syncWait(repo.addEntry("edited between", {}, std::nullopt));
+        syncWait(db.run([edited](SqlConnection& c) {
+            c.execute("UPDATE entries SET uuid = 'eeeeeeee-0000-4000-8000-000000000005', created_at = ?, "
+                      "updated_at = ? WHERE id = ?",
+                      {at(5).seconds(), at(5).seconds(), edited});
+        }));
+        out.results.push_back(syncWait(service.mergeBundle(second.bundle, MergePolicy::sync)));
+        for (const EntryWithTags& row : syncWait(repo.getAllRawEntriesWithTags())) {
+            QStringList tags = row.tags;
+            tags.sort();
+            // A row inserted without a uuid gets a random one.
+            const QString uuid = row.entry.uuid.value_or("-");
+            out.rows << QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(row.entry.id)
+                            .arg(uuid.contains("-0000-4000-8000-") ? uuid : QStringLiteral("new"),
+                                 row.entry.content)
+                            .arg(row.entry.derivedFromEntryId.value_or(0))
+                            .arg(tags.join(","));
+        }
+        out.rows.sort();
+        return out;
+    };
+
+    TempDir freshDir;
+    const QString path = freshDir.file("fresh.db");
+    auto freshDb = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
+    freshDb->setOpeningHook(AppDatabase::openingHook());
+    auto freshFiles = std::make_shared<AttachmentStorage>(freshDir.path());
+    auto freshEntries = std::make_shared<EntriesRepository>(
+        freshDb, m_clock, AttachmentDedupe::storedFileDigest(freshFiles->folderPath()));
+    SyncMergeService fresh(freshDb, freshEntries, freshFiles, {}, m_clock, QStringLiteral("2.0.0"));
+
+    const Outcome separate = run(fresh, *freshEntries, *freshDb, false);
+    const Outcome shared = run(*service, *entries, *m_worker, true);
+    EXPECT_EQ(shared.results, separate.results);
+    EXPECT_EQ(shared.rows.join('\n'), separate.rows.join('\n'));
+    // The second file found its rows: nothing of it was doubled.
+    EXPECT_EQ(separate.results[1].imported + separate.results[1].duplicates, 6);
+    EXPECT_EQ(separate.rows.size(), 5);
+}
+
 // ---- The whole way: a library collected and merged into an empty one ----
 
 TEST_F(SyncMergeBundleTest, aCollectedLibraryRestoresIntoAnEmptyOneAndOnlyOnce) {

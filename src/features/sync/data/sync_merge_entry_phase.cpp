@@ -2,7 +2,6 @@
 
 #include "core/database/sql_connection.h"
 #include "core/database/table_access.h"
-#include "core/entry/entry_identity.h"
 #include "core/entry/entry_revision_statements.h"
 #include "core/entry/entry_store_statements.h"
 #include "core/tags/tag_utils.h"
@@ -46,8 +45,11 @@ void appendKeyPart(QString& key, const QString& part) {
 
 } // namespace sync_merge_entry_phase
 
-SyncMergeEntryPhase::SyncMergeEntryPhase(std::shared_ptr<const BackupBundle> bundle, MergePolicy policy)
-    : m_bundle(std::move(bundle)), m_policy(policy) {
+SyncMergeEntryPhase::SyncMergeEntryPhase(std::shared_ptr<const BackupBundle> bundle, MergePolicy policy,
+                                         std::shared_ptr<SyncMergeLocalIndex> local)
+    : m_bundle(std::move(bundle)), m_policy(policy), m_local(std::move(local)), m_rows(m_local->rows),
+      m_byUuid(m_local->byUuid), m_byFingerprint(m_local->byFingerprint), m_tagIds(m_local->tagIds),
+      m_tagIdsUpper(m_local->tagIdsUpper) {
     m_order.reserve(m_bundle->entries.size());
     for (const BackupEntry& e : m_bundle->entries)
         m_order.push_back(&e);
@@ -86,29 +88,7 @@ QString SyncMergeEntryPhase::contentKey(const std::optional<QString>& title, con
 }
 
 void SyncMergeEntryPhase::load(SqlConnection& c) {
-    EntryStoreStatements store(c);
-    // Newest createdAt first: the order in which a content match is looked for.
-    const std::vector<EntryWithTags> rows = store.rawEntriesWithTags();
-    m_rows.reserve(qsizetype(rows.size()));
-    std::vector<EntryIdentityInput> identities;
-    identities.reserve(rows.size());
-    for (const EntryWithTags& row : rows) {
-        remember(row.entry, row.tags);
-        identities.push_back(EntryIdentityInput{row.entry.id, row.entry.title, row.entry.content,
-                                                row.entry.metadata, row.entry.source, row.entry.createdAt,
-                                                row.entry.derivedFromEntryId, row.tags});
-    }
-    // A uuid shared by several rows names the last of them in table order.
-    std::vector<const Entry*> byId;
-    byId.reserve(rows.size());
-    for (const EntryWithTags& row : rows)
-        byId.push_back(&row.entry);
-    std::sort(byId.begin(), byId.end(), [](const Entry* a, const Entry* b) { return a->id < b->id; });
-    for (const Entry* row : byId) {
-        if (row->uuid && !row->uuid->isEmpty())
-            m_byUuid.insert(*row->uuid, row->id);
-    }
-    m_byFingerprint = EntryIdentity::existingFingerprintIndex(identities);
+    m_local->refresh(c);
     m_incomingFingerprints = BackupBundleIdentity::backupFingerprints(*m_bundle);
 
     QHash<std::int64_t, QString> bundleTagNames;
@@ -119,21 +99,17 @@ void SyncMergeEntryPhase::load(SqlConnection& c) {
         if (name != bundleTagNames.constEnd())
             m_incomingTags[link.entryId].append(TagUtils::normalize(*name));
     }
-
-    SqlStatement tags = c.prepare(QStringLiteral("SELECT id, name FROM tags ORDER BY id"));
-    while (tags.step()) {
-        const std::int64_t id = tags.int64(0);
-        const QString name = tags.text(1);
-        if (!m_tagIds.contains(name))
-            m_tagIds.insert(name, id);
-        if (!m_tagIdsUpper.contains(name.toUpper()))
-            m_tagIdsUpper.insert(name.toUpper(), id);
-    }
 }
 
 void SyncMergeEntryPhase::applyRange(SqlConnection& c, int from, int to) {
-    for (int i = from; i < to && i < size(); ++i)
-        decide(c, *m_order[size_t(i)]);
+    try {
+        for (int i = from; i < to && i < size(); ++i)
+            decide(c, *m_order[size_t(i)]);
+    } catch (...) {
+        // The batch rolls back; the maps already hold some of its rows.
+        m_local->invalidate();
+        throw;
+    }
 }
 
 void SyncMergeEntryPhase::decide(SqlConnection& c, const BackupEntry& incoming) {
@@ -225,7 +201,7 @@ void SyncMergeEntryPhase::decide(SqlConnection& c, const BackupEntry& incoming) 
     const std::int64_t localId = insert(c, incoming, tags, incoming.derivedFromEntryId ? root : std::nullopt);
     m_idMap.insert(incoming.id, localId);
     if (!fingerprint.isEmpty())
-        m_byFingerprint.insert(fingerprint, localId);
+        m_local->noteFingerprint(fingerprint, localId);
     ++m_imported;
 }
 
@@ -235,12 +211,11 @@ SyncMergeEntryPhase::findContentDuplicate(const BackupEntry& incoming, const QSt
     const bool isRevision = incoming.derivedFromEntryId.has_value();
     if (isRevision && !root)
         return std::nullopt;
-    const auto candidates = m_byContent.constFind(
+    const auto candidates = m_local->byContent.constFind(
         contentKey(incoming.title, incoming.content, incoming.metadata, incoming.source, tags));
-    if (candidates == m_byContent.constEnd())
+    if (candidates == m_local->byContent.constEnd())
         return std::nullopt;
-    std::optional<std::int64_t> best;
-    qint64 bestPosition = 0;
+    const LocalRow* best = nullptr;
     for (const std::int64_t id : *candidates) {
         const auto found = m_rows.constFind(id);
         if (found == m_rows.constEnd())
@@ -248,12 +223,12 @@ SyncMergeEntryPhase::findContentDuplicate(const BackupEntry& incoming, const QSt
         const LocalRow& local = *found;
         const bool fits = isRevision ? local.row.derivedFromEntryId.value_or(local.row.id) == *root
                                      : !local.row.derivedFromEntryId.has_value();
-        if (fits && (!best || local.position < bestPosition)) {
-            best = id;
-            bestPosition = local.position;
-        }
+        if (fits && (!best || SyncMergeLocalIndex::walksBefore(local, *best)))
+            best = &local;
     }
-    return best;
+    if (!best)
+        return std::nullopt;
+    return best->row.id;
 }
 
 void SyncMergeEntryPhase::unifyUuid(SqlConnection& c, std::int64_t localId, const QString& incomingUuid) {
@@ -330,23 +305,6 @@ std::int64_t SyncMergeEntryPhase::tagId(SqlConnection& c, const QString& name) {
     m_tagIds.insert(normal, id);
     m_tagIdsUpper.insert(normal, id);
     return id;
-}
-
-void SyncMergeEntryPhase::remember(const Entry& row, const QStringList& tags) {
-    qint64 position = 0;
-    const auto known = m_rows.constFind(row.id);
-    if (known != m_rows.constEnd()) {
-        position = known->position;
-        auto& ids = m_byContent[known->contentKey];
-        ids.erase(std::remove(ids.begin(), ids.end(), row.id), ids.end());
-        if (ids.empty())
-            m_byContent.remove(known->contentKey);
-    } else {
-        position = m_nextPosition++;
-    }
-    LocalRow local{row, tags, contentKey(row.title, row.content, row.metadata, row.source, tags), position};
-    m_byContent[local.contentKey].push_back(row.id);
-    m_rows.insert(row.id, std::move(local));
 }
 
 void SyncMergeEntryPhase::queueTopicPayload(const QStringList& tags, const QString& content) {

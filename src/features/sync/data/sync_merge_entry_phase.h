@@ -6,8 +6,9 @@
 // attachment and proof phases follow.
 //
 // The working state (every local row with its tags, the uuid, fingerprint,
-// content and tag indexes) is read once by `load` and kept in memory. `load`
-// and `applyRange` run on the database worker, the latter inside the caller's
+// content and tag indexes) is the local index, brought up to date by `load`;
+// a pull hands the same index to the merges of all its files. `load` and
+// `applyRange` run on the database worker, the latter inside the caller's
 // transaction; the owning coroutine waits for each, so the state is never
 // touched from two threads at once. What must happen on the interface thread
 // afterwards (log lines, topic payloads) is queued and taken by the owner
@@ -15,6 +16,7 @@
 
 #include "core/database/tables.h"
 #include "features/backup/domain/backup_bundle.h"
+#include "features/sync/data/sync_merge_local_index.h"
 #include "features/sync/domain/merge_policy.h"
 #include "features/topics/domain/topics_sync_payload.h"
 
@@ -33,13 +35,14 @@ class SqlConnection;
 
 class SyncMergeEntryPhase {
 public:
-    SyncMergeEntryPhase(std::shared_ptr<const BackupBundle> bundle, MergePolicy policy);
+    SyncMergeEntryPhase(std::shared_ptr<const BackupBundle> bundle, MergePolicy policy,
+                        std::shared_ptr<SyncMergeLocalIndex> local);
 
     // The bundle's entries in merge order: roots before revisions; each group
     // by ascending updatedAt, then ascending incoming id.
     int size() const { return int(m_order.size()); }
 
-    // Reads the local rows and tags and computes the incoming fingerprints.
+    // Brings the local index up to date and computes the incoming fingerprints.
     void load(SqlConnection& c);
     // Decides and writes the entries [from, to) of the merge order.
     void applyRange(SqlConnection& c, int from, int to);
@@ -60,7 +63,7 @@ public:
                               const QString& metadata, const QString& source, const QStringList& tags);
 
 private:
-    struct LocalRow;
+    using LocalRow = SyncMergeLocalIndex::Row;
     void decide(SqlConnection& c, const BackupEntry& incoming);
     bool isSameContent(const LocalRow& local, const BackupEntry& incoming, const QStringList& tags) const;
     std::optional<std::int64_t> findContentDuplicate(const BackupEntry& incoming, const QStringList& tags,
@@ -72,31 +75,23 @@ private:
                         std::optional<std::int64_t> root);
     void relinkTags(SqlConnection& c, std::int64_t localId, const QStringList& tags);
     std::int64_t tagId(SqlConnection& c, const QString& name);
-    // Puts a row (new, or re-read after a slot update) into the row maps and
-    // the content index, keeping a known row's place in the walk order.
-    void remember(const Entry& row, const QStringList& tags);
+    void remember(const Entry& row, const QStringList& tags) { m_local->remember(row, tags); }
     void queueTopicPayload(const QStringList& tags, const QString& content);
-
-    struct LocalRow {
-        Entry row;
-        QStringList tags; // normalised
-        QString contentKey;
-        qint64 position = 0; // place in the walk order of the rows with tags
-    };
 
     std::shared_ptr<const BackupBundle> m_bundle;
     MergePolicy m_policy;
     std::vector<const BackupEntry*> m_order;
 
-    QHash<std::int64_t, LocalRow> m_rows;
-    qint64 m_nextPosition = 0;
-    QHash<QString, std::vector<std::int64_t>> m_byContent;
-    QHash<QString, std::int64_t> m_byUuid;
-    QHash<QString, std::int64_t> m_byFingerprint;
+    // The maps of the local index, by the names the decisions use.
+    std::shared_ptr<SyncMergeLocalIndex> m_local;
+    QHash<std::int64_t, LocalRow>& m_rows;
+    const QHash<QString, std::int64_t>& m_byUuid;
+    const QHash<QString, std::int64_t>& m_byFingerprint;
+    QHash<QString, std::int64_t>& m_tagIds;
+    QHash<QString, std::int64_t>& m_tagIdsUpper;
+
     QHash<std::int64_t, QString> m_incomingFingerprints;
     QHash<std::int64_t, QStringList> m_incomingTags;
-    QHash<QString, std::int64_t> m_tagIds;      // exact stored name -> id
-    QHash<QString, std::int64_t> m_tagIdsUpper; // upper-cased stored name -> first id
     QHash<std::int64_t, std::int64_t> m_idMap;
 
     int m_imported = 0;

@@ -402,7 +402,10 @@ QCoro::Task<BackupImportResult> SyncMergeService::mergeBundle(BackupBundle bundl
     MergeBundleMutex::Guard guard = co_await std::move(locking);
 
     auto shared = std::make_shared<const BackupBundle>(std::move(bundle));
-    auto phase = std::make_shared<SyncMergeEntryPhase>(shared, policy);
+    std::shared_ptr<SyncMergeLocalIndex> local = m_keptIndex.lock();
+    if (!local)
+        local = std::make_shared<SyncMergeLocalIndex>();
+    auto phase = std::make_shared<SyncMergeEntryPhase>(shared, policy, local);
     auto loadJob = [phase](SqlConnection& c) { phase->load(c); };
     auto loading = m_db->run(std::move(loadJob));
     co_await std::move(loading);
@@ -453,6 +456,15 @@ QCoro::Task<BackupImportResult> SyncMergeService::mergeBundle(BackupBundle bundl
     const RevisionCompactionResult compaction = co_await std::move(compacting);
     result.revisionsCompacted = compaction.totalRemoved();
     co_return result;
+}
+
+std::shared_ptr<SyncMergeLocalIndex> SyncMergeService::keepLocalIndex() {
+    std::shared_ptr<SyncMergeLocalIndex> kept = m_keptIndex.lock();
+    if (!kept) {
+        kept = std::make_shared<SyncMergeLocalIndex>();
+        m_keptIndex = kept;
+    }
+    return kept;
 }
 
 QCoro::Task<int> SyncMergeService::mergeAttachments(std::shared_ptr<const BackupBundle> bundle,

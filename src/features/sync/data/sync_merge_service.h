@@ -43,6 +43,7 @@ class AttachmentStorage;
 class Clock;
 class DbWorker;
 class EntriesRepository;
+class SyncMergeLocalIndex;
 
 class SyncMergeService {
 public:
@@ -81,6 +82,12 @@ public:
                                                 CancelTest shouldCancel = {},
                                                 UiYieldPriority yieldPriority = UiYieldPriority::interactive);
 
+    // Keeps the local side of merging (every entry row, its fingerprint and
+    // the indexes over them) between the merges that run while the returned
+    // handle lives: each merge then re-reads and re-hashes only the rows
+    // written since the one before. A pull holds it over all its files.
+    std::shared_ptr<SyncMergeLocalIndex> keepLocalIndex();
+
 private:
     // Attachments whose entry was mapped, skipping what the entry already has.
     QCoro::Task<int> mergeAttachments(std::shared_ptr<const BackupBundle> bundle,
@@ -104,6 +111,7 @@ private:
     std::shared_ptr<Clock> m_clock;
     QString m_appVersion;
     TopicsPayloadSink m_applyTopicsPayload;
+    std::weak_ptr<SyncMergeLocalIndex> m_keptIndex;
 };
 
 // Arriving proofs ask the reconciliation runner for a check soon; an arriving

@@ -521,6 +521,8 @@ QCoro::Task<SyncPullResult> SyncService::pullMedium(Medium medium, QString passw
     }
 
     ssd::throwIfCancelled(session);
+    // The merges of all files read the library once between them.
+    const std::shared_ptr<SyncMergeLocalIndex> keptIndex = m_merge->keepLocalIndex();
     SyncPullResult result;
     if (options.plan && !options.reimportAll && options.plan->needsPull())
         result = co_await pullPlanned(std::move(listed), options.onProgress, deviceId, password,
@@ -1410,6 +1412,7 @@ QCoro::Task<SyncRunResult> SyncService::finalizeLanHostSession(std::shared_ptr<L
 QCoro::Task<SyncRunResult> SyncService::finalizeLanSession(LanProgressCallback onProgress, QString password,
                                                            int pushedEntries, LanSyncSessionResult result) {
     const int n = static_cast<int>(result.receivedBlobs.size());
+    const std::shared_ptr<SyncMergeLocalIndex> keptIndex = m_merge->keepLocalIndex();
     int imported = 0, duplicates = 0, handled = 0;
     // One after another: a failure ends the loop, and what was merged before
     // it stays merged and recorded.
