@@ -4,9 +4,10 @@
 
 #include "shared/widgets/dialog_result.h"
 #include "shared/widgets/dialog_size_hint.h"
-#include "shared/widgets/kit_icons.h"
 #include "shared/widgets/kit_theme.h"
+#include "shared/widgets/password_visibility_action.h"
 #include "shared/widgets/progress_ring.h"
+#include "shared/widgets/secret_field.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -25,13 +26,6 @@
 #include <limits>
 
 namespace velkaris {
-
-namespace {
-
-// Hidden characters show as bullets, whatever the style's own choice.
-const QString kFieldStyle = QStringLiteral("QLineEdit { lineedit-password-character: 8226; }");
-
-} // namespace
 
 BackupPasswordDialog::BackupPasswordDialog(BackupPasswordPromptMode mode,
                                            std::shared_ptr<BackupPasswordStorage> storage, QWidget* parent)
@@ -78,9 +72,9 @@ BackupPasswordDialog::BackupPasswordDialog(BackupPasswordPromptMode mode,
     layout->addWidget(m_scroll, 1);
 
     // Only the new-password field carries the button; it shows or hides all three.
-    m_toggle = m_new->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_toggle = new PasswordVisibilityAction(m_new, {m_current, m_confirm});
     m_toggle->setObjectName(QStringLiteral("backupPasswordVisibility"));
-    connect(m_toggle, &QAction::triggered, this, [this] { setObscured(!m_obscured); });
+    connect(m_toggle, &PasswordVisibilityAction::obscuredChanged, this, [this] { retranslate(); });
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
@@ -106,25 +100,19 @@ BackupPasswordDialog::BackupPasswordDialog(BackupPasswordPromptMode mode,
         if (field) connect(field, &QLineEdit::returnPressed, this, [this] { startSubmit(); });
     }
 
-    setObscured(true);
     retranslate();
     (m_current ? m_current : m_new)->setFocus();
 }
 
-QLineEdit* BackupPasswordDialog::addField(QLayout* layout, QLabel** caption) {
-    QWidget* owner = layout->parentWidget();
-    *caption = new QLabel(owner);
-    (*caption)->setFont(kitFont(KitTextRole::bodySmall, font()));
-    layout->addWidget(*caption);
-    auto* field = new QLineEdit(owner);
+QLineEdit* BackupPasswordDialog::addField(QBoxLayout* layout, QLabel** caption) {
+    QLineEdit* field = addSecretField(layout, caption);
     // A password is taken as typed, however long.
     field->setMaxLength(std::numeric_limits<int>::max());
     field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    field->setStyleSheet(kFieldStyle);
-    (*caption)->setBuddy(field);
-    layout->addWidget(field);
     return field;
 }
+
+bool BackupPasswordDialog::isObscured() const { return m_toggle->isObscured(); }
 
 QString BackupPasswordDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
@@ -161,7 +149,7 @@ void BackupPasswordDialog::retranslate() {
     for (QLabel* caption : {m_currentCaption, m_newCaption, m_confirmCaption}) {
         if (caption) caption->buddy()->setAccessibleName(caption->text());
     }
-    m_toggle->setToolTip(m_obscured ? tr("Show PIN") : tr("Hide PIN"));
+    m_toggle->setToolTip(isObscured() ? tr("Show PIN") : tr("Hide PIN"));
     m_toggle->setText(m_toggle->toolTip());
     m_cancel->setText(tr("Cancel"));
 }
@@ -169,21 +157,8 @@ void BackupPasswordDialog::retranslate() {
 void BackupPasswordDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) retranslate();
-    if (event->type() == QEvent::PaletteChange) {
-        setObscured(m_obscured);
+    if (event->type() == QEvent::PaletteChange)
         setError(m_error->text());
-    }
-}
-
-void BackupPasswordDialog::setObscured(bool obscured) {
-    m_obscured = obscured;
-    for (QLineEdit* field : {m_current, m_new, m_confirm}) {
-        if (field) field->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
-    }
-    const QColor iconColor = KitColorScheme::of(this).onSurfaceVariant();
-    m_toggle->setIcon(KitIcons::icon(obscured ? KitIcon::visibility : KitIcon::visibilityOff, iconColor));
-    m_toggle->setToolTip(obscured ? tr("Show PIN") : tr("Hide PIN"));
-    m_toggle->setText(m_toggle->toolTip());
 }
 
 void BackupPasswordDialog::setBusy(bool busy) {

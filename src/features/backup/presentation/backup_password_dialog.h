@@ -6,6 +6,7 @@
 
 #include "core/di/provider_container.h"
 #include "features/backup/data/backup_password_storage.h"
+#include "shared/widgets/password_visibility_action.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -13,6 +14,7 @@
 #include <memory>
 
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,7 +41,7 @@ public:
 
     BackupPasswordPromptMode mode() const { return m_mode; }
     bool isBusy() const { return m_busy; }
-    bool isObscured() const { return m_obscured; }
+    bool isObscured() const;
     // Empty while no error line is shown.
     QString errorText() const;
 
@@ -68,16 +70,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QLineEdit* addField(QLayout* layout, QLabel** caption);
+    QLineEdit* addField(QBoxLayout* layout, QLabel** caption);
     void retranslate();
     void setBusy(bool busy);
     void setError(const QString& text);
-    void setObscured(bool obscured);
     void startSubmit();
 
     BackupPasswordPromptMode m_mode;
     std::shared_ptr<BackupPasswordStorage> m_storage;
-    bool m_obscured = true;
     bool m_busy = false;
 
     QLabel* m_title = nullptr;
@@ -88,7 +88,7 @@ private:
     QLineEdit* m_current = nullptr;
     QLineEdit* m_new = nullptr;
     QLineEdit* m_confirm = nullptr;
-    QAction* m_toggle = nullptr;
+    PasswordVisibilityAction* m_toggle = nullptr;
     QLabel* m_error = nullptr;
     QScrollArea* m_scroll = nullptr;
     QPushButton* m_cancel = nullptr;

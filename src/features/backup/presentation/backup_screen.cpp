@@ -23,6 +23,7 @@
 #include "shared/widgets/back_action.h"
 #include "shared/widgets/font_icon.h"
 #include "shared/widgets/kit_theme.h"
+#include "shared/widgets/password_row.h"
 #include "shared/widgets/periodic_interval_dropdown.h"
 #include "shared/widgets/settings_category_section.h"
 #include "shared/widgets/settings_document_card.h"
@@ -127,32 +128,17 @@ void BackupScreen::buildUi() {
     connect(m_restoreMode, &QPushButton::clicked, this, [this] { setMode(Mode::restore); });
 
     // Privacy: the password and whether to remember it.
-    auto* passwordRow = new QWidget(this);
-    auto* passwordColumn = new QVBoxLayout(passwordRow);
-    passwordColumn->setContentsMargins(12, 10, 12, 6);
-    passwordColumn->setSpacing(4);
-    m_passwordLabel = new QLabel(passwordRow);
-    m_password = new QLineEdit(passwordRow);
+    m_passwordRow = new PasswordRow(this);
+    m_passwordRow->setContentsMargins(12, 10, 12, 6);
+    m_password = m_passwordRow->field();
     m_password->setObjectName(QStringLiteral("backupPassword"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_eye = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
-    connect(m_eye, &QAction::triggered, this, [this] {
-        m_password->setEchoMode(m_password->echoMode() == QLineEdit::Password ? QLineEdit::Normal
-                                                                              : QLineEdit::Password);
-        restyle();
-    });
     // Typing clears the error; Enter starts nothing.
-    connect(m_password, &QLineEdit::textEdited, this, [this] { m_passwordError->hide(); });
-    m_passwordError = wrappedLabel(passwordRow);
+    m_passwordError = m_passwordRow->errorLine();
     m_passwordError->setObjectName(QStringLiteral("backupPasswordError"));
-    m_passwordError->hide();
-    passwordColumn->addWidget(m_passwordLabel);
-    passwordColumn->addWidget(m_password);
-    passwordColumn->addWidget(m_passwordError);
     QWidget* rememberRow = checkRow(m_remember, m_rememberLine, this);
     m_remember->setChecked(true);
     connect(m_remember, &QCheckBox::toggled, this, &BackupScreen::onRememberChanged);
-    m_privacy = new SettingsCategorySection(QString(), {passwordRow, rememberRow}, this);
+    m_privacy = new SettingsCategorySection(QString(), {m_passwordRow, rememberRow}, this);
 
     // Save: what the backup holds, where it went last, the schedule.
     m_savePart = new QWidget(this);
@@ -249,8 +235,7 @@ void BackupScreen::retranslate() {
     m_saveMode->setText(tr("Save"));
     m_restoreMode->setText(tr("Restore"));
     m_privacy->setTitle(tr("Privacy"));
-    m_passwordLabel->setText(tr("Backup password"));
-    m_password->setAccessibleName(tr("Backup password"));
+    m_passwordRow->setCaption(tr("Backup password"));
     m_remember->setText(tr("Remember password on this device"));
     m_rememberLine->setText(tr("Stored in the device keychain or encrypted app storage."));
     m_includeTrash->setText(tr("Include trash"));
@@ -276,15 +261,10 @@ void BackupScreen::retranslate() {
 
 void BackupScreen::restyle() {
     const KitColorScheme& scheme = KitColorScheme::of(this);
-    const qreal dpr = devicePixelRatioF();
     m_saveMode->setIcon(FontIcon::icon(u"upload_file", scheme.onSurface));
     m_restoreMode->setIcon(FontIcon::icon(u"download", scheme.onSurface));
     m_analyze->setIcon(FontIcon::icon(u"analytics", scheme.primary));
-    const bool hidden = m_password->echoMode() == QLineEdit::Password;
-    m_eye->setIcon(QIcon(
-        FontIcon::pixmap(hidden ? u"visibility" : u"visibility_off", 20, scheme.onSurfaceVariant(), dpr)));
     // The application's style sheet colours labels, so colours go there too.
-    m_passwordError->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
     for (QLabel* muted : {m_rememberLine, m_includeTrashLine, m_intervalNote}) {
         muted->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant().name()));
         muted->setFont(kitFont(KitTextRole::bodySmall, font()));

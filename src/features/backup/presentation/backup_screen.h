@@ -37,6 +37,7 @@ class BackupPreferences;
 class BackupRegistry;
 class BackupService;
 class DeveloperModeActiveNotifier;
+class PasswordRow;
 class PeriodicIntervalDropdown;
 class SettingsCategorySection;
 
@@ -120,9 +121,8 @@ private:
     QPushButton* m_saveMode = nullptr;
     QPushButton* m_restoreMode = nullptr;
     SettingsCategorySection* m_privacy = nullptr;
-    QLabel* m_passwordLabel = nullptr;
+    PasswordRow* m_passwordRow = nullptr;
     QLineEdit* m_password = nullptr;
-    QAction* m_eye = nullptr;
     QLabel* m_passwordError = nullptr;
     QCheckBox* m_remember = nullptr;
     QLabel* m_rememberLine = nullptr;

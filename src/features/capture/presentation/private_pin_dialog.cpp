@@ -4,10 +4,10 @@
 
 #include "features/capture/data/private_session_unlock_notifier.h"
 #include "shared/widgets/dialog_result.h"
-#include "shared/widgets/kit_icons.h"
 #include "shared/widgets/dialog_size_hint.h"
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/progress_ring.h"
+#include "shared/widgets/secret_field.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -23,13 +23,6 @@
 #include <exception>
 
 namespace velkaris {
-
-namespace {
-
-// Hidden PINs show each digit as a bullet, whatever the style's own choice.
-const QString kFieldStyle = QStringLiteral("QLineEdit { lineedit-password-character: 8226; }");
-
-} // namespace
 
 PrivatePinDialog::PrivatePinDialog(PrivatePinPromptMode mode, std::shared_ptr<PrivatePinStorage> storage,
                                    QWidget* parent)
@@ -66,9 +59,9 @@ PrivatePinDialog::PrivatePinDialog(PrivatePinPromptMode mode, std::shared_ptr<Pr
     m_error->hide();
     layout->addWidget(m_error);
 
-    m_toggle = m_pin->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_toggle = new PasswordVisibilityAction(m_pin, {m_current, m_confirm});
     m_toggle->setObjectName(QStringLiteral("privatePinVisibility"));
-    connect(m_toggle, &QAction::triggered, this, [this] { setPinVisible(!m_visible); });
+    connect(m_toggle, &PasswordVisibilityAction::obscuredChanged, this, [this] { retranslate(); });
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
@@ -95,21 +88,14 @@ PrivatePinDialog::PrivatePinDialog(PrivatePinPromptMode mode, std::shared_ptr<Pr
     }
     if (m_confirm) connect(m_confirm, &QLineEdit::returnPressed, this, [this] { startSubmit(); });
 
-    setPinVisible(false);
     retranslate();
     (m_current ? m_current : m_pin)->setFocus();
 }
 
-QLineEdit* PrivatePinDialog::addField(QLayout* layout, QLabel** caption) {
-    *caption = new QLabel(this);
-    (*caption)->setFont(kitFont(KitTextRole::bodySmall, font()));
-    layout->addWidget(*caption);
-    auto* field = new QLineEdit(this);
+QLineEdit* PrivatePinDialog::addField(QBoxLayout* layout, QLabel** caption) {
+    QLineEdit* field = addSecretField(layout, caption);
     field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
     field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    field->setStyleSheet(kFieldStyle);
-    (*caption)->setBuddy(field);
-    layout->addWidget(field);
     return field;
 }
 
@@ -141,7 +127,7 @@ void PrivatePinDialog::retranslate() {
     for (QLabel* caption : {m_currentCaption, m_pinCaption, m_confirmCaption}) {
         if (caption && caption->buddy()) caption->buddy()->setAccessibleName(caption->text());
     }
-    m_toggle->setToolTip(m_visible ? tr("Hide PIN") : tr("Show PIN"));
+    m_toggle->setToolTip(isPinVisible() ? tr("Hide PIN") : tr("Show PIN"));
     m_toggle->setText(m_toggle->toolTip());
     m_cancel->setText(tr("Cancel"));
 }
@@ -153,16 +139,7 @@ void PrivatePinDialog::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) retranslate();
 }
 
-void PrivatePinDialog::setPinVisible(bool visible) {
-    m_visible = visible;
-    for (QLineEdit* field : {m_current, m_pin, m_confirm}) {
-        if (field) field->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
-    }
-    const QColor iconColor = KitColorScheme::of(this).onSurfaceVariant();
-    m_toggle->setIcon(KitIcons::icon(visible ? KitIcon::visibilityOff : KitIcon::visibility, iconColor));
-    m_toggle->setToolTip(visible ? tr("Hide PIN") : tr("Show PIN"));
-    m_toggle->setText(m_toggle->toolTip());
-}
+bool PrivatePinDialog::isPinVisible() const { return !m_toggle->isObscured(); }
 
 void PrivatePinDialog::setBusy(bool busy) {
     m_busy = busy;

@@ -6,6 +6,7 @@
 
 #include "core/di/provider_container.h"
 #include "features/capture/data/private_pin_storage.h"
+#include "shared/widgets/password_visibility_action.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -13,6 +14,7 @@
 #include <optional>
 
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,7 +37,7 @@ public:
 
     PrivatePinPromptMode mode() const { return m_mode; }
     bool isBusy() const { return m_busy; }
-    bool isPinVisible() const { return m_visible; }
+    bool isPinVisible() const;
     QString errorText() const;
 
     // Null for the fields the mode does not show.
@@ -60,17 +62,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QLineEdit* addField(QLayout* layout, QLabel** caption);
+    QLineEdit* addField(QBoxLayout* layout, QLabel** caption);
     void retranslate();
     void setBusy(bool busy);
     void setError(const QString& text);
-    void setPinVisible(bool visible);
     void startSubmit();
 
     PrivatePinPromptMode m_mode;
     std::shared_ptr<PrivatePinStorage> m_storage;
     bool m_busy = false;
-    bool m_visible = false;
 
     QLabel* m_title = nullptr;
     QLabel* m_explanation = nullptr;
@@ -80,7 +80,7 @@ private:
     QLineEdit* m_current = nullptr;
     QLineEdit* m_pin = nullptr;
     QLineEdit* m_confirm = nullptr;
-    QAction* m_toggle = nullptr;
+    PasswordVisibilityAction* m_toggle = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_main = nullptr;

@@ -16,6 +16,7 @@
 #include "shared/widgets/dialog_result.h"
 #include "shared/widgets/font_icon.h"
 #include "shared/widgets/kit_theme.h"
+#include "shared/widgets/password_row.h"
 #include "shared/widgets/settings_category_section.h"
 #include "shared/widgets/settings_document_layout.h"
 
@@ -100,22 +101,10 @@ void SyncScreen::buildUi() {
     // The password shared by every method and by backups.
     m_passwordNote = ssc::wrapped(this);
     m_passwordNote->setContentsMargins(12, 10, 12, 6);
-    auto* passwordRow = new QWidget(this);
-    auto* passwordColumn = new QVBoxLayout(passwordRow);
-    passwordColumn->setContentsMargins(12, 8, 12, 8);
-    passwordColumn->setSpacing(4);
-    m_passwordLabel = new QLabel(passwordRow);
-    m_password = new QLineEdit(passwordRow);
+    m_passwordRow = new PasswordRow(this);
+    m_passwordRow->setContentsMargins(12, 8, 12, 8);
+    m_password = m_passwordRow->field();
     m_password->setObjectName(QStringLiteral("syncPassword"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_eye = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
-    connect(m_eye, &QAction::triggered, this, [this] {
-        m_password->setEchoMode(m_password->echoMode() == QLineEdit::Password ? QLineEdit::Normal
-                                                                              : QLineEdit::Password);
-        restyle();
-    });
-    passwordColumn->addWidget(m_passwordLabel);
-    passwordColumn->addWidget(m_password);
     auto* rememberRow = new QWidget(this);
     auto* rememberColumn = new QVBoxLayout(rememberRow);
     rememberColumn->setContentsMargins(12, 8, 12, 8);
@@ -129,7 +118,7 @@ void SyncScreen::buildUi() {
     rememberColumn->addWidget(m_rememberLine);
     connect(m_remember, &QCheckBox::toggled, this, &SyncScreen::onRememberChanged);
     m_passwordSection =
-        new SettingsCategorySection(QString(), {m_passwordNote, passwordRow, rememberRow}, this);
+        new SettingsCategorySection(QString(), {m_passwordNote, m_passwordRow, rememberRow}, this);
 
     // The folder card.
     auto* folderRow = new QWidget;
@@ -209,7 +198,7 @@ void SyncScreen::retranslate() {
            "host your notes."));
     m_passwordSection->setTitle(tr("Sync password"));
     m_passwordNote->setText(tr("Shared by Wi‑Fi, Google Drive, and folder sync. Same as backup."));
-    m_passwordLabel->setText(tr("Backup password"));
+    m_passwordRow->setCaption(tr("Backup password"));
     m_remember->setText(tr("Remember password on this device"));
     m_rememberLine->setText(tr("Stored in the device keychain or encrypted app storage."));
     m_folderCard->setTexts(tr("Folder sync (desktop)"),
@@ -226,9 +215,6 @@ void SyncScreen::retranslate() {
 void SyncScreen::restyle() {
     const KitColorScheme& scheme = KitColorScheme::of(this);
     const qreal dpr = devicePixelRatioF();
-    const bool hidden = m_password->echoMode() == QLineEdit::Password;
-    m_eye->setIcon(QIcon(
-        FontIcon::pixmap(hidden ? u"visibility" : u"visibility_off", 20, scheme.onSurfaceVariant(), dpr)));
     paintSyncNowIcon();
     m_restore->setIcon(FontIcon::icon(u"restore", scheme.onSurfaceVariant()));
     m_pushIcon->setPixmap(FontIcon::pixmap(u"upload", 18, scheme.onSurfaceVariant(), dpr));

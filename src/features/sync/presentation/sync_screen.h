@@ -31,6 +31,7 @@ class AppBarTitle;
 class BackAction;
 class BackupPasswordStorage;
 class DeveloperModeActiveNotifier;
+class PasswordRow;
 class SettingsCategorySection;
 class SyncMethodCard;
 class SyncRepository;
@@ -110,9 +111,8 @@ private:
     QLabel* m_intro = nullptr;
     SettingsCategorySection* m_passwordSection = nullptr;
     QLabel* m_passwordNote = nullptr;
-    QLabel* m_passwordLabel = nullptr;
+    PasswordRow* m_passwordRow = nullptr;
     QLineEdit* m_password = nullptr;
-    QAction* m_eye = nullptr;
     QCheckBox* m_remember = nullptr;
     QLabel* m_rememberLine = nullptr;
     SyncMethodCard* m_folderCard = nullptr;
