@@ -60,10 +60,6 @@
         <translation>Keine gültige Velkaris-Backup-Datei.</translation>
     </message>
     <message>
-        <source>Could not read the selected file.</source>
-        <translation>Die gewählte Datei konnte nicht gelesen werden.</translation>
-    </message>
-    <message>
         <source>File: %1</source>
         <translation>Datei: %1</translation>
     </message>

@@ -265,15 +265,27 @@ TEST_F(BackupAnalyzeScreenTest, choosingAFileOrAKnownBackup) {
     ASSERT_EQ(h.screen->knownBackupCards().size(), 1);
     EXPECT_EQ(h.lib.container.read(backupRegistryProvider)->paths(), QStringList{known});
 
-    // Cancelled: nothing happens. A file without a path cannot be read.
+    // Cancelled: nothing happens. A file picked as bytes without a path is
+    // analysed from them and cannot be reloaded; bytes that are no backup are
+    // refused and the analysis shown stays.
     QTest::mouseClick(h.screen->chooseButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return h.lib.dialogs->openCalls == 1; }));
-    pumpEvents(20);
+    ASSERT_TRUE(h.settled());
     EXPECT_EQ(notice(), QString());
+    EXPECT_EQ(h.screen->analysis(), nullptr);
+    h.lib.dialogs->openAnswer = PickedFile{std::nullopt, "picked.tarvo",
+                                           syncWait(BackupService::buildEncryptedFile(healthyBundle(), kPassword))};
+    QTest::mouseClick(h.screen->chooseButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return h.screen->analysis() != nullptr; }));
+    ASSERT_TRUE(h.settled());
+    EXPECT_EQ(h.screen->summaryLines().front(), "File: picked.tarvo");
+    EXPECT_EQ(h.screen->analyzedPath(), std::nullopt);
+    EXPECT_FALSE(h.screen->reloadButton()->isVisible());
     h.lib.dialogs->openAnswer = PickedFile{std::nullopt, "picked.tarvo", QByteArray("bytes")};
     QTest::mouseClick(h.screen->chooseButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return notice() == "Could not read the selected file."; }));
-    EXPECT_EQ(h.screen->analysis(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return notice() == "Wrong password or corrupted backup file."; }));
+    ASSERT_TRUE(h.settled());
+    EXPECT_NE(h.screen->analysis(), nullptr);
 
     h.lib.dialogs->openAnswer = PickedFile{brokenPath, "broken.tarvo", {}};
     QTest::mouseClick(h.screen->chooseButton(), Qt::LeftButton);

@@ -15,7 +15,6 @@
 #include "features/backup/presentation/backup_analysis_entry_list.h"
 #include "features/backup/presentation/backup_known_file_card.h"
 #include "features/backup/presentation/backup_texts.h"
-#include "platform/file_dialogs.h"
 #include "shared/utils/entry_date_labels.h"
 #include "shared/utils/storage_size.h"
 #include "shared/utils/unicode_trim.h"
@@ -25,13 +24,13 @@
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/font_icon.h"
 #include "shared/widgets/kit_theme.h"
+#include "shared/widgets/password_row.h"
 #include "shared/widgets/settings_document_card.h"
 #include "shared/widgets/settings_document_layout.h"
 
 #include <QAction>
 #include <QCoroFuture>
 #include <QEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,7 +95,6 @@ BackupAnalyzeScreen::BackupAnalyzeScreen(ProviderContainer& container, std::opti
                                          QWidget* parent)
     : QWidget(parent), m_container(container), m_passwords(container.read(backupPasswordStorageProvider)),
       m_registry(container.read(backupRegistryProvider)), m_service(container.read(backupServiceProvider)),
-      m_dialogs(container.read(fileDialogsProvider)),
       m_developerMode(container.read(effectiveDeveloperModeProvider)) {
     setObjectName(QStringLiteral("backupAnalyzeScreen"));
     buildUi();
@@ -143,22 +141,9 @@ void BackupAnalyzeScreen::buildUi() {
     sections->setSpacing(14);
     m_intro = wrappedLabel(content);
 
-    auto* passwordBlock = new QWidget(content);
-    auto* passwordColumn = new QVBoxLayout(passwordBlock);
-    passwordColumn->setContentsMargins(0, 0, 0, 0);
-    passwordColumn->setSpacing(4);
-    m_passwordLabel = new QLabel(passwordBlock);
-    m_password = new QLineEdit(passwordBlock);
+    m_passwordRow = new PasswordRow(content);
+    m_password = m_passwordRow->field();
     m_password->setObjectName(QStringLiteral("backupAnalysisPassword"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_eye = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
-    connect(m_eye, &QAction::triggered, this, [this] {
-        m_password->setEchoMode(m_password->echoMode() == QLineEdit::Password ? QLineEdit::Normal
-                                                                              : QLineEdit::Password);
-        restyle();
-    });
-    passwordColumn->addWidget(m_passwordLabel);
-    passwordColumn->addWidget(m_password);
 
     m_choose = new BackupActionButton(QStringLiteral("folder_open"), content);
     m_choose->setObjectName(QStringLiteral("backupAnalysisChoose"));
@@ -192,7 +177,7 @@ void BackupAnalyzeScreen::buildUi() {
     m_entriesHeading = new QLabel(content);
     m_entryList = new BackupAnalysisEntryList(content);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{m_intro, passwordBlock, m_choose, m_knownHeading, known,
+    for (QWidget* w : std::initializer_list<QWidget*>{m_intro, m_passwordRow, m_choose, m_knownHeading, known,
                                                       m_summaryCard, m_integrityCard, m_tagsSection,
                                                       m_entriesHeading, m_entryList})
         sections->addWidget(w);
@@ -212,8 +197,7 @@ void BackupAnalyzeScreen::retranslate() {
     m_hint->setText(tr("Enable developer mode to view this screen."));
     m_intro->setText(
         tr("Decrypt a .tarvo file and inspect its contents without importing anything into this device."));
-    m_passwordLabel->setText(tr("Backup password"));
-    m_password->setAccessibleName(tr("Backup password"));
+    m_passwordRow->setCaption(tr("Backup password"));
     m_choose->setLabel(tr("Choose backup file"));
     m_knownHeading->setText(tr("Known backups on this device"));
     m_summaryTitle->setText(tr("Backup summary"));
@@ -229,11 +213,7 @@ void BackupAnalyzeScreen::retranslate() {
 
 void BackupAnalyzeScreen::restyle() {
     const KitColorScheme& scheme = KitColorScheme::of(this);
-    const qreal dpr = devicePixelRatioF();
     m_reload->setIcon(FontIcon::icon(u"refresh", scheme.onSurface));
-    const bool hidden = m_password->echoMode() == QLineEdit::Password;
-    m_eye->setIcon(QIcon(
-        FontIcon::pixmap(hidden ? u"visibility" : u"visibility_off", 20, scheme.onSurfaceVariant(), dpr)));
     // The application's style sheet sets label fonts and colours, so weight
     // and colour go there too.
     const QString heading = QStringLiteral("font-weight: 600;");
@@ -332,6 +312,16 @@ void BackupAnalyzeScreen::setBusy(bool busy) {
 }
 
 QCoro::Task<> BackupAnalyzeScreen::analyzePath(QString path) {
+    auto analysing = analyze(std::move(path));
+    co_await std::move(analysing);
+}
+
+QCoro::Task<> BackupAnalyzeScreen::chooseFile() {
+    auto analysing = analyze(std::nullopt);
+    co_await std::move(analysing);
+}
+
+QCoro::Task<> BackupAnalyzeScreen::analyze(std::optional<QString> path) {
     QPointer<BackupAnalyzeScreen> self(this);
     const QString password = m_password->text();
     if (password.size() < kMinPasswordLength) {
@@ -340,24 +330,36 @@ QCoro::Task<> BackupAnalyzeScreen::analyzePath(QString path) {
         co_return;
     }
     setBusy(true);
-    m_analysis.reset();
-    showAnalysis();
+    if (path) {
+        // A file named by the route or a known backup: what was shown goes.
+        m_analysis.reset();
+        showAnalysis();
+    }
     auto service = m_service;
     try {
-        auto loading = service->loadImportPreviewFromPath(password, path);
-        BackupImportPreview preview = co_await std::move(loading);
+        // The same reading and decryption as a restore's, the open dialog's
+        // pick included (a file may come as bytes without a path).
+        std::optional<BackupImportPreview> preview;
+        if (path) {
+            auto loading = service->loadImportPreviewFromPath(password, *path);
+            preview = co_await std::move(loading);
+        } else {
+            auto picking = service->pickImportPreview(password, this);
+            preview = co_await std::move(picking);
+        }
         if (!self)
             co_return;
-        Q_EMIT bundleDecoded();
-        // Condensing tens of thousands of rows stays off the interface thread.
-        QFuture<BackupBundleAnalysis> building =
-            QtConcurrent::run(&backup_analyze_screen_detail::analyse, std::move(preview.bundle),
-                              QFileInfo(path).fileName());
-        BackupBundleAnalysis analysis = co_await building;
-        if (!self)
-            co_return;
-        m_analysis = std::make_shared<const BackupBundleAnalysis>(std::move(analysis));
-        m_analyzedPath = path;
+        if (preview) {
+            Q_EMIT bundleDecoded();
+            // Condensing tens of thousands of rows stays off the interface thread.
+            QFuture<BackupBundleAnalysis> building = QtConcurrent::run(
+                &backup_analyze_screen_detail::analyse, std::move(preview->bundle), preview->fileName);
+            BackupBundleAnalysis analysis = co_await building;
+            if (!self)
+                co_return;
+            m_analysis = std::make_shared<const BackupBundleAnalysis>(std::move(analysis));
+            m_analyzedPath = preview->path;
+        }
     } catch (const TarvoFormatException&) {
         if (self)
             AppSnackBar::show(this, tr("Wrong password or corrupted backup file."));
@@ -373,21 +375,6 @@ QCoro::Task<> BackupAnalyzeScreen::analyzePath(QString path) {
     setBusy(false);
     showAnalysis();
     Q_EMIT analysisFinished();
-}
-
-QCoro::Task<> BackupAnalyzeScreen::chooseFile() {
-    QPointer<BackupAnalyzeScreen> self(this);
-    auto dialogs = m_dialogs;
-    auto asking = dialogs->openFile(this, tr("Choose backup file"), {BackupService::kFileExtension});
-    const std::optional<PickedFile> picked = co_await std::move(asking);
-    if (!self || !picked)
-        co_return;
-    if (!picked->path || picked->path->isEmpty()) {
-        AppSnackBar::show(this, tr("Could not read the selected file."));
-        co_return;
-    }
-    auto analysing = analyzePath(*picked->path);
-    co_await std::move(analysing);
 }
 
 void BackupAnalyzeScreen::showAnalysis() {

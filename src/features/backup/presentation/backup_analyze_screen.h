@@ -35,8 +35,8 @@ class BackupPasswordStorage;
 class BackupRegistry;
 class BackupService;
 class DeveloperModeActiveNotifier;
-class FileDialogs;
 class FlowLayout;
+class PasswordRow;
 
 // Opens the analysis above the current page; with a non-empty `path` that
 // file is analysed at once.
@@ -52,7 +52,8 @@ public:
 
     // Reads, decrypts and analyses the file with the typed password.
     QCoro::Task<> analyzePath(QString path);
-    // The open dialog, then the analysis of the picked file.
+    // The open dialog, then the analysis of the picked file; a cancelled
+    // pick keeps what is shown.
     QCoro::Task<> chooseFile();
 
     bool isBusy() const { return m_busy; }
@@ -98,12 +99,13 @@ private:
     void fillIntegrity(const BackupBundleAnalysis& a);
     void fillTags(const BackupBundleAnalysis& a);
     QCoro::Task<> start(std::optional<QString> path);
+    // Without a path the open dialog picks the file.
+    QCoro::Task<> analyze(std::optional<QString> path);
 
     ProviderContainer& m_container;
     std::shared_ptr<BackupPasswordStorage> m_passwords;
     std::shared_ptr<BackupRegistry> m_registry;
     std::shared_ptr<BackupService> m_service;
-    std::shared_ptr<FileDialogs> m_dialogs;
     std::shared_ptr<DeveloperModeActiveNotifier> m_developerMode;
 
     bool m_busy = false;
@@ -118,9 +120,8 @@ private:
     QStackedWidget* m_pages = nullptr;
     QLabel* m_hint = nullptr;
     QLabel* m_intro = nullptr;
-    QLabel* m_passwordLabel = nullptr;
+    PasswordRow* m_passwordRow = nullptr;
     QLineEdit* m_password = nullptr;
-    QAction* m_eye = nullptr;
     BackupActionButton* m_choose = nullptr;
     QLabel* m_knownHeading = nullptr;
     QVBoxLayout* m_knownList = nullptr;
