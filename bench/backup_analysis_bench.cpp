@@ -35,6 +35,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <memory>
 
 using namespace velkaris;
 using namespace velkaris::bench;
@@ -77,9 +79,15 @@ struct BackupFile {
         f.write(await(BackupService::buildEncryptedFile(std::move(bundle), kPassword)));
     }
 
+    // Closed while the application object still exists: the database worker
+    // needs its event loop to shut down.
     static BackupFile& shared() {
-        static BackupFile file;
-        return file;
+        static std::unique_ptr<BackupFile> file;
+        if (!file) {
+            file = std::make_unique<BackupFile>();
+            qAddPostRoutine([] { file.reset(); });
+        }
+        return *file;
     }
 };
 
@@ -105,6 +113,13 @@ struct ScreenFixture {
         screen->passwordField()->setText(kPassword);
     }
 };
+
+// The interface thread's own CPU time.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 void report(benchmark::State& state, const char* name, double worstMs, double limitMs) {
     state.counters[std::string(name) + "_worst_ms"] = worstMs;
@@ -159,18 +174,24 @@ void BM_BackupAnalysisScroll(benchmark::State& state) {
     QScrollBar* bar = page->verticalScrollBar();
     QWidget* viewport = page->viewport();
     double worst = 0;
+    double worstCpu = 0;
     for (auto _ : state) {
         int next = bar->value() + 120;
         if (next > bar->maximum())
             next = 0;
         QElapsedTimer t;
+        const double cpu0 = threadCpuMs();
         t.start();
         bar->setValue(next);
         viewport->repaint();
         const double ms = double(t.nsecsElapsed()) / 1e6;
         worst = std::max(worst, ms);
+        worstCpu = std::max(worstCpu, threadCpuMs() - cpu0);
         state.SetIterationTime(ms / 1000);
     }
+    // On a loaded machine the wall time of a frame includes the time the
+    // thread waited for a core; its own CPU time is printed beside it.
+    state.counters["scroll_frame_cpu_worst_ms"] = worstCpu;
     state.counters["scroll_height_px"] = bar->maximum();
     report(state, "scroll_frame", worst, 1000.0 / 60);
 }

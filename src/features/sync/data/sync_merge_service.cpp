@@ -9,6 +9,7 @@
 #include "core/entry/entries_repository.h"
 #include "core/entry/entry_store_statements.h"
 #include "core/tags/tag_utils.h"
+#include "core/tasks/off_thread.h"
 #include "features/capture/data/attachment_storage.h"
 #include "features/sync/data/merge_bundle_mutex.h"
 #include "features/sync/data/sync_auto_trace.h"
@@ -127,13 +128,17 @@ SyncMergeService::SyncMergeService(std::shared_ptr<DbWorker> database,
       m_applyTopicsPayload(std::move(applyTopicsPayload)) {}
 
 QCoro::Task<QSet<std::int64_t>> SyncMergeService::exportSelectedEntryIds(bool includeTrashedEntries) {
-    auto job = [](SqlConnection& c) { return EntryStoreStatements(c).allEntryRows(); };
-    auto rowsTask = m_db->run(std::move(job));
-    const std::vector<Entry> rows = co_await std::move(rowsTask);
-    QSet<std::int64_t> selected;
-    selected.reserve(qsizetype(rows.size()));
-    for (const Entry& row : rows)
-        selected.insert(row.id);
+    // Only the ids leave the database worker; the rows stay and go there.
+    auto job = [](SqlConnection& c) {
+        const std::vector<Entry> rows = EntryStoreStatements(c).allEntryRows();
+        QSet<std::int64_t> ids;
+        ids.reserve(qsizetype(rows.size()));
+        for (const Entry& row : rows)
+            ids.insert(row.id);
+        return ids;
+    };
+    auto idsTask = m_db->run(std::move(job));
+    QSet<std::int64_t> selected = co_await std::move(idsTask);
     auto filtering = exportSelectedEntryIds(includeTrashedEntries, std::move(selected));
     QSet<std::int64_t> kept = co_await std::move(filtering);
     co_return kept;
@@ -361,19 +366,26 @@ QCoro::Task<BackupEntryCounts> SyncMergeService::countEntryCounts(bool includeTr
     auto selectionTask = exportSelectedEntryIds(includeTrashedEntries);
     const QSet<std::int64_t> selected = co_await std::move(selectionTask);
     auto rawTask = m_entries->getAllRawEntriesWithTags();
-    const EntryList raw = co_await std::move(rawTask);
-    std::vector<std::pair<std::int64_t, QStringList>> rows;
-    rows.reserve(raw.size());
-    for (const EntryWithTags& row : raw) {
-        if (selected.contains(row.entry.id))
-            rows.emplace_back(row.entry.id, row.tags);
-    }
-    BackupEntryCounts counts = BackupEntryCounts::fromTaggedRows(rows);
+    EntryList raw = co_await std::move(rawTask);
     auto displayTask = m_entries->getAllEntriesWithTags();
-    const EntryList display = co_await std::move(displayTask);
-    counts.notes = int(std::count_if(display.begin(), display.end(), [](const EntryWithTags& row) {
-        return !SystemTags::isSystemEntry(row.tags);
-    }));
+    EntryList display = co_await std::move(displayTask);
+    // Counting and freeing tens of thousands of rows is a worker's job: the
+    // reminder asks for these counts while the first page is on screen.
+    auto counting = [selected = std::move(selected), raw = std::move(raw), display = std::move(display)] {
+        std::vector<std::pair<std::int64_t, QStringList>> rows;
+        rows.reserve(raw.size());
+        for (const EntryWithTags& row : raw) {
+            if (selected.contains(row.entry.id))
+                rows.emplace_back(row.entry.id, row.tags);
+        }
+        BackupEntryCounts counts = BackupEntryCounts::fromTaggedRows(rows);
+        counts.notes = int(std::count_if(display.begin(), display.end(), [](const EntryWithTags& row) {
+            return !SystemTags::isSystemEntry(row.tags);
+        }));
+        return counts;
+    };
+    auto counted = runOffThread(std::move(counting));
+    BackupEntryCounts counts = co_await std::move(counted);
     co_return counts;
 }
 
