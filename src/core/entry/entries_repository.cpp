@@ -30,6 +30,12 @@ QCoro::Task<EntryList> EntriesRepository::getAllEntriesWithTags() {
     co_return co_await std::move(task);
 }
 
+QCoro::Task<EntryList> EntriesRepository::getAllEntriesWithTags(std::shared_ptr<EntryDisplayRowsReader> reader) {
+    auto job = [reader](SqlConnection& c) { return reader->read(c); };
+    auto task = m_db->run(std::move(job));
+    co_return co_await std::move(task);
+}
+
 QCoro::Task<QStringList> EntriesRepository::getAllTagNames() {
     auto job = [](SqlConnection& c) { return EntryStoreStatements(c).allTagNames(); };
     auto task = m_db->run(std::move(job));

@@ -12,6 +12,7 @@
 #include "core/entry/attachment_cleanup_result.h"
 #include "core/entry/attachment_dedupe.h"
 #include "core/entry/duplicate_candidate_group.h"
+#include "core/entry/entry_display_rows_reader.h"
 #include "core/entry/entry_store_statements.h"
 #include "core/entry/revision_compaction_result.h"
 #include "core/entry/proof_record.h"
@@ -55,6 +56,8 @@ public:
     QCoro::Task<std::optional<EntryWithTags>> getEntryWithTags(std::int64_t id);
     QCoro::Task<EntryList> getAllRawEntriesWithTags();
     QCoro::Task<EntryList> getAllEntriesWithTags();
+    // The same rows through a reader that keeps them between its reads.
+    QCoro::Task<EntryList> getAllEntriesWithTags(std::shared_ptr<EntryDisplayRowsReader> reader);
     QCoro::Task<QStringList> getAllTagNames();
     QCoro::Task<QHash<std::int64_t, std::int64_t>> entryIdToRootIdMap();
     QCoro::Task<QHash<std::int64_t, std::int64_t>> canonicalEntryIdByRootId();

@@ -1,5 +1,6 @@
 #include "core/entry/entry_identity.h"
 
+#include "core/entry/entry_fingerprint_memo.h"
 #include "core/tags/tag_normalizer.h"
 #include "shared/utils/canonical_json_writer.h"
 #include "shared/utils/iso_utc_text.h"
@@ -69,7 +70,7 @@ QString EntryIdentity::fromEntry(const EntryIdentityInput& entry, const QString&
 
 std::vector<std::pair<std::int64_t, QString>>
 EntryIdentity::fingerprintsRootsFirst(const std::vector<EntryIdentityInput>& entries,
-                                      const std::vector<QString>* attachmentDigests) {
+                                      const std::vector<QString>* attachmentDigests, EntryFingerprintMemo* memo) {
     std::vector<std::pair<std::int64_t, QString>> ordered;
     ordered.reserve(entries.size());
     QHash<std::int64_t, qsizetype> position;
@@ -84,12 +85,16 @@ EntryIdentity::fingerprintsRootsFirst(const std::vector<EntryIdentityInput>& ent
         }
     };
     const auto digestAt = [&](size_t i) { return attachmentDigests ? (*attachmentDigests)[i] : QString(); };
+    const auto hash = [memo](const EntryIdentityInput& e, const QString& digest,
+                             const std::optional<QString>& parent) {
+        return memo ? memo->fingerprint(e, digest, parent) : fromEntry(e, digest, parent);
+    };
 
     for (size_t i = 0; i < entries.size(); ++i) {
         const EntryIdentityInput& e = entries[i];
         if (e.derivedFromEntryId)
             continue;
-        store(e.id, fromEntry(e, digestAt(i)));
+        store(e.id, hash(e, digestAt(i), std::nullopt));
     }
     for (size_t i = 0; i < entries.size(); ++i) {
         const EntryIdentityInput& e = entries[i];
@@ -99,7 +104,7 @@ EntryIdentity::fingerprintsRootsFirst(const std::vector<EntryIdentityInput>& ent
         const auto it = position.constFind(*e.derivedFromEntryId);
         if (it != position.cend())
             parent = ordered[static_cast<size_t>(*it)].second;
-        store(e.id, fromEntry(e, digestAt(i), parent));
+        store(e.id, hash(e, digestAt(i), parent));
     }
     return ordered;
 }

@@ -21,6 +21,8 @@
 
 namespace velkaris {
 
+class EntryFingerprintMemo;
+
 class EntryIdentity {
 public:
     static constexpr int kVersion = 2;
@@ -46,10 +48,12 @@ public:
     // its derivedFromEntryId (null when there is none), each group in list
     // order. `attachmentDigests`, when given, runs parallel to `entries`.
     // The result lists (id, fingerprint) in that walk order; an id met twice
-    // keeps its first place and takes the later value.
+    // keeps its first place and takes the later value. A memo, when given,
+    // spares hashing rows it has seen as they are.
     static std::vector<std::pair<std::int64_t, QString>>
     fingerprintsRootsFirst(const std::vector<EntryIdentityInput>& entries,
-                           const std::vector<QString>* attachmentDigests = nullptr);
+                           const std::vector<QString>* attachmentDigests = nullptr,
+                           EntryFingerprintMemo* memo = nullptr);
 
     // Fingerprint to local entry id over roots and revisions, without
     // attachment digests; a fingerprint shared by several rows maps to the

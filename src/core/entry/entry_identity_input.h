@@ -25,6 +25,8 @@ struct EntryIdentityInput {
     std::optional<std::int64_t> derivedFromEntryId;
     // In any order and form; the fingerprint normalises them.
     QStringList tags;
+
+    bool operator==(const EntryIdentityInput&) const = default;
 };
 
 } // namespace velkaris

@@ -41,9 +41,12 @@
 //   fingerprint('edited', 'x', '', '', T + 120000, ['News'], <root>, <digest>)       # revision
 
 #include "core/entry/entry_attachment_digest.h"
+#include "core/entry/entry_fingerprint_memo.h"
 #include "core/entry/entry_identity.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace velkaris;
 
@@ -241,4 +244,30 @@ TEST(EntryIdentityTest, ExistingIndexChainsRevisionsAndKeepsLastId) {
     EXPECT_EQ(walk[0].first, 1);
     EXPECT_EQ(walk[2].first, 3);
     EXPECT_NE(walk[2].second, EntryIdentity::fromEntry(rows[0], QString(), same));
+}
+
+TEST(EntryIdentityTest, AMemoGivesWhatHashingGivesAfterEveryKindOfChange) {
+    std::vector<EntryIdentityInput> rows = {row(1, QStringLiteral("root")), row(2, QStringLiteral("rev"), 1),
+                                            row(3, QStringLiteral("other"))};
+    std::vector<QString> digests(rows.size());
+    EntryFingerprintMemo memo;
+    const std::vector<std::function<void()>> changes = {
+        [] {},
+        [&] { rows[0].content = QStringLiteral("root, edited"); }, // the revision's parent changes
+        [&] { rows[0].title = QStringLiteral("a title"); },
+        [&] { rows[2].tags = {QStringLiteral("NEW")}; },
+        [&] { rows[2].metadata = QStringLiteral("{}"); },
+        [&] { rows[2].source = QStringLiteral("mail"); },
+        [&] { rows[2].createdAt = T.plusMillis(1000); },
+        [&] { digests[1] = QStringLiteral("digest"); },
+        [&] { rows[1].derivedFromEntryId = 3; },
+        [&] { rows.pop_back(), digests.pop_back(); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        changes[i]();
+        EXPECT_EQ(EntryIdentity::fingerprintsRootsFirst(rows, &digests, &memo),
+                  EntryIdentity::fingerprintsRootsFirst(rows, &digests));
+        memo.forgetUnasked();
+    }
 }

@@ -72,7 +72,16 @@ SyncIndexService::SyncIndexService(std::shared_ptr<SyncRepository> state,
 }
 
 QCoro::Task<std::shared_ptr<const SyncLibrarySnapshot>> SyncIndexService::readLocalLibrary() {
-    co_return co_await SyncLibrarySnapshot::read(*m_entries);
+    co_return co_await SyncLibrarySnapshot::read(*m_entries, m_kept.lock());
+}
+
+std::shared_ptr<SyncLibraryKeep> SyncIndexService::keepLibrary() {
+    std::shared_ptr<SyncLibraryKeep> kept = m_kept.lock();
+    if (!kept) {
+        kept = std::make_shared<SyncLibraryKeep>();
+        m_kept = kept;
+    }
+    return kept;
 }
 
 QCoro::Task<EntryCatalog> SyncIndexService::localEntryCatalog() {

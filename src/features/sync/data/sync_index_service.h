@@ -50,6 +50,10 @@ public:
     QCoro::Task<OrderedStringSet> localFingerprintSet();
     // One read of the library: rows, fingerprints and catalog.
     QCoro::Task<std::shared_ptr<const SyncLibrarySnapshot>> readLocalLibrary();
+    // While the returned handle lives, the reads of the library (a run's
+    // plan, one after each merged file, the publication) re-read and hash
+    // only the rows that changed since the read before.
+    std::shared_ptr<SyncLibraryKeep> keepLibrary();
 
     // Starts deriving the key of the next index publication under
     // `password` on a worker. A run calls it when it starts, so that its
@@ -109,6 +113,7 @@ private:
     std::shared_ptr<Clock> m_clock;
     Sleep m_sleep;
     DerivedKeyMemo m_keys;
+    std::weak_ptr<SyncLibraryKeep> m_kept;
     // The key prepared for the next publication, with a hash of its password.
     std::optional<std::pair<QByteArray, TarvoFileCodec::PendingFileKey>> m_nextIndexKey;
 };

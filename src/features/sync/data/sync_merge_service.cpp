@@ -8,6 +8,7 @@
 #include "core/entry/attachment_statements.h"
 #include "core/entry/entries_repository.h"
 #include "core/entry/entry_store_statements.h"
+#include "core/tasks/off_thread.h"
 #include "core/tags/tag_utils.h"
 #include "core/tasks/off_thread.h"
 #include "features/capture/data/attachment_storage.h"
@@ -44,6 +45,14 @@ struct CollectedTables {
     std::vector<EntryTag> links;
     std::vector<Tag> tags;
     std::vector<EntryProof> proofs;
+};
+
+// The rows of a bundle put together from the tables.
+struct CollectedRows {
+    std::vector<BackupEntry> entries;
+    std::vector<BackupEntryTag> entryTags;
+    std::vector<BackupTag> tags;
+    std::vector<BackupEntryProof> entryProofs;
 };
 
 // What reading one attachment file gave: its bytes as base64, or that the
@@ -194,7 +203,10 @@ SyncMergeService::collectBundle(std::optional<QSet<QString>> forceIncludeFingerp
         return t;
     };
     auto readTask = m_db->run(std::move(readJob));
-    const CollectedTables tables = co_await std::move(readTask);
+    CollectedTables readTables = co_await std::move(readTask);
+    // Shared with the worker that puts the bundle's rows together.
+    const auto read = std::make_shared<const CollectedTables>(std::move(readTables));
+    const CollectedTables& tables = *read;
     const AttachmentsByEntryId attachmentsByEntry = groupAttachmentsByEntryId(tables.attachments);
 
     // Fingerprints only when the plan or forced fingerprints need them.
@@ -273,38 +285,50 @@ SyncMergeService::collectBundle(std::optional<QSet<QString>> forceIncludeFingerp
     auto filtering = exportSelectedEntryIds(includeTrashedEntries, std::move(selection));
     const QSet<std::int64_t> selected = co_await std::move(filtering);
 
-    for (const Entry& row : tables.entries) {
-        if (selected.contains(row.id))
-            bundle.entries.push_back(toBackupEntry(row));
-    }
-    if (planPushOnly) {
-        // Smallest first, by the estimate the chunking uses.
-        QHash<std::int64_t, std::int64_t> estimate;
+    // Thousands of rows, each with the size estimate of the chunking, take
+    // longer than a frame to put together: a worker does it.
+    auto assemble = [read, selected, planPushOnly, attachmentsByEntry] {
+        const CollectedTables& tables = *read;
+        CollectedRows out;
         for (const Entry& row : tables.entries) {
             if (selected.contains(row.id))
-                estimate.insert(row.id, SyncEntrySizeEstimator::estimateEntryExportBytes(
-                                            row, attachmentsByEntry.value(row.id)));
+                out.entries.push_back(toBackupEntry(row));
         }
-        std::stable_sort(bundle.entries.begin(), bundle.entries.end(),
-                         [&](const BackupEntry& a, const BackupEntry& b) {
-                             return estimate.value(a.id) < estimate.value(b.id);
-                         });
-    }
-    QSet<std::int64_t> linkedTags;
-    for (const EntryTag& link : tables.links) {
-        if (!selected.contains(link.entryId))
-            continue;
-        bundle.entryTags.push_back(BackupEntryTag{link.entryId, link.tagId});
-        linkedTags.insert(link.tagId);
-    }
-    for (const Tag& tag : tables.tags) {
-        if (linkedTags.contains(tag.id))
-            bundle.tags.push_back(BackupTag{tag.id, tag.name});
-    }
-    for (const EntryProof& proof : tables.proofs) {
-        if (selected.contains(proof.entryId))
-            bundle.entryProofs.push_back(toBackupProof(proof));
-    }
+        if (planPushOnly) {
+            // Smallest first, by the estimate the chunking uses.
+            QHash<std::int64_t, std::int64_t> estimate;
+            for (const Entry& row : tables.entries) {
+                if (selected.contains(row.id))
+                    estimate.insert(row.id, SyncEntrySizeEstimator::estimateEntryExportBytes(
+                                                row, attachmentsByEntry.value(row.id)));
+            }
+            std::stable_sort(out.entries.begin(), out.entries.end(),
+                             [&](const BackupEntry& a, const BackupEntry& b) {
+                                 return estimate.value(a.id) < estimate.value(b.id);
+                             });
+        }
+        QSet<std::int64_t> linkedTags;
+        for (const EntryTag& link : tables.links) {
+            if (!selected.contains(link.entryId))
+                continue;
+            out.entryTags.push_back(BackupEntryTag{link.entryId, link.tagId});
+            linkedTags.insert(link.tagId);
+        }
+        for (const Tag& tag : tables.tags) {
+            if (linkedTags.contains(tag.id))
+                out.tags.push_back(BackupTag{tag.id, tag.name});
+        }
+        for (const EntryProof& proof : tables.proofs) {
+            if (selected.contains(proof.entryId))
+                out.entryProofs.push_back(toBackupProof(proof));
+        }
+        return out;
+    };
+    CollectedRows rows = co_await runOffThread(std::move(assemble));
+    bundle.entries = std::move(rows.entries);
+    bundle.entryTags = std::move(rows.entryTags);
+    bundle.tags = std::move(rows.tags);
+    bundle.entryProofs = std::move(rows.entryProofs);
 
     // One picture per logical name and entry: the optimiser may have stored a
     // JPEG and its WebP form under one name, and the receiver needs only one.

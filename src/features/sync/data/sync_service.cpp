@@ -3,6 +3,7 @@
 #include "core/debug/velkaris_log.h"
 #include "core/network/network_failure.h"
 #include "core/tasks/completion_signal.h"
+#include "core/tasks/off_thread.h"
 #include "features/backup/data/tarvo_format_exception.h"
 #include "features/backup/domain/backup_bundle_identity.h"
 #include "features/sync/data/gdrive_auth_exception.h"
@@ -316,6 +317,7 @@ QCoro::Task<SyncRunResult> SyncService::runShared(QString deviceId, ProgressCall
     QElapsedTimer started;
     started.start();
     const QString instanceKey = co_await m_state->getOrCreateInstanceKey();
+    const std::shared_ptr<SyncLibraryKeep> keptLibrary = m_index->keepLibrary();
     // The index this run publishes at its end needs a full key derivation:
     // it runs on a worker while the run plans, pulls and pushes.
     m_index->prepareIndexKey(password);
@@ -1149,7 +1151,14 @@ QCoro::Task<PreparedOutbound> SyncService::prepareOutbound(QString deviceId, QSt
     }
     if (bundle.entries.empty())
         co_return PreparedOutbound{};
-    const std::vector<BackupBundle> chunks = SyncChunkSplitter::split(bundle);
+    PreparedOutbound out;
+    out.entryCount = static_cast<int>(bundle.entries.size());
+    for (const auto& e : bundle.entries)
+        if (!out.newestUpdatedAt || e.updatedAt > *out.newestUpdatedAt)
+            out.newestUpdatedAt = e.updatedAt;
+    // The split estimates the JSON of every row: a worker does it.
+    auto splitting = [bundle = std::move(bundle)] { return SyncChunkSplitter::split(bundle); };
+    const std::vector<BackupBundle> chunks = co_await runOffThread(std::move(splitting));
     if (chunks.empty())
         co_return PreparedOutbound{};
     const int n = static_cast<int>(chunks.size());
@@ -1157,7 +1166,6 @@ QCoro::Task<PreparedOutbound> SyncService::prepareOutbound(QString deviceId, QSt
     ssd::report(lan.onProgress, LanSyncProgress::encrypting(0, n));
     SyncAutoTrace::detail(QStringLiteral("encrypt: %1 chunk(s)").arg(n));
     const Instant exportedAt = m_clock->now();
-    PreparedOutbound out;
     for (int i = 0; i < n; ++i) {
         ssd::throwIfAborted(session, lan.session);
         SyncDelta delta;
@@ -1206,10 +1214,6 @@ QCoro::Task<PreparedOutbound> SyncService::prepareOutbound(QString deviceId, QSt
         SyncAutoTrace::detail(QStringLiteral("yieldUi after encrypt chunk %1/%2…").arg(i + 1).arg(n));
         co_await yieldToUi(priority);
     }
-    out.entryCount = static_cast<int>(bundle.entries.size());
-    for (const auto& e : bundle.entries)
-        if (!out.newestUpdatedAt || e.updatedAt > *out.newestUpdatedAt)
-            out.newestUpdatedAt = e.updatedAt;
     SyncAutoTrace::detail(QStringLiteral("prepareOutbound ready: %1 blob(s), %2 entries")
                               .arg(out.blobs.size())
                               .arg(out.entryCount));

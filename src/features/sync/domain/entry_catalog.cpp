@@ -32,7 +32,8 @@ AttachmentsByEntryId groupAttachmentsByEntryId(const std::vector<Attachment>& at
 }
 
 QHash<std::int64_t, QString> canonicalEntryFingerprints(const std::vector<EntryWithTags>& entries,
-                                                        const AttachmentsByEntryId& attachments) {
+                                                        const AttachmentsByEntryId& attachments,
+                                                        EntryFingerprintMemo* memo) {
     std::vector<EntryIdentityInput> inputs;
     std::vector<QString> digests;
     inputs.reserve(entries.size());
@@ -45,7 +46,7 @@ QHash<std::int64_t, QString> canonicalEntryFingerprints(const std::vector<EntryW
     }
     QHash<std::int64_t, QString> byId;
     byId.reserve(static_cast<qsizetype>(inputs.size()));
-    for (auto& [id, fp] : EntryIdentity::fingerprintsRootsFirst(inputs, &digests))
+    for (auto& [id, fp] : EntryIdentity::fingerprintsRootsFirst(inputs, &digests, memo))
         byId.insert(id, std::move(fp));
     return byId;
 }

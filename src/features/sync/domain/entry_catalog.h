@@ -18,6 +18,8 @@
 
 namespace velkaris {
 
+class EntryFingerprintMemo;
+
 using AttachmentsByEntryId = QHash<std::int64_t, std::vector<Attachment>>;
 
 struct EntryCatalog {
@@ -30,9 +32,10 @@ struct EntryCatalog {
 
 // Every row's fingerprint (roots first, then revisions with their root's
 // fingerprint as parent; the digest of the attachments listed under the row's
-// own id), by entry id.
+// own id), by entry id. A memo, when given, spares hashing rows it has seen.
 QHash<std::int64_t, QString> canonicalEntryFingerprints(const std::vector<EntryWithTags>& entries,
-                                                        const AttachmentsByEntryId& attachments);
+                                                        const AttachmentsByEntryId& attachments,
+                                                        EntryFingerprintMemo* memo = nullptr);
 
 // The catalog of a list of entries (display rows, roots overlaid with their
 // newest revision, in the callers' use). No database access.
