@@ -317,5 +317,34 @@ TEST_F(BackupAnalyzeScreenTest, outsideDeveloperModeOnlyAHintShows) {
     EXPECT_TRUE(screen.chooseButton()->isVisible());
 }
 
+// The list keeps the card places of the last two widths it was asked about;
+// opening a card must move the cards below it at both.
+TEST(BackupAnalysisEntryListTest, cardPlacesFollowTheWidthAndOpenCardsAtEveryWidthKept) {
+    BackupAnalysisEntryList list;
+    list.setAnalysis(std::make_shared<const BackupBundleAnalysis>(
+        BackupBundleAnalysis::fromBundle(healthyBundle(), QStringLiteral("x.tarvo"))));
+    const auto sizeTo = [&](int width) { list.resize(width, list.heightForWidth(width)); };
+    sizeTo(700);
+    const QRect narrow = list.cardRect(2);
+    sizeTo(900);
+    const QRect wide = list.cardRect(2);
+    EXPECT_EQ(wide.width(), 900);
+    sizeTo(700);
+    EXPECT_EQ(list.cardRect(2), narrow);
+    sizeTo(900);
+    EXPECT_EQ(list.cardRect(2), wide);
+
+    // Opened at one width, first looked at in the other.
+    list.setExpanded(0, true);
+    sizeTo(700);
+    EXPECT_GT(list.cardRect(2).top(), narrow.top());
+    sizeTo(900);
+    EXPECT_GT(list.cardRect(2).top(), wide.top());
+    EXPECT_EQ(list.rowAt(list.cardRect(2).center().y()), 2);
+    list.setExpanded(0, false);
+    sizeTo(700);
+    EXPECT_EQ(list.cardRect(2), narrow);
+}
+
 } // namespace backup_analyze_screen_test
 } // namespace velkaris::test

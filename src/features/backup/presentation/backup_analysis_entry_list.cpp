@@ -162,6 +162,7 @@ const BackupAnalysisEntryList::Prepared& BackupAnalysisEntryList::prepared(int r
 
 void BackupAnalysisEntryList::invalidateLayout() {
     m_layoutWidth = -1;
+    m_spareWidth = -1;
     m_prepared.clear();
     updateGeometry();
     update();
@@ -194,6 +195,13 @@ int BackupAnalysisEntryList::cardHeight(int row, int textWidth) const {
 }
 
 void BackupAnalysisEntryList::ensureLayout(int width) const {
+    if (m_layoutWidth == width)
+        return;
+    // The page's layout asks at one width and the list is then given one a
+    // little narrower or wider (a scroll bar coming or going): both stay, so
+    // moving between them costs nothing.
+    std::swap(m_layoutWidth, m_spareWidth);
+    m_tops.swap(m_spareTops);
     if (m_layoutWidth == width)
         return;
     const int n = rowCount();

@@ -115,6 +115,9 @@ private:
     mutable int m_preparedWidth = -1;
     mutable int m_layoutWidth = -1;
     mutable std::vector<int> m_tops; // one per card plus the end
+    // The card tops at the width before.
+    mutable int m_spareWidth = -1;
+    mutable std::vector<int> m_spareTops;
 };
 
 } // namespace velkaris
