@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -183,6 +184,32 @@ TEST_F(InterestGraphViewTest, WorkerPictureShowsTheContentWithItsGlows) {
     }
     test::currentPicture(*canvas);
     EXPECT_FALSE(canvas->areGlowsPending());
+}
+
+// Zoomed out, glows are copied pixel for pixel; a canvas that sits away
+// from its window's corner shows them around their circles all the same
+// (they once landed as far off as the canvas sat from the corner).
+TEST_F(InterestGraphViewTest, GlowsStayOnTheirCirclesWhereverTheCanvasSits) {
+    QWidget window;
+    window.resize(1000, 700);
+    auto* view = new InterestGraphView(m_container, {}, {}, &window);
+    view->setGeometry(140, 30, 800, 600);
+    window.show();
+    QCoreApplication::processEvents();
+    InterestGraphCanvas* canvas = view->canvas();
+    m_container.read(interestGraphTransformControllerProvider)->setValue(QTransform(0.6, 0, 0, 0.6, 150, 120));
+    test::currentPicture(*canvas);
+    canvas->setPulse(1);
+    const QImage alone = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // What the window's backing store holds, as the screen shows it.
+    window.repaint();
+    const QImage inWindow = window.screen()
+                                ->grabWindow(window.winId())
+                                .toImage()
+                                .copy(QRect(canvas->mapTo(&window, QPoint(0, 0)), canvas->size()))
+                                .convertToFormat(QImage::Format_RGB32);
+    const auto compared = test::comparePictures(inWindow, alone, canvas->palette().color(QPalette::Window).rgb());
+    EXPECT_LE(compared.largestDifference, 2);
 }
 
 TEST_F(InterestGraphViewTest, PulseRunsOnlyWhileShownAndSomethingGlows) {

@@ -138,7 +138,12 @@ bool InterestGlowSprites::drawExact(QPainter& painter, const QPointF& center, do
         it = m_exact.insert(key, std::move(sprite));
     }
     const QImage& sprite = *it;
-    const QPointF at = device.map(center);
+    // The centre in device pixels from the painter's origin (the combined
+    // transform holds the pixel ratio). The device transform would also
+    // hold where a widget sits in its window, which the painter adds again
+    // after its transform is reset: every glow landed that far off its
+    // circle.
+    const QPointF at = painter.combinedTransform().map(center);
     const QPointF topLeft(std::round(at.x() - sprite.width() / 2.0),
                           std::round(at.y() - sprite.height() / 2.0));
     painter.save();

@@ -3,7 +3,6 @@
 #include "features/interest_graph/domain/interest_graph_layout_engine.h"
 #include "shared/utils/convex_hull.h"
 
-#include <QCryptographicHash>
 #include <QFutureWatcher>
 #include <QHideEvent>
 #include <QPainter>
@@ -31,14 +30,28 @@ private:
     QColor m_surface;
 };
 
-void interestHashText(QByteArray& bytes, const QString& text) {
-    const qint32 size = qint32(text.size());
-    bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
-    bytes.append(reinterpret_cast<const char*>(text.utf16()), qsizetype(text.size() * 2));
-}
-
-template <class T> void interestHashValue(QByteArray& bytes, T value) {
-    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+// Whether two graphs have everything the layout and the drawing read in
+// common. Compared field by field: a graph of thousands of tags lists
+// hundreds of thousands of neighbours, and hashing them all on every
+// rebuild stalled the interface for about a hundred milliseconds; a
+// comparison stops at the first difference, and equal graphs (a rebuild for
+// new entry labels) compare in a few milliseconds.
+bool interestSameShape(const InterestGraphData& a, const InterestGraphData& b) {
+    if (a.nodes.size() != b.nodes.size())
+        return false;
+    for (qsizetype i = 0; i < a.nodes.size(); ++i) {
+        const InterestGraphNode& x = a.nodes[i];
+        const InterestGraphNode& y = b.nodes[i];
+        if (x.count != y.count || x.daysSinceLastUse != y.daysSinceLastUse || x.usedToday != y.usedToday ||
+            x.community != y.community || x.colorIndex != y.colorIndex || x.tag != y.tag ||
+            x.neighbours.size() != y.neighbours.size())
+            return false;
+        for (qsizetype k = 0; k < x.neighbours.size(); ++k) {
+            if (x.neighbours[k].shared != y.neighbours[k].shared || x.neighbours[k].tag != y.neighbours[k].tag)
+                return false;
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -62,30 +75,6 @@ InterestGraphCanvas::~InterestGraphCanvas() {
     m_pulseAnimation.stop();
 }
 
-QString InterestGraphCanvas::signatureOf(const InterestGraphData& graph) {
-    // Everything the layout and the drawing read, every text with its
-    // length, hashed: a graph of thousands of tags with their neighbours
-    // would otherwise make a signature of megabytes on every rebuild.
-    QByteArray bytes;
-    bytes.reserve(4096);
-    interestHashValue(bytes, qint64(graph.nodes.size()));
-    for (const InterestGraphNode& n : graph.nodes) {
-        interestHashText(bytes, n.tag);
-        interestHashValue(bytes, qint64(n.count));
-        interestHashValue(bytes, n.daysSinceLastUse);
-        interestHashValue(bytes, qint32(n.usedToday ? 1 : 0));
-        interestHashValue(bytes, qint64(n.community));
-        interestHashValue(bytes, qint64(n.colorIndex));
-        interestHashValue(bytes, qint64(n.neighbours.size()));
-        for (const InterestNeighbour& nb : n.neighbours) {
-            interestHashText(bytes, nb.tag);
-            interestHashValue(bytes, qint64(nb.shared));
-        }
-    }
-    return QString::number(graph.nodes.size()) + QChar(u':') +
-           QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
 QSet<QString> InterestGraphCanvas::connectedTags(const QString& tag) const {
     QSet<QString> set{tag};
     if (!m_graph)
@@ -104,10 +93,13 @@ void InterestGraphCanvas::setGraph(InterestGraphPtr graph, GraphCanvasInputs inp
     const bool replaced = graph && graph != m_graph;
     bool sameShape = false;
     if (replaced) {
-        const QString signature = signatureOf(*graph);
-        sameShape = m_layoutGraph && signature == m_signature && !m_layingOut;
+        // A graph of the same shape keeps the signature; any other gets a
+        // new one (the canvas only compares signatures).
+        const bool same = m_graph && interestSameShape(*m_graph, *graph);
+        if (!same)
+            m_signature = QString::number(graph->nodes.size()) + QChar(u':') + QString::number(++m_shapeSerial);
+        sameShape = m_layoutGraph && same && !m_layingOut;
         m_graph = std::move(graph);
-        m_signature = signature;
     }
     if (inputs.highlighted != m_paintedHighlight || replaced) {
         m_paintedHighlight = inputs.highlighted;
@@ -135,40 +127,53 @@ void InterestGraphCanvas::applyHighlight() {
     invalidateRendering();
 }
 
+namespace {
+// A layout and the painter of its lines, both made off the interface
+// thread for a large graph: the painter pairs up hundreds of thousands of
+// neighbours.
+struct InterestLaidOut {
+    InterestGraphPainter painter;
+    QSizeF size;
+};
+
+InterestLaidOut interestLayOut(const InterestGraphData& graph) {
+    InterestGraphLayoutEngine::Shifted shifted =
+        InterestGraphLayoutEngine::shiftToPositive(InterestGraphLayoutEngine::compute(graph));
+    return {InterestGraphPainter(
+                std::make_shared<const std::vector<InterestGraphPlacement>>(std::move(shifted.placements))),
+            shifted.size};
+}
+} // namespace
+
 void InterestGraphCanvas::relayout() {
     const quint64 generation = ++m_generation;
     InterestGraphPtr graph = m_graph;
     if (graph->nodes.size() <= kWorkerThreshold) {
-        InterestGraphLayoutEngine::Shifted shifted =
-            InterestGraphLayoutEngine::shiftToPositive(InterestGraphLayoutEngine::compute(*graph));
+        InterestLaidOut laidOut = interestLayOut(*graph);
         m_layingOut = false;
-        applyLayout(std::move(graph), std::move(shifted.placements), shifted.size);
+        applyLayout(std::move(graph), std::move(laidOut.painter), laidOut.size);
         return;
     }
     // The old picture stays until the worker is done; a newer layout
     // makes this one's result stale.
     m_layingOut = true;
-    auto* watcher = new QFutureWatcher<InterestGraphLayoutEngine::Shifted>(this);
+    auto* watcher = new QFutureWatcher<InterestLaidOut>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, graph] {
         watcher->deleteLater();
         if (generation != m_generation)
             return;
-        InterestGraphLayoutEngine::Shifted shifted = watcher->result();
+        InterestLaidOut laidOut = watcher->result();
         m_layingOut = false;
-        applyLayout(graph, std::move(shifted.placements), shifted.size);
+        applyLayout(graph, std::move(laidOut.painter), laidOut.size);
     });
-    QFuture<InterestGraphLayoutEngine::Shifted> future = QtConcurrent::run([graph] {
-        return InterestGraphLayoutEngine::shiftToPositive(InterestGraphLayoutEngine::compute(*graph));
-    });
-    watcher->setFuture(future);
+    watcher->setFuture(QtConcurrent::run([graph] { return interestLayOut(*graph); }));
 }
 
-void InterestGraphCanvas::applyLayout(InterestGraphPtr graph, std::vector<InterestGraphPlacement> placements,
-                                      QSizeF size) {
+void InterestGraphCanvas::applyLayout(InterestGraphPtr graph, InterestGraphPainter painter, QSizeF size) {
     m_layoutGraph = std::move(graph);
-    m_placements = std::make_shared<const std::vector<InterestGraphPlacement>>(std::move(placements));
+    m_placements = painter.placements();
     m_contentSize = size;
-    m_painter = InterestGraphPainter(m_placements);
+    m_painter = std::move(painter);
     m_painter.setHighlight(m_paintedHighlight,
                            m_paintedHighlight ? connectedTags(*m_paintedHighlight) : QSet<QString>());
     m_scene.reset();

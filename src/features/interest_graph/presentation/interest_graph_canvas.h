@@ -58,7 +58,6 @@ public:
     bool isPulsing() const { return m_pulseAnimation.state() == QAbstractAnimation::Running; }
     int pulseRepaints() const { return m_pulseRepaints; }
 
-    static QString signatureOf(const InterestGraphData& graph);
     // The tag and the tags of its neighbours; just the tag when no node has it.
     QSet<QString> connectedTags(const QString& tag) const;
 
@@ -82,7 +81,7 @@ protected:
 
 private:
     void relayout();
-    void applyLayout(InterestGraphPtr graph, std::vector<InterestGraphPlacement> placements, QSizeF size);
+    void applyLayout(InterestGraphPtr graph, InterestGraphPainter painter, QSizeF size);
     void applyHighlight();
     void syncPulse();
     void repaintGlows();
@@ -91,6 +90,7 @@ private:
     OpenNode m_open;
     InterestGraphPtr m_graph;
     QString m_signature;
+    quint64 m_shapeSerial = 0;
     // The graph the placements were made for (same signature as m_graph
     // unless a layout is on its way).
     InterestGraphPtr m_layoutGraph;

@@ -414,9 +414,12 @@ void GraphCanvas::paintFromWorker(QPainter& painter, const QTransform& t) {
             }
         } else if (invertible) {
             // Another scale: the last picture, scaled, until the new one is
-            // ready (mid-zoom, until the gesture ends).
+            // ready (mid-zoom, until the gesture ends). While the fingers
+            // move it is sampled without filtering, at half the cost; the
+            // sharp picture follows the gesture.
             painter.fillRect(rect(), surface);
             painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, !m_gestureActive);
             painter.setTransform(delta, true);
             painter.drawImage(shown.rect.topLeft(), m_picture.image());
             painter.restore();
