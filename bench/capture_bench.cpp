@@ -34,8 +34,6 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
-#include <ctime>
-
 using namespace velkaris;
 using namespace velkaris::bench;
 using Steady = std::chrono::steady_clock;
@@ -48,12 +46,6 @@ void pump(int ms) {
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     } while (t.elapsed() < ms);
-}
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
 QString fiftyKilobyteCaptureBody() {

@@ -81,6 +81,8 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
     double filterTotal = 0;
     double rebuildTotal = 0;
     double paintTotal = 0;
+    double cpuTotal = 0;
+    double worstCpu = 0;
     for (auto _ : state) {
         HomeSearchFilter next;
         // A typed query, then a tag, then cleared again.
@@ -89,6 +91,7 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         case 1: next.tags = {GeneratedCollection::catalogTag(round % 2000)}; break;
         default: break;
         }
+        const double cpuStart = threadCpuMs();
         const auto start = Steady::now();
         filter->setState(next);
         f.container.flushListeners();
@@ -97,6 +100,9 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         const auto rebuilt = Steady::now();
         f.list->repaint();
         const double ms = millisBetween(start, Steady::now());
+        const double cpu = threadCpuMs() - cpuStart;
+        cpuTotal += cpu;
+        worstCpu = std::max(worstCpu, cpu);
         filterTotal += millisBetween(start, filtered);
         rebuildTotal += millisBetween(filtered, rebuilt);
         paintTotal += millisBetween(rebuilt, Steady::now());
@@ -110,6 +116,11 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
     state.counters["filter_ms"] = filterTotal / n;
     state.counters["rows_ms"] = rebuildTotal / n;
     state.counters["paint_ms"] = paintTotal / n;
+    // The interface thread's own CPU time per round, apart from the machine's
+    // load.
+    state.counters["cpu_ms"] = cpuTotal / n;
+    state.counters["worst_cpu_ms"] = worstCpu;
+    state.counters["worst_cpu_to_16ms"] = worstCpu / 16.0;
 }
 BENCHMARK(BM_HomeNewFilterRedrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 

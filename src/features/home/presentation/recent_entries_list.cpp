@@ -290,10 +290,7 @@ RecentEntriesList::RecentEntriesList(ProviderContainer& container, QWidget* pare
 
     // Everything shown comes from providers; any change redraws once.
     auto later = [this] { scheduleRebuild(); };
-    m_entries = watchProvider(container, homeFilteredEntriesProvider, m_watches, [this] {
-        ++m_rowsGeneration;
-        scheduleRebuild();
-    });
+    m_entries = watchProvider(container, homeFilteredEntriesProvider, m_watches, later);
     watchProvider(container, homeFilteredProofStatusesProvider, m_watches, later);
     watchProvider(container, totalStorageSizeProvider, m_watches, later);
     watchProvider(container, entryIdsWithAttachmentsProvider, m_watches, later);
@@ -363,11 +360,19 @@ void RecentEntriesList::rebuild() {
     m_shown = std::clamp(m_visibleCount, 0, m_total);
 
     // The counts depend on the rows alone: other changes (statuses, sizes,
-    // settings) keep them.
-    if (m_countedGeneration != m_rowsGeneration) {
-        m_countedGeneration = m_rowsGeneration;
+    // settings) keep them, and so does a list that comes back.
+    const std::shared_ptr<const EntryList> snapshot = state.shared();
+    const auto counted = std::find_if(m_counted.begin(), m_counted.end(),
+                                      [&](const CountedRows& c) { return c.rows.lock() == snapshot; });
+    if (counted != m_counted.end()) {
+        m_duplicates = counted->duplicates;
+        m_tagCount = counted->tags;
+    } else {
         m_duplicates = countHighConfidenceDuplicateRoots(rows, &m_fingerprints);
         m_tagCount = countDistinctTags(rows, &m_fingerprints);
+        std::erase_if(m_counted, [](const CountedRows& c) { return c.rows.expired(); });
+        if (m_counted.size() >= 4) m_counted.erase(m_counted.begin());
+        m_counted.push_back({snapshot, m_duplicates, m_tagCount});
         // Fingerprints are kept for every stored row, not only the filtered
         // ones: clearing a filter would otherwise take them all again.
         const auto& stored = m_container.read(allEntriesProvider)->state();
