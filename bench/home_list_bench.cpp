@@ -25,6 +25,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollArea>
@@ -75,6 +78,10 @@ struct HomeFixture {
 
 void BM_HomeNewFilterRedrawn(benchmark::State& state) {
     HomeFixture f;
+    // A query is typed after the list has been shown for a moment: by then
+    // the texts the filter searches have been prepared on a worker.
+    auto texts = f.container.read(homeFilterTextCacheProvider);
+    for (int i = 0; i < 500 && texts->isWarming(); ++i) pump(10);
     auto filter = f.container.read(homeSearchFilterProvider);
     int round = 0;
     double worst = 0;
@@ -83,6 +90,8 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
     double paintTotal = 0;
     double cpuTotal = 0;
     double worstCpu = 0;
+    std::vector<double> cpus;
+    double afterTotal = 0;
     for (auto _ : state) {
         HomeSearchFilter next;
         // A typed query, then a tag, then cleared again.
@@ -103,6 +112,12 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         const double cpu = threadCpuMs() - cpuStart;
         cpuTotal += cpu;
         worstCpu = std::max(worstCpu, cpu);
+        cpus.push_back(cpu);
+        // What the list leaves for the next turns (the counts of a new list)
+        // runs before the next round, after the frame.
+        const double afterStart = threadCpuMs();
+        QCoreApplication::processEvents();
+        afterTotal += threadCpuMs() - afterStart;
         filterTotal += millisBetween(start, filtered);
         rebuildTotal += millisBetween(filtered, rebuilt);
         paintTotal += millisBetween(rebuilt, Steady::now());
@@ -119,6 +134,9 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
     // The interface thread's own CPU time per round, apart from the machine's
     // load.
     state.counters["cpu_ms"] = cpuTotal / n;
+    std::sort(cpus.begin(), cpus.end());
+    state.counters["median_cpu_ms"] = cpus.empty() ? 0 : cpus[cpus.size() / 2];
+    state.counters["after_frame_cpu_ms"] = afterTotal / n;
     state.counters["worst_cpu_ms"] = worstCpu;
     state.counters["worst_cpu_to_16ms"] = worstCpu / 16.0;
 }
