@@ -83,6 +83,10 @@ private:
     void scheduleRebuild();
     void rebuild();
     void rebuildRows();
+    // Takes the counts of the shown rows from the last few lists counted;
+    // false when these rows were not counted yet.
+    bool takeCounted(const std::shared_ptr<const EntryList>& rows);
+    void countRows();
     void buildMore(int count);
     void retranslate();
     void openRoute(const QString& path);
@@ -113,6 +117,9 @@ private:
         int tags = 0;
     };
     std::vector<CountedRows> m_counted;
+    // Counting a new list of 10,000 rows takes several milliseconds: it
+    // comes on the next turn, after the rows are drawn.
+    QTimer m_count;
 
     QStackedLayout* m_stack;
     QWidget* m_loadingPage;
