@@ -7,6 +7,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <ctime>
 
 namespace velkaris::bench {
 
@@ -17,5 +18,14 @@ template <class T> T await(QCoro::Task<T> task) {
     return test::syncWait(std::move(task), std::chrono::minutes(10));
 }
 inline void await(QCoro::Task<> task) { test::syncWait(std::move(task), std::chrono::minutes(10)); }
+
+// The calling thread's own CPU time in milliseconds: what a step costs the
+// interface thread, apart from the time other processes take from it on a
+// loaded machine.
+inline double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
 
 } // namespace velkaris::bench

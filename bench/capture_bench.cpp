@@ -34,8 +34,6 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
-#include <ctime>
-
 using namespace velkaris;
 using namespace velkaris::bench;
 using Steady = std::chrono::steady_clock;
@@ -48,12 +46,6 @@ void pump(int ms) {
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     } while (t.elapsed() < ms);
-}
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
 QString fiftyKilobyteCaptureBody() {
@@ -101,7 +93,7 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
     CaptureFixture f;
     f.showList();
     double worst = 0;
-    double writeTotal = 0, emitTotal = 0, filterTotal = 0, rowsTotal = 0;
+    double writeTotal = 0, emitTotal = 0, filterTotal = 0, rowsTotal = 0, cpuTotal = 0;
     Steady::time_point emitted;
     QObject hook;
     auto source = f.container.read(allEntriesProvider);
@@ -127,6 +119,7 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
         QObject saved;
         auto router = f.container.read(appRouterProvider);
         QObject::connect(router.get(), &AppRouter::locationChanged, &saved, [&] { written = Steady::now(); });
+        const double cpuStart = threadCpuMs();
         const auto start = Steady::now();
         screen->save();
         while (filtered == Steady::time_point{})
@@ -135,6 +128,7 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
         f.list->rebuildNow();
         f.list->repaint();
         const double ms = millisBetween(start, Steady::now());
+        cpuTotal += threadCpuMs() - cpuStart;
         if (written != Steady::time_point{})
             writeTotal += millisBetween(start, written);
         emitTotal += millisBetween(start, emitted);
@@ -154,6 +148,8 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
     state.counters["emitted_ms"] = emitTotal / rounds;
     state.counters["filter_ms"] = filterTotal / rounds;
     state.counters["rows_ms"] = rowsTotal / rounds;
+    // The interface thread's own CPU time from the click to the painted row.
+    state.counters["cpu_ms"] = cpuTotal / rounds;
 }
 BENCHMARK(BM_CaptureSaveShownInHomeList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -25,6 +25,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollArea>
@@ -75,12 +78,20 @@ struct HomeFixture {
 
 void BM_HomeNewFilterRedrawn(benchmark::State& state) {
     HomeFixture f;
+    // A query is typed after the list has been shown for a moment: by then
+    // the texts the filter searches have been prepared on a worker.
+    auto texts = f.container.read(homeFilterTextCacheProvider);
+    for (int i = 0; i < 500 && texts->isWarming(); ++i) pump(10);
     auto filter = f.container.read(homeSearchFilterProvider);
     int round = 0;
     double worst = 0;
     double filterTotal = 0;
     double rebuildTotal = 0;
     double paintTotal = 0;
+    double cpuTotal = 0;
+    double worstCpu = 0;
+    std::vector<double> cpus;
+    double afterTotal = 0;
     for (auto _ : state) {
         HomeSearchFilter next;
         // A typed query, then a tag, then cleared again.
@@ -89,6 +100,7 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         case 1: next.tags = {GeneratedCollection::catalogTag(round % 2000)}; break;
         default: break;
         }
+        const double cpuStart = threadCpuMs();
         const auto start = Steady::now();
         filter->setState(next);
         f.container.flushListeners();
@@ -97,6 +109,15 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         const auto rebuilt = Steady::now();
         f.list->repaint();
         const double ms = millisBetween(start, Steady::now());
+        const double cpu = threadCpuMs() - cpuStart;
+        cpuTotal += cpu;
+        worstCpu = std::max(worstCpu, cpu);
+        cpus.push_back(cpu);
+        // What the list leaves for the next turns (the counts of a new list)
+        // runs before the next round, after the frame.
+        const double afterStart = threadCpuMs();
+        QCoreApplication::processEvents();
+        afterTotal += threadCpuMs() - afterStart;
         filterTotal += millisBetween(start, filtered);
         rebuildTotal += millisBetween(filtered, rebuilt);
         paintTotal += millisBetween(rebuilt, Steady::now());
@@ -110,6 +131,14 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
     state.counters["filter_ms"] = filterTotal / n;
     state.counters["rows_ms"] = rebuildTotal / n;
     state.counters["paint_ms"] = paintTotal / n;
+    // The interface thread's own CPU time per round, apart from the machine's
+    // load.
+    state.counters["cpu_ms"] = cpuTotal / n;
+    std::sort(cpus.begin(), cpus.end());
+    state.counters["median_cpu_ms"] = cpus.empty() ? 0 : cpus[cpus.size() / 2];
+    state.counters["after_frame_cpu_ms"] = afterTotal / n;
+    state.counters["worst_cpu_ms"] = worstCpu;
+    state.counters["worst_cpu_to_16ms"] = worstCpu / 16.0;
 }
 BENCHMARK(BM_HomeNewFilterRedrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 

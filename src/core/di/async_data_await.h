@@ -37,8 +37,10 @@ inline std::unique_ptr<QObject> armNotifierWait(NotifierBase* notifier, const Co
 
 } // namespace detail
 
+// The data as a shared snapshot, never copied: for a caller that only reads
+// it (a list of 10,000 rows need not be copied to collect its ids).
 template <class T>
-QCoro::Task<T> awaitAsyncData(std::weak_ptr<AsyncNotifier<T>> holder) {
+QCoro::Task<std::shared_ptr<const T>> awaitAsyncSnapshot(std::weak_ptr<AsyncNotifier<T>> holder) {
     for (;;) {
         CompletionSignal next;
         std::unique_ptr<QObject> context;
@@ -47,11 +49,18 @@ QCoro::Task<T> awaitAsyncData(std::weak_ptr<AsyncNotifier<T>> holder) {
             if (!notifier) throw ProviderDisposedError();
             const AsyncValue<T>& state = notifier->state();
             if (state.hasError()) std::rethrow_exception(state.errorPtr());
-            if (!state.isLoading() && state.hasValue()) co_return *state.value();
+            if (!state.isLoading() && state.hasValue()) co_return state.shared();
             context = detail::armNotifierWait(notifier.get(), next);
         }
         co_await next;
     }
+}
+
+template <class T>
+QCoro::Task<T> awaitAsyncData(std::weak_ptr<AsyncNotifier<T>> holder) {
+    auto waiting = awaitAsyncSnapshot<T>(std::move(holder));
+    const std::shared_ptr<const T> snapshot = co_await std::move(waiting);
+    co_return *snapshot;
 }
 
 // The data of the provider's current value; when the provider is replaced

@@ -36,9 +36,13 @@ StreamSource<T> streamOf(std::shared_ptr<AsyncNotifier<T>> source) {
             }};
 }
 
-// A source whose data goes through `map` (errors and loading pass as they are).
+// A source whose data goes through `map`, which gets the source's data as a
+// shared snapshot and answers with a state of its own: it may hand out a
+// state it kept from an earlier call, which shares its value instead of
+// copying it. Errors and loading pass as they are.
 template <class T, class S>
-StreamSource<T> mapStream(std::shared_ptr<AsyncNotifier<S>> source, std::function<T(const S&)> map) {
+StreamSource<T> mapStreamSnapshots(std::shared_ptr<AsyncNotifier<S>> source,
+                                   std::function<AsyncValue<T>(const std::shared_ptr<const S>&)> map) {
     std::weak_ptr<AsyncNotifier<S>> weak = source;
     return {source, [weak, map = std::move(map)]() -> AsyncValue<T> {
                 auto s = weak.lock();
@@ -46,8 +50,16 @@ StreamSource<T> mapStream(std::shared_ptr<AsyncNotifier<S>> source, std::functio
                 const AsyncValue<S>& state = s->state();
                 if (state.hasError()) return AsyncValue<T>::error(state.errorPtr());
                 if (state.isLoading() || !state.hasValue()) return AsyncValue<T>::loading();
-                return AsyncValue<T>::data(map(*state.value()));
+                return map(state.shared());
             }};
+}
+
+// A source whose data goes through `map` (errors and loading pass as they are).
+template <class T, class S>
+StreamSource<T> mapStream(std::shared_ptr<AsyncNotifier<S>> source, std::function<T(const S&)> map) {
+    std::function<AsyncValue<T>(const std::shared_ptr<const S>&)> mapped =
+        [map = std::move(map)](const std::shared_ptr<const S>& data) { return AsyncValue<T>::data(map(*data)); };
+    return mapStreamSnapshots<T, S>(std::move(source), std::move(mapped));
 }
 
 template <class T>

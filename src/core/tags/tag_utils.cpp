@@ -8,10 +8,24 @@ namespace velkaris {
 
 namespace {
 
-bool anyUpperIs(const QStringList& tags, std::initializer_list<QLatin1String> literals) {
+// `tag.toUpper() == upper` for an upper-case ASCII `upper`. A plain ASCII tag
+// (nearly every tag) is compared in place: lists of 10,000 rows ask this of
+// every tag on each filtering, and the upper-cased copy was most of the cost.
+bool upperIs(QStringView tag, QStringView upper) {
+    const bool ascii = std::all_of(tag.begin(), tag.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) return tag.toString().toUpper() == upper;
+    if (tag.size() != upper.size()) return false;
+    for (qsizetype i = 0; i < tag.size(); ++i) {
+        char16_t c = tag[i].unicode();
+        if (c >= u'a' && c <= u'z') c = char16_t(c - (u'a' - u'A'));
+        if (c != upper[i].unicode()) return false;
+    }
+    return true;
+}
+
+bool anyUpperIs(const QStringList& tags, std::initializer_list<QStringView> literals) {
     return std::any_of(tags.begin(), tags.end(), [&](const QString& t) {
-        const QString up = t.toUpper();
-        return std::any_of(literals.begin(), literals.end(), [&](QLatin1String l) { return up == l; });
+        return std::any_of(literals.begin(), literals.end(), [&](QStringView l) { return upperIs(t, l); });
     });
 }
 
@@ -27,7 +41,7 @@ QString TagUtils::join(const QStringList& tags) { return normalizeAll(tags).join
 
 QStringList TagUtils::parseCommaSeparated(const QString& text) { return normalizeAll(text.split(QLatin1Char(','))); }
 
-bool DraftTag::isDraft(const QStringList& tags) { return anyUpperIs(tags, {QLatin1String("DRAFT")}); }
+bool DraftTag::isDraft(const QStringList& tags) { return anyUpperIs(tags, {u"DRAFT"}); }
 
 QStringList DraftTag::withoutDraft(const QStringList& tags) {
     QStringList out;
@@ -39,7 +53,7 @@ QStringList DraftTag::withoutDraft(const QStringList& tags) {
 
 QStringList DraftTag::withDraft(const QStringList& tags) { return withoutDraft(tags) << kTag; }
 
-bool TrashTag::isTrashed(const QStringList& tags) { return anyUpperIs(tags, {QLatin1String("TRASH")}); }
+bool TrashTag::isTrashed(const QStringList& tags) { return anyUpperIs(tags, {u"TRASH"}); }
 
 std::optional<Instant> TrashTag::trashedAt(const QString& metadata) {
     for (const QString& line : metadata.split(QLatin1Char('\n'))) {
@@ -79,10 +93,10 @@ int TrashTag::daysUntilPurge(Instant trashedAt, Instant now) {
 }
 
 bool PrivateTag::isPrivate(const QStringList& tags) {
-    return anyUpperIs(tags, {QLatin1String("PRIVATE"), QLatin1String("PRIVAT")});
+    return anyUpperIs(tags, {u"PRIVATE", u"PRIVAT"});
 }
 
-bool SystemTags::isSystem(const QString& tag) { return tag.toUpper() == kTopicsSync; }
+bool SystemTags::isSystem(const QString& tag) { return upperIs(tag, kTopicsSync); }
 
 bool SystemTags::isSystemEntry(const QStringList& tags) {
     return std::any_of(tags.begin(), tags.end(), [](const QString& t) { return isSystem(t); });

@@ -83,4 +83,25 @@ TEST(AsyncValue, ReloadKeepsThePreviousValue) {
     EXPECT_EQ(failed.value(), 3);
 }
 
+TEST(AsyncValue, StatesShareOneImmutableValue) {
+    using Rows = std::vector<int>;
+    const auto v = AsyncValue<Rows>::data(Rows{1, 2, 3});
+    const std::shared_ptr<const Rows> snapshot = v.shared();
+    // Reloading, refreshing and failing keep the very same value, not a copy.
+    EXPECT_EQ(v.reloading().shared(), snapshot);
+    EXPECT_EQ(v.refreshing().failed(std::make_exception_ptr(std::runtime_error("x"))).shared(), snapshot);
+    EXPECT_EQ(AsyncValue<Rows>::loading().shared(), nullptr);
+    EXPECT_FALSE(AsyncValue<Rows>::loading().value().has_value());
+
+    // A snapshot outlives the holder's later states unchanged.
+    ValueNotifier<AsyncValue<Rows>> holder(v);
+    QSignalSpy spy(&holder, &NotifierBase::changed);
+    holder.setState(AsyncValue<Rows>::data(Rows{1, 2, 3})); // equal, held apart: no change
+    holder.setState(AsyncValue<Rows>::data(Rows{4}));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(*snapshot, (Rows{1, 2, 3}));
+    EXPECT_EQ(holder.state().value(), (Rows{4}));
+    EXPECT_NE(holder.state(), v);
+}
+
 } // namespace

@@ -22,6 +22,12 @@ TEST(ReservedTags, MembershipUpperCasesButDoesNotTrim) {
     EXPECT_TRUE(PrivateTag::isPrivate({"privat"}));
     EXPECT_TRUE(PrivateTag::isPrivate({"PRIVATE"}));
     EXPECT_TRUE(SystemTags::isSystemEntry({"x", "system_topics_sync"}));
+    EXPECT_FALSE(SystemTags::isSystemEntry({"system_topics_syn", "system_topics_sync_"}));
+    // Full upper-casing, not ASCII alone: a long s and a dotless i upper-case
+    // to S and I.
+    EXPECT_TRUE(TrashTag::isTrashed({"x", QStringLiteral(u"tra\u017Fh")}));
+    EXPECT_TRUE(PrivateTag::isPrivate({QStringLiteral(u"pr\u0131vat")}));
+    EXPECT_FALSE(TrashTag::isTrashed({"tras", "trashes", QStringLiteral(u"tr\u00E4sh")}));
     EXPECT_EQ(DraftTag::withDraft({"A", "draft", "B"}), (QStringList{"A", "B", "DRAFT"}));
     EXPECT_EQ(DraftTag::withoutDraft({" a", "Draft", "b "}), (QStringList{" a", "b "}));
     EXPECT_EQ(SpecialTopicTags::excludeSpecial({"Todo", "NEWS", "geburtstag", "PRIVAT", "X"}),

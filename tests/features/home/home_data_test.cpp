@@ -43,6 +43,8 @@ TEST_F(HomeData, FilteredRowsFollowTheStoreAndANewFilterAppliesAtOnce) {
     ASSERT_TRUE(waitUntil([&] { return watch->value()->state().value()->size() == 2; }));
     EXPECT_EQ(watch->value()->state().value()->front().entry.id, c);
 
+    const std::shared_ptr<const EntryList> unfiltered = watch->value()->state().shared();
+
     // The filter answers from the rows at hand: no loading state in between.
     HomeSearchFilter f;
     f.query = QStringLiteral("ALPHA");
@@ -53,10 +55,20 @@ TEST_F(HomeData, FilteredRowsFollowTheStoreAndANewFilterAppliesAtOnce) {
     pumpEvents(0);
     EXPECT_EQ(watch->value(), now);
 
-    m_container.read(showTrashedEntriesProvider)->setState(true);
+    // Cleared again over the same store rows: the very rows given before.
     m_container.read(homeSearchFilterProvider)->setState(HomeSearchFilter::empty());
+    EXPECT_EQ(m_container.read(homeFilteredEntriesProvider)->state().shared(), unfiltered);
+
+    // Another gate or new store rows make them anew.
+    m_container.read(showTrashedEntriesProvider)->setState(true);
     EXPECT_EQ(idsOf(*m_container.read(homeFilteredEntriesProvider)->state().value()),
               (std::vector<std::int64_t>{c, b, a}));
+    m_container.read(showTrashedEntriesProvider)->setState(false);
+    EXPECT_EQ(idsOf(*m_container.read(homeFilteredEntriesProvider)->state().value()),
+              (std::vector<std::int64_t>{c, a}));
+    const auto d = add("delta");
+    ASSERT_TRUE(waitUntil([&] { return filtered().size() == 3; }));
+    EXPECT_EQ(idsOf(filtered()), (std::vector<std::int64_t>{d, c, a}));
 }
 
 TEST_F(HomeData, ProofStatusesAreTheNewestRowPerFilteredEntry) {

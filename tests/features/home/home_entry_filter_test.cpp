@@ -143,6 +143,20 @@ TEST(HomeEntryFilter, FollowsTheRulesOfEveryCondition) {
     edited[3].entry.updatedAt = edited[3].entry.updatedAt.plusSeconds(1);
     EXPECT_EQ(ids(HomeEntryFilter::apply(edited, withQuery(QStringLiteral("a b")), {}, &texts)),
               (std::vector<std::int64_t>{7}));
+
+    // Texts prepared ahead serve as if asked for, to a cold cache and to one
+    // holding some rows; a row edited after they were taken is told apart.
+    for (const bool holdsOne : {false, true}) {
+        HomeFilterTextCache warmed;
+        if (holdsOne) warmed.textsOf(edited[3]);
+        EXPECT_TRUE(warmed.isCold(qsizetype(rows.size())));
+        warmed.adopt(HomeFilterTextCache::prepare(rows));
+        EXPECT_FALSE(warmed.isCold(qsizetype(rows.size())));
+        EXPECT_EQ(ids(HomeEntryFilter::apply(edited, withQuery(QStringLiteral("a b")), {}, &warmed)),
+                  (std::vector<std::int64_t>{7}));
+        EXPECT_EQ(ids(HomeEntryFilter::apply(rows, withQuery(QStringLiteral(" Meeting ")), {}, &warmed)),
+                  (std::vector<std::int64_t>{6, 7, 11}));
+    }
 }
 
 TEST(HomeEntryFilter, NextDayIsTheNextCalendarMidnight) {

@@ -1,15 +1,61 @@
 #include "features/home/data/home_filter_providers.h"
 
+#include "core/debug/velkaris_log.h"
 #include "core/di/async_data_await.h"
+#include "core/tasks/off_thread.h"
 
 namespace velkaris::home_filter_detail {
 
+QCoro::Task<> warmFilterTexts(std::weak_ptr<HomeFilterTextCache> texts, std::shared_ptr<const EntryList> rows) {
+    // Handed over behind a pointer: a result the worker's future keeps a
+    // copy of would be shared, and the cache's first change would copy all
+    // 10,000 rows' texts again.
+    auto work = [rows] {
+        return std::make_shared<HomeFilterTextCache::Prepared>(HomeFilterTextCache::prepare(*rows));
+    };
+    auto preparing = runOffThread(std::move(work));
+    try {
+        const std::shared_ptr<HomeFilterTextCache::Prepared> prepared = co_await std::move(preparing);
+        if (auto cache = texts.lock()) cache->adopt(std::move(*prepared));
+    } catch (...) {
+        if (auto cache = texts.lock()) cache->setWarming(false);
+        VelkarisLog::w(QStringLiteral("Home"), QStringLiteral("Preparing the filter texts failed"),
+                       std::current_exception());
+    }
+}
+
+StreamSource<EntryList> filteredRows(std::shared_ptr<AsyncNotifier<EntryList>> source, HomeSearchFilter filter,
+                                     HomeEntryFilter::Gates gates, std::shared_ptr<HomeFilterTextCache> texts,
+                                     std::shared_ptr<HomeUnfilteredRows> unfiltered) {
+    std::function<AsyncValue<EntryList>(const std::shared_ptr<const EntryList>&)> apply =
+        [filter, gates, texts, unfiltered](const std::shared_ptr<const EntryList>& rows) {
+            // Ready for the first typed query before it comes.
+            if (texts->isCold(qsizetype(rows->size())) && !texts->isWarming()) {
+                texts->setWarming(true);
+                warmFilterTexts(texts, rows);
+            }
+            if (filter.isActive())
+                return AsyncValue<EntryList>::data(HomeEntryFilter::apply(*rows, filter, gates, texts.get()));
+            // Without a filter the result follows from the store's list and
+            // the gates alone.
+            if (unfiltered->source.lock() != rows || unfiltered->gates != gates || !unfiltered->rows.hasValue()) {
+                unfiltered->rows =
+                    AsyncValue<EntryList>::data(HomeEntryFilter::apply(*rows, filter, gates, texts.get()));
+                unfiltered->source = rows;
+                unfiltered->gates = gates;
+            }
+            return unfiltered->rows;
+        };
+    return mapStreamSnapshots<EntryList, EntryList>(std::move(source), std::move(apply));
+}
+
 QCoro::Task<ProofStatusMap> latestStatusesOf(std::weak_ptr<AsyncNotifier<EntryList>> rows,
                                              std::shared_ptr<ProofStatusRepository> proofs) {
-    const EntryList list = co_await awaitAsyncData<EntryList>(rows);
+    auto waiting = awaitAsyncSnapshot<EntryList>(std::move(rows));
+    const std::shared_ptr<const EntryList> list = co_await std::move(waiting);
     QList<std::int64_t> ids;
-    ids.reserve(qsizetype(list.size()));
-    for (const auto& row : list) ids.push_back(row.entry.id);
+    ids.reserve(qsizetype(list->size()));
+    for (const auto& row : *list) ids.push_back(row.entry.id);
     ProofStatusMap statuses = co_await proofs->getLatestProofStatuses(std::move(ids));
     co_return statuses;
 }

@@ -26,6 +26,23 @@ inline const Provider<HomeSearchFilterNotifier> homeSearchFilterProvider{
 inline const Provider<HomeFilterTextCache> homeFilterTextCacheProvider{
     "homeFilterTextCacheProvider", [](Ref&) { return std::make_shared<HomeFilterTextCache>(); }};
 
+// The rows of the last pass without a filter (the trash and system gates
+// alone), with the store's list and the gates they came from. Clearing the
+// filter hands them out again instead of copying every row once more.
+struct HomeUnfilteredRows {
+    std::weak_ptr<const EntryList> source;
+    HomeEntryFilter::Gates gates;
+    AsyncValue<EntryList> rows = AsyncValue<EntryList>::loading();
+};
+inline const Provider<HomeUnfilteredRows> homeUnfilteredRowsProvider{
+    "homeUnfilteredRowsProvider", [](Ref&) { return std::make_shared<HomeUnfilteredRows>(); }};
+
+namespace home_filter_detail {
+StreamSource<EntryList> filteredRows(std::shared_ptr<AsyncNotifier<EntryList>> source, HomeSearchFilter filter,
+                                     HomeEntryFilter::Gates gates, std::shared_ptr<HomeFilterTextCache> texts,
+                                     std::shared_ptr<HomeUnfilteredRows> unfiltered);
+} // namespace home_filter_detail
+
 // The display rows after the trash and system gates and the filter, in the
 // store's order. A new filter or gate is applied at once to the rows the
 // store gave last; every emission of the store is filtered again.
@@ -35,11 +52,9 @@ inline const StreamProvider<EntryList> homeFilteredEntriesProvider{
         HomeEntryFilter::Gates gates;
         gates.showTrashed = ref.watchState(showTrashedEntriesProvider)->state();
         gates.developerMode = ref.watchState(developerModeActiveProvider)->state();
-        std::shared_ptr<HomeFilterTextCache> texts = ref.read(homeFilterTextCacheProvider);
-        std::function<EntryList(const EntryList&)> apply = [filter, gates, texts](const EntryList& rows) {
-            return HomeEntryFilter::apply(rows, filter, gates, texts.get());
-        };
-        return mapStream<EntryList, EntryList>(ref.watch(allEntriesProvider), apply);
+        return home_filter_detail::filteredRows(ref.watch(allEntriesProvider), filter, gates,
+                                                ref.read(homeFilterTextCacheProvider),
+                                                ref.read(homeUnfilteredRowsProvider));
     }};
 
 namespace home_filter_detail {

@@ -18,6 +18,7 @@ public:
     struct Gates {
         bool showTrashed = false;
         bool developerMode = false;
+        bool operator==(const Gates&) const = default;
     };
 
     // `texts` (optional) keeps the lower-cased texts between calls; the

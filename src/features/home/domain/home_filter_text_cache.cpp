@@ -8,16 +8,40 @@ HomeFilterTextCache::Texts HomeFilterTextCache::lowered(const EntryWithTags& row
             row.tags.join(QLatin1Char(' ')).toLower()};
 }
 
+HomeFilterTextCache::Item HomeFilterTextCache::itemOf(const EntryWithTags& row, quint32 round) {
+    const Entry& e = row.entry;
+    return Item{e.updatedAt, row.tags, e.title, e.source, e.content.size(), lowered(row), round};
+}
+
 const HomeFilterTextCache::Texts& HomeFilterTextCache::textsOf(const EntryWithTags& row) {
     const Entry& e = row.entry;
     auto it = m_items.find(e.id);
     if (it == m_items.end() || it->updatedAt != e.updatedAt || it->contentLength != e.content.size() ||
         it->tags != row.tags || it->title != e.title || it->source != e.source) {
-        Item item{e.updatedAt, row.tags, e.title, e.source, e.content.size(), lowered(row), m_round};
-        it = m_items.insert(e.id, std::move(item));
+        it = m_items.insert(e.id, itemOf(row, m_round));
     }
     it->round = m_round;
     return it->texts;
+}
+
+HomeFilterTextCache::Prepared HomeFilterTextCache::prepare(const std::vector<EntryWithTags>& rows) {
+    Prepared prepared;
+    prepared.m_items.reserve(qsizetype(rows.size()));
+    for (const auto& row : rows) prepared.m_items.insert(row.entry.id, itemOf(row, 0));
+    return prepared;
+}
+
+void HomeFilterTextCache::adopt(Prepared prepared) {
+    m_warming = false;
+    // Adopted rows count as not asked for yet: `trim` may drop them once the
+    // cache outgrows the collection, like any row no query reached.
+    if (m_items.isEmpty()) {
+        m_items = std::move(prepared.m_items);
+        return;
+    }
+    for (auto it = prepared.m_items.cbegin(); it != prepared.m_items.cend(); ++it) {
+        if (!m_items.contains(it.key())) m_items.insert(it.key(), *it);
+    }
 }
 
 void HomeFilterTextCache::trim(qsizetype liveRows) {

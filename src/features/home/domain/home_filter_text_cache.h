@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace velkaris {
 
@@ -32,6 +33,20 @@ public:
 
     static Texts lowered(const EntryWithTags& row);
 
+    // Lower-casing 10,000 rows takes longer than a frame, so a cold cache is
+    // filled ahead of the first query: the texts are taken on a worker
+    // (`prepare`, touching no cache) and handed over with `adopt`.
+    class Prepared;
+    static Prepared prepare(const std::vector<EntryWithTags>& rows);
+    // Takes the prepared texts of rows it holds none for yet; a row changed
+    // meanwhile is told apart as always and lower-cased anew when asked for.
+    void adopt(Prepared prepared);
+    // Holds texts for fewer than half of `rows` rows.
+    bool isCold(qsizetype rows) const { return m_items.size() < rows / 2; }
+    // Prepared texts are on their way.
+    bool isWarming() const { return m_warming; }
+    void setWarming(bool warming) { m_warming = warming; }
+
 private:
     struct Item {
         Instant updatedAt;
@@ -42,8 +57,16 @@ private:
         Texts texts;
         quint32 round = 0;
     };
+    static Item itemOf(const EntryWithTags& row, quint32 round);
     QHash<std::int64_t, Item> m_items;
     quint32 m_round = 0;
+    bool m_warming = false;
+
+public:
+    class Prepared {
+        friend class HomeFilterTextCache;
+        QHash<std::int64_t, Item> m_items;
+    };
 };
 
 } // namespace velkaris

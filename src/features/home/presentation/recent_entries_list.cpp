@@ -178,6 +178,9 @@ RecentEntriesList::RecentEntriesList(ProviderContainer& container, QWidget* pare
     connect(&m_rebuild, &QTimer::timeout, this, [this] { rebuild(); });
     m_more.setSingleShot(true);
     m_more.setInterval(0);
+    m_count.setSingleShot(true);
+    m_count.setInterval(0);
+    connect(&m_count, &QTimer::timeout, this, [this] { countRows(); });
     connect(&m_more, &QTimer::timeout, this, [this] { buildMore(kLaterBatch); });
 
     m_stack = new QStackedLayout(this);
@@ -290,10 +293,7 @@ RecentEntriesList::RecentEntriesList(ProviderContainer& container, QWidget* pare
 
     // Everything shown comes from providers; any change redraws once.
     auto later = [this] { scheduleRebuild(); };
-    m_entries = watchProvider(container, homeFilteredEntriesProvider, m_watches, [this] {
-        ++m_rowsGeneration;
-        scheduleRebuild();
-    });
+    m_entries = watchProvider(container, homeFilteredEntriesProvider, m_watches, later);
     watchProvider(container, homeFilteredProofStatusesProvider, m_watches, later);
     watchProvider(container, totalStorageSizeProvider, m_watches, later);
     watchProvider(container, entryIdsWithAttachmentsProvider, m_watches, later);
@@ -363,23 +363,9 @@ void RecentEntriesList::rebuild() {
     m_shown = std::clamp(m_visibleCount, 0, m_total);
 
     // The counts depend on the rows alone: other changes (statuses, sizes,
-    // settings) keep them.
-    if (m_countedGeneration != m_rowsGeneration) {
-        m_countedGeneration = m_rowsGeneration;
-        m_duplicates = countHighConfidenceDuplicateRoots(rows, &m_fingerprints);
-        m_tagCount = countDistinctTags(rows, &m_fingerprints);
-        // Fingerprints are kept for every stored row, not only the filtered
-        // ones: clearing a filter would otherwise take them all again.
-        const auto& stored = m_container.read(allEntriesProvider)->state();
-        const EntryList& keep = stored.hasValue() ? *stored.value() : rows;
-        if (m_fingerprints.size() > int(std::max(keep.size(), rows.size())) * 2 + 64) {
-            QSet<std::int64_t> ids;
-            ids.reserve(qsizetype(keep.size() + rows.size()));
-            for (const auto& row : keep) ids.insert(row.entry.id);
-            for (const auto& row : rows) ids.insert(row.entry.id);
-            m_fingerprints.prune(ids);
-        }
-    }
+    // settings) keep them, and so does a list that comes back. New rows are
+    // counted on the next turn; until then the bar shows the last counts.
+    if (!takeCounted(state.shared())) m_count.start();
     const auto& storage = m_container.read(totalStorageSizeProvider)->state();
     m_storageText = storage.showsValue() ? formatStorageSize(*storage.value()) : QStringLiteral("\u2026");
 
@@ -403,6 +389,41 @@ void RecentEntriesList::rebuild() {
     retranslate();
     rebuildRows();
     m_stack->setCurrentWidget(m_listPage);
+}
+
+bool RecentEntriesList::takeCounted(const std::shared_ptr<const EntryList>& rows) {
+    const auto counted = std::find_if(m_counted.begin(), m_counted.end(),
+                                      [&](const CountedRows& c) { return c.rows.lock() == rows; });
+    if (counted == m_counted.end()) return false;
+    m_duplicates = counted->duplicates;
+    m_tagCount = counted->tags;
+    return true;
+}
+
+void RecentEntriesList::countRows() {
+    const AsyncValue<EntryList>& state = m_entries->value()->state();
+    if (m_state != State::list || !state.showsValue()) return;
+    const std::shared_ptr<const EntryList> snapshot = state.shared();
+    if (!takeCounted(snapshot)) {
+        const EntryList& rows = *snapshot;
+        m_duplicates = countHighConfidenceDuplicateRoots(rows, &m_fingerprints);
+        m_tagCount = countDistinctTags(rows, &m_fingerprints);
+        std::erase_if(m_counted, [](const CountedRows& c) { return c.rows.expired(); });
+        if (m_counted.size() >= 4) m_counted.erase(m_counted.begin());
+        m_counted.push_back({snapshot, m_duplicates, m_tagCount});
+        // Fingerprints are kept for every stored row, not only the filtered
+        // ones: clearing a filter would otherwise take them all again.
+        const auto& stored = m_container.read(allEntriesProvider)->state();
+        const EntryList& keep = stored.hasValue() ? *stored.value() : rows;
+        if (m_fingerprints.size() > int(std::max(keep.size(), rows.size())) * 2 + 64) {
+            QSet<std::int64_t> ids;
+            ids.reserve(qsizetype(keep.size() + rows.size()));
+            for (const auto& row : keep) ids.insert(row.entry.id);
+            for (const auto& row : rows) ids.insert(row.entry.id);
+            m_fingerprints.prune(ids);
+        }
+    }
+    retranslate();
 }
 
 void RecentEntriesList::rebuildRows() {
@@ -476,6 +497,10 @@ void RecentEntriesList::buildMore(int count) {
     const int end = std::min(int(m_items.size()), m_built + count);
     QPointer<RecentEntriesList> self(this);
     auto router = m_container.read(appRouterProvider);
+    // Showing a widget lays out its shown parent's column at once: with a
+    // hundred rows each new row cost a whole layout pass. The column is
+    // laid out once, after the batch.
+    m_rowLayout->setEnabled(false);
     for (; m_built < end; ++m_built) {
         const Item& item = m_items[m_built];
         QWidget* w = nullptr;
@@ -509,6 +534,8 @@ void RecentEntriesList::buildMore(int count) {
         w->show();
         m_itemWidgets.push_back(w);
     }
+    m_rowLayout->setEnabled(true);
+    m_rowLayout->activate();
     if (m_built < int(m_items.size())) {
         m_more.start();
         return;

@@ -83,6 +83,10 @@ private:
     void scheduleRebuild();
     void rebuild();
     void rebuildRows();
+    // Takes the counts of the shown rows from the last few lists counted;
+    // false when these rows were not counted yet.
+    bool takeCounted(const std::shared_ptr<const EntryList>& rows);
+    void countRows();
     void buildMore(int count);
     void retranslate();
     void openRoute(const QString& path);
@@ -104,10 +108,18 @@ private:
     QTimer m_rebuild;
     QTimer m_more;
     DuplicateFingerprintCache m_fingerprints;
-    // Every new state of the filtered rows counts one up; the counts are
-    // taken again only for a new one.
-    quint64 m_rowsGeneration = 1;
-    quint64 m_countedGeneration = 0;
+    // The counts of the last few lists of rows. A list never changes once
+    // made, and clearing a filter brings back the very list counted before
+    // it, so its counts are used again instead of going over every row.
+    struct CountedRows {
+        std::weak_ptr<const EntryList> rows;
+        int duplicates = 0;
+        int tags = 0;
+    };
+    std::vector<CountedRows> m_counted;
+    // Counting a new list of 10,000 rows takes several milliseconds: it
+    // comes on the next turn, after the rows are drawn.
+    QTimer m_count;
 
     QStackedLayout* m_stack;
     QWidget* m_loadingPage;

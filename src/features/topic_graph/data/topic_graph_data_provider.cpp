@@ -38,7 +38,9 @@ QCoro::Task<TopicGraphData> computeTopicGraph(std::weak_ptr<AsyncNotifier<EntryL
                                               std::shared_ptr<TopicsRepository> topicsRepo,
                                               std::shared_ptr<EntryViewsRepository> entryViewsRepo,
                                               std::shared_ptr<TopicViewsRepository> topicViewsRepo) {
-    const EntryList entries = co_await awaitAsyncData<EntryList>(rows);
+    auto waitingRows = awaitAsyncSnapshot<EntryList>(rows);
+    const std::shared_ptr<const EntryList> rowsSnapshot = co_await std::move(waitingRows);
+    const EntryList& entries = *rowsSnapshot;
     const TopicGraphTopicRows topics = co_await awaitAsyncData<TopicGraphTopicRows>(visible);
     const QHash<std::int64_t, EntryView> entryViews = co_await entryViewsRepo->getAllViews();
     const QHash<QString, TopicView> topicViews = co_await topicViewsRepo->getAllViews();
