@@ -9,11 +9,14 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainterPath>
 #include <QPainter>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace velkaris;
 
@@ -222,6 +225,19 @@ TEST(MindboardChartPainter, TimeScaleLabelsDatesWithoutLeadingZeros) {
 
 namespace {
 
+// The largest difference of any channel between two images of one size.
+int worstDifference(const QImage& x, const QImage& y) {
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* a = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* b = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int i = 0; i < x.width(); ++i)
+            worst = std::max({worst, std::abs(qRed(a[i]) - qRed(b[i])), std::abs(qGreen(a[i]) - qGreen(b[i])),
+                              std::abs(qBlue(a[i]) - qBlue(b[i])), std::abs(qAlpha(a[i]) - qAlpha(b[i]))});
+    }
+    return worst;
+}
+
 // The bubble chart drawn with plain QPainter calls, each circle filled with
 // its semi-transparent colour and the outlines stroked into a layer shown at
 // 42 %: what the faster painter must look like.
@@ -266,7 +282,119 @@ void paintBubblesPlainly(QPainter& p, const TopicDiversitySeries& series, const 
                                            MindboardChartPainter::LabelAlign::right);
 }
 
+// The timeline drawn with plain QPainter calls: the area filled as one
+// polygon, the glow stroked small and scaled up smoothly, the line stroked
+// into a layer that a horizontal gradient fades.
+void paintTimelinePlainly(QPainter& p, const KnowledgeTimelineSeries& series, TimelineGraphMode mode,
+                          const QColor& color, double w, double h) {
+    const auto shape = MindboardChartPainter::timelineShape(series, mode, w, h);
+    const QRectF& plot = shape.plot;
+    const double b = plot.bottom();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withOpacity(color, 0.12), 0.5));
+    p.drawLine(QPointF(plot.left(), plot.top()), QPointF(plot.right(), plot.top()));
+    p.drawLine(QPointF(plot.left(), b), QPointF(plot.right(), b));
+    std::vector<Instant> days;
+    for (const auto& d : series.days)
+        days.push_back(d.day);
+    const auto ticks = MindboardChartPainter::timeScaleTicks(plot, days, QTimeZone::utc());
+    p.setPen(QPen(withOpacity(color, 0.09), 0.5));
+    for (const auto& t : ticks)
+        p.drawLine(QPointF(t.x, plot.top()), QPointF(t.x, b));
+    for (size_t k = 0; k < ticks.size(); ++k)
+        MindboardChartPainter::paintScaleLabel(p, ticks[k].label, QPointF(ticks[k].x, h - 8), color,
+                                               k == 0 ? MindboardChartPainter::LabelAlign::left
+                                               : k + 1 == ticks.size() ? MindboardChartPainter::LabelAlign::right
+                                                                       : MindboardChartPainter::LabelAlign::centre);
+    QPainterPath area;
+    area.moveTo(shape.points.front().x(), b);
+    for (const QPointF& pt : shape.points)
+        area.lineTo(pt);
+    area.lineTo(shape.points.back().x(), b);
+    QLinearGradient fill(0, plot.top(), 0, b);
+    fill.setColorAt(0, withOpacity(color, 0.14));
+    fill.setColorAt(1, withOpacity(color, 0));
+    p.fillPath(area, fill);
+    const double n = double(shape.points.size() - 1);
+    QImage glow(int(std::ceil(w / 4)) + 2, int(std::ceil(h / 4)) + 2, QImage::Format_ARGB32_Premultiplied);
+    glow.fill(Qt::transparent);
+    {
+        QPainter g(&glow);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.scale(0.25, 0.25);
+        for (size_t j = 1; j < shape.points.size(); ++j) {
+            QPen pen(withOpacity(color, 0.10 + 0.16 * (j / n)), 5 + 3 * (j / n));
+            pen.setCapStyle(Qt::RoundCap);
+            g.setPen(pen);
+            g.drawLine(shape.points[j - 1], shape.points[j]);
+        }
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(0, 0, glow.width() * 4, glow.height() * 4), glow);
+    const qreal dpr = p.device()->devicePixelRatioF();
+    QImage line(QSize(int(std::ceil(w * dpr)), int(std::ceil(h * dpr))), QImage::Format_ARGB32_Premultiplied);
+    line.setDevicePixelRatio(dpr);
+    line.fill(Qt::transparent);
+    {
+        QPainter l(&line);
+        l.setRenderHint(QPainter::Antialiasing);
+        for (size_t j = 1; j < shape.points.size(); ++j) {
+            QPen pen(color, 0.8 + 1.8 * (j / n));
+            pen.setCapStyle(Qt::RoundCap);
+            l.setPen(pen);
+            l.drawLine(shape.points[j - 1], shape.points[j]);
+        }
+        QLinearGradient strength(shape.points.front().x(), 0, shape.points.back().x(), 0);
+        strength.setColorAt(0, QColor(0, 0, 0, 128));
+        strength.setColorAt(1, QColor(0, 0, 0, 242));
+        l.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        l.fillRect(QRectF(0, 0, w, h), strength);
+    }
+    p.drawImage(QPointF(0, 0), line);
+    p.restore();
+    MindboardChartPainter::paintScaleLabel(p, QString::number(shape.topValue), QPointF(0, 1), color);
+    MindboardChartPainter::paintScaleLabel(p, QString::number(shape.bottomValue), QPointF(0, b - 5), color);
+}
+
 } // namespace
+
+// The timeline's area, tick lines, glow and fading line are computed in
+// device pixels; in both modes and at every pixel ratio the picture stays
+// the plain one (rounding aside).
+TEST(MindboardChartPainter, TimelineLooksAsPaintedPlainly) {
+    std::vector<int> totals, used;
+    for (int i = 0; i < 90; ++i) {
+        totals.push_back(i * 3 + (i * 7) % 5);
+        used.push_back((i * 7) % 11 == 0 ? 0 : (i * 37) % 17);
+    }
+    KnowledgeTimelineSeries usage = timeline(totals);
+    for (size_t i = 0; i < usage.days.size(); ++i)
+        usage.days[i].newEntries = used[i];
+    const QColor color(0x7E, 0x4E, 0x98);
+    const QSize size(1120, 92);
+    for (const auto mode : {TimelineGraphMode::growth, TimelineGraphMode::usage}) {
+        for (const qreal dpr : {1.0, 1.5, 2.0}) {
+            QImage fast(size * dpr, QImage::Format_ARGB32_Premultiplied),
+                plain(size * dpr, QImage::Format_ARGB32_Premultiplied);
+            for (QImage* image : {&fast, &plain}) {
+                image->setDevicePixelRatio(dpr);
+                image->fill(QColor(0xF2, 0xEC, 0xE0));
+                QPainter p(image);
+                if (image == &fast)
+                    MindboardChartPainter::paintTimeline(p, usage, mode, color, size.width(), size.height(),
+                                                         QTimeZone::utc());
+                else
+                    paintTimelinePlainly(p, usage, mode, color, size.width(), size.height());
+            }
+            // The glow and the line are composed with one rounding here and
+            // blended with two there; a glow or fade out of place moves a
+            // channel by far more.
+            EXPECT_LE(worstDifference(fast, plain), 4)
+                << (mode == TimelineGraphMode::usage ? "usage" : "growth") << " at dpr " << dpr;
+        }
+    }
+}
 
 // The bubbles are filled through a scratch image to keep the paint fast; on
 // a coloured background, at both pixel ratios, the picture stays the plain
@@ -293,18 +421,61 @@ TEST(MindboardChartPainter, BubbleChartLooksAsPaintedPlainly) {
             QPainter p(&plain);
             paintBubblesPlainly(p, series, color, size.width(), size.height());
         }
-        int worst = 0;
-        for (int y = 0; y < fast.height(); ++y) {
-            const auto* a = reinterpret_cast<const QRgb*>(fast.constScanLine(y));
-            const auto* b = reinterpret_cast<const QRgb*>(plain.constScanLine(y));
-            for (int x = 0; x < fast.width(); ++x) {
-                const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
-                                        std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
-                worst = std::max(worst, d);
-            }
-        }
+        const int worst = worstDifference(fast, plain);
         // Rounding moves a channel by a few units; a circle out of place or
         // of another strength moves it by far more.
         EXPECT_LE(worst, 3) << "dpr " << dpr;
+    }
+}
+
+// The area under the timeline is computed column by column; it must look as
+// the polygon filled with its gradient does, at every pixel ratio, under a
+// moved painter, for a jagged line, a smooth one and one with more points
+// than pixels.
+TEST(MindboardChartPainter, AreaUnderTheLineLooksAsTheFilledPolygon) {
+    struct Case {
+        const char* name;
+        int points;
+        double width;
+        std::function<double(int)> value; // 0..1 of the plot's height
+    };
+    const std::vector<Case> cases{
+        {"jagged", 90, 1095, [](int i) { return ((i * 7) % 11 == 0) ? 0.0 : ((i * 37) % 17) / 16.0; }},
+        {"smooth", 90, 1095, [](int i) { return i / 89.0; }},
+        {"dense", 600, 150, [](int i) { return 0.5 + 0.5 * std::sin(i * 0.9); }},
+    };
+    const QColor color(0x7E, 0x4E, 0x98);
+    const QSize size(1120, 92);
+    const double top = 4, base = 81;
+    for (const Case& c : cases) {
+        std::vector<QPointF> points;
+        for (int i = 0; i < c.points; ++i)
+            points.emplace_back(25 + i * c.width / (c.points - 1), base - c.value(i) * (base - top));
+        for (const qreal dpr : {1.0, 1.5, 2.0}) {
+            QImage fast(size * dpr, QImage::Format_ARGB32_Premultiplied),
+                plain(size * dpr, QImage::Format_ARGB32_Premultiplied);
+            for (QImage* image : {&fast, &plain}) {
+                image->setDevicePixelRatio(dpr);
+                image->fill(QColor(0xF2, 0xEC, 0xE0));
+                QPainter p(image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.translate(0.3, 0.25);
+                if (image == &fast) {
+                    MindboardChartPainter::fillAreaUnderLine(p, points, base, top, color, 0.6);
+                } else {
+                    QPainterPath area;
+                    area.moveTo(points.front().x(), base);
+                    for (const QPointF& pt : points)
+                        area.lineTo(pt);
+                    area.lineTo(points.back().x(), base);
+                    QLinearGradient fill(0, top, 0, base);
+                    fill.setColorAt(0, withOpacity(color, 0.6));
+                    fill.setColorAt(1, withOpacity(color, 0));
+                    p.fillPath(area, fill);
+                }
+            }
+            const int worst = worstDifference(fast, plain);
+            EXPECT_LE(worst, 3) << c.name << " at dpr " << dpr;
+        }
     }
 }

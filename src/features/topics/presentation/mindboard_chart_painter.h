@@ -56,6 +56,13 @@ public:
     };
     static BubbleShape bubbleShape(const TopicDiversitySeries& series, double w, double h);
 
+    // Fills the area between the line through `points` (x increasing) and
+    // the level `base` below it, in `color` fading from `topOpacity` at
+    // `fadeTop` to nothing at `base`: what filling that polygon with a
+    // vertical gradient gives, computed column by column in device pixels.
+    static void fillAreaUnderLine(QPainter& painter, const std::vector<QPointF>& points, double base,
+                                  double fadeTop, const QColor& color, double topOpacity);
+
     static void paintTimeline(QPainter& painter, const KnowledgeTimelineSeries& series,
                               TimelineGraphMode mode, const QColor& color, double w, double h,
                               const QTimeZone& zone);
@@ -66,6 +73,11 @@ public:
     // the first left-aligned, the last right-aligned, the others centred.
     static void paintTimeScale(QPainter& painter, const QRectF& plot, const std::vector<Instant>& days,
                                const QColor& color, double fullHeight, const QTimeZone& zone);
+    // Thin vertical lines from `top` to `bottom`, as stroked with a pen of
+    // `width` (square caps), computed in device pixels where the painter
+    // allows it.
+    static void paintVerticalLines(QPainter& painter, const std::vector<double>& xs, double top, double bottom,
+                                   const QColor& color, double width);
     // The tick positions along the plot's x axis, with their labels.
     struct Tick {
         double x = 0;
