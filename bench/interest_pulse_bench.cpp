@@ -61,6 +61,13 @@ void BM_InterestPulseRebuild(benchmark::State& state) {
     const EntryList entries = pulseZipfEntries(10000, 1000);
     const auto window = InterestPulseWindows::all()[int(state.range(0))];
     const auto spec = InterestPulseWindows::spec(window);
+    // The first build of a process also loads the time zone and maps fresh
+    // heap; it is reported apart from the rebuilds.
+    QElapsedTimer first;
+    first.start();
+    benchmark::DoNotOptimize(
+        InterestPulseBuilder::build(entries, spec.bucketCount, 8, spec.step, spec.unit, kPulseBenchNow));
+    state.counters["first_ms"] = double(first.nsecsElapsed()) / 1e6;
     double worst = 0;
     for (auto _ : state) {
         QElapsedTimer t;

@@ -1,6 +1,9 @@
 #include "features/interest_graph/domain/interest_graph_builder.h"
 
 #include <algorithm>
+#include <bit>
+#include <utility>
+#include <vector>
 
 namespace velkaris {
 
@@ -153,6 +156,52 @@ std::vector<int> interestCommunitiesOf(const QStringList& sortedTags,
     return community;
 }
 
+// Pair numbers keyed by two tag ids (never 0: the higher id is at least 1),
+// open-addressed in one array: the builder looks up a pair for every two
+// tags of every entry.
+class InterestPairTable {
+public:
+    // Room for about `expected` pairs before it grows.
+    explicit InterestPairTable(size_t expected) : m_slots(std::bit_ceil(std::max<size_t>(2 * expected, 64))) {}
+
+    // The pair's number and whether it was added now with `next`.
+    std::pair<int, bool> insert(quint64 key, int next) {
+        if (2 * (m_used + 1) > m_slots.size())
+            grow();
+        Slot& slot = find(key);
+        if (slot.key == key)
+            return {slot.value, false};
+        slot = {key, next};
+        ++m_used;
+        return {next, true};
+    }
+
+private:
+    struct Slot {
+        quint64 key = 0;
+        int value = 0;
+    };
+
+    Slot& find(quint64 key) {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (m_slots[i].key != 0 && m_slots[i].key != key)
+            i = (i + 1) & mask;
+        return m_slots[i];
+    }
+
+    void grow() {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot& slot : old)
+            if (slot.key != 0)
+                find(slot.key) = slot;
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+};
+
 bool interestIsLink(int a, int b, int c) {
     if (c >= 2)
         return true;
@@ -225,17 +274,19 @@ InterestGraphData InterestGraphBuilder::buildGraph(const std::vector<EntryWithTa
     std::vector<int> counts;
     std::vector<Instant> lastUse;
     std::vector<char> usedToday;
-    QHash<quint64, int> pairIndex;
-    QList<PairCount> pairs;
+    // Pairs by the two ids, lower first.
+    InterestPairTable pairIndex(entries.size() * 3);
     struct PairIds {
         int a;
         int b;
     };
     std::vector<PairIds> pairIds;
+    std::vector<int> pairCounts;
     std::vector<int> ids;
 
+    QStringList tags;
     for (const EntryWithTags& entry : entries) {
-        const QStringList tags = TagGraphBuilder::uniqueTags(entry.tags);
+        TagGraphBuilder::uniqueTags(entry.tags, tags);
         if (tags.isEmpty())
             continue;
         // Only the graph itself lists the entries behind its nodes.
@@ -273,16 +324,12 @@ InterestGraphData InterestGraphBuilder::buildGraph(const std::vector<EntryWithTa
                 const int lo = std::min(ids[i], ids[j]);
                 const int hi = std::max(ids[i], ids[j]);
                 const quint64 key = (quint64(quint32(lo)) << 32) | quint32(hi);
-                auto it = pairIndex.find(key);
-                if (it == pairIndex.end()) {
-                    pairIndex.insert(key, int(pairs.size()));
-                    const QString& x = tagOf[lo];
-                    const QString& y = tagOf[hi];
-                    const bool inOrder = x < y;
-                    pairs.push_back({inOrder ? x : y, inOrder ? y : x, 1});
+                const auto [index, isNew] = pairIndex.insert(key, int(pairIds.size()));
+                if (isNew) {
                     pairIds.push_back({lo, hi});
+                    pairCounts.push_back(1);
                 } else {
-                    ++pairs[*it].count;
+                    ++pairCounts[size_t(index)];
                 }
             }
         }
@@ -312,10 +359,10 @@ InterestGraphData InterestGraphBuilder::buildGraph(const std::vector<EntryWithTa
     QList<Link> links;
     for (std::size_t p = 0; p < pairIds.size(); ++p) {
         const int a = pairIds[p].a, b = pairIds[p].b;
-        if (!interestIsLink(counts[std::size_t(a)], counts[std::size_t(b)], pairs[qsizetype(p)].count))
+        if (!interestIsLink(counts[std::size_t(a)], counts[std::size_t(b)], pairCounts[p]))
             continue;
         // Oriented as the pair key is: the tag that sorts first.
-        const bool inOrder = pairs[qsizetype(p)].first == tagOf[a];
+        const bool inOrder = tagOf[a] < tagOf[b];
         const int ra = rank[std::size_t(a)], rb = rank[std::size_t(b)];
         links.push_back(inOrder ? Link{ra, rb} : Link{rb, ra});
     }
@@ -332,7 +379,7 @@ InterestGraphData InterestGraphBuilder::buildGraph(const std::vector<EntryWithTa
     for (std::size_t p = 0; p < pairIds.size(); ++p) {
         const int ra = rank[std::size_t(pairIds[p].a)];
         const int rb = rank[std::size_t(pairIds[p].b)];
-        const int c = pairs[qsizetype(p)].count;
+        const int c = pairCounts[p];
         adjacency[std::size_t(ra)].push_back({rb, c});
         adjacency[std::size_t(rb)].push_back({ra, c});
     }

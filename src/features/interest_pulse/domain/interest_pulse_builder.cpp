@@ -110,11 +110,6 @@ InterestPulseData InterestPulseBuilder::build(const std::vector<EntryWithTags>& 
     // of that graph is not needed here.
     const QHash<QString, int> colorOf = InterestGraphBuilder::colorIndices(entries, paletteSize);
 
-    struct Counted {
-        QString tag;
-        std::vector<QList<TagEntryRef>> buckets;
-        int total = 0;
-    };
     // Every bucket from local midnight of its first day; the window ends at
     // the midnight after its last day.
     std::vector<Instant> startInstants;
@@ -123,56 +118,86 @@ InterestPulseData InterestPulseBuilder::build(const std::vector<EntryWithTags>& 
         startInstants.push_back(Instant::fromDateTime(d.startOfDay()));
     const Instant windowFrom = startInstants.front();
     const Instant windowTo = Instant::fromDateTime(windowEnd.startOfDay());
-    std::vector<Counted> counted;
+
+    // First each use of a tag in the window as (tag slot, bucket, entry),
+    // with the counts per tag and bucket; then the lists, each allocated
+    // once at its size.
+    struct Use {
+        int slot;
+        int bucket;
+        int ref;
+    };
+    std::vector<Use> uses;
+    std::vector<TagEntryRef> refs;
+    QStringList tagOfSlot;
+    std::vector<int> perBucket; // slot * count + bucket
+    std::vector<int> totals;
     QHash<QString, int> slotOf;
+    QStringList tags;
     for (const EntryWithTags& entry : entries) {
-        const QStringList tags = TagGraphBuilder::uniqueTags(entry.tags);
-        if (tags.isEmpty())
-            continue;
         // An entry belongs to the local day it was made: between that day's
         // midnight and the next (as instants, so nothing is converted per
         // entry).
         const Instant created = entry.entry.createdAt;
         if (created < windowFrom || created >= windowTo)
             continue;
+        TagGraphBuilder::uniqueTags(entry.tags, tags);
+        if (tags.isEmpty())
+            continue;
         const auto after = std::upper_bound(startInstants.begin(), startInstants.end(), created);
         const int i = int(after - startInstants.begin()) - 1;
         if (i < 0)
             continue;
-        const TagEntryRef ref{entry.entry.id, labeller ? labeller(entry) : TagGraphBuilder::label(entry)};
+        const int ref = int(refs.size());
+        refs.push_back({entry.entry.id, labeller ? labeller(entry) : TagGraphBuilder::label(entry)});
         for (const QString& tag : tags) {
             auto it = slotOf.constFind(tag);
             int slot;
             if (it == slotOf.cend()) {
-                slot = int(counted.size());
+                slot = int(tagOfSlot.size());
                 slotOf.insert(tag, slot);
-                counted.push_back({tag, std::vector<QList<TagEntryRef>>(static_cast<std::size_t>(count)), 0});
+                tagOfSlot.push_back(tag);
+                perBucket.resize(perBucket.size() + std::size_t(count), 0);
+                totals.push_back(0);
             } else {
                 slot = *it;
             }
-            counted[std::size_t(slot)].buckets[std::size_t(i)].push_back(ref);
-            ++counted[std::size_t(slot)].total;
+            uses.push_back({slot, i, ref});
+            ++perBucket[std::size_t(slot) * std::size_t(count) + std::size_t(i)];
+            ++totals[std::size_t(slot)];
         }
     }
-    if (counted.empty())
+    if (tagOfSlot.isEmpty())
         return data;
-    std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) {
-        if (a.total != b.total)
-            return a.total > b.total;
-        return a.tag < b.tag;
+    std::vector<QList<InterestPulseBucket>> bucketsOf(static_cast<std::size_t>(tagOfSlot.size()));
+    for (std::size_t slot = 0; slot < bucketsOf.size(); ++slot) {
+        QList<InterestPulseBucket>& buckets = bucketsOf[slot];
+        buckets.resize(count);
+        for (int b = 0; b < count; ++b) {
+            const int n = perBucket[slot * std::size_t(count) + std::size_t(b)];
+            buckets[b].count = n;
+            buckets[b].entries.reserve(n);
+        }
+    }
+    for (const Use& use : uses)
+        bucketsOf[std::size_t(use.slot)][use.bucket].entries.push_back(refs[std::size_t(use.ref)]);
+
+    std::vector<int> order(static_cast<std::size_t>(tagOfSlot.size()));
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = int(k);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        if (totals[std::size_t(a)] != totals[std::size_t(b)])
+            return totals[std::size_t(a)] > totals[std::size_t(b)];
+        return tagOfSlot[a] < tagOfSlot[b];
     });
     QList<InterestPulseRow> rows;
-    rows.reserve(qsizetype(counted.size()));
-    for (Counted& c : counted) {
+    rows.reserve(qsizetype(order.size()));
+    for (const int slot : order) {
         InterestPulseRow row;
-        row.tag = c.tag;
-        row.total = c.total;
-        row.colorIndex = colorOf.value(c.tag, 0);
-        row.buckets.reserve(count);
-        for (QList<TagEntryRef>& refs : c.buckets) {
-            const int n = int(refs.size());
-            row.buckets.push_back({n, std::move(refs)});
-        }
+        row.tag = tagOfSlot[slot];
+        row.total = totals[std::size_t(slot)];
+        row.colorIndex = colorOf.value(row.tag, 0);
+        row.buckets = std::move(bucketsOf[std::size_t(slot)]);
         rows.push_back(std::move(row));
     }
     data.rows = takeVisibleRows(rows, kRowLimit);

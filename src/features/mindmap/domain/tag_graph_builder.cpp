@@ -8,13 +8,18 @@ namespace velkaris {
 
 QStringList TagGraphBuilder::uniqueTags(const QStringList& tags) {
     QStringList result;
-    for (const QString& tag : tags) {
-        const QString trimmed = tag.trimmed();
-        if (trimmed.isEmpty() || result.contains(trimmed))
-            continue;
-        result.push_back(trimmed);
-    }
+    uniqueTags(tags, result);
     return result;
+}
+
+void TagGraphBuilder::uniqueTags(const QStringList& tags, QStringList& into) {
+    into.clear();
+    for (const QString& tag : tags) {
+        QString trimmed = tag.trimmed();
+        if (trimmed.isEmpty() || into.contains(trimmed))
+            continue;
+        into.push_back(std::move(trimmed));
+    }
 }
 
 QString TagGraphBuilder::label(const EntryWithTags& entry) {

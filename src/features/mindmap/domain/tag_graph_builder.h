@@ -22,6 +22,9 @@ public:
     // The tags trimmed, empty ones dropped, repeats (exact text) dropped,
     // in the order first met. The store has already upper-cased them.
     static QStringList uniqueTags(const QStringList& tags);
+    // The same into `into`, which keeps its storage from one entry to the
+    // next.
+    static void uniqueTags(const QStringList& tags, QStringList& into);
     // The trimmed title, else the trimmed content; longer than 80 UTF-16
     // code units it is cut to 80 and "…" follows.
     static QString label(const EntryWithTags& entry);
