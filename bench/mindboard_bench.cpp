@@ -218,9 +218,14 @@ void BM_MindboardStripFrames(benchmark::State& state) {
         sum += ms;
         worst = std::max(worst, ms);
     };
+    // Two snapshots in turn, so that each iteration brings a new one.
+    MindboardStatusSnapshot other = status;
+    ++other.diversity.maxTopicCount;
+    strip.setSnapshot(other);
+    bool second = false;
     for (auto _ : state) {
-        strip.setSnapshot(std::nullopt);
-        strip.setSnapshot(status);
+        strip.setSnapshot(second ? other : status);
+        second = !second;
         timedFrame(snapshotMs);
         strip.showChart(strip.currentIndex() + 1);
         timedFrame(changeMs);
