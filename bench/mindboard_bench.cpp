@@ -3,7 +3,8 @@
 // cards after the board is shown again (a derivation run, ranking, previews
 // and backgrounds of every topic) should come within 500 ms, the status
 // snapshot within 50 ms, and each of the three charts should paint in 4 ms
-// at 1400 px. Each benchmark prints its mean as a share of its limit
+// at 1400 px, and the strip's frames while it changes chart and cross-fades
+// within 16 ms. Each benchmark prints its mean as a share of its limit
 // ("of_limit", 1.0 = at the limit).
 
 #include "bench_support.h"
@@ -16,6 +17,7 @@
 #include "features/capture/data/attachment_storage.h"
 #include "features/topics/data/mindboard_providers.h"
 #include "features/topics/presentation/mindboard_chart_painter.h"
+#include "features/topics/presentation/mindboard_status_strip.h"
 #include "platform/in_memory_key_store.h"
 #include "shared/utils/clock.h"
 #include "support/generated_collection.h"
@@ -26,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -191,5 +194,51 @@ BENCHMARK(BM_MindboardChartPaint)
     ->ArgsProduct({{0, 1, 2}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The status strip at the width of a 1400 px window's board: the frame after
+// a new snapshot (the current chart painted), the first frame of a change
+// (the next chart painted, the previous one from the cache) and a frame of
+// the cross-fade (two cached charts blended). The strip draws at the
+// screen's pixel ratio: run with QT_SCALE_FACTOR=2 for ratio 2.
+void BM_MindboardStripFrames(benchmark::State& state) {
+    Board& b = board();
+    const auto status = await(awaitProviderData(b.container, mindboardStatusProvider));
+    MindboardStatusStrip strip;
+    strip.resize(1120 + 2 * MindboardStatusStrip::kMargin, 92);
+    strip.setActive(true);
+    const qreal dpr = strip.devicePixelRatioF();
+    QImage frame(strip.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(dpr);
+    double snapshotMs = 0, changeMs = 0, fadeMs = 0, worst = 0;
+    const auto timedFrame = [&](double& sum) {
+        frame.fill(Qt::transparent);
+        const auto start = std::chrono::steady_clock::now();
+        strip.render(&frame);
+        const double ms = bench::millisBetween(start, std::chrono::steady_clock::now());
+        sum += ms;
+        worst = std::max(worst, ms);
+    };
+    // Two snapshots in turn, so that each iteration brings a new one.
+    MindboardStatusSnapshot other = status;
+    ++other.diversity.maxTopicCount;
+    strip.setSnapshot(other);
+    bool second = false;
+    for (auto _ : state) {
+        strip.setSnapshot(second ? other : status);
+        second = !second;
+        timedFrame(snapshotMs);
+        strip.showChart(strip.currentIndex() + 1);
+        timedFrame(changeMs);
+        timedFrame(fadeMs);
+    }
+    const double n = double(state.iterations());
+    state.counters["dpr"] = dpr;
+    state.counters["snapshot_frame_ms"] = snapshotMs / n;
+    state.counters["change_frame_ms"] = changeMs / n;
+    state.counters["fade_frame_ms"] = fadeMs / n;
+    state.counters["worst_ms"] = worst;
+    state.counters["of_limit"] = std::max({snapshotMs, changeMs, fadeMs}) / n / 16;
+}
+BENCHMARK(BM_MindboardStripFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -225,17 +226,36 @@ TEST(MindboardChartPainter, TimeScaleLabelsDatesWithoutLeadingZeros) {
 
 namespace {
 
-// The largest difference of any channel between two images of one size.
-int worstDifference(const QImage& x, const QImage& y) {
+// Paints the fast and the plain way onto the same coloured canvas at a
+// pixel ratio and gives the largest difference of any channel.
+int paintedDifference(QSize size, qreal dpr, const std::function<void(QPainter&)>& fast,
+                      const std::function<void(QPainter&)>& plain) {
+    std::array<QImage, 2> images;
+    for (int k = 0; k < 2; ++k) {
+        images[size_t(k)] = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
+        images[size_t(k)].setDevicePixelRatio(dpr);
+        images[size_t(k)].fill(QColor(0xF2, 0xEC, 0xE0));
+        QPainter p(&images[size_t(k)]);
+        (k == 0 ? fast : plain)(p);
+    }
     int worst = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* a = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* b = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int i = 0; i < x.width(); ++i)
+    for (int row = 0; row < images[0].height(); ++row) {
+        const auto* a = reinterpret_cast<const QRgb*>(images[0].constScanLine(row));
+        const auto* b = reinterpret_cast<const QRgb*>(images[1].constScanLine(row));
+        for (int i = 0; i < images[0].width(); ++i)
             worst = std::max({worst, std::abs(qRed(a[i]) - qRed(b[i])), std::abs(qGreen(a[i]) - qGreen(b[i])),
                               std::abs(qBlue(a[i]) - qBlue(b[i])), std::abs(qAlpha(a[i]) - qAlpha(b[i]))});
     }
     return worst;
+}
+
+// A transparent layer as large as the painter's canvas, at its pixel ratio.
+QImage transparentLayer(const QPainter& p, double w, double h) {
+    const qreal dpr = p.device()->devicePixelRatioF();
+    QImage layer(QSize(int(std::ceil(w * dpr)), int(std::ceil(h * dpr))), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    return layer;
 }
 
 // The bubble chart drawn with plain QPainter calls, each circle filled with
@@ -257,10 +277,7 @@ void paintBubblesPlainly(QPainter& p, const TopicDiversitySeries& series, const 
         p.setBrush(withOpacity(color, b.fillOpacity));
         p.drawEllipse(b.centre, b.radius, b.radius);
     }
-    const qreal dpr = p.device()->devicePixelRatioF();
-    QImage outlines(QSize(int(std::ceil(w * dpr)), int(std::ceil(h * dpr))), QImage::Format_ARGB32_Premultiplied);
-    outlines.setDevicePixelRatio(dpr);
-    outlines.fill(Qt::transparent);
+    QImage outlines = transparentLayer(p, w, h);
     {
         QPainter o(&outlines);
         o.setRenderHint(QPainter::Antialiasing);
@@ -332,10 +349,7 @@ void paintTimelinePlainly(QPainter& p, const KnowledgeTimelineSeries& series, Ti
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRectF(0, 0, glow.width() * 4, glow.height() * 4), glow);
-    const qreal dpr = p.device()->devicePixelRatioF();
-    QImage line(QSize(int(std::ceil(w * dpr)), int(std::ceil(h * dpr))), QImage::Format_ARGB32_Premultiplied);
-    line.setDevicePixelRatio(dpr);
-    line.fill(Qt::transparent);
+    QImage line = transparentLayer(p, w, h);
     {
         QPainter l(&line);
         l.setRenderHint(QPainter::Antialiasing);
@@ -375,23 +389,17 @@ TEST(MindboardChartPainter, TimelineLooksAsPaintedPlainly) {
     const QSize size(1120, 92);
     for (const auto mode : {TimelineGraphMode::growth, TimelineGraphMode::usage}) {
         for (const qreal dpr : {1.0, 1.5, 2.0}) {
-            QImage fast(size * dpr, QImage::Format_ARGB32_Premultiplied),
-                plain(size * dpr, QImage::Format_ARGB32_Premultiplied);
-            for (QImage* image : {&fast, &plain}) {
-                image->setDevicePixelRatio(dpr);
-                image->fill(QColor(0xF2, 0xEC, 0xE0));
-                QPainter p(image);
-                if (image == &fast)
+            const int worst = paintedDifference(
+                size, dpr,
+                [&](QPainter& p) {
                     MindboardChartPainter::paintTimeline(p, usage, mode, color, size.width(), size.height(),
                                                          QTimeZone::utc());
-                else
-                    paintTimelinePlainly(p, usage, mode, color, size.width(), size.height());
-            }
+                },
+                [&](QPainter& p) { paintTimelinePlainly(p, usage, mode, color, size.width(), size.height()); });
             // The glow and the line are composed with one rounding here and
             // blended with two there; a glow or fade out of place moves a
             // channel by far more.
-            EXPECT_LE(worstDifference(fast, plain), 4)
-                << (mode == TimelineGraphMode::usage ? "usage" : "growth") << " at dpr " << dpr;
+            EXPECT_LE(worst, 4) << (mode == TimelineGraphMode::usage ? "usage" : "growth") << " at dpr " << dpr;
         }
     }
 }
@@ -408,20 +416,12 @@ TEST(MindboardChartPainter, BubbleChartLooksAsPaintedPlainly) {
     const QColor color(0x7E, 0x4E, 0x98);
     const QSize size(1120, 92);
     for (const qreal dpr : {1.0, 2.0}) {
-        QImage fast(size * dpr, QImage::Format_ARGB32_Premultiplied), plain(size * dpr, QImage::Format_ARGB32_Premultiplied);
-        for (QImage* image : {&fast, &plain}) {
-            image->setDevicePixelRatio(dpr);
-            image->fill(QColor(0xF2, 0xEC, 0xE0));
-        }
-        {
-            QPainter p(&fast);
-            MindboardChartPainter::paintDiversity(p, series, color, size.width(), size.height(), QTimeZone::utc());
-        }
-        {
-            QPainter p(&plain);
-            paintBubblesPlainly(p, series, color, size.width(), size.height());
-        }
-        const int worst = worstDifference(fast, plain);
+        const int worst = paintedDifference(
+            size, dpr,
+            [&](QPainter& p) {
+                MindboardChartPainter::paintDiversity(p, series, color, size.width(), size.height(), QTimeZone::utc());
+            },
+            [&](QPainter& p) { paintBubblesPlainly(p, series, color, size.width(), size.height()); });
         // Rounding moves a channel by a few units; a circle out of place or
         // of another strength moves it by far more.
         EXPECT_LE(worst, 3) << "dpr " << dpr;
@@ -452,17 +452,18 @@ TEST(MindboardChartPainter, AreaUnderTheLineLooksAsTheFilledPolygon) {
         for (int i = 0; i < c.points; ++i)
             points.emplace_back(25 + i * c.width / (c.points - 1), base - c.value(i) * (base - top));
         for (const qreal dpr : {1.0, 1.5, 2.0}) {
-            QImage fast(size * dpr, QImage::Format_ARGB32_Premultiplied),
-                plain(size * dpr, QImage::Format_ARGB32_Premultiplied);
-            for (QImage* image : {&fast, &plain}) {
-                image->setDevicePixelRatio(dpr);
-                image->fill(QColor(0xF2, 0xEC, 0xE0));
-                QPainter p(image);
+            const auto moved = [](QPainter& p) {
                 p.setRenderHint(QPainter::Antialiasing);
                 p.translate(0.3, 0.25);
-                if (image == &fast) {
+            };
+            const int worst = paintedDifference(
+                size, dpr,
+                [&](QPainter& p) {
+                    moved(p);
                     MindboardChartPainter::fillAreaUnderLine(p, points, base, top, color, 0.6);
-                } else {
+                },
+                [&](QPainter& p) {
+                    moved(p);
                     QPainterPath area;
                     area.moveTo(points.front().x(), base);
                     for (const QPointF& pt : points)
@@ -472,9 +473,7 @@ TEST(MindboardChartPainter, AreaUnderTheLineLooksAsTheFilledPolygon) {
                     fill.setColorAt(0, withOpacity(color, 0.6));
                     fill.setColorAt(1, withOpacity(color, 0));
                     p.fillPath(area, fill);
-                }
-            }
-            const int worst = worstDifference(fast, plain);
+                });
             EXPECT_LE(worst, 3) << c.name << " at dpr " << dpr;
         }
     }
