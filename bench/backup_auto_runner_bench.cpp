@@ -51,10 +51,10 @@ using namespace velkaris::bench;
 
 namespace {
 
-const QString kPassword = QStringLiteral("bench password");
+const QString kBackupAutoRunnerPassword = QStringLiteral("bench password");
 
 // The interface thread's own CPU time, which excludes its waits.
-double threadCpuMs() {
+double backupAutoRunnerThreadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
@@ -65,7 +65,7 @@ struct CountingPasswords : BackupPasswordStorage {
     int reads = 0;
     QCoro::Task<std::optional<QString>> readPassword() override {
         ++reads;
-        co_return kPassword;
+        co_return kBackupAutoRunnerPassword;
     }
     QCoro::Task<> writePassword(QString) override { co_return; }
     QCoro::Task<> clearPassword() override { co_return; }
@@ -210,7 +210,7 @@ void reminderCheck(benchmark::State& st, bool overdue) {
         StallMeter meter;
         if (metered)
             meter.start();
-        const double cpu0 = threadCpuMs();
+        const double cpu0 = backupAutoRunnerThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         auto checking = check.maybeShowReminder(QPointer<QWidget>(&host));
         QDialog* dialog = nullptr;
@@ -224,7 +224,7 @@ void reminderCheck(benchmark::State& st, bool overdue) {
             }
         }
         wall = millisBetween(start, std::chrono::steady_clock::now());
-        cpu = threadCpuMs() - cpu0;
+        cpu = backupAutoRunnerThreadCpuMs() - cpu0;
         stall = metered ? meter.stopMs() : 0;
         if (dialog)
             dialog->reject();

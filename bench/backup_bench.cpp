@@ -42,7 +42,7 @@ int documentCount() {
     return fromEnv > 0 ? fromEnv : 500;
 }
 constexpr int kDocumentBytes = 200 * 1024;
-const QString kPassword = QStringLiteral("bench password");
+const QString kBackupPassword = QStringLiteral("bench password");
 
 // The longest gap between the ticks of a 5 ms timer on the interface thread,
 // beyond the 5 ms themselves.
@@ -157,7 +157,7 @@ void BM_BackupAndRestore(benchmark::State& state) {
 
         const double textOnly = secondsOf([&] {
             await(
-                source.service->exportToPath(out.path(), QStringLiteral("text.tarvo"), true, {}, kPassword));
+                source.service->exportToPath(out.path(), QStringLiteral("text.tarvo"), true, {}, kBackupPassword));
         });
 
         source.addDocuments();
@@ -165,7 +165,7 @@ void BM_BackupAndRestore(benchmark::State& state) {
         QString path;
         const double backup = secondsOf([&] {
             path = await(
-                source.service->exportToPath(out.path(), QStringLiteral("full.tarvo"), true, {}, kPassword));
+                source.service->exportToPath(out.path(), QStringLiteral("full.tarvo"), true, {}, kBackupPassword));
         });
         const qint64 savingStall = saving.stop();
 
@@ -178,7 +178,7 @@ void BM_BackupAndRestore(benchmark::State& state) {
         opening.start();
         std::optional<BackupImportPreview> opened;
         const double decode =
-            secondsOf([&] { opened = await(target.service->loadImportPreviewFromPath(kPassword, path)); });
+            secondsOf([&] { opened = await(target.service->loadImportPreviewFromPath(kBackupPassword, path)); });
         const qint64 openingStall = opening.stop();
         StallWatch merging;
         merging.start();
@@ -188,7 +188,7 @@ void BM_BackupAndRestore(benchmark::State& state) {
         BackupImportResult again;
         const double duplicates = secondsOf([&] {
             const BackupImportPreview preview =
-                await(target.service->loadImportPreviewFromPath(kPassword, path));
+                await(target.service->loadImportPreviewFromPath(kBackupPassword, path));
             again = await(target.service->importPreview(preview, {}));
         });
         const qint64 mergingStall = merging.stop();

@@ -110,7 +110,7 @@ const QByteArray& payload50() {
 }
 
 // liblzma directly, the same settings our writer uses, as the yardstick.
-QByteArray rawLzmaCompress(const QByteArray& data) {
+QByteArray containerRawLzmaCompress(const QByteArray& data) {
     lzma_options_lzma options;
     lzma_lzma_preset(&options, LzmaAlone::encoderPreset);
     options.dict_size = LzmaAlone::dictionaryBytes;
@@ -165,7 +165,7 @@ static void BM_SealAndOpen50MB(benchmark::State& state) {
         QByteArray ours;
         for (int round = 0; round < 2; ++round) {
             auto t = SteadyClock::now();
-            benchmark::DoNotOptimize(rawLzmaCompress(data));
+            benchmark::DoNotOptimize(containerRawLzmaCompress(data));
             rawSeconds = std::min(rawSeconds, secondsSince(t));
             t = SteadyClock::now();
             ours = LzmaAlone::compress(data);

@@ -18,7 +18,7 @@ namespace {
 
 // 1,000 roots, every fourth with a revision; five rows per root, and every
 // tenth row a copy of another row's file or picture.
-void fill(SqlConnection& c) {
+void entryAttachmentRowsFill(SqlConnection& c) {
     c.transaction([&] {
         SqlStatement entry = c.prepare(QStringLiteral(
             "INSERT INTO entries (uuid, content, created_at, updated_at, derived_from_entry_id) VALUES (?, 'x', ?, ?, ?)"));
@@ -67,7 +67,7 @@ static void BM_StoreAttachmentCleanup5000Rows(benchmark::State& state) {
         auto clock = std::make_shared<SystemClock>();
         EntriesRepository repo(worker, clock);
         auto filling = [](SqlConnection& c) {
-            fill(c);
+            entryAttachmentRowsFill(c);
             return true;
         };
         await(worker->run(std::move(filling)));

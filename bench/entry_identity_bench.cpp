@@ -13,7 +13,7 @@ using namespace velkaris;
 
 namespace {
 
-constexpr int kEntries = 10000;
+constexpr int kEntryIdentityEntries = 10000;
 
 QString note(std::mt19937& rng, int words) {
     static const char* const vocabulary[] = {"Haus",   "Katze",  "running",    "über",   "Straße",
@@ -31,8 +31,8 @@ QString note(std::mt19937& rng, int words) {
 std::vector<EntryIdentityInput> entries() {
     std::mt19937 rng(42);
     std::vector<EntryIdentityInput> out;
-    out.reserve(kEntries);
-    for (int i = 0; i < kEntries; ++i) {
+    out.reserve(kEntryIdentityEntries);
+    for (int i = 0; i < kEntryIdentityEntries; ++i) {
         EntryIdentityInput e;
         e.id = i + 1;
         e.title = QStringLiteral("Entry %1").arg(i);
@@ -54,7 +54,7 @@ static void BM_Fingerprints10k(benchmark::State& state) {
     const auto rows = entries();
     for (auto _ : state)
         benchmark::DoNotOptimize(EntryIdentity::fingerprintsRootsFirst(rows));
-    state.SetItemsProcessed(state.iterations() * kEntries);
+    state.SetItemsProcessed(state.iterations() * kEntryIdentityEntries);
 }
 BENCHMARK(BM_Fingerprints10k)->Unit(benchmark::kMillisecond);
 
@@ -75,6 +75,6 @@ static void BM_DuplicateSearch10k(benchmark::State& state) {
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(DuplicateFinder::findGroups(rows));
-    state.SetItemsProcessed(state.iterations() * kEntries);
+    state.SetItemsProcessed(state.iterations() * kEntryIdentityEntries);
 }
 BENCHMARK(BM_DuplicateSearch10k)->Unit(benchmark::kMillisecond);

@@ -40,7 +40,7 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-void pumpFor(int ms) {
+void findEntriesPumpFor(int ms) {
     QElapsedTimer t;
     t.start();
     do {
@@ -69,7 +69,7 @@ struct FindFixture {
         }
         m_trashed = int(listed);
         auto count = container.read(trashedEntryCountProvider);
-        while (count->state() < m_trashed) pumpFor(5);
+        while (count->state() < m_trashed) findEntriesPumpFor(5);
     }
 };
 
@@ -80,7 +80,7 @@ void BM_SearchPressedToFilteredList(benchmark::State& state) {
     home.resize(1400, 900);
     home.show();
     await(awaitProviderData(f.container, homeFilteredEntriesProvider));
-    pumpFor(100);
+    findEntriesPumpFor(100);
     auto* list = qobject_cast<RecentEntriesList*>(home.pageOf(HomeView::list));
     list->finishBuilding();
     auto filter = f.container.read(homeSearchFilterProvider);
@@ -94,7 +94,7 @@ void BM_SearchPressedToFilteredList(benchmark::State& state) {
         search.resize(900, 700);
         search.show();
         search.queryField()->setText(QStringLiteral("note %1").arg(++round % 97));
-        pumpFor(5);
+        findEntriesPumpFor(5);
         const auto start = Steady::now();
         search.searchButton()->click();
         f.container.flushListeners();
@@ -141,7 +141,7 @@ void BM_TrashCountRedrawsTheMenu(benchmark::State& state) {
     HomeScreen home(f.container);
     home.resize(1400, 900);
     home.show();
-    pumpFor(100);
+    findEntriesPumpFor(100);
     auto* items = qobject_cast<VelkarisMenuItems*>(home.findChild<HomeSidebar*>()->menuArea()->widget());
     QList<QWidget*> pages;
     for (int i = 0; i < home.pager()->count(); ++i) pages << home.pager()->page(i);
@@ -150,7 +150,7 @@ void BM_TrashCountRedrawsTheMenu(benchmark::State& state) {
     std::vector<std::int64_t> fresh;
     for (int i = 0; i < 10; ++i)
         fresh.push_back(await(repo.addEntry(QStringLiteral("to be trashed %1").arg(i), {}, std::nullopt)));
-    pumpFor(200);
+    findEntriesPumpFor(200);
     size_t next = 0;
     double worst = 0;
     for (auto _ : state) {
@@ -158,7 +158,7 @@ void BM_TrashCountRedrawsTheMenu(benchmark::State& state) {
         const QString before = items->tileFor(QStringLiteral("/trash"))->text();
         const auto start = Steady::now();
         await(repo.moveToTrash(id));
-        while (items->tileFor(QStringLiteral("/trash"))->text() == before) pumpFor(1);
+        while (items->tileFor(QStringLiteral("/trash"))->text() == before) findEntriesPumpFor(1);
         const double ms = millisBetween(start, Steady::now());
         worst = std::max(worst, ms);
         state.SetIterationTime(ms / 1000.0);

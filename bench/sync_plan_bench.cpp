@@ -86,7 +86,7 @@ struct SyncBenchWorld {
 
 // Never destroyed: closing its database needs the event loop, which is gone
 // once main has returned.
-SyncBenchWorld& world() {
+SyncBenchWorld& syncPlanWorld() {
     static SyncBenchWorld* w = new SyncBenchWorld;
     return *w;
 }
@@ -109,7 +109,7 @@ template <class T> double longestStallMs(QCoro::Task<T> task) {
 }
 
 void BM_PlanWithDerivations(benchmark::State& st) {
-    SyncBenchWorld& w = world();
+    SyncBenchWorld& w = syncPlanWorld();
     const QString key = await(w.state->getOrCreateInstanceKey());
     double worst = 0;
     int derivations = 0;
@@ -132,7 +132,7 @@ void BM_PlanWithDerivations(benchmark::State& st) {
 }
 
 void BM_PlanWithKeysDerived(benchmark::State& st) {
-    SyncBenchWorld& w = world();
+    SyncBenchWorld& w = syncPlanWorld();
     const QString key = await(w.state->getOrCreateInstanceKey());
     auto index = w.indexService();
     SyncPlanService plans(index, w.entries, w.state);
@@ -150,7 +150,7 @@ void BM_PlanWithKeysDerived(benchmark::State& st) {
 }
 
 void BM_PublishIndex(benchmark::State& st) {
-    SyncBenchWorld& w = world();
+    SyncBenchWorld& w = syncPlanWorld();
     auto index = w.indexService();
     QTemporaryDir out;
     double worst = 0;
@@ -166,7 +166,7 @@ void BM_PublishIndex(benchmark::State& st) {
 }
 
 void BM_PruneFourHundred(benchmark::State& st) {
-    SyncBenchWorld& w = world();
+    SyncBenchWorld& w = syncPlanWorld();
     auto index = w.indexService();
     QSet<QString> live;
     for (int i = 0; i < kOwnDeltas; ++i)
