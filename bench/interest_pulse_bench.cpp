@@ -62,19 +62,26 @@ void BM_InterestPulseRebuild(benchmark::State& state) {
     const auto window = InterestPulseWindows::all()[int(state.range(0))];
     const auto spec = InterestPulseWindows::spec(window);
     // The first build of a process also loads the time zone and maps fresh
-    // heap; it is reported apart from the rebuilds.
+    // heap; it is reported apart from the rebuilds. The second is the first
+    // rebuild, reported on its own as well: it once had to fault in its
+    // working memory again.
     QElapsedTimer first;
     first.start();
     benchmark::DoNotOptimize(
         InterestPulseBuilder::build(entries, spec.bucketCount, 8, spec.step, spec.unit, kPulseBenchNow));
     state.counters["first_ms"] = double(first.nsecsElapsed()) / 1e6;
     double worst = 0;
+    bool second = true;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         const InterestPulseData data =
             InterestPulseBuilder::build(entries, spec.bucketCount, 8, spec.step, spec.unit, kPulseBenchNow);
-        worst = std::max(worst, double(t.nsecsElapsed()) / 1e6);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        worst = std::max(worst, ms);
+        if (second)
+            state.counters["second_ms"] = ms;
+        second = false;
         benchmark::DoNotOptimize(data);
     }
     state.counters["worst_ms"] = worst;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <thread>
 
 namespace velkaris {
 namespace {
@@ -232,6 +233,33 @@ TEST(InterestGraphBuilder, ColourIndicesAloneMatchTheGraph) {
     for (const InterestGraphNode& n : graph.nodes)
         EXPECT_EQ(colours.value(n.tag, -1), n.colorIndex) << n.tag.toStdString();
     EXPECT_TRUE(InterestGraphBuilder::colorIndices({}, 8).isEmpty());
+}
+
+} // namespace
+} // namespace velkaris
+
+namespace velkaris {
+namespace {
+
+// The pair table's memory is kept from one build to the next; a build after
+// a larger one must count only its own pairs, exactly as a first build does.
+TEST(InterestGraphBuilder, ABuildAfterALargerOneCountsOnlyItsOwnPairs) {
+    QList<QStringList> large;
+    for (int i = 0; i < 3000; ++i)
+        large << QStringList{QStringLiteral("T%1").arg(i % 97), QStringLiteral("T%1").arg(97 + (i * 7) % 89),
+                             QStringLiteral("U%1").arg(i % 13)};
+    const auto small = interestEntries({{"A", "B"}, {"A", "B"}, {"B", "C"}, {"D", "E"}, {"D", "E"}, {"F"}});
+    const auto shape = [](const InterestGraphData& graph) {
+        QStringList out = communitiesOf(graph);
+        for (const InterestGraphNode& n : graph.nodes)
+            for (const InterestNeighbour& m : n.neighbours)
+                out << QStringLiteral("%1-%2:%3").arg(n.tag, m.tag).arg(m.shared);
+        return out;
+    };
+    QStringList first;
+    std::thread([&] { first = shape(InterestGraphBuilder::build(small, 8)); }).join();
+    InterestGraphBuilder::build(interestEntries(large), 8);
+    EXPECT_EQ(shape(InterestGraphBuilder::build(small, 8)), first);
 }
 
 } // namespace

@@ -161,17 +161,28 @@ std::vector<int> interestCommunitiesOf(const QStringList& sortedTags,
 // tags of every entry.
 class InterestPairTable {
 public:
-    // Room for about `expected` pairs before it grows.
-    explicit InterestPairTable(size_t expected) : m_slots(std::bit_ceil(std::max<size_t>(2 * expected, 64))) {}
+    // Empties the table for a new build. Its memory stays: a slot counts as
+    // empty unless it carries the current build's number, so nothing is
+    // cleared and no fresh memory is touched.
+    void reset(size_t expected) {
+        m_used = 0;
+        if (++m_build == 0) {
+            std::fill(m_slots.begin(), m_slots.end(), Slot{});
+            m_build = 1;
+        }
+        const size_t wanted = std::bit_ceil(std::max<size_t>(2 * expected, 64));
+        if (m_slots.size() < wanted)
+            rehash(wanted);
+    }
 
     // The pair's number and whether it was added now with `next`.
     std::pair<int, bool> insert(quint64 key, int next) {
         if (2 * (m_used + 1) > m_slots.size())
-            grow();
+            rehash(m_slots.size() * 2);
         Slot& slot = find(key);
-        if (slot.key == key)
+        if (slot.build == m_build)
             return {slot.value, false};
-        slot = {key, next};
+        slot = {key, next, m_build};
         ++m_used;
         return {next, true};
     }
@@ -180,26 +191,47 @@ private:
     struct Slot {
         quint64 key = 0;
         int value = 0;
+        quint32 build = 0; // the build that filled the slot
     };
 
     Slot& find(quint64 key) {
         const size_t mask = m_slots.size() - 1;
         size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-        while (m_slots[i].key != 0 && m_slots[i].key != key)
+        while (m_slots[i].build == m_build && m_slots[i].key != key)
             i = (i + 1) & mask;
         return m_slots[i];
     }
 
-    void grow() {
-        std::vector<Slot> old(m_slots.size() * 2);
+    void rehash(size_t size) {
+        std::vector<Slot> old(size);
         old.swap(m_slots);
         for (const Slot& slot : old)
-            if (slot.key != 0)
+            if (slot.build == m_build)
                 find(slot.key) = slot;
     }
 
     std::vector<Slot> m_slots;
     size_t m_used = 0;
+    quint32 m_build = 0;
+};
+
+// The pairs' working memory, kept by each thread from one build to the
+// next. A build over ten thousand entries counts pairs in a few megabytes;
+// allocated afresh, every page of it is faulted in again, which made a
+// rebuild several times slower than the one after it.
+struct InterestPairScratch {
+    struct PairIds {
+        int a;
+        int b;
+    };
+    InterestPairTable index;
+    std::vector<PairIds> ids;
+    std::vector<int> counts;
+
+    static InterestPairScratch& forThisThread() {
+        thread_local InterestPairScratch scratch;
+        return scratch;
+    }
 };
 
 bool interestIsLink(int a, int b, int c) {
@@ -275,13 +307,13 @@ InterestGraphData InterestGraphBuilder::buildGraph(const std::vector<EntryWithTa
     std::vector<Instant> lastUse;
     std::vector<char> usedToday;
     // Pairs by the two ids, lower first.
-    InterestPairTable pairIndex(entries.size() * 3);
-    struct PairIds {
-        int a;
-        int b;
-    };
-    std::vector<PairIds> pairIds;
-    std::vector<int> pairCounts;
+    InterestPairScratch& scratch = InterestPairScratch::forThisThread();
+    InterestPairTable& pairIndex = scratch.index;
+    pairIndex.reset(entries.size() * 3);
+    std::vector<InterestPairScratch::PairIds>& pairIds = scratch.ids;
+    std::vector<int>& pairCounts = scratch.counts;
+    pairIds.clear();
+    pairCounts.clear();
     std::vector<int> ids;
 
     QStringList tags;

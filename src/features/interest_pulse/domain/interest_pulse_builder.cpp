@@ -17,6 +17,26 @@ int interestPulseSpanDays(PulseBucketUnit unit, int step) {
 int interestPulseFloorDiv(int a, int b) {
     return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
 }
+
+// Each use of a tag in the window: (tag slot, bucket, entry).
+struct InterestPulseUse {
+    int slot;
+    int bucket;
+    int ref;
+};
+
+// The uses and entry references of a build, kept by each thread for the
+// next one: freshly allocated, their pages are faulted in again on every
+// rebuild.
+struct InterestPulseScratch {
+    std::vector<InterestPulseUse> uses;
+    std::vector<TagEntryRef> refs;
+
+    static InterestPulseScratch& forThisThread() {
+        thread_local InterestPulseScratch scratch;
+        return scratch;
+    }
+};
 } // namespace
 
 QDate InterestPulseBuilder::addMonths(const QDate& date, int months) {
@@ -119,16 +139,13 @@ InterestPulseData InterestPulseBuilder::build(const std::vector<EntryWithTags>& 
     const Instant windowFrom = startInstants.front();
     const Instant windowTo = Instant::fromDateTime(windowEnd.startOfDay());
 
-    // First each use of a tag in the window as (tag slot, bucket, entry),
-    // with the counts per tag and bucket; then the lists, each allocated
-    // once at its size.
-    struct Use {
-        int slot;
-        int bucket;
-        int ref;
-    };
-    std::vector<Use> uses;
-    std::vector<TagEntryRef> refs;
+    // First each use of a tag in the window, with the counts per tag and
+    // bucket; then the lists, each allocated once at its size.
+    InterestPulseScratch& scratch = InterestPulseScratch::forThisThread();
+    std::vector<InterestPulseUse>& uses = scratch.uses;
+    std::vector<TagEntryRef>& refs = scratch.refs;
+    uses.clear();
+    refs.clear();
     QStringList tagOfSlot;
     std::vector<int> perBucket; // slot * count + bucket
     std::vector<int> totals;
@@ -179,8 +196,10 @@ InterestPulseData InterestPulseBuilder::build(const std::vector<EntryWithTags>& 
             buckets[b].entries.reserve(n);
         }
     }
-    for (const Use& use : uses)
+    for (const InterestPulseUse& use : uses)
         bucketsOf[std::size_t(use.slot)][use.bucket].entries.push_back(refs[std::size_t(use.ref)]);
+    // The labels live on in the buckets; the scratch lets go of them.
+    refs.clear();
 
     std::vector<int> order(static_cast<std::size_t>(tagOfSlot.size()));
     for (std::size_t k = 0; k < order.size(); ++k)
