@@ -197,9 +197,11 @@ BENCHMARK(BM_MindboardChartPaint)
 
 // The status strip at the width of a 1400 px window's board: the frame after
 // a new snapshot (the current chart painted), the first frame of a change
-// (the next chart painted, the previous one from the cache) and a frame of
-// the cross-fade (two cached charts blended). The strip draws at the
-// screen's pixel ratio: run with QT_SCALE_FACTOR=2 for ratio 2.
+// (the next chart painted, the previous one from the cache), a frame of the
+// cross-fade (two cached charts blended) and the frame after a snapshot that
+// arrives during the fade (the incoming chart painted, the outgoing one kept
+// as it was). The strip draws at the screen's pixel ratio: run with
+// QT_SCALE_FACTOR=2 for ratio 2.
 void BM_MindboardStripFrames(benchmark::State& state) {
     Board& b = board();
     const auto status = await(awaitProviderData(b.container, mindboardStatusProvider));
@@ -209,7 +211,8 @@ void BM_MindboardStripFrames(benchmark::State& state) {
     const qreal dpr = strip.devicePixelRatioF();
     QImage frame(strip.size() * dpr, QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(dpr);
-    double snapshotMs = 0, changeMs = 0, fadeMs = 0, worst = 0;
+    double snapshotMs = 0, changeMs = 0, fadeMs = 0, fadeSnapshotMs = 0, worst = 0;
+    int paints = 0;
     const auto timedFrame = [&](double& sum) {
         frame.fill(Qt::transparent);
         const auto start = std::chrono::steady_clock::now();
@@ -218,26 +221,38 @@ void BM_MindboardStripFrames(benchmark::State& state) {
         sum += ms;
         worst = std::max(worst, ms);
     };
-    // Two snapshots in turn, so that each iteration brings a new one.
+    // Two snapshots in turn, both series different, so that each one is
+    // news to every chart.
     MindboardStatusSnapshot other = status;
     ++other.diversity.maxTopicCount;
-    strip.setSnapshot(other);
+    if (!other.timeline.days.empty())
+        ++other.timeline.days.back().totalEntries;
     bool second = false;
-    for (auto _ : state) {
+    const auto nextSnapshot = [&] {
         strip.setSnapshot(second ? other : status);
         second = !second;
+    };
+    nextSnapshot();
+    for (auto _ : state) {
+        const int before = strip.chartPaints();
+        nextSnapshot();
         timedFrame(snapshotMs);
         strip.showChart(strip.currentIndex() + 1);
         timedFrame(changeMs);
         timedFrame(fadeMs);
+        nextSnapshot();
+        timedFrame(fadeSnapshotMs);
+        paints += strip.chartPaints() - before;
     }
     const double n = double(state.iterations());
     state.counters["dpr"] = dpr;
     state.counters["snapshot_frame_ms"] = snapshotMs / n;
     state.counters["change_frame_ms"] = changeMs / n;
     state.counters["fade_frame_ms"] = fadeMs / n;
+    state.counters["fade_snapshot_frame_ms"] = fadeSnapshotMs / n;
+    state.counters["charts_painted"] = paints / n;
     state.counters["worst_ms"] = worst;
-    state.counters["of_limit"] = std::max({snapshotMs, changeMs, fadeMs}) / n / 16;
+    state.counters["of_limit"] = std::max({snapshotMs, changeMs, fadeMs, fadeSnapshotMs}) / n / 16;
 }
 BENCHMARK(BM_MindboardStripFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 

@@ -118,6 +118,39 @@ TEST(MindboardStatusStrip, SwipesNeedEightyPixelsPerSecond) {
     }
 }
 
+// A new snapshot paints again only the charts whose series changed; a chart
+// fading out keeps its picture, so a snapshot during a fade costs one chart.
+TEST(MindboardStatusStrip, NewSnapshotsPaintOnlyChangedChartsAndNeverTheOneFadingOut) {
+    MindboardStatusStrip strip;
+    strip.resize(600, 80);
+    QImage frame(strip.size(), QImage::Format_ARGB32_Premultiplied);
+    MindboardStatusSnapshot s = snapshot();
+    strip.setSnapshot(s);
+    const auto paintsForFrame = [&] {
+        const int before = strip.chartPaints();
+        strip.render(&frame);
+        return strip.chartPaints() - before;
+    };
+    EXPECT_EQ(paintsForFrame(), 1);
+    EXPECT_EQ(paintsForFrame(), 0);
+    strip.showChart(1); // Growth fades out, Usage in
+    ASSERT_TRUE(strip.isFading());
+    EXPECT_EQ(paintsForFrame(), 1);
+    s.diversity.maxTopicCount = 2; // not shown: nothing to paint
+    strip.setSnapshot(s);
+    EXPECT_EQ(paintsForFrame(), 0);
+    s.timeline.days.back().totalEntries = 9; // Usage again, Growth stays as it was
+    strip.setSnapshot(s);
+    EXPECT_EQ(paintsForFrame(), 1);
+    // Shown again, Growth has the new series.
+    strip.setAnimationsOff(true);
+    strip.showChart(0);
+    EXPECT_EQ(paintsForFrame(), 1);
+    // A new size paints the chart afresh.
+    strip.resize(500, 80);
+    EXPECT_EQ(paintsForFrame(), 1);
+}
+
 TEST(MindboardChartPainter, TimelineGeometry) {
     // All zero: a flat line on the bottom grid line, labelled 1 and 0.
     auto flat = MindboardChartPainter::timelineShape(timeline(std::vector<int>(90, 0)),

@@ -141,8 +141,15 @@ QColor MindboardStatusStrip::chartColor(int index, const KitColorScheme& scheme,
 void MindboardStatusStrip::setSnapshot(std::optional<MindboardStatusSnapshot> snapshot) {
     if (m_snapshot && snapshot == m_snapshot)
         return;
+    // Only the charts whose series changed are painted again.
+    const bool either = !m_snapshot || !snapshot;
+    if (either || snapshot->timeline != m_snapshot->timeline) {
+        ++m_series[0];
+        ++m_series[1];
+    }
+    if (either || snapshot->diversity != m_snapshot->diversity)
+        ++m_series[2];
     m_snapshot = std::move(snapshot);
-    ++m_generation;
     const bool loading = !m_snapshot.has_value();
     m_ring->setVisible(loading);
     for (QAbstractButton* dot : m_dots)
@@ -228,7 +235,7 @@ void MindboardStatusStrip::placeChildren() {
 
 void MindboardStatusStrip::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    ++m_generation;
+    ++m_look;
     placeChildren();
 }
 
@@ -236,21 +243,19 @@ void MindboardStatusStrip::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         refreshTexts();
-        ++m_generation;
+        ++m_look;
         update();
     } else if (event->type() == QEvent::PaletteChange) {
-        ++m_generation;
+        ++m_look;
         updateDots(false);
         update();
     }
 }
 
-QImage MindboardStatusStrip::renderChart(int index, const QSize& size, qreal dpr) const {
-    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
+void MindboardStatusStrip::renderChart(int index, const QSize& size, QImage& image) const {
     image.fill(Qt::transparent);
     if (!m_snapshot || size.isEmpty())
-        return image;
+        return;
     const KitColorScheme& scheme = KitColorScheme::of(this);
     const QColor color = chartColor(index, scheme, KitColorScheme::isDarkPalette(this));
     const double w = size.width(), h = size.height();
@@ -284,15 +289,24 @@ QImage MindboardStatusStrip::renderChart(int index, const QSize& size, qreal dpr
         MindboardChartPainter::paintTimeline(
             p, m_snapshot->timeline, index == 0 ? TimelineGraphMode::growth : TimelineGraphMode::usage, color,
             w, h, zone);
-    return image;
 }
 
-const QImage& MindboardStatusStrip::cachedChart(int index) {
+const QImage& MindboardStatusStrip::cachedChart(int index, bool outgoing) {
     const size_t i = size_t(index);
-    if (m_cacheKey[i] != m_generation) {
-        m_cache[i] =
-            renderChart(index, QSize(std::max(0, width() - 2 * kMargin), height()), devicePixelRatioF());
-        m_cacheKey[i] = m_generation;
+    CacheKey& key = m_cacheKey[i];
+    if (key.look != m_look || (key.series != m_series[i] && !outgoing)) {
+        // Painted over the old picture where the size allows: a fresh image
+        // of this size costs more in newly mapped memory than the painting.
+        const qreal dpr = devicePixelRatioF();
+        const QSize size(std::max(0, width() - 2 * kMargin), height());
+        QImage& image = m_cache[i];
+        if (image.size() != size * dpr || image.devicePixelRatio() != dpr) {
+            image = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+        }
+        renderChart(index, size, image);
+        key = {m_look, m_series[i]};
+        ++m_chartPaints;
     }
     return m_cache[i];
 }
@@ -304,7 +318,7 @@ void MindboardStatusStrip::paintEvent(QPaintEvent*) {
     const double t = m_previous >= 0 && isFading() ? m_fade.currentValue().toDouble() : 1.0;
     if (m_previous >= 0 && t < 1.0) {
         p.setOpacity(1.0 - t);
-        p.drawImage(QPointF(kMargin, 0), cachedChart(m_previous));
+        p.drawImage(QPointF(kMargin, 0), cachedChart(m_previous, true));
     }
     p.setOpacity(t);
     p.drawImage(QPointF(kMargin, 0), cachedChart(m_index));

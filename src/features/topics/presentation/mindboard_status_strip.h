@@ -68,8 +68,13 @@ public:
     QString chartTooltip(int index) const;
     static QColor chartColor(int index, const KitColorScheme& scheme, bool dark);
 
-    // One chart as the strip draws it (background label, then the chart).
-    QImage renderChart(int index, const QSize& size, qreal dpr) const;
+    // One chart as the strip draws it (background label, then the chart) on
+    // a canvas of `size`, into `into` at its pixel ratio, over whatever it
+    // held.
+    void renderChart(int index, const QSize& size, QImage& into) const;
+    // How many times a chart was painted afresh rather than taken from the
+    // cache.
+    int chartPaints() const { return m_chartPaints; }
 
 Q_SIGNALS:
     void chartChanged(int index);
@@ -86,7 +91,9 @@ private:
     void placeChildren();
     void refreshTexts();
     void updateDots(bool animate);
-    const QImage& cachedChart(int index);
+    // The chart's picture; `outgoing` accepts one of older series, as a
+    // chart fading out is never painted again.
+    const QImage& cachedChart(int index, bool outgoing = false);
     void trackDrag(const QPointF& pos);
 
     std::optional<MindboardStatusSnapshot> m_snapshot;
@@ -98,11 +105,17 @@ private:
     QVariantAnimation m_fade;
     std::array<QAbstractButton*, kChartCount> m_dots{};
     ProgressRing* m_ring;
-    // Charts are painted once per size, snapshot and look, and blended from
-    // the cache while they fade.
+    // Charts are painted once per look (size, palette, language) and series,
+    // and blended from the cache while they fade.
+    struct CacheKey {
+        quint64 look = 0;
+        quint64 series = 0;
+    };
     std::array<QImage, kChartCount> m_cache;
-    std::array<quint64, kChartCount> m_cacheKey{};
-    quint64 m_generation = 1;
+    std::array<CacheKey, kChartCount> m_cacheKey{};
+    quint64 m_look = 1;
+    std::array<quint64, kChartCount> m_series{1, 1, 1};
+    int m_chartPaints = 0;
 
     bool m_pressed = false;
     bool m_dragging = false;
