@@ -13,10 +13,12 @@
 //
 // The timed runs are this executable started again with the installation's
 // folder in VELKARIS_SYNC_BENCH_RUN; it prints one "RUN" line that the
-// benchmark reads.
+// benchmark reads. With VELKARIS_SYNC_BENCH_LOG set, each run also prints its
+// log lines with the milliseconds since the first, to see where a run's time goes.
 
 #include "bench_support.h"
 #include "core/database/app_database.h"
+#include "core/debug/app_log_buffer.h"
 #include "core/database/database_key_storage.h"
 #include "core/database/encrypted_database.h"
 #include "core/entry/attachment_dedupe.h"
@@ -147,6 +149,12 @@ void runHere(const QString& dir) {
     std::printf("RUN %.4f %d %d %d %d %.4f %.2f\n", f.seconds, f.pushed, f.imported, f.indexDerivations,
                 f.deltaDerivations, f.derivationSeconds, f.stallMs);
     std::fflush(stdout);
+    if (std::getenv("VELKARIS_SYNC_BENCH_LOG")) {
+        const std::vector<AppLogEntry> lines = AppLogBuffer::instance().entries();
+        const std::int64_t t0 = lines.empty() ? 0 : lines.front().time.micros();
+        for (const AppLogEntry& e : lines)
+            std::fprintf(stderr, "%8.1f %s\n", double(e.time.micros() - t0) / 1000, qPrintable(e.line));
+    }
 }
 
 void BM_SyncRunInThisProcess(benchmark::State& st) {
