@@ -19,6 +19,7 @@
 #include "bench_support.h"
 #include "core/database/app_database.h"
 #include "core/debug/app_log_buffer.h"
+#include "core/debug/velkaris_log.h"
 #include "core/database/database_key_storage.h"
 #include "core/database/encrypted_database.h"
 #include "core/entry/attachment_dedupe.h"
@@ -105,7 +106,10 @@ template <class T> double longestGapMs(QCoro::Task<T> task) {
     QTimer beat;
     beat.setInterval(5);
     QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
-        longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
+        const double gap = double(since.nsecsElapsed()) / 1e6;
+        longest = std::max(longest, gap);
+        if (gap > 30) // placed among the run's log lines
+            VelkarisLog::i(QStringLiteral("Bench"), QStringLiteral("interface stall %1 ms").arg(gap, 0, 'f', 1));
         since.restart();
     });
     beat.start();

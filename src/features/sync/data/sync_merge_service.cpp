@@ -55,6 +55,13 @@ struct CollectedRows {
     std::vector<BackupEntryProof> entryProofs;
 };
 
+// Which rows a bundle takes, and which of them carry attachment bytes.
+struct CollectedSelection {
+    QSet<std::int64_t> ids;
+    QSet<std::int64_t> withBytes;
+    std::shared_ptr<const QHash<std::int64_t, QString>> fingerprintById; // kept only when no row was chosen
+};
+
 // What reading one attachment file gave: its bytes as base64, or that the
 // file is not there. A file that is there but cannot be read is a failure.
 struct AttachmentFileRead {
@@ -205,65 +212,88 @@ SyncMergeService::collectBundle(std::optional<QSet<QString>> forceIncludeFingerp
     auto readTask = m_db->run(std::move(readJob));
     CollectedTables readTables = co_await std::move(readTask);
     // Shared with the worker that puts the bundle's rows together.
-    const auto read = std::make_shared<const CollectedTables>(std::move(readTables));
+    auto read = std::make_shared<const CollectedTables>(std::move(readTables));
     const CollectedTables& tables = *read;
     const AttachmentsByEntryId attachmentsByEntry = groupAttachmentsByEntryId(tables.attachments);
 
     // Fingerprints only when the plan or forced fingerprints need them.
     const QSet<QString> forced = forceIncludeFingerprints.value_or(QSet<QString>());
     const bool needFingerprints = planPushOnly || !forced.isEmpty();
-    QHash<std::int64_t, QString> fingerprintById;
-    QSet<std::int64_t> planIds;
+    EntryList raw;
+    EntryList display;
     if (needFingerprints) {
         auto rawJob = [](SqlConnection& c) { return EntryStoreStatements(c).rawEntriesWithTags(); };
         auto rawTask = m_db->run(std::move(rawJob));
-        const std::vector<EntryWithTags> raw = co_await std::move(rawTask);
+        raw = co_await std::move(rawTask);
         auto displayTask = m_entries->getAllEntriesWithTags();
-        const EntryList display = co_await std::move(displayTask);
-        // Fingerprints and catalog are pure work over the rows: off the interface thread.
-        QFuture<std::pair<QHash<std::int64_t, QString>, std::vector<std::int64_t>>> computing =
-            QtConcurrent::run([raw, display, attachmentsByEntry, entries = tables.entries, forced] {
-                QHash<std::int64_t, QString> byId = canonicalEntryFingerprints(raw, attachmentsByEntry);
-                const EntryCatalog catalog = buildCanonicalEntryCatalog(display, attachmentsByEntry);
-                OrderedStringSet wanted;
-                QStringList sorted(forced.begin(), forced.end());
-                sorted.sort();
-                for (const QString& fp : sorted)
-                    wanted.insert(fp);
-                return std::make_pair(std::move(byId), resolvePlanPushEntryIds(entries, catalog, wanted));
-            });
-        auto computed = co_await computing;
-        fingerprintById = std::move(computed.first);
-        for (const std::int64_t id : computed.second)
-            planIds.insert(id);
+        display = co_await std::move(displayTask);
     }
-
-    // The selection: everything, or (for a plan push) the forced rows and
-    // their roots, joined with the plan's rows.
-    QSet<std::int64_t> selection;
-    if (!planPushOnly) {
-        for (const Entry& row : tables.entries)
-            selection.insert(row.id);
-    }
-    if (!forced.isEmpty() && needFingerprints) {
-        for (const Entry& row : tables.entries) {
-            if (forced.contains(fingerprintById.value(row.id)))
+    // Fingerprints, catalog and the selection walk every row: a worker does
+    // them, and lets go of the rows read for them there. The rows move in;
+    // copying them here held the interface thread for a noticeable time.
+    auto choose = [read, raw = std::move(raw), display = std::move(display), attachmentsByEntry, forced,
+                   needFingerprints, planPushOnly]() mutable {
+        const CollectedTables& tables = *read;
+        auto fingerprintById = std::make_shared<QHash<std::int64_t, QString>>();
+        QSet<std::int64_t> planIds;
+        if (needFingerprints) {
+            *fingerprintById = canonicalEntryFingerprints(raw, attachmentsByEntry);
+            const EntryCatalog catalog = buildCanonicalEntryCatalog(display, attachmentsByEntry);
+            EntryList().swap(raw);
+            EntryList().swap(display);
+            OrderedStringSet wanted;
+            QStringList sorted(forced.begin(), forced.end());
+            sorted.sort();
+            for (const QString& fp : sorted)
+                wanted.insert(fp);
+            for (const std::int64_t id : resolvePlanPushEntryIds(tables.entries, catalog, wanted))
+                planIds.insert(id);
+        }
+        // The selection: everything, or (for a plan push) the forced rows
+        // and their roots, joined with the plan's rows.
+        QSet<std::int64_t> selection;
+        if (!planPushOnly) {
+            for (const Entry& row : tables.entries)
                 selection.insert(row.id);
         }
-    }
-    if (planPushOnly) {
-        QHash<std::int64_t, const Entry*> byId;
-        for (const Entry& row : tables.entries)
-            byId.insert(row.id, &row);
-        const QSet<std::int64_t> chosen = selection;
-        for (const std::int64_t id : chosen) {
-            const Entry* row = byId.value(id);
-            if (row && row->derivedFromEntryId)
-                selection.insert(*row->derivedFromEntryId);
+        if (!forced.isEmpty() && needFingerprints) {
+            for (const Entry& row : tables.entries) {
+                if (forced.contains(fingerprintById->value(row.id)))
+                    selection.insert(row.id);
+            }
         }
-    }
-    if (needFingerprints)
-        selection.unite(planIds);
+        if (planPushOnly) {
+            QHash<std::int64_t, const Entry*> byId;
+            for (const Entry& row : tables.entries)
+                byId.insert(row.id, &row);
+            const QSet<std::int64_t> chosen = selection;
+            for (const std::int64_t id : chosen) {
+                const Entry* row = byId.value(id);
+                if (row && row->derivedFromEntryId)
+                    selection.insert(*row->derivedFromEntryId);
+            }
+        }
+        if (needFingerprints)
+            selection.unite(planIds);
+        // A plan push carries attachment bytes only for the rows the peers
+        // asked for.
+        CollectedSelection out;
+        out.withBytes = std::move(planIds);
+        if (!forced.isEmpty()) {
+            for (auto it = fingerprintById->cbegin(); it != fingerprintById->cend(); ++it)
+                if (forced.contains(it.value()))
+                    out.withBytes.insert(it.key());
+        }
+        out.ids = std::move(selection);
+        // Only an empty selection's warning needs them after this.
+        if (out.ids.isEmpty())
+            out.fingerprintById = std::move(fingerprintById);
+        return out;
+    };
+    auto choosing = runOffThread(std::move(choose));
+    const CollectedSelection chosen = co_await std::move(choosing);
+    QSet<std::int64_t> selection = chosen.ids;
+    const std::shared_ptr<const QHash<std::int64_t, QString>>& fingerprintById = chosen.fingerprintById;
     if (planPushOnly && selection.isEmpty() && !forced.isEmpty()) {
         QStringList shortened;
         QStringList sortedForced(forced.begin(), forced.end());
@@ -276,7 +306,7 @@ SyncMergeService::collectBundle(std::optional<QSet<QString>> forceIncludeFingerp
         if (SyncAutoTrace::current()) {
             QStringList matches;
             for (const Entry& row : tables.entries)
-                if (forced.contains(fingerprintById.value(row.id)))
+                if (forced.contains(fingerprintById->value(row.id)))
                     matches << QStringLiteral("id=%1").arg(row.id);
             SyncAutoTrace::detail(QStringLiteral("fingerprintById matches: ") +
                                   (matches.isEmpty() ? QStringLiteral("none") : matches.join(QStringLiteral(", "))));
@@ -346,8 +376,7 @@ SyncMergeService::collectBundle(std::optional<QSet<QString>> forceIncludeFingerp
         }
         BackupAttachment attachment = toBackupAttachment(row);
         // A plan push carries bytes only for the rows the peers asked for.
-        const bool withBytes = !planPushOnly || planIds.contains(row.entryId) ||
-                               forced.contains(fingerprintById.value(row.entryId));
+        const bool withBytes = !planPushOnly || chosen.withBytes.contains(row.entryId);
         if (!withBytes) {
             bundle.attachments.push_back(std::move(attachment));
             if (++appended % 2 == 0)
@@ -383,6 +412,9 @@ SyncMergeService::collectBundle(std::optional<QSet<QString>> forceIncludeFingerp
         if (++appended % 2 == 0)
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
+    // The rows read are let go on a worker too.
+    auto release = [read = std::move(read)]() mutable { read.reset(); };
+    co_await runOffThread(std::move(release));
     co_return bundle;
 }
 
