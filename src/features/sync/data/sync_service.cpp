@@ -654,13 +654,8 @@ QCoro::Task<bool> SyncService::fetchAndImport(PlannedPull& st, SyncFileMeta f, b
         co_return true;
     const PlannedOutcome& got = **outcome;
     needed.subtract(got.fingerprints);
-    // Entries that arrived through an earlier file are not chased again;
-    // with nothing left to chase the library need not be read.
-    if (!needed.isEmpty()) {
-        const OrderedStringSet local = co_await m_index->localFingerprintSet();
-        for (const QString& fp : local)
-            needed.remove(fp);
-    }
+    if (!needed.isEmpty())
+        ++st.mergedSinceLibraryRead;
     imported += got.result.imported;
     duplicates += got.result.duplicates;
     ++processedFiles;
@@ -672,6 +667,22 @@ QCoro::Task<bool> SyncService::fetchAndImport(PlannedPull& st, SyncFileMeta f, b
     if (!broad)
         progress();
     co_return true;
+}
+
+// Entries that arrived through earlier files are not chased again. A merge
+// rarely makes local a fingerprint its file does not list, and reading the
+// library after every file cost more than the merge itself: the planned pass
+// reads it after every few files and before it ends. With nothing left to
+// chase the library need not be read.
+QCoro::Task<> SyncService::dropLocalFingerprints(PlannedPull& st) {
+    if (st.mergedSinceLibraryRead == 0)
+        co_return;
+    st.mergedSinceLibraryRead = 0;
+    if (st.needed.isEmpty())
+        co_return;
+    const OrderedStringSet local = co_await m_index->localFingerprintSet();
+    for (const QString& fp : local)
+        st.needed.remove(fp);
 }
 
 QCoro::Task<SyncPullResult> SyncService::pullPlanned(std::vector<SyncFileMeta> listed,
@@ -800,7 +811,10 @@ QCoro::Task<SyncPullResult> SyncService::pullPlanned(std::vector<SyncFileMeta> l
             SyncAutoTrace::detail(QStringLiteral("  … and %1 more").arg(candidates.size() - 12));
     }
 
+    constexpr int kMergesPerLibraryRead = 8;
     for (const SyncFileMeta& f : candidates) {
+        if (st.mergedSinceLibraryRead >= kMergesPerLibraryRead)
+            co_await dropLocalFingerprints(st);
         if (needed.isEmpty())
             break;
         ssd::throwIfCancelled(session);
@@ -834,6 +848,7 @@ QCoro::Task<SyncPullResult> SyncService::pullPlanned(std::vector<SyncFileMeta> l
             continue;
         co_await fetchAndImport(st, f, rePull, false);
     }
+    co_await dropLocalFingerprints(st);
     if (processedFiles > 0)
         co_await m_state->updatePullState(m_clock->now());
     VelkarisLog::i(tag, QStringLiteral("Plan pull finished: checked %1 peer file(s), downloaded %2, %3 "
@@ -867,6 +882,7 @@ QCoro::Task<SyncPullResult> SyncService::pullPlanned(std::vector<SyncFileMeta> l
                     }
                 }
                 co_await fetchAndImport(st, f, false, true);
+                co_await dropLocalFingerprints(st);
             }
         }
     }

@@ -153,6 +153,9 @@ private:
         QSet<QString> processedNames;
         int imported = 0, duplicates = 0, processedFiles = 0, attempts = 0, counted = 0, total = 0;
         bool decodedSomething = false, hadFailure = false;
+        // Files merged since the library was last read for the fingerprints
+        // they may have made local besides their own.
+        int mergedSinceLibraryRead = 0;
         ProgressCallback onProgress;
         CloudSyncProgress base;
         Session session;
@@ -187,6 +190,7 @@ private:
                                             QString deviceId, QString password, SyncPlan plan, Reader reader,
                                             Session session, UiYieldPriority priority);
     QCoro::Task<bool> fetchAndImport(PlannedPull& st, SyncFileMeta f, bool rePull, bool broad);
+    QCoro::Task<> dropLocalFingerprints(PlannedPull& st);
     QCoro::Task<std::optional<PlannedOutcome>> importPlanned(QByteArray bytes, QString fileName,
                                                              QString password, QSet<QString> needed,
                                                              Session session, QString sha256, Abandon abandon,
