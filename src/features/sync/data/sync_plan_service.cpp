@@ -74,7 +74,7 @@ QCoro::Task<SyncPlan> SyncPlanService::build(std::optional<QString> folderPath,
     QCoro::Task<PeerSyncCatalog> loading =
         m_index->loadPeerCatalog(folderPath, driveFolderId, icloud, ownInstanceKey, password, onIndex);
 
-    const std::shared_ptr<const SyncLibrarySnapshot> library = co_await reading;
+    std::shared_ptr<const SyncLibrarySnapshot> library = co_await reading;
     const EntryCatalog& local = library->catalog;
     VelkarisLog::i(kTag,
                    QStringLiteral("Plan: %1 local fingerprint(s), %2 uuid(s), loading peer indices\u2026")
@@ -186,6 +186,14 @@ QCoro::Task<SyncPlan> SyncPlanService::build(std::optional<QString> folderPath,
                              .arg(plan.needPullCount())
                              .arg(pushCount)
                              .arg(plan.peerCount));
+    // The library's rows and the diffs are let go on a worker as well.
+    auto releaseRest = [library = std::move(library), diffs = std::move(diffs),
+                        finalPush = std::move(finalPush)]() mutable {
+        library.reset();
+        diffs = {};
+        finalPush = {};
+    };
+    co_await runOffThread(std::move(releaseRest));
     co_return plan;
 }
 
