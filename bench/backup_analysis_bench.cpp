@@ -114,13 +114,6 @@ struct ScreenFixture {
     }
 };
 
-// The interface thread's own CPU time.
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 void report(benchmark::State& state, const char* name, double worstMs, double limitMs) {
     state.counters[std::string(name) + "_worst_ms"] = worstMs;
     state.counters[std::string(name) + "_ratio"] = worstMs / limitMs;

@@ -14,6 +14,8 @@
 #include "bench_support.h"
 
 #include "core/database/database_provider.h"
+#include "core/security/argon2id.h"
+#include "core/tasks/off_thread.h"
 #include "core/files/app_directories.h"
 #include "core/settings/preference_store.h"
 #include "core/tasks/background_task_activity.h"
@@ -22,6 +24,7 @@
 #include "features/backup/data/backup_preferences.h"
 #include "features/backup/data/backup_registry.h"
 #include "features/backup/data/backup_service.h"
+#include "features/backup/data/tarvo_file_codec.h"
 #include "features/backup/presentation/backup_reminder_check.h"
 #include "features/backup/presentation/backup_reminder_dialog.h"
 #include "features/capture/data/attachment_storage.h"
@@ -29,6 +32,7 @@
 #include "platform/key_store.h"
 #include "shared/utils/clock.h"
 #include "support/frame_timing.h"
+#include "support/stall_probe.h"
 #include "support/generated_collection.h"
 
 #include <benchmark/benchmark.h>
@@ -37,11 +41,13 @@
 #include <QDialog>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QWidget>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <set>
@@ -51,34 +57,29 @@ using namespace velkaris::bench;
 
 namespace {
 
-const QString kBackupAutoRunnerPassword = QStringLiteral("bench password");
-
-// The interface thread's own CPU time, which excludes its waits.
-double backupAutoRunnerThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+const QString kBackupAutoPassword = QStringLiteral("bench password");
 
 // Counts every read of the remembered password (a key-store read).
-struct CountingPasswords : BackupPasswordStorage {
+struct BackupAutoCountingPasswords : BackupPasswordStorage {
     int reads = 0;
     QCoro::Task<std::optional<QString>> readPassword() override {
         ++reads;
-        co_return kBackupAutoRunnerPassword;
+        co_return kBackupAutoPassword;
     }
     QCoro::Task<> writePassword(QString) override { co_return; }
     QCoro::Task<> clearPassword() override { co_return; }
 };
 
 // One library with its container, as the application wires it.
-struct Library {
+struct BackupAutoLibrary {
     GeneratedCollection collection;
     QTemporaryDir dir;
     QTemporaryDir files;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::systemNow());
-    std::shared_ptr<PreferenceStore> store = std::make_shared<PreferenceStore>();
-    std::shared_ptr<CountingPasswords> passwords = std::make_shared<CountingPasswords>();
+    // On disk, as in the application: each setting written is a file write.
+    std::shared_ptr<PreferenceStore> store =
+        PreferenceStore::open(dir.filePath(QStringLiteral("shared_preferences.json")));
+    std::shared_ptr<BackupAutoCountingPasswords> passwords = std::make_shared<BackupAutoCountingPasswords>();
     ProviderContainer container;
     QString exports;
 
@@ -89,7 +90,7 @@ struct Library {
         return s;
     }
 
-    Library() : collection(shape()) {
+    BackupAutoLibrary() : collection(shape()) {
         exports = dir.filePath(QStringLiteral("exports"));
         QDir().mkpath(exports);
         container.overrideWithValue(sharedPreferencesProvider, store);
@@ -113,17 +114,17 @@ struct Library {
 
 // Closed while the application object still exists: the database worker
 // needs its event loop to shut down.
-Library& library() {
-    static std::unique_ptr<Library> lib;
+BackupAutoLibrary& backupAutoLibrary() {
+    static std::unique_ptr<BackupAutoLibrary> lib;
     if (!lib) {
-        lib = std::make_unique<Library>();
+        lib = std::make_unique<BackupAutoLibrary>();
         qAddPostRoutine([] { lib.reset(); });
     }
     return *lib;
 }
 
 void BM_BackupNotDueTick(benchmark::State& st) {
-    Library& lib = library();
+    BackupAutoLibrary& lib = backupAutoLibrary();
     lib.prefs().setLastAutoRun(lib.clock->now().plusMillis(-60 * 60'000));
     BackupAutoRunner runner(&lib.container);
     const int reads = lib.passwords->reads;
@@ -148,15 +149,92 @@ void BM_BackupNotDueTick(benchmark::State& st) {
 }
 BENCHMARK(BM_BackupNotDueTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
+// What stands in for the key derivation during an automatic backup. The
+// real one fills 64 MiB on a worker; the stand-ins tell whether a stall comes
+// from that memory or from a worker taking a processor at all.
+enum class BackupAutoKeyStandIn {
+    derived, // the real derivation
+    ready,   // no derivation: the key is there at once
+    spin,    // a worker computes for as long as the derivation, in no memory
+};
+
+// The processor time one derivation of the backup profile takes, measured
+// once on this machine.
+double backupAutoDerivationCpuMs() {
+    static const double ms = [] {
+        const double start = threadCpuMs();
+        Argon2id::derive(QByteArrayLiteral("bench password"), QByteArray(16, 's'), TarvoFileCodec::backupMemoryKiB,
+                         TarvoFileCodec::backupIterations);
+        return threadCpuMs() - start;
+    }();
+    return ms;
+}
+
+TarvoFileCodec::PendingFileKey backupAutoStandInKey(BackupAutoKeyStandIn standIn) {
+    TarvoFileCodec::PendingFileKey pending;
+    pending.salt = QByteArray(16, 's');
+    using Key = std::pair<QByteArray, std::exception_ptr>;
+    if (standIn == BackupAutoKeyStandIn::ready) {
+        pending.key = QtFuture::makeReadyFuture(Key{QByteArray(32, 'k'), nullptr});
+        return pending;
+    }
+    pending.key = QtConcurrent::run([cpuMs = backupAutoDerivationCpuMs()] {
+        const double start = threadCpuMs();
+        volatile std::uint64_t x = 1;
+        while (threadCpuMs() - start < cpuMs) {
+            for (int i = 0; i < 10000; ++i)
+                x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        }
+        return Key{QByteArray(32, 'k'), nullptr};
+    });
+    return pending;
+}
+
+// The service's export step by step, with the key from a stand-in.
+QCoro::Task<QString> backupAutoExportWithStandIn(std::shared_ptr<BackupService> service,
+                                                 BackupAutoKeyStandIn standIn, QString directory, QString fileName,
+                                                 bool includeTrashed, BackupAutoRunner::ProgressCallback onProgress,
+                                                 QString password) {
+    onProgress(BackupProgress::collecting());
+    auto collecting = service->collectBundle(includeTrashed);
+    BackupBundle bundle = co_await std::move(collecting);
+    onProgress(BackupProgress::encrypting(int(bundle.entries.size())));
+    auto toJson = [bundle = std::move(bundle)] { return bundle.toJson(); };
+    auto encoding = runOffThread(std::move(toJson));
+    QByteArray payload = co_await std::move(encoding);
+    auto sealing = TarvoFileCodec::encode(std::move(payload), password, backupAutoStandInKey(standIn));
+    QByteArray file = co_await std::move(sealing);
+    onProgress(BackupProgress::writing());
+    const QString path = QDir(directory).filePath(fileName);
+    auto writing = BackupService::writeFileAtomically(path, std::move(file));
+    co_await std::move(writing);
+    co_return path;
+}
+
 // A due run from the tick to the pruned folder, the event loop measured all
-// along; each iteration is a day later than the one before.
-void BM_AutoBackupStall(benchmark::State& st) {
-    Library& lib = library();
-    BackupAutoRunner runner(&lib.container);
+// along; each iteration is a day later than the one before. The probe says
+// where the interface thread was during each stall over 15 ms.
+void backupAutoStall(benchmark::State& st, BackupAutoKeyStandIn standIn) {
+    BackupAutoLibrary& lib = backupAutoLibrary();
+    BackupAutoRunner::Exporter exporter;
+    if (standIn != BackupAutoKeyStandIn::derived) {
+        const auto service = lib.container.read(backupServiceProvider);
+        exporter = [service, standIn](QString directory, QString fileName, bool includeTrashed,
+                                      BackupAutoRunner::ProgressCallback onProgress, QString password) {
+            return backupAutoExportWithStandIn(service, standIn, std::move(directory), std::move(fileName),
+                                               includeTrashed, std::move(onProgress), std::move(password));
+        };
+    }
+    BackupAutoRunner runner(&lib.container, exporter);
     const auto activity = lib.container.read(backgroundTaskActivityProvider);
     double worstStall = 0;
     double worstRun = 0;
     bool allPhases = true;
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    StallProbe probe;
+    if (standIn == BackupAutoKeyStandIn::spin)
+        backupAutoDerivationCpuMs(); // measured before, not during, the runs
     for (auto _ : st) {
         lib.prefs().setLastAutoRun(lib.clock->now().plusMillis(-25 * 3600'000LL));
         std::set<int> percents;
@@ -165,10 +243,12 @@ void BM_AutoBackupStall(benchmark::State& st) {
                          [&] { percents.insert(activity->state().backupProgressPercent); });
         StallMeter meter;
         meter.start();
+        probe.start();
         const auto start = std::chrono::steady_clock::now();
         await(runner.tick());
         const double run = millisBetween(start, std::chrono::steady_clock::now());
         const double stall = meter.stopMs();
+        probe.stop();
         const auto files = QDir(lib.exports).entryList({BackupAutoRunner::kFilePrefix + "*"}, QDir::Files);
         if (files.isEmpty()) {
             st.SkipWithError("the automatic backup wrote no file");
@@ -181,19 +261,32 @@ void BM_AutoBackupStall(benchmark::State& st) {
         st.SetIterationTime(run / 1000);
         lib.clock->advanceMillis(25 * 3600'000LL);
     }
+    const char* name = standIn == BackupAutoKeyStandIn::derived ? "key derived"
+                       : standIn == BackupAutoKeyStandIn::ready ? "key ready at once (bench only)"
+                                                                : "key replaced by a computing worker (bench only)";
     st.counters["stall_worst_ms"] = worstStall;
     st.counters["stall_ratio"] = worstStall / 50;
     st.counters["run_worst_ms"] = worstRun;
     st.counters["all_phases_shown"] = allPhases ? 1 : 0;
-    std::printf("automatic backup: longest stall %.1f ms of 50 ms (ratio %.2f), run %.0f ms, phases %s\n",
-                worstStall, worstStall / 50, worstRun, allPhases ? "15/45/75/92 all shown" : "MISSING");
+    st.counters["load_1min"] = load[0];
+    std::printf("automatic backup, %s: longest stall %.1f ms of 50 ms (ratio %.2f), run %.0f ms, phases %s, "
+                "load %.1f\n",
+                name, worstStall, worstStall / 50, worstRun, allPhases ? "15/45/75/92 all shown" : "MISSING",
+                load[0]);
+    probe.print(stdout, 6, 3);
 }
-BENCHMARK(BM_AutoBackupStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_AutoBackupStall(benchmark::State& st) { backupAutoStall(st, BackupAutoKeyStandIn::derived); }
+void BM_AutoBackupStallKeyReady(benchmark::State& st) { backupAutoStall(st, BackupAutoKeyStandIn::ready); }
+void BM_AutoBackupStallKeySpin(benchmark::State& st) { backupAutoStall(st, BackupAutoKeyStandIn::spin); }
+BENCHMARK(BM_AutoBackupStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AutoBackupStallKeyReady)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AutoBackupStallKeySpin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The check 12 s after start, run directly over a shown page. `overdue`
 // decides whether the last backup is 8 days or 3 days old.
-void reminderCheck(benchmark::State& st, bool overdue) {
-    Library& lib = library();
+void backupReminderCheck(benchmark::State& st, bool overdue) {
+    BackupAutoLibrary& lib = backupAutoLibrary();
     QWidget host;
     host.resize(900, 700);
     host.show();
@@ -210,7 +303,7 @@ void reminderCheck(benchmark::State& st, bool overdue) {
         StallMeter meter;
         if (metered)
             meter.start();
-        const double cpu0 = backupAutoRunnerThreadCpuMs();
+        const double cpu0 = threadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         auto checking = check.maybeShowReminder(QPointer<QWidget>(&host));
         QDialog* dialog = nullptr;
@@ -224,7 +317,7 @@ void reminderCheck(benchmark::State& st, bool overdue) {
             }
         }
         wall = millisBetween(start, std::chrono::steady_clock::now());
-        cpu = backupAutoRunnerThreadCpuMs() - cpu0;
+        cpu = threadCpuMs() - cpu0;
         stall = metered ? meter.stopMs() : 0;
         if (dialog)
             dialog->reject();
@@ -250,8 +343,8 @@ void reminderCheck(benchmark::State& st, bool overdue) {
                 overdue ? "overdue, dialog shown" : "recent backup", worstCpu, worstCpu / 50, worstWall, worstStall);
 }
 
-void BM_ReminderCheckRecentBackup(benchmark::State& st) { reminderCheck(st, false); }
-void BM_ReminderCheckOverdue(benchmark::State& st) { reminderCheck(st, true); }
+void BM_ReminderCheckRecentBackup(benchmark::State& st) { backupReminderCheck(st, false); }
+void BM_ReminderCheckOverdue(benchmark::State& st) { backupReminderCheck(st, true); }
 BENCHMARK(BM_ReminderCheckRecentBackup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ReminderCheckOverdue)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -15,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -29,12 +30,17 @@ template <class R> struct OffThreadOutcome {
     std::exception_ptr error;
 };
 
-template <class R> QCoro::Task<R> awaitOffThread(QFuture<OffThreadOutcome<R>> future) {
-    OffThreadOutcome<R> out = co_await future;
-    if (out.error)
-        std::rethrow_exception(out.error);
+// A future hands out copies of its result. The outcome travels behind a
+// pointer, so only the pointer is copied and the value itself is moved out:
+// a result of ten thousand rows is neither copied nor freed twice here.
+template <class R> using SharedOffThreadOutcome = std::shared_ptr<OffThreadOutcome<R>>;
+
+template <class R> QCoro::Task<R> awaitOffThread(QFuture<SharedOffThreadOutcome<R>> future) {
+    SharedOffThreadOutcome<R> out = co_await future;
+    if (out->error)
+        std::rethrow_exception(out->error);
     if constexpr (!std::is_void_v<R>)
-        co_return std::move(*out.value);
+        co_return std::move(*out->value);
 }
 
 } // namespace detail
@@ -43,17 +49,17 @@ template <class R> QCoro::Task<R> awaitOffThread(QFuture<OffThreadOutcome<R>> fu
 // job here, and only the future crosses into the coroutine.
 template <class F> auto runOffThread(F work) -> QCoro::Task<std::invoke_result_t<F&>> {
     using R = std::invoke_result_t<F&>;
-    QFuture<detail::OffThreadOutcome<R>> future = QtConcurrent::run([work = std::move(work)]() mutable {
-        detail::OffThreadOutcome<R> out;
+    QFuture<detail::SharedOffThreadOutcome<R>> future = QtConcurrent::run([work = std::move(work)]() mutable {
+        auto out = std::make_shared<detail::OffThreadOutcome<R>>();
         try {
             if constexpr (std::is_void_v<R>) {
                 work();
-                out.value.emplace(true);
+                out->value.emplace(true);
             } else {
-                out.value.emplace(work());
+                out->value.emplace(work());
             }
         } catch (...) {
-            out.error = std::current_exception();
+            out->error = std::current_exception();
         }
         return out;
     });

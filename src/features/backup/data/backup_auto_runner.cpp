@@ -2,6 +2,7 @@
 
 #include "core/debug/velkaris_log.h"
 #include "core/files/app_directories.h"
+#include "core/settings/preference_store.h"
 #include "core/tasks/background_task_activity.h"
 #include "core/tasks/background_task_lock.h"
 #include "core/tasks/off_thread.h"
@@ -84,10 +85,17 @@ QCoro::Task<> BackupAutoRunner::tick() {
     }
 
     setAutoBackupVisible();
+    // The run's settings reach the file through the store's background
+    // writer: a flush to disk on the interface thread can take longer than a
+    // frame while other programs write.
+    PreferenceStore& store = *c.read(sharedPreferencesProvider);
     try {
         // Before the backup itself, so that a failed or empty run also waits
         // for the next interval.
-        prefs->setLastAutoRun(now);
+        {
+            const PreferenceStore::Burst burst(store);
+            prefs->setLastAutoRun(now);
+        }
         const QString fileName = kFilePrefix +
                                  now.toLocalDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmm")) +
                                  QStringLiteral(".tarvo");
@@ -104,8 +112,11 @@ QCoro::Task<> BackupAutoRunner::tick() {
         // remaining steps, which may finish without another wait.
         auto settling = yieldToUi(UiYieldPriority::interactive);
         co_await std::move(settling);
-        c.read(backupRegistryProvider)->registerPath(path);
-        prefs->recordSuccessfulBackup(now);
+        {
+            const PreferenceStore::Burst burst(store);
+            c.read(backupRegistryProvider)->registerPath(path);
+            prefs->recordSuccessfulBackup(now);
+        }
         // Listing the folder is disk work: off the interface thread.
         auto pruning = [folder = QFileInfo(path).absolutePath()] { pruneAutoBackups(folder); };
         auto pruned = runOffThread(std::move(pruning));
@@ -156,7 +167,10 @@ QCoro::Task<QString> BackupAutoRunner::runAutoExportWithFallback(QString fileNam
         kLogTag,
         QStringLiteral("No write access to \"%1\"; switching auto-backup to \"%2\".").arg(folder, fallback));
     // Manual backups then also start there.
-    prefs->setLastExportDirectory(fallback);
+    {
+        const PreferenceStore::Burst burst(*m_container->read(sharedPreferencesProvider));
+        prefs->setLastExportDirectory(fallback);
+    }
     auto exporting = exportInto(fallback, fileName, includeTrashed, password);
     QString path = co_await std::move(exporting);
     co_return path;

@@ -1,5 +1,6 @@
 #include "features/backup/data/backup_service.h"
 
+#include "core/tasks/off_thread.h"
 #include "features/backup/data/tarvo_file_codec.h"
 #include "features/backup/domain/backup_export_exception.h"
 #include "features/backup/domain/backup_import_exception.h"
@@ -20,31 +21,6 @@
 namespace velkaris {
 
 namespace backup_service_detail {
-
-// What a worker gives back: a value, or the failure it met (thrown again on
-// the interface thread, unchanged).
-template <class T> struct WorkerOutcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-
-    T take() {
-        if (error)
-            std::rethrow_exception(error);
-        return std::move(*value);
-    }
-};
-
-template <class T, class F> QFuture<WorkerOutcome<T>> runOnWorker(F work) {
-    return QtConcurrent::run([work = std::move(work)]() mutable {
-        WorkerOutcome<T> outcome;
-        try {
-            outcome.value.emplace(work());
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        return outcome;
-    });
-}
 
 BackupBundle bundleFromPayload(const QByteArray& payload) {
     if (!QByteArrayView(payload).isValidUtf8())
@@ -102,10 +78,10 @@ QCoro::Task<BackupBundle> BackupService::collectBundle(bool includeTrashedEntrie
 
 QCoro::Task<QByteArray> BackupService::buildEncryptedFile(BackupBundle bundle, QString password) {
     using namespace backup_service_detail;
-    QFuture<WorkerOutcome<QByteArray>> encoding =
-        runOnWorker<QByteArray>([bundle = std::move(bundle)] { return bundle.toJson(); });
-    WorkerOutcome<QByteArray> payload = co_await encoding;
-    auto sealing = TarvoFileCodec::encode(payload.take(), std::move(password));
+    auto toJson = [bundle = std::move(bundle)] { return bundle.toJson(); };
+    auto encoding = runOffThread(std::move(toJson));
+    QByteArray payload = co_await std::move(encoding);
+    auto sealing = TarvoFileCodec::encode(std::move(payload), std::move(password));
     QByteArray file = co_await std::move(sealing);
     co_return file;
 }
@@ -115,9 +91,17 @@ QCoro::Task<QByteArray> BackupService::collectAndEncrypt(bool includeTrashedEntr
     using namespace backup_service_detail;
     report(onProgress, BackupProgress::collecting());
     auto collecting = collectBundle(includeTrashedEntries);
-    BackupBundle bundle = co_await std::move(collecting);
+    BackupBundle collected = co_await std::move(collecting);
+    // Counting walks every entry and tag link: a worker does it and hands the
+    // bundle back with the answer.
+    auto count = [bundle = std::move(collected)]() mutable {
+        const bool empty = BackupEntryCounts::fromBundle(bundle).total() == 0;
+        return std::make_pair(empty, std::move(bundle));
+    };
+    auto counting = runOffThread(std::move(count));
+    auto [empty, bundle] = co_await std::move(counting);
     // Nothing the user wrote: the hidden topics entry alone is no backup.
-    if (BackupEntryCounts::fromBundle(bundle).total() == 0)
+    if (empty)
         throw BackupExportException(BackupExportException::kEmpty);
     report(onProgress, BackupProgress::encrypting(int(bundle.entries.size())));
     auto encrypting = buildEncryptedFile(std::move(bundle), std::move(password));
@@ -163,20 +147,19 @@ QCoro::Task<QString> BackupService::exportToPath(QString directory, QString file
 
 QCoro::Task<> BackupService::writeFileAtomically(QString path, QByteArray bytes) {
     using namespace backup_service_detail;
-    QFuture<WorkerOutcome<bool>> writing =
-        runOnWorker<bool>([path, bytes = std::move(bytes)] { return writeWholeFile(path, bytes); });
-    WorkerOutcome<bool> written = co_await writing;
-    written.take();
+    auto write = [path, bytes = std::move(bytes)] { return writeWholeFile(path, bytes); };
+    auto writing = runOffThread(std::move(write));
+    co_await std::move(writing);
 }
 
 QCoro::Task<BackupBundle> BackupService::decodeFile(QByteArray bytes, QString password) {
     using namespace backup_service_detail;
     auto opening = TarvoFileCodec::decode(std::move(bytes), std::move(password));
     QByteArray payload = co_await std::move(opening);
-    QFuture<WorkerOutcome<BackupBundle>> reading =
-        runOnWorker<BackupBundle>([payload = std::move(payload)] { return bundleFromPayload(payload); });
-    WorkerOutcome<BackupBundle> bundle = co_await reading;
-    co_return bundle.take();
+    auto read = [payload = std::move(payload)] { return bundleFromPayload(payload); };
+    auto reading = runOffThread(std::move(read));
+    BackupBundle bundle = co_await std::move(reading);
+    co_return bundle;
 }
 
 QCoro::Task<std::optional<BackupImportPreview>> BackupService::pickImportPreview(QString password,
@@ -193,10 +176,9 @@ QCoro::Task<std::optional<BackupImportPreview>> BackupService::pickImportPreview
     if (picked->path && !picked->path->isEmpty()) {
         path = picked->path;
         const QString source = *path;
-        QFuture<WorkerOutcome<QByteArray>> reading =
-            runOnWorker<QByteArray>([source] { return readWholeFile(source); });
-        WorkerOutcome<QByteArray> read = co_await reading;
-        bytes = read.take();
+        auto read = [source] { return readWholeFile(source); };
+        auto reading = runOffThread(std::move(read));
+        bytes = co_await std::move(reading);
     } else {
         bytes = std::move(picked->bytes);
     }
@@ -207,10 +189,10 @@ QCoro::Task<std::optional<BackupImportPreview>> BackupService::pickImportPreview
 
 QCoro::Task<BackupImportPreview> BackupService::loadImportPreviewFromPath(QString password, QString path) {
     using namespace backup_service_detail;
-    QFuture<WorkerOutcome<QByteArray>> reading =
-        runOnWorker<QByteArray>([path] { return readWholeFile(path); });
-    WorkerOutcome<QByteArray> read = co_await reading;
-    auto decoding = decodeFile(read.take(), std::move(password));
+    auto read = [path] { return readWholeFile(path); };
+    auto reading = runOffThread(std::move(read));
+    QByteArray bytes = co_await std::move(reading);
+    auto decoding = decodeFile(std::move(bytes), std::move(password));
     BackupBundle bundle = co_await std::move(decoding);
     co_return BackupImportPreview{std::move(bundle), path, QFileInfo(path).fileName()};
 }
