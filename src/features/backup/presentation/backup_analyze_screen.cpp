@@ -13,7 +13,7 @@
 #include "features/backup/domain/backup_import_exception.h"
 #include "features/backup/presentation/backup_action_button.h"
 #include "features/backup/presentation/backup_analysis_entry_list.h"
-#include "features/backup/presentation/backup_known_file_card.h"
+#include "features/backup/presentation/backup_known_file_list.h"
 #include "features/backup/presentation/backup_texts.h"
 #include "shared/utils/entry_date_labels.h"
 #include "shared/utils/storage_size.h"
@@ -152,11 +152,7 @@ void BackupAnalyzeScreen::buildUi() {
         Q_UNUSED(choosing);
     });
 
-    m_knownHeading = new QLabel(content);
-    auto* known = new QWidget(content);
-    m_knownList = new QVBoxLayout(known);
-    m_knownList->setContentsMargins(0, 0, 0, 0);
-    m_knownList->setSpacing(8);
+    m_known = new BackupKnownFileList(content);
 
     m_summaryCard = linesCard(m_summaryTitle, m_summaryLines, content);
     m_summaryCard->setObjectName(QStringLiteral("backupAnalysisSummary"));
@@ -177,7 +173,7 @@ void BackupAnalyzeScreen::buildUi() {
     m_entriesHeading = new QLabel(content);
     m_entryList = new BackupAnalysisEntryList(content);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{m_intro, m_passwordRow, m_choose, m_knownHeading, known,
+    for (QWidget* w : std::initializer_list<QWidget*>{m_intro, m_passwordRow, m_choose, m_known->heading(), m_known,
                                                       m_summaryCard, m_integrityCard, m_tagsSection,
                                                       m_entriesHeading, m_entryList})
         sections->addWidget(w);
@@ -199,7 +195,7 @@ void BackupAnalyzeScreen::retranslate() {
         tr("Decrypt a .tarvo file and inspect its contents without importing anything into this device."));
     m_passwordRow->setCaption(tr("Backup password"));
     m_choose->setLabel(tr("Choose backup file"));
-    m_knownHeading->setText(tr("Known backups on this device"));
+    m_known->heading()->setText(tr("Known backups on this device"));
     m_summaryTitle->setText(tr("Backup summary"));
     m_integrityTitle->setText(tr("Integrity warnings"));
     m_tagsHeading->setText(tr("Most used tags"));
@@ -217,7 +213,7 @@ void BackupAnalyzeScreen::restyle() {
     // The application's style sheet sets label fonts and colours, so weight
     // and colour go there too.
     const QString heading = QStringLiteral("font-weight: 600;");
-    for (QLabel* label : {m_knownHeading, m_tagsHeading, m_entriesHeading, m_summaryTitle})
+    for (QLabel* label : {m_known->heading(), m_tagsHeading, m_entriesHeading, m_summaryTitle})
         label->setStyleSheet(heading);
     m_integrityTitle->setStyleSheet(heading + QStringLiteral("color: %1;").arg(scheme.error.name()));
     m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant().name()));
@@ -275,13 +271,11 @@ QCoro::Task<> BackupAnalyzeScreen::start(std::optional<QString> path) {
     }
 }
 
+QList<BackupKnownFileCard*> BackupAnalyzeScreen::knownBackupCards() const { return m_known->cards(); }
+
 void BackupAnalyzeScreen::showKnownBackups(const QStringList& paths) {
-    m_knownPaths = paths;
-    for (BackupKnownFileCard* card : m_cards)
-        delete card;
-    m_cards.clear();
     QPointer<BackupAnalyzeScreen> self(this);
-    for (const QString& path : paths) {
+    m_known->showPaths(paths, [self](const QString& path) {
         BackupKnownFileCard::Config config;
         config.path = path;
         config.showModifiedTime = false;
@@ -292,13 +286,9 @@ void BackupAnalyzeScreen::showKnownBackups(const QStringList& paths) {
             auto analysing = self->analyzePath(p);
             Q_UNUSED(analysing);
         };
-        auto* card = new BackupKnownFileCard(config, m_knownList->parentWidget());
-        card->setBusy(m_busy);
-        m_knownList->addWidget(card);
-        m_cards << card;
-    }
-    m_knownHeading->setVisible(!paths.isEmpty());
-    m_knownList->parentWidget()->setVisible(!paths.isEmpty());
+        return config;
+    });
+    m_known->setVisible(!paths.isEmpty());
 }
 
 void BackupAnalyzeScreen::setBusy(bool busy) {
@@ -307,8 +297,7 @@ void BackupAnalyzeScreen::setBusy(bool busy) {
     m_choose->setBusy(busy);
     m_choose->setEnabled(!busy);
     m_reload->setEnabled(!busy);
-    for (BackupKnownFileCard* card : m_cards)
-        card->setBusy(busy);
+    m_known->setBusy(busy);
 }
 
 QCoro::Task<> BackupAnalyzeScreen::analyzePath(QString path) {

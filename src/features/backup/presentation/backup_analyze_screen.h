@@ -31,6 +31,7 @@ class BackAction;
 class BackupActionButton;
 class BackupAnalysisEntryList;
 class BackupKnownFileCard;
+class BackupKnownFileList;
 class BackupPasswordStorage;
 class BackupRegistry;
 class BackupService;
@@ -66,7 +67,7 @@ public:
     BackupActionButton* chooseButton() const { return m_choose; }
     QToolButton* reloadButton() const { return m_reload; }
     QLabel* developerHint() const { return m_hint; }
-    QList<BackupKnownFileCard*> knownBackupCards() const { return m_cards; }
+    QList<BackupKnownFileCard*> knownBackupCards() const;
     QWidget* summaryCard() const { return m_summaryCard; }
     QWidget* integrityCard() const { return m_integrityCard; }
     QWidget* tagsSection() const { return m_tagsSection; }
@@ -112,7 +113,6 @@ private:
     bool m_started = false;
     std::shared_ptr<const BackupBundleAnalysis> m_analysis;
     std::optional<QString> m_analyzedPath;
-    QStringList m_knownPaths;
 
     BackAction* m_back = nullptr;
     AppBarTitle* m_title = nullptr;
@@ -123,9 +123,7 @@ private:
     PasswordRow* m_passwordRow = nullptr;
     QLineEdit* m_password = nullptr;
     BackupActionButton* m_choose = nullptr;
-    QLabel* m_knownHeading = nullptr;
-    QVBoxLayout* m_knownList = nullptr;
-    QList<BackupKnownFileCard*> m_cards;
+    BackupKnownFileList* m_known = nullptr;
     QWidget* m_summaryCard = nullptr;
     QLabel* m_summaryTitle = nullptr;
     QVBoxLayout* m_summaryLines = nullptr;

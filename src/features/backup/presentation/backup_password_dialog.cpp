@@ -5,14 +5,9 @@
 #include "shared/widgets/dialog_result.h"
 #include "shared/widgets/dialog_size_hint.h"
 #include "shared/widgets/kit_theme.h"
-#include "shared/widgets/password_visibility_action.h"
-#include "shared/widgets/progress_ring.h"
-#include "shared/widgets/secret_field.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -29,18 +24,8 @@ namespace velkaris {
 
 BackupPasswordDialog::BackupPasswordDialog(BackupPasswordPromptMode mode,
                                            std::shared_ptr<BackupPasswordStorage> storage, QWidget* parent)
-    : QDialog(parent), m_mode(mode), m_storage(std::move(storage)) {
+    : SecretPromptDialog(380, 12, parent), m_mode(mode), m_storage(std::move(storage)) {
     setObjectName(QStringLiteral("backupPasswordDialog"));
-    setModal(true);
-    setMinimumWidth(380);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(12);
-
-    m_title = new QLabel(this);
-    m_title->setFont(kitFont(KitTextRole::titleLarge, font()));
-    m_title->setWordWrap(true);
-    layout->addWidget(m_title);
 
     // Intro, fields and error line scroll together when the window is too
     // small for them; title and buttons stay in view.
@@ -56,12 +41,7 @@ BackupPasswordDialog::BackupPasswordDialog(BackupPasswordPromptMode mode,
     m_new = addField(fields, &m_newCaption);
     m_confirm = addField(fields, &m_confirmCaption);
 
-    m_error = new QLabel(content);
-    m_error->setObjectName(QStringLiteral("backupPasswordError"));
-    m_error->setWordWrap(true);
-    m_error->setFont(kitFont(KitTextRole::bodySmall, font()));
-    m_error->hide();
-    fields->addWidget(m_error);
+    addErrorLine(fields, QStringLiteral("backupPasswordError"));
     fields->addStretch(1);
 
     m_scroll = new QScrollArea(this);
@@ -69,33 +49,11 @@ BackupPasswordDialog::BackupPasswordDialog(BackupPasswordPromptMode mode,
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(content);
-    layout->addWidget(m_scroll, 1);
+    column()->addWidget(m_scroll, 1);
 
     // Only the new-password field carries the button; it shows or hides all three.
-    m_toggle = new PasswordVisibilityAction(m_new, {m_current, m_confirm});
-    m_toggle->setObjectName(QStringLiteral("backupPasswordVisibility"));
-    connect(m_toggle, &PasswordVisibilityAction::obscuredChanged, this, [this] { retranslate(); });
-
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(this);
-    m_cancel->setFlat(true);
-    m_primary = new QPushButton(this);
-    m_primary->setMinimumWidth(140);
-    // Enter is handled per field; no button is the dialog's default.
-    for (QPushButton* b : {m_cancel, m_primary}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_primary);
-    layout->addLayout(buttons);
-
-    m_ring = new ProgressRing(18, 2.0, m_primary);
-    m_ring->hide();
-
-    connect(m_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    connect(m_primary, &QPushButton::clicked, this, [this] { startSubmit(); });
+    addVisibilityToggle(m_new, {m_current, m_confirm}, QStringLiteral("backupPasswordVisibility"));
+    addButtons(140);
     for (QLineEdit* field : {m_current, m_new, m_confirm}) {
         if (field) connect(field, &QLineEdit::returnPressed, this, [this] { startSubmit(); });
     }
@@ -104,17 +62,11 @@ BackupPasswordDialog::BackupPasswordDialog(BackupPasswordPromptMode mode,
     (m_current ? m_current : m_new)->setFocus();
 }
 
-QLineEdit* BackupPasswordDialog::addField(QBoxLayout* layout, QLabel** caption) {
-    QLineEdit* field = addSecretField(layout, caption);
+void BackupPasswordDialog::configureField(QLineEdit* field) {
     // A password is taken as typed, however long.
     field->setMaxLength(std::numeric_limits<int>::max());
     field->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    return field;
 }
-
-bool BackupPasswordDialog::isObscured() const { return m_toggle->isObscured(); }
-
-QString BackupPasswordDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
 QSize BackupPasswordDialog::sizeHint() const {
     // The scroll area offers its content's height at an unwrapped width; the
@@ -136,29 +88,28 @@ void BackupPasswordDialog::retranslate() {
         m_intro->setText(tr("Choose a password (at least 8 characters). It is stored only on this device and "
                             "used for backup export/import and sync."));
         m_newCaption->setText(tr("Backup password"));
-        m_primary->setText(m_busy ? QString() : tr("Save password"));
+        primaryButton()->setText(isBusy() ? QString() : tr("Save password"));
     } else {
         setWindowTitle(tr("Change backup password"));
         m_intro->setText(tr("Enter your current backup password, then choose a new one."));
         m_currentCaption->setText(tr("Current password"));
         m_newCaption->setText(tr("New password"));
-        m_primary->setText(m_busy ? QString() : tr("Change password"));
+        primaryButton()->setText(isBusy() ? QString() : tr("Change password"));
     }
-    m_title->setText(windowTitle());
+    titleLabel()->setText(windowTitle());
     m_confirmCaption->setText(tr("Confirm password"));
     for (QLabel* caption : {m_currentCaption, m_newCaption, m_confirmCaption}) {
         if (caption) caption->buddy()->setAccessibleName(caption->text());
     }
-    m_toggle->setToolTip(isObscured() ? tr("Show PIN") : tr("Hide PIN"));
-    m_toggle->setText(m_toggle->toolTip());
-    m_cancel->setText(tr("Cancel"));
+    visibilityToggle()->setToolTip(isObscured() ? tr("Show PIN") : tr("Hide PIN"));
+    visibilityToggle()->setText(visibilityToggle()->toolTip());
+    cancelButton()->setText(tr("Cancel"));
 }
 
 void BackupPasswordDialog::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) retranslate();
+    SecretPromptDialog::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        setError(m_error->text());
+        setError(errorLabel()->text());
 }
 
 void BackupPasswordDialog::setBusy(bool busy) {
@@ -166,55 +117,31 @@ void BackupPasswordDialog::setBusy(bool busy) {
         auto* focused = qobject_cast<QLineEdit*>(focusWidget());
         m_focusBeforeBusy = focused && focused->hasFocus() ? focused : nullptr;
     }
-    m_busy = busy;
     for (QLineEdit* field : {m_current, m_new, m_confirm}) {
         if (field) field->setEnabled(!busy);
     }
-    m_cancel->setEnabled(!busy);
-    m_primary->setEnabled(!busy);
-    // While busy the primary button shows the ring in place of its label.
-    m_ring->setColor(KitColorScheme::of(this).primary);
-    m_ring->move((m_primary->width() - m_ring->width()) / 2, (m_primary->height() - m_ring->height()) / 2);
-    m_ring->setVisible(busy);
+    showBusy(busy);
     retranslate();
     if (!busy && m_focusBeforeBusy) m_focusBeforeBusy->setFocus();
 }
 
 void BackupPasswordDialog::setError(const QString& text) {
     // Through a style sheet: the application's own sheet colours labels.
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(KitColorScheme::of(this).error.name()));
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
+    QLabel* error = errorLabel();
+    error->setStyleSheet(QStringLiteral("color: %1;").arg(KitColorScheme::of(this).error.name()));
+    error->setText(text);
+    error->setVisible(!text.isEmpty());
     if (text.isEmpty() || !isVisible()) return;
     // Grow to show the line where the screen allows it; scroll to it otherwise.
     m_scroll->widget()->adjustSize();
     int wanted = sizeHint().height();
     if (const QScreen* s = screen()) wanted = std::min(wanted, s->availableGeometry().height() * 9 / 10);
     if (wanted > height()) resize(width(), wanted);
-    m_scroll->ensureWidgetVisible(m_error);
-}
-
-void BackupPasswordDialog::reject() {
-    if (m_busy) return;
-    QDialog::reject();
-}
-
-void BackupPasswordDialog::closeEvent(QCloseEvent* event) {
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void BackupPasswordDialog::startSubmit() {
-    // Runs on its own; the guard pointer inside stops it touching a dialog
-    // that has gone.
-    [[maybe_unused]] auto task = submit();
+    m_scroll->ensureWidgetVisible(error);
 }
 
 QCoro::Task<> BackupPasswordDialog::submit() {
-    if (m_busy) co_return;
+    if (isBusy()) co_return;
     QPointer<BackupPasswordDialog> self(this);
     setBusy(true);
     setError(QString());

@@ -16,7 +16,7 @@
 #include "features/backup/presentation/backup_analyze_screen.h"
 #include "features/backup/presentation/backup_export_flow.h"
 #include "features/backup/presentation/backup_import_flow.h"
-#include "features/backup/presentation/backup_known_file_card.h"
+#include "features/backup/presentation/backup_known_file_list.h"
 #include "features/backup/presentation/backup_texts.h"
 #include "shared/widgets/app_bar_title.h"
 #include "shared/widgets/app_snack_bar.h"
@@ -85,7 +85,7 @@ BackupScreen::BackupScreen(ProviderContainer& container, QWidget* parent)
     buildUi();
     connect(m_developerMode.get(), &NotifierBase::changed, this, [this] {
         m_analyze->setVisible(m_developerMode->state());
-        showKnownBackups(m_knownPaths);
+        showKnownBackups(m_known->paths());
     });
     setMode(Mode::save);
 }
@@ -200,11 +200,7 @@ void BackupScreen::buildUi() {
     restoreColumn->setContentsMargins(0, 0, 0, 0);
     restoreColumn->setSpacing(10);
     m_restoreText = wrappedLabel(m_restorePart);
-    m_knownHeading = new QLabel(m_restorePart);
-    auto* known = new QWidget(m_restorePart);
-    m_knownList = new QVBoxLayout(known);
-    m_knownList->setContentsMargins(0, 0, 0, 0);
-    m_knownList->setSpacing(8);
+    m_known = new BackupKnownFileList(m_restorePart);
     m_choose = new BackupActionButton(QStringLiteral("download"), m_restorePart);
     m_choose->setObjectName(QStringLiteral("backupChoose"));
     connect(m_choose, &QPushButton::clicked, this, [this] {
@@ -212,8 +208,8 @@ void BackupScreen::buildUi() {
         Q_UNUSED(restoring);
     });
     restoreColumn->addWidget(m_restoreText);
-    restoreColumn->addWidget(m_knownHeading);
-    restoreColumn->addWidget(known);
+    restoreColumn->addWidget(m_known->heading());
+    restoreColumn->addWidget(m_known);
     restoreColumn->addWidget(m_choose);
 
     m_analyze = new QPushButton(this);
@@ -251,7 +247,7 @@ void BackupScreen::retranslate() {
     m_restoreText->setText(tr(
         "Select a .tarvo backup file. Entries that already exist (same content, tags, and creation time) are "
         "recognized and skipped — including when re-importing the same file."));
-    m_knownHeading->setText(tr("Known backups on this device"));
+    m_known->heading()->setText(tr("Known backups on this device"));
     m_choose->setLabel(tr("Choose backup file"));
     m_analyze->setText(tr("Analyze backup"));
     showCounts(m_counts);
@@ -270,7 +266,7 @@ void BackupScreen::restyle() {
         muted->setFont(kitFont(KitTextRole::bodySmall, font()));
     }
     // The application's style sheet sets label fonts, so weight goes there too.
-    for (QLabel* heading : {m_locationHeading, m_knownHeading})
+    for (QLabel* heading : {m_locationHeading, m_known->heading()})
         heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
     // The two modes as one segmented control; the current one filled.
     const QString segment = QStringLiteral(
@@ -360,16 +356,15 @@ void BackupScreen::showLocation() {
                                               : tr("No location saved yet — choose one when saving."));
 }
 
+QList<BackupKnownFileCard*> BackupScreen::knownBackupCards() const { return m_known->cards(); }
+
 void BackupScreen::showKnownBackups(const QStringList& paths) {
-    m_knownPaths = paths;
-    for (BackupKnownFileCard* card : m_cards)
-        delete card;
-    m_cards.clear();
     QPointer<BackupScreen> self(this);
-    for (const QString& path : paths) {
+    const bool developerMode = m_developerMode->state();
+    m_known->showPaths(paths, [self, developerMode](const QString& path) {
         BackupKnownFileCard::Config config;
         config.path = path;
-        config.developerMode = m_developerMode->state();
+        config.developerMode = developerMode;
         config.onRestore = [self](const QString& p) {
             if (!self)
                 return;
@@ -380,12 +375,8 @@ void BackupScreen::showKnownBackups(const QStringList& paths) {
             if (self)
                 self->openAnalysis(p);
         };
-        auto* card = new BackupKnownFileCard(config, m_restorePart);
-        card->setBusy(m_busy);
-        m_knownList->addWidget(card);
-        m_cards << card;
-    }
-    m_knownHeading->setVisible(!paths.isEmpty());
+        return config;
+    });
 }
 
 void BackupScreen::setBusy(bool busy) {
@@ -404,8 +395,7 @@ void BackupScreen::setBusy(bool busy) {
     m_choose->setBusy(busy && m_mode == Mode::restore);
     m_create->setEnabled(!busy);
     m_choose->setEnabled(!busy);
-    for (BackupKnownFileCard* card : m_cards)
-        card->setBusy(busy);
+    m_known->setBusy(busy);
 }
 
 void BackupScreen::showPasswordProblem(const QString& message) {

@@ -32,6 +32,7 @@ class AppBarTitle;
 class BackAction;
 class BackupActionButton;
 class BackupKnownFileCard;
+class BackupKnownFileList;
 class BackupPasswordStorage;
 class BackupPreferences;
 class BackupRegistry;
@@ -74,7 +75,7 @@ public:
     QPushButton* restoreModeButton() const { return m_restoreMode; }
     QPushButton* analyzeButton() const { return m_analyze; }
     PeriodicIntervalDropdown* intervalDropdown() const { return m_interval; }
-    QList<BackupKnownFileCard*> knownBackupCards() const { return m_cards; }
+    QList<BackupKnownFileCard*> knownBackupCards() const;
     int loadCount() const { return m_loads; }
 
 Q_SIGNALS:
@@ -112,7 +113,6 @@ private:
     bool m_includeTrashChoice = true;
     std::optional<QString> m_lastExportDirectory;
     std::optional<BackupEntryCounts> m_counts;
-    QStringList m_knownPaths;
     int m_loads = 0;
 
     BackAction* m_back = nullptr;
@@ -140,9 +140,7 @@ private:
     BackupActionButton* m_create = nullptr;
     QWidget* m_restorePart = nullptr;
     QLabel* m_restoreText = nullptr;
-    QLabel* m_knownHeading = nullptr;
-    QVBoxLayout* m_knownList = nullptr;
-    QList<BackupKnownFileCard*> m_cards;
+    BackupKnownFileList* m_known = nullptr;
     BackupActionButton* m_choose = nullptr;
     QPushButton* m_analyze = nullptr;
 };

@@ -6,13 +6,8 @@
 #include "shared/widgets/dialog_result.h"
 #include "shared/widgets/dialog_size_hint.h"
 #include "shared/widgets/kit_theme.h"
-#include "shared/widgets/progress_ring.h"
-#include "shared/widgets/secret_field.h"
 
 #include <QAction>
-#include <QCloseEvent>
-#include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -26,17 +21,8 @@ namespace velkaris {
 
 PrivatePinDialog::PrivatePinDialog(PrivatePinPromptMode mode, std::shared_ptr<PrivatePinStorage> storage,
                                    QWidget* parent)
-    : QDialog(parent), m_mode(mode), m_storage(std::move(storage)) {
-    setModal(true);
-    setMinimumWidth(360);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(8);
-
-    m_title = new QLabel(this);
-    m_title->setFont(kitFont(KitTextRole::titleLarge, font()));
-    m_title->setWordWrap(true);
-    layout->addWidget(m_title);
+    : SecretPromptDialog(360, 8, parent), m_mode(mode), m_storage(std::move(storage)) {
+    QVBoxLayout* layout = column();
     m_explanation = new QLabel(this);
     m_explanation->setWordWrap(true);
     layout->addWidget(m_explanation);
@@ -48,41 +34,15 @@ PrivatePinDialog::PrivatePinDialog(PrivatePinPromptMode mode, std::shared_ptr<Pr
 
     // The error text sits under the field that submits: the PIN field when
     // unlocking, the confirmation otherwise.
-    m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("privatePinError"));
-    m_error->setWordWrap(true);
-    m_error->setFont(kitFont(KitTextRole::bodySmall, font()));
-    QPalette errorPalette = m_error->palette();
+    addErrorLine(layout, QStringLiteral("privatePinError"));
+    QLabel* error = errorLabel();
+    QPalette errorPalette = error->palette();
     errorPalette.setColor(QPalette::WindowText, KitColorScheme::of(this).error);
-    m_error->setPalette(errorPalette);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(KitColorScheme::of(this).error.name()));
-    m_error->hide();
-    layout->addWidget(m_error);
+    error->setPalette(errorPalette);
+    error->setStyleSheet(QStringLiteral("color: %1;").arg(KitColorScheme::of(this).error.name()));
 
-    m_toggle = new PasswordVisibilityAction(m_pin, {m_current, m_confirm});
-    m_toggle->setObjectName(QStringLiteral("privatePinVisibility"));
-    connect(m_toggle, &PasswordVisibilityAction::obscuredChanged, this, [this] { retranslate(); });
-
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(this);
-    m_cancel->setFlat(true);
-    m_main = new QPushButton(this);
-    m_main->setMinimumWidth(110);
-    // Enter is handled per field below; no button is the dialog's default.
-    for (QPushButton* b : {m_cancel, m_main}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_main);
-    layout->addLayout(buttons);
-
-    m_ring = new ProgressRing(18, 2.0, m_main);
-    m_ring->hide();
-
-    connect(m_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    connect(m_main, &QPushButton::clicked, this, [this] { startSubmit(); });
+    addVisibilityToggle(m_pin, {m_current, m_confirm}, QStringLiteral("privatePinVisibility"));
+    addButtons(110);
     if (mode == PrivatePinPromptMode::verify) {
         connect(m_pin, &QLineEdit::returnPressed, this, [this] { startSubmit(); });
     }
@@ -92,14 +52,10 @@ PrivatePinDialog::PrivatePinDialog(PrivatePinPromptMode mode, std::shared_ptr<Pr
     (m_current ? m_current : m_pin)->setFocus();
 }
 
-QLineEdit* PrivatePinDialog::addField(QBoxLayout* layout, QLabel** caption) {
-    QLineEdit* field = addSecretField(layout, caption);
+void PrivatePinDialog::configureField(QLineEdit* field) {
     field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
     field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    return field;
 }
-
-QString PrivatePinDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
 void PrivatePinDialog::retranslate() {
     switch (m_mode) {
@@ -107,77 +63,45 @@ void PrivatePinDialog::retranslate() {
         setWindowTitle(tr("Set private PIN"));
         m_explanation->setText(tr("Entries tagged PRIVATE stay locked until this PIN is entered. The PIN is "
                                   "stored only on this device."));
-        m_main->setText(m_busy ? QString() : tr("Save PIN"));
+        primaryButton()->setText(isBusy() ? QString() : tr("Save PIN"));
         break;
     case PrivatePinPromptMode::verify:
         setWindowTitle(tr("Unlock private entry"));
         m_explanation->setText(tr("Enter your private PIN to view or edit this entry."));
-        m_main->setText(m_busy ? QString() : tr("Unlock"));
+        primaryButton()->setText(isBusy() ? QString() : tr("Unlock"));
         break;
     case PrivatePinPromptMode::change:
         setWindowTitle(tr("Change private PIN"));
         m_explanation->setText(tr("Enter your current PIN, then choose a new one."));
-        m_main->setText(m_busy ? QString() : tr("Change PIN"));
+        primaryButton()->setText(isBusy() ? QString() : tr("Change PIN"));
         break;
     }
-    m_title->setText(windowTitle());
+    titleLabel()->setText(windowTitle());
     if (m_currentCaption) m_currentCaption->setText(tr("Current PIN"));
     m_pinCaption->setText(m_mode == PrivatePinPromptMode::change ? tr("New PIN") : tr("PIN"));
     if (m_confirmCaption) m_confirmCaption->setText(tr("Confirm PIN"));
     for (QLabel* caption : {m_currentCaption, m_pinCaption, m_confirmCaption}) {
         if (caption && caption->buddy()) caption->buddy()->setAccessibleName(caption->text());
     }
-    m_toggle->setToolTip(isPinVisible() ? tr("Hide PIN") : tr("Show PIN"));
-    m_toggle->setText(m_toggle->toolTip());
-    m_cancel->setText(tr("Cancel"));
+    visibilityToggle()->setToolTip(isPinVisible() ? tr("Hide PIN") : tr("Show PIN"));
+    visibilityToggle()->setText(visibilityToggle()->toolTip());
+    cancelButton()->setText(tr("Cancel"));
 }
 
 QSize PrivatePinDialog::sizeHint() const { return dialogSizeHint(this, QDialog::sizeHint()); }
 
-void PrivatePinDialog::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) retranslate();
-}
-
-bool PrivatePinDialog::isPinVisible() const { return !m_toggle->isObscured(); }
-
 void PrivatePinDialog::setBusy(bool busy) {
-    m_busy = busy;
-    m_cancel->setEnabled(!busy);
-    m_main->setEnabled(!busy);
-    // While busy the main button shows the ring in place of its label.
-    m_ring->setColor(KitColorScheme::of(this).primary);
-    m_ring->move((m_main->width() - m_ring->width()) / 2, (m_main->height() - m_ring->height()) / 2);
-    m_ring->setVisible(busy);
+    showBusy(busy);
     retranslate();
 }
 
-void PrivatePinDialog::reject() {
-    if (m_busy) return;
-    QDialog::reject();
-}
-
-void PrivatePinDialog::closeEvent(QCloseEvent* event) {
-    if (m_busy) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
 void PrivatePinDialog::setError(const QString& text) {
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
-}
-
-void PrivatePinDialog::startSubmit() {
-    // Runs on its own; the dialog's guard pointer inside stops it touching a
-    // dialog that has gone.
-    [[maybe_unused]] auto task = submit();
+    errorLabel()->setText(text);
+    errorLabel()->setVisible(!text.isEmpty());
 }
 
 QCoro::Task<> PrivatePinDialog::submit() {
-    if (m_busy) co_return;
+    if (isBusy()) co_return;
     QPointer<PrivatePinDialog> self(this);
     setBusy(true);
     setError(QString());

@@ -6,27 +6,21 @@
 
 #include "core/di/provider_container.h"
 #include "features/capture/data/private_pin_storage.h"
-#include "shared/widgets/password_visibility_action.h"
+#include "shared/widgets/secret_prompt_dialog.h"
 
 #include <QCoroTask>
-#include <QDialog>
 
 #include <optional>
 
-class QAction;
-class QBoxLayout;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace velkaris {
-
-class ProgressRing;
 
 enum class PrivatePinPromptMode { create, verify, change };
 enum class PrivatePinPromptResult { success, cancelled };
 
-class PrivatePinDialog : public QDialog {
+class PrivatePinDialog : public SecretPromptDialog {
     Q_OBJECT
 public:
     QSize sizeHint() const override;
@@ -36,43 +30,29 @@ public:
                      QWidget* parent = nullptr);
 
     PrivatePinPromptMode mode() const { return m_mode; }
-    bool isBusy() const { return m_busy; }
-    bool isPinVisible() const;
-    QString errorText() const;
+    bool isPinVisible() const { return !isObscured(); }
 
     // Null for the fields the mode does not show.
     QLineEdit* currentPinField() const { return m_current; }
     QLineEdit* pinField() const { return m_pin; }
     QLineEdit* confirmField() const { return m_confirm; }
-    QAction* visibilityToggle() const { return m_toggle; }
-    QPushButton* mainButton() const { return m_main; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QLabel* errorLabel() const { return m_error; }
+    QPushButton* mainButton() const { return primaryButton(); }
 
     // Runs the checks of the mode and, when they pass, the store operation;
-    // closes with true on success, otherwise shows why and stays open.
-    QCoro::Task<> submit();
-
-    // While a submit runs the dialog cannot be dismissed: the PIN may already
-    // be on its way to the store, so "cancelled" would not be true.
-    void reject() override;
+    // closes with true on success.
+    QCoro::Task<> submit() override;
 
 protected:
-    void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void configureField(QLineEdit* field) override;
+    void retranslate() override;
 
 private:
-    QLineEdit* addField(QBoxLayout* layout, QLabel** caption);
-    void retranslate();
     void setBusy(bool busy);
     void setError(const QString& text);
-    void startSubmit();
 
     PrivatePinPromptMode m_mode;
     std::shared_ptr<PrivatePinStorage> m_storage;
-    bool m_busy = false;
 
-    QLabel* m_title = nullptr;
     QLabel* m_explanation = nullptr;
     QLabel* m_currentCaption = nullptr;
     QLabel* m_pinCaption = nullptr;
@@ -80,11 +60,6 @@ private:
     QLineEdit* m_current = nullptr;
     QLineEdit* m_pin = nullptr;
     QLineEdit* m_confirm = nullptr;
-    PasswordVisibilityAction* m_toggle = nullptr;
-    QLabel* m_error = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_main = nullptr;
-    ProgressRing* m_ring = nullptr;
 };
 
 // Shows the dialog over `context` (create when no PIN is stored, else verify,
