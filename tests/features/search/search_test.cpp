@@ -204,8 +204,9 @@ TEST_F(SearchTest, SavedSearchesListNewestFirstApplyInOneTapAndDeleteWithoutAQue
     ASSERT_TRUE(screen.savedSearchChip(older) && screen.savedSearchChip(newer));
 
     screen.savedSearchDeleteMark(newer)->click();
-    ASSERT_TRUE(waitUntil([&] { return screen.savedSearches().size() == 1; }));
-    EXPECT_FALSE(screen.savedSearchChip(newer));
+    // The old chips go with the next turn of the event loop, which may come
+    // after the list has changed.
+    ASSERT_TRUE(waitUntil([&] { return screen.savedSearches().size() == 1 && !screen.savedSearchChip(newer); }));
 
     // A saved tag the store no longer knows is applied as it is.
     screen.savedSearchChip(older)->click();
