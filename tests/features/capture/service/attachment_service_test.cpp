@@ -14,7 +14,7 @@ namespace {
 using test::pumpEvents;
 using test::syncWait;
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+bool waitForAttachments(const std::function<bool()>& done, int ms = 5000) {
     for (int waited = 0; waited < ms && !done(); waited += 10) pumpEvents(10);
     return done();
 }
@@ -118,7 +118,7 @@ TEST_F(AttachmentServiceTest, DocumentsOpenInTheirApplicationPicturesInTheViewer
     };
     QCoro::Task<> viewing = viewPhoto();
     AttachmentImageViewerScreen* viewer = nullptr;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitForAttachments([&] {
         viewer = window.findChild<AttachmentImageViewerScreen*>();
         return viewer != nullptr && viewer->isVisible();
     }));
@@ -127,11 +127,11 @@ TEST_F(AttachmentServiceTest, DocumentsOpenInTheirApplicationPicturesInTheViewer
     ASSERT_NE(viewer->shareButton(), nullptr);
     service.reset();
     QTest::mouseClick(viewer->shareButton(), Qt::LeftButton);
-    EXPECT_TRUE(waitFor([&] { return shareSheet->shared.size() == 1; }));
+    EXPECT_TRUE(waitForAttachments([&] { return shareSheet->shared.size() == 1; }));
     EXPECT_EQ(shareSheet->shared.value(0),
               (QStringList{storage->resolve(photo.relativePath), "Photo.webp", "image/webp"}));
     QTest::mouseClick(viewer->closeButton(), Qt::LeftButton);
-    EXPECT_TRUE(waitFor([&] { return closed; }));
+    EXPECT_TRUE(waitForAttachments([&] { return closed; }));
     EXPECT_EQ(opener->opened.size(), 1);
 
     window.hide();
