@@ -119,25 +119,35 @@ bool InterestGlowSprites::drawExact(QPainter& painter, const QPointF& center, do
             return false;
         m_exact.clear();
         m_exactBytes = 0;
+        m_wanted.clear();
+        m_making.clear();
         m_exactResolution = resolution;
         m_exactRatio = ratio;
     }
     quint64 bits = 0;
     std::memcpy(&bits, &r, sizeof bits);
     const ExactKey key{bits, step, color & 0xFFFFFFu};
-    auto it = m_exact.constFind(key);
-    if (it == m_exact.cend()) {
+    const QImage* found = nullptr;
+    if (auto it = m_exact.constFind(key); it != m_exact.cend()) {
+        found = &*it;
+    } else if (m_deferred) {
+        if (!m_making.contains(key)) {
+            for (int s = 0; s < kSteps; ++s) {
+                const ExactKey other{bits, s, key.color};
+                if (!m_making.contains(other) && !m_exact.contains(other))
+                    m_wanted.insert(other);
+            }
+        }
+        found = nearestExact(key);
+        if (!found)
+            return true;
+    } else {
         QImage sprite = makeSprite(r, step, color, resolution);
         sprite.setDevicePixelRatio(ratio);
-        const qint64 size = sprite.sizeInBytes();
-        if (m_exactBytes + size > kByteLimit) {
-            m_exact.clear();
-            m_exactBytes = 0;
-        }
-        m_exactBytes += size;
-        it = m_exact.insert(key, std::move(sprite));
+        insertExact(key, std::move(sprite));
+        found = &*m_exact.constFind(key);
     }
-    const QImage& sprite = *it;
+    const QImage& sprite = *found;
     // The centre in device pixels from the painter's origin (the combined
     // transform holds the pixel ratio). The device transform would also
     // hold where a widget sits in its window, which the painter adds again
@@ -153,6 +163,62 @@ bool InterestGlowSprites::drawExact(QPainter& painter, const QPointF& center, do
     painter.drawImage(topLeft / ratio, sprite);
     painter.restore();
     return true;
+}
+
+void InterestGlowSprites::insertExact(const ExactKey& key, QImage sprite) {
+    const qint64 size = sprite.sizeInBytes();
+    if (m_exactBytes + size > kByteLimit) {
+        m_exact.clear();
+        m_exactBytes = 0;
+    }
+    m_exactBytes += size;
+    m_exact.insert(key, std::move(sprite));
+}
+
+const QImage* InterestGlowSprites::nearestExact(const ExactKey& key) const {
+    for (int d = 1; d < kSteps; ++d) {
+        for (int s : {key.step - d, key.step + d}) {
+            if (s < 0 || s >= kSteps)
+                continue;
+            auto it = m_exact.constFind(ExactKey{key.radiusBits, s, key.color});
+            if (it != m_exact.cend())
+                return &*it;
+        }
+    }
+    return nullptr;
+}
+
+InterestGlowSprites::Batch InterestGlowSprites::takeWanted() {
+    Batch batch;
+    batch.keys.assign(m_wanted.cbegin(), m_wanted.cend());
+    batch.resolution = m_exactResolution;
+    batch.ratio = m_exactRatio;
+    m_making.unite(m_wanted);
+    m_wanted.clear();
+    return batch;
+}
+
+InterestGlowSprites::Made InterestGlowSprites::make(const Batch& batch) {
+    Made made;
+    made.resolution = batch.resolution;
+    made.ratio = batch.ratio;
+    for (const ExactKey& key : batch.keys) {
+        double r = 0;
+        std::memcpy(&r, &key.radiusBits, sizeof r);
+        QImage sprite = makeSprite(r, key.step, key.color, batch.resolution);
+        sprite.setDevicePixelRatio(batch.ratio);
+        made.sprites.insert(key, std::move(sprite));
+    }
+    return made;
+}
+
+void InterestGlowSprites::add(Made made) {
+    if (made.resolution != m_exactResolution || made.ratio != m_exactRatio)
+        return;
+    for (auto it = made.sprites.begin(); it != made.sprites.end(); ++it) {
+        m_making.remove(it.key());
+        insertExact(it.key(), std::move(it.value()));
+    }
 }
 
 void InterestGlowSprites::draw(QPainter& painter, const QPointF& center, double r, double pulse, QRgb color,
@@ -188,6 +254,8 @@ void InterestGlowSprites::clear() {
     m_bytes = 0;
     m_exact.clear();
     m_exactBytes = 0;
+    m_wanted.clear();
+    m_making.clear();
 }
 
 } // namespace velkaris
