@@ -69,21 +69,42 @@ public:
         return qHashMulti(seed, key.radiusBits, key.step, key.color);
     }
     // Sprites to make off the interface thread, and the sprites made.
+    // Sprites scaled when drawn, at one of four resolutions (1/8 to 1 pixel
+    // per content unit), by whole radius, step, resolution level and colour.
+    static constexpr int kLevels = 4;
+    struct ScaledKey {
+        int radius;
+        int step;
+        int level;
+        QRgb color;
+        quint64 bits() const {
+            return (quint64(quint32(radius)) << 40) | (quint64(step) << 34) | (quint64(level) << 32) |
+                   quint64(color & 0xFFFFFFu);
+        }
+        static ScaledKey of(quint64 bits) {
+            return {int(bits >> 40), int((bits >> 34) & 0x3F), int((bits >> 32) & 0x3), QRgb(bits & 0xFFFFFFu)};
+        }
+        static double resolutionOf(int level) { return 1.0 / double(1 << (kLevels - 1 - level)); }
+    };
     struct Batch {
         std::vector<ExactKey> keys;
         double resolution = 0;
         double ratio = 0;
+        std::vector<quint64> scaled;
     };
     struct Made {
         QHash<ExactKey, QImage> sprites;
         double resolution = 0;
         double ratio = 0;
+        QHash<quint64, QImage> scaled;
     };
 
     void setDeferred(bool deferred) { m_deferred = deferred; }
-    bool hasWanted() const { return !m_wanted.isEmpty(); }
+    bool hasWanted() const { return !m_wanted.isEmpty() || !m_wantedScaled.isEmpty(); }
     // Whether a glow waits for its sprites (wanted or being made).
-    bool isWaiting() const { return !m_wanted.isEmpty() || !m_making.isEmpty(); }
+    bool isWaiting() const {
+        return hasWanted() || !m_making.isEmpty() || !m_makingScaled.isEmpty();
+    }
     // The wanted sprites, now counted as being made.
     Batch takeWanted();
     // Safe on any thread.
@@ -103,6 +124,10 @@ private:
     QHash<quint64, QImage> m_sprites;
     qint64 m_bytes = 0;
     void insertExact(const ExactKey& key, QImage sprite);
+    void insertScaled(quint64 key, QImage sprite);
+    // A sprite of the same glow at another resolution or the nearest step;
+    // `resolution` is set to the one it was made at.
+    const QImage* nearestScaled(quint64 key, double* resolution) const;
     // A sprite of the same glow at the nearest step there is one for.
     const QImage* nearestExact(const ExactKey& key) const;
 
@@ -115,6 +140,8 @@ private:
     bool m_deferred = false;
     QSet<ExactKey> m_wanted;
     QSet<ExactKey> m_making;
+    QSet<quint64> m_wantedScaled;
+    QSet<quint64> m_makingScaled;
 };
 
 } // namespace velkaris
