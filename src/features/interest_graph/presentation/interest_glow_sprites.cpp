@@ -165,14 +165,22 @@ bool InterestGlowSprites::drawExact(QPainter& painter, const QPointF& center, do
     return true;
 }
 
-void InterestGlowSprites::insertExact(const ExactKey& key, QImage sprite) {
+namespace {
+// A cache past its byte limit starts over.
+template <class Key>
+void interestGlowInsert(QHash<Key, QImage>& cache, qint64& bytes, const Key& key, QImage sprite) {
     const qint64 size = sprite.sizeInBytes();
-    if (m_exactBytes + size > kByteLimit) {
-        m_exact.clear();
-        m_exactBytes = 0;
+    if (bytes + size > InterestGlowSprites::kByteLimit) {
+        cache.clear();
+        bytes = 0;
     }
-    m_exactBytes += size;
-    m_exact.insert(key, std::move(sprite));
+    bytes += size;
+    cache.insert(key, std::move(sprite));
+}
+} // namespace
+
+void InterestGlowSprites::insertExact(const ExactKey& key, QImage sprite) {
+    interestGlowInsert(m_exact, m_exactBytes, key, std::move(sprite));
 }
 
 const QImage* InterestGlowSprites::nearestExact(const ExactKey& key) const {
@@ -254,13 +262,7 @@ const QImage* InterestGlowSprites::nearestScaled(quint64 key, double* resolution
 }
 
 void InterestGlowSprites::insertScaled(quint64 key, QImage sprite) {
-    const qint64 size = sprite.sizeInBytes();
-    if (m_bytes + size > kByteLimit) {
-        m_sprites.clear();
-        m_bytes = 0;
-    }
-    m_bytes += size;
-    m_sprites.insert(key, std::move(sprite));
+    interestGlowInsert(m_sprites, m_bytes, key, std::move(sprite));
 }
 
 void InterestGlowSprites::draw(QPainter& painter, const QPointF& center, double r, double pulse, QRgb color,
