@@ -180,7 +180,7 @@ struct InterestRig {
     void waitForPicture() {
         for (;;) {
             canvas->render(&image);
-            if (canvas->isPictureCurrent() && !canvas->areGlowsPending())
+            if (canvas->isPictureCurrent() && !canvas->areGlowsPending() && !canvas->areGlowSpritesPending())
                 return;
             QEventLoop loop;
             QObject::connect(canvas.get(), &GraphCanvas::pictureReady, &loop, &QEventLoop::quit);
@@ -293,7 +293,9 @@ BENCHMARK(BM_InterestPulseFrames)
 
 // A new graph of 2,000 tags handed to a canvas showing another one: the
 // layout runs on a worker; the longest gap between two turns of the event
-// loop until the new layout is in place, and the first full frame after it.
+// loop until the new layout is in place and shown, and through the first
+// half cycle of the pulse after it (every glow step drawn once), and the
+// first full frame after it.
 void BM_InterestLargeGraphStall(benchmark::State& state) {
     const auto graph = interestLargeGraph();
     for (auto _ : state) {
@@ -319,8 +321,11 @@ void BM_InterestLargeGraphStall(benchmark::State& state) {
         rig.waitForLayout();
         // Until the new picture shows, painted as a screen would paint.
         rig.waitForPicture();
-        stall = std::max(stall, clock.nsecsElapsed() - last);
         const double total = double(clock.nsecsElapsed()) / 1e6;
+        QEventLoop pulsing;
+        QTimer::singleShot(InterestGraphCanvas::kPulseMs, &pulsing, &QEventLoop::quit);
+        pulsing.exec();
+        stall = std::max(stall, clock.nsecsElapsed() - last);
         beat.stop();
         const double firstFrame = rig.frame();
         state.counters["hand_over_ms"] = handOver;

@@ -7,9 +7,5 @@
         <source>No entries to display in the interest graph.</source>
         <translation>Keine Einträge für den Interessen-Graphen vorhanden.</translation>
     </message>
-    <message>
-        <source>Error: </source>
-        <translation>Fehler: </translation>
-    </message>
 </context>
 </TS>

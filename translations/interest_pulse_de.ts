@@ -23,10 +23,6 @@
         <source>No entries to display in the interest pulse.</source>
         <translation>Keine Einträge für den Interessen-Puls vorhanden.</translation>
     </message>
-    <message>
-        <source>Error: </source>
-        <translation>Fehler: </translation>
-    </message>
 </context>
 <context>
     <name>velkaris::InterestPulseChart</name>

@@ -20,6 +20,13 @@
     </message>
 </context>
 <context>
+    <name>velkaris::GraphStatePages</name>
+    <message>
+        <source>Error: </source>
+        <translation>Fehler: </translation>
+    </message>
+</context>
+<context>
     <name>velkaris::PrivateEntryLabels</name>
     <message>
         <source>Private entry</source>

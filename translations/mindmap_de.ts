@@ -38,10 +38,6 @@
         <source>No entries to display in the mind map.</source>
         <translation>Keine Einträge für die Mindmap vorhanden.</translation>
     </message>
-    <message>
-        <source>Error: </source>
-        <translation>Fehler: </translation>
-    </message>
 </context>
 <context>
     <name>velkaris::MindmapScreen</name>

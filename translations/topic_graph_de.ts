@@ -7,9 +7,5 @@
         <source>No topics to display. Capture tagged notes so topics can form.</source>
         <translation>Keine Themen zum Anzeigen. Mit Tags versehene Notizen helfen, Themen zu bilden.</translation>
     </message>
-    <message>
-        <source>Error: </source>
-        <translation>Fehler: </translation>
-    </message>
 </context>
 </TS>

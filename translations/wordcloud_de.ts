@@ -16,11 +16,4 @@
         <translation>Velkaris-Wortwolke</translation>
     </message>
 </context>
-<context>
-    <name>velkaris::WordCloudView</name>
-    <message>
-        <source>Error: </source>
-        <translation>Fehler: </translation>
-    </message>
-</context>
 </TS>

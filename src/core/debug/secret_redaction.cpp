@@ -68,6 +68,11 @@ QString redactError(const std::exception& error) { return redactSecrets(QString:
 
 QString errorText(const std::exception_ptr& error) {
     if (!error) return QStringLiteral("null");
+    return errorText(error, QStringLiteral("unknown error"));
+}
+
+QString errorText(const std::exception_ptr& error, const QString& fallback) {
+    if (!error) return fallback;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -75,7 +80,7 @@ QString errorText(const std::exception_ptr& error) {
     } catch (const QString& s) {
         return s;
     } catch (...) {
-        return QStringLiteral("unknown error");
+        return fallback;
     }
 }
 

@@ -17,5 +17,7 @@ QString redactError(const QString& errorText);
 
 // The text form of an error object, as the log writes it.
 QString errorText(const std::exception_ptr& error);
+// The same, with `fallback` for no error and for an error without a text.
+QString errorText(const std::exception_ptr& error, const QString& fallback);
 
 } // namespace velkaris

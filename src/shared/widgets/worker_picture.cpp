@@ -2,12 +2,14 @@
 
 #include <QPainter>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace velkaris {
@@ -93,7 +95,8 @@ void WorkerPicture::start(Spec spec, Draw draw) {
 void WorkerPicture::onFinished() {
     if (!m_running)
         return;
-    QImage image = m_watcher.result();
+    // Taken from the future, so that it holds no second reference.
+    QImage image = m_watcher.future().takeResult();
     const Spec done = *m_running;
     m_running.reset();
     if (m_waiting) {
@@ -103,7 +106,10 @@ void WorkerPicture::onFinished() {
     }
     if (image.isNull())
         return;
-    m_image = std::move(image);
+    // The picture replaced is tens of megabytes: handing its pages back to
+    // the system took the interface thread several milliseconds.
+    QThreadPool::globalInstance()->start(
+        [old = std::exchange(m_image, std::move(image))]() mutable { old = QImage(); });
     m_spec = done;
     Q_EMIT finished();
 }

@@ -376,6 +376,69 @@ TEST(InterestGraphPainterRules, SettledGlowMatchesTheScaledOne) {
     }
 }
 
+// A deferred cache makes no sprite while drawing: it draws nothing for a
+// glow it has no step of, lists every step of that glow, and once the
+// sprites made elsewhere are back draws exactly what an immediate cache
+// draws; a missing step is drawn at the nearest step it has.
+TEST(InterestGraphPainterRules, DeferredGlowSpritesArriveFromElsewhere) {
+    // Settled: copied pixel for pixel; mid-zoom: scaled sprites.
+    for (const bool settled : {true, false}) {
+        for (const double ratio : {1.0, 2.0}) {
+            auto glow = [&](InterestGlowSprites& sprites, double pulse) {
+                QImage image(QSize(int(200 * ratio), int(200 * ratio)), QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::white);
+                QPainter p(&image);
+                p.translate(3.3, 7.1);
+                p.scale(0.4, 0.4);
+                sprites.draw(p, QPointF(230, 220), 40, pulse, qRgb(30, 140, 200), 0.4 * ratio, settled);
+                return image;
+            };
+            QImage blank(QSize(int(200 * ratio), int(200 * ratio)), QImage::Format_ARGB32_Premultiplied);
+            blank.setDevicePixelRatio(ratio);
+            blank.fill(Qt::white);
+            InterestGlowSprites immediate;
+            InterestGlowSprites deferred;
+            deferred.setDeferred(true);
+
+            EXPECT_EQ(glow(deferred, 0.5), blank) << ratio;
+            EXPECT_EQ(deferred.count(), 0);
+            EXPECT_TRUE(deferred.isWaiting());
+            InterestGlowSprites::Batch batch = deferred.takeWanted();
+            EXPECT_EQ(int(batch.keys.size() + batch.scaled.size()), InterestGlowSprites::kSteps);
+            EXPECT_FALSE(deferred.hasWanted());
+            // Asked again while being made: nothing more is wanted.
+            glow(deferred, 0.5);
+            EXPECT_FALSE(deferred.hasWanted());
+
+            // Only one step made: every pulse value is drawn at it.
+            InterestGlowSprites::Batch one = batch;
+            const int half = InterestGlowSprites::stepOf(0.5);
+            std::erase_if(one.keys, [&](const InterestGlowSprites::ExactKey& k) { return k.step != half; });
+            std::erase_if(one.scaled, [&](quint64 k) { return InterestGlowSprites::ScaledKey::of(k).step != half; });
+            deferred.add(InterestGlowSprites::make(one));
+            EXPECT_EQ(glow(deferred, 1.0), glow(immediate, 0.5)) << ratio;
+
+            deferred.add(InterestGlowSprites::make(batch));
+            EXPECT_FALSE(deferred.isWaiting());
+            for (const double pulse : {0.0, 0.5, 1.0})
+                EXPECT_EQ(glow(deferred, pulse), glow(immediate, pulse)) << settled << ratio << " " << pulse;
+        }
+    }
+    // Exact sprites made for another zoom are dropped.
+    InterestGlowSprites other;
+    other.setDeferred(true);
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.scale(0.4, 0.4);
+    other.draw(p, QPointF(230, 220), 40, 0.5, qRgb(30, 140, 200), 0.4, true);
+    InterestGlowSprites::Batch stale = other.takeWanted();
+    ASSERT_FALSE(stale.keys.empty());
+    stale.resolution *= 2;
+    other.add(InterestGlowSprites::make(stale));
+    EXPECT_EQ(other.count(), 0);
+}
+
 TEST(InterestGraphPainterRules, LabelsFitInsideTheirCircle) {
     // One word wider than 1.65 r even at 8.5 px: drawn at 8.5, cut to the width.
     const CanvasText wide = InterestGraphPainter::fitLabel("SUPERCALIFRAGILISTICEXPIALIDOCIOUS", 26);

@@ -119,25 +119,35 @@ bool InterestGlowSprites::drawExact(QPainter& painter, const QPointF& center, do
             return false;
         m_exact.clear();
         m_exactBytes = 0;
+        m_wanted.clear();
+        m_making.clear();
         m_exactResolution = resolution;
         m_exactRatio = ratio;
     }
     quint64 bits = 0;
     std::memcpy(&bits, &r, sizeof bits);
     const ExactKey key{bits, step, color & 0xFFFFFFu};
-    auto it = m_exact.constFind(key);
-    if (it == m_exact.cend()) {
+    const QImage* found = nullptr;
+    if (auto it = m_exact.constFind(key); it != m_exact.cend()) {
+        found = &*it;
+    } else if (m_deferred) {
+        if (!m_making.contains(key)) {
+            for (int s = 0; s < kSteps; ++s) {
+                const ExactKey other{bits, s, key.color};
+                if (!m_making.contains(other) && !m_exact.contains(other))
+                    m_wanted.insert(other);
+            }
+        }
+        found = nearestExact(key);
+        if (!found)
+            return true;
+    } else {
         QImage sprite = makeSprite(r, step, color, resolution);
         sprite.setDevicePixelRatio(ratio);
-        const qint64 size = sprite.sizeInBytes();
-        if (m_exactBytes + size > kByteLimit) {
-            m_exact.clear();
-            m_exactBytes = 0;
-        }
-        m_exactBytes += size;
-        it = m_exact.insert(key, std::move(sprite));
+        insertExact(key, std::move(sprite));
+        found = &*m_exact.constFind(key);
     }
-    const QImage& sprite = *it;
+    const QImage& sprite = *found;
     // The centre in device pixels from the painter's origin (the combined
     // transform holds the pixel ratio). The device transform would also
     // hold where a widget sits in its window, which the painter adds again
@@ -155,6 +165,106 @@ bool InterestGlowSprites::drawExact(QPainter& painter, const QPointF& center, do
     return true;
 }
 
+namespace {
+// A cache past its byte limit starts over.
+template <class Key>
+void interestGlowInsert(QHash<Key, QImage>& cache, qint64& bytes, const Key& key, QImage sprite) {
+    const qint64 size = sprite.sizeInBytes();
+    if (bytes + size > InterestGlowSprites::kByteLimit) {
+        cache.clear();
+        bytes = 0;
+    }
+    bytes += size;
+    cache.insert(key, std::move(sprite));
+}
+} // namespace
+
+void InterestGlowSprites::insertExact(const ExactKey& key, QImage sprite) {
+    interestGlowInsert(m_exact, m_exactBytes, key, std::move(sprite));
+}
+
+const QImage* InterestGlowSprites::nearestExact(const ExactKey& key) const {
+    for (int d = 1; d < kSteps; ++d) {
+        for (int s : {key.step - d, key.step + d}) {
+            if (s < 0 || s >= kSteps)
+                continue;
+            auto it = m_exact.constFind(ExactKey{key.radiusBits, s, key.color});
+            if (it != m_exact.cend())
+                return &*it;
+        }
+    }
+    return nullptr;
+}
+
+InterestGlowSprites::Batch InterestGlowSprites::takeWanted() {
+    Batch batch;
+    batch.keys.assign(m_wanted.cbegin(), m_wanted.cend());
+    batch.resolution = m_exactResolution;
+    batch.ratio = m_exactRatio;
+    batch.scaled.assign(m_wantedScaled.cbegin(), m_wantedScaled.cend());
+    m_making.unite(m_wanted);
+    m_wanted.clear();
+    m_makingScaled.unite(m_wantedScaled);
+    m_wantedScaled.clear();
+    return batch;
+}
+
+InterestGlowSprites::Made InterestGlowSprites::make(const Batch& batch) {
+    Made made;
+    made.resolution = batch.resolution;
+    made.ratio = batch.ratio;
+    for (const ExactKey& key : batch.keys) {
+        double r = 0;
+        std::memcpy(&r, &key.radiusBits, sizeof r);
+        QImage sprite = makeSprite(r, key.step, key.color, batch.resolution);
+        sprite.setDevicePixelRatio(batch.ratio);
+        made.sprites.insert(key, std::move(sprite));
+    }
+    for (quint64 bits : batch.scaled) {
+        const ScaledKey k = ScaledKey::of(bits);
+        made.scaled.insert(bits, makeSprite(k.radius, k.step, k.color, ScaledKey::resolutionOf(k.level)));
+    }
+    return made;
+}
+
+void InterestGlowSprites::add(Made made) {
+    for (auto it = made.scaled.begin(); it != made.scaled.end(); ++it) {
+        m_makingScaled.remove(it.key());
+        insertScaled(it.key(), std::move(it.value()));
+    }
+    if (made.resolution != m_exactResolution || made.ratio != m_exactRatio)
+        return;
+    for (auto it = made.sprites.begin(); it != made.sprites.end(); ++it) {
+        m_making.remove(it.key());
+        insertExact(it.key(), std::move(it.value()));
+    }
+}
+
+const QImage* InterestGlowSprites::nearestScaled(quint64 key, double* resolution) const {
+    const ScaledKey k = ScaledKey::of(key);
+    // The same step at another resolution first, then the nearest step.
+    for (int d = 0; d < kSteps; ++d) {
+        const int steps[2] = {k.step - d, k.step + d};
+        for (int i = 0; i < (d == 0 ? 1 : 2); ++i) {
+            const int s = steps[i];
+            if (s < 0 || s >= kSteps)
+                continue;
+            for (int level = 0; level < kLevels; ++level) {
+                auto it = m_sprites.constFind(ScaledKey{k.radius, s, level, k.color}.bits());
+                if (it != m_sprites.cend()) {
+                    *resolution = ScaledKey::resolutionOf(level);
+                    return &*it;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+void InterestGlowSprites::insertScaled(quint64 key, QImage sprite) {
+    interestGlowInsert(m_sprites, m_bytes, key, std::move(sprite));
+}
+
 void InterestGlowSprites::draw(QPainter& painter, const QPointF& center, double r, double pulse, QRgb color,
                                double deviceScale, bool settled) {
     if (drawExact(painter, center, r, stepOf(pulse), color, settled))
@@ -165,19 +275,28 @@ void InterestGlowSprites::draw(QPainter& painter, const QPointF& center, double 
         resolution /= 2;
     const int radius = std::max(1, int(std::lround(r)));
     const int step = stepOf(pulse);
-    const int level = int(std::lround(std::log2(resolution))) + 3; // 0..3
-    const quint64 key = (quint64(quint32(radius)) << 40) | (quint64(step) << 34) | (quint64(level) << 32) |
-                        quint64(color & 0xFFFFFFu);
-    auto it = m_sprites.constFind(key);
-    if (it == m_sprites.cend()) {
-        QImage sprite = makeSprite(radius, step, color, resolution);
-        const qint64 size = sprite.sizeInBytes();
-        if (m_bytes + size > kByteLimit)
-            clear();
-        m_bytes += size;
-        it = m_sprites.insert(key, std::move(sprite));
+    const int level = int(std::lround(std::log2(resolution))) + 3;
+    const ScaledKey k{radius, step, level, color & 0xFFFFFFu};
+    const quint64 key = k.bits();
+    const QImage* found = nullptr;
+    if (auto it = m_sprites.constFind(key); it != m_sprites.cend()) {
+        found = &*it;
+    } else if (m_deferred) {
+        if (!m_makingScaled.contains(key)) {
+            for (int s = 0; s < kSteps; ++s) {
+                const quint64 other = ScaledKey{radius, s, level, k.color}.bits();
+                if (!m_makingScaled.contains(other) && !m_sprites.contains(other))
+                    m_wantedScaled.insert(other);
+            }
+        }
+        found = nearestScaled(key, &resolution);
+        if (!found)
+            return;
+    } else {
+        insertScaled(key, makeSprite(radius, step, color, resolution));
+        found = &*m_sprites.constFind(key);
     }
-    const QImage& sprite = *it;
+    const QImage& sprite = *found;
     // The sprite was made for the whole radius; the true radius scales it.
     const double half = sprite.width() / (2 * resolution) * (r / radius);
     painter.drawImage(QRectF(center.x() - half, center.y() - half, 2 * half, 2 * half), sprite);
@@ -188,6 +307,10 @@ void InterestGlowSprites::clear() {
     m_bytes = 0;
     m_exact.clear();
     m_exactBytes = 0;
+    m_wanted.clear();
+    m_making.clear();
+    m_wantedScaled.clear();
+    m_makingScaled.clear();
 }
 
 } // namespace velkaris

@@ -9,11 +9,21 @@
 // no fine detail to lose when it is magnified) and at a quarter or less of
 // that when the map is zoomed out. The cache is emptied when it grows past
 // its byte limit.
+//
+// Made on demand, the sprites of a hundred glowing tags cost the interface
+// thread tens of milliseconds on each pulse step of the first cycle after a
+// layout or a zoom. A deferred cache therefore makes none of the exact
+// sprites itself: it lists the missing ones (every step of a glow at once),
+// draws such a glow at the nearest step it has, and takes the sprites back
+// once its owner had them made on a worker.
 
 #include <QHash>
 #include <QImage>
 #include <QPointF>
 #include <QRgb>
+#include <QSet>
+
+#include <vector>
 
 class QPainter;
 
@@ -48,6 +58,60 @@ public:
     void draw(QPainter& painter, const QPointF& center, double r, double pulse, QRgb color,
               double deviceScale, bool settled = false);
 
+    // Sprites at one exact resolution, by radius bits, step and colour.
+    struct ExactKey {
+        quint64 radiusBits;
+        int step;
+        QRgb color;
+        bool operator==(const ExactKey&) const = default;
+    };
+    friend size_t qHash(const ExactKey& key, size_t seed) {
+        return qHashMulti(seed, key.radiusBits, key.step, key.color);
+    }
+    // Sprites to make off the interface thread, and the sprites made.
+    // Sprites scaled when drawn, at one of four resolutions (1/8 to 1 pixel
+    // per content unit), by whole radius, step, resolution level and colour.
+    static constexpr int kLevels = 4;
+    struct ScaledKey {
+        int radius;
+        int step;
+        int level;
+        QRgb color;
+        quint64 bits() const {
+            return (quint64(quint32(radius)) << 40) | (quint64(step) << 34) | (quint64(level) << 32) |
+                   quint64(color & 0xFFFFFFu);
+        }
+        static ScaledKey of(quint64 bits) {
+            return {int(bits >> 40), int((bits >> 34) & 0x3F), int((bits >> 32) & 0x3), QRgb(bits & 0xFFFFFFu)};
+        }
+        static double resolutionOf(int level) { return 1.0 / double(1 << (kLevels - 1 - level)); }
+    };
+    struct Batch {
+        std::vector<ExactKey> keys;
+        double resolution = 0;
+        double ratio = 0;
+        std::vector<quint64> scaled;
+    };
+    struct Made {
+        QHash<ExactKey, QImage> sprites;
+        double resolution = 0;
+        double ratio = 0;
+        QHash<quint64, QImage> scaled;
+    };
+
+    void setDeferred(bool deferred) { m_deferred = deferred; }
+    bool hasWanted() const { return !m_wanted.isEmpty() || !m_wantedScaled.isEmpty(); }
+    // Whether a glow waits for its sprites (wanted or being made).
+    bool isWaiting() const {
+        return hasWanted() || !m_making.isEmpty() || !m_makingScaled.isEmpty();
+    }
+    // The wanted sprites, now counted as being made.
+    Batch takeWanted();
+    // Safe on any thread.
+    static Made make(const Batch& batch);
+    // Sprites of another resolution than the current one are dropped.
+    void add(Made made);
+
     int count() const { return int(m_sprites.size() + m_exact.size()); }
     qint64 bytes() const { return m_bytes + m_exactBytes; }
     void clear();
@@ -59,21 +123,25 @@ private:
 
     QHash<quint64, QImage> m_sprites;
     qint64 m_bytes = 0;
-    // Sprites at one exact resolution (of the current zoom), by radius bits,
-    // step and colour; emptied when the resolution changes.
-    struct ExactKey {
-        quint64 radiusBits;
-        int step;
-        QRgb color;
-        bool operator==(const ExactKey&) const = default;
-    };
-    friend size_t qHash(const ExactKey& key, size_t seed) {
-        return qHashMulti(seed, key.radiusBits, key.step, key.color);
-    }
+    void insertExact(const ExactKey& key, QImage sprite);
+    void insertScaled(quint64 key, QImage sprite);
+    // A sprite of the same glow at another resolution or the nearest step;
+    // `resolution` is set to the one it was made at.
+    const QImage* nearestScaled(quint64 key, double* resolution) const;
+    // A sprite of the same glow at the nearest step there is one for.
+    const QImage* nearestExact(const ExactKey& key) const;
+
+    // Sprites at the exact resolution of the current zoom; emptied when the
+    // resolution changes.
     QHash<ExactKey, QImage> m_exact;
     double m_exactResolution = 0;
     double m_exactRatio = 0;
     qint64 m_exactBytes = 0;
+    bool m_deferred = false;
+    QSet<ExactKey> m_wanted;
+    QSet<ExactKey> m_making;
+    QSet<quint64> m_wantedScaled;
+    QSet<quint64> m_makingScaled;
 };
 
 } // namespace velkaris

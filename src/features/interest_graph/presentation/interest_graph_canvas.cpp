@@ -7,6 +7,7 @@
 #include <QHideEvent>
 #include <QPainter>
 #include <QShowEvent>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -69,10 +70,14 @@ InterestGraphCanvas::InterestGraphCanvas(OpenNode open, QWidget* parent)
         repaintGlows();
     });
     connect(this, &GraphCanvas::pictureReady, this, [this] { onPictureReady(); });
+    m_glowPainter.sprites().setDeferred(true);
 }
 
 InterestGraphCanvas::~InterestGraphCanvas() {
     m_pulseAnimation.stop();
+    // Its painters draw into images only; still, no drawing outlives the
+    // canvas (nor the application after it).
+    m_spriteJob.waitForFinished();
 }
 
 QSet<QString> InterestGraphCanvas::connectedTags(const QString& tag) const {
@@ -234,6 +239,8 @@ void InterestGraphCanvas::paintLive(QPainter& painter, const QRectF& visible, do
     // While a gesture is under way the scale may change on every frame: no
     // new sprites for it.
     m_glowPainter.paintGlow(painter, visible, deviceScale, m_pulse, !isGestureActive());
+    if (m_glowPainter.sprites().hasWanted())
+        QTimer::singleShot(0, this, [this] { makeWantedSprites(); });
 }
 
 GraphCanvasScenePtr InterestGraphCanvas::scene() const {
@@ -246,8 +253,33 @@ void InterestGraphCanvas::onPictureReady() {
     if (!m_glowPending || !isPictureCurrent())
         return;
     m_glowPending = false;
+    // The sprites fit any layout: a glow's look depends on its radius,
+    // colour and pulse step alone.
+    InterestGlowSprites sprites = std::move(m_glowPainter.sprites());
     m_glowPainter = m_painter;
+    m_glowPainter.sprites() = std::move(sprites);
     update();
+}
+
+bool InterestGraphCanvas::areGlowSpritesPending() const {
+    return m_glowPainter.sprites().isWaiting();
+}
+
+void InterestGraphCanvas::makeWantedSprites() {
+    InterestGlowSprites& sprites = m_glowPainter.sprites();
+    if (m_spriteJob.isRunning() || !sprites.hasWanted())
+        return;
+    auto* watcher = new QFutureWatcher<InterestGlowSprites::Made>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        // Handed over, not copied.
+        m_glowPainter.sprites().add(m_spriteJob.takeResult());
+        m_spriteJob = {};
+        repaintGlows();
+        makeWantedSprites();
+    });
+    m_spriteJob = QtConcurrent::run([batch = sprites.takeWanted()] { return InterestGlowSprites::make(batch); });
+    watcher->setFuture(m_spriteJob);
 }
 
 void InterestGraphCanvas::changeEvent(QEvent* event) {

@@ -16,6 +16,7 @@
 #include "features/mindmap/presentation/graph_canvas.h"
 #include "interest_graph_painter.h"
 
+#include <QFuture>
 #include <QSet>
 #include <QVariantAnimation>
 
@@ -51,6 +52,9 @@ public:
     // A new layout is in place but its picture not yet shown (the glows of
     // the old one stay until then).
     bool areGlowsPending() const { return m_glowPending; }
+    // Some glow waits for sprites being made on a worker (drawn at a near
+    // pulse step or not at all meanwhile).
+    bool areGlowSpritesPending() const;
     InterestGraphPainter& painter() { return m_painter; }
 
     double pulse() const { return m_pulse; }
@@ -86,6 +90,7 @@ private:
     void syncPulse();
     void repaintGlows();
     void onPictureReady();
+    void makeWantedSprites();
 
     OpenNode m_open;
     InterestGraphPtr m_graph;
@@ -102,6 +107,8 @@ private:
     // Draws the glows: the painter of the layout the shown picture holds.
     InterestGraphPainter m_glowPainter;
     bool m_glowPending = false;
+    // The glow sprites being made on a worker, if any.
+    QFuture<InterestGlowSprites::Made> m_spriteJob;
     std::optional<QString> m_paintedHighlight;
     bool m_layingOut = false;
     quint64 m_generation = 0;

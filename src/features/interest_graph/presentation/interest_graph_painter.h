@@ -54,6 +54,9 @@ public:
     bool isDimmed(const QString& tag) const { return m_highlighted && !m_set.contains(tag); }
     bool isRinged(const QString& tag) const { return m_highlighted && m_set.contains(tag); }
 
+    // The glow sprites this painter draws from.
+    InterestGlowSprites& sprites() { return m_sprites; }
+    const InterestGlowSprites& sprites() const { return m_sprites; }
     // Indices of the placements that glow (used today).
     const std::vector<int>& glowing() const { return m_glowing; }
 

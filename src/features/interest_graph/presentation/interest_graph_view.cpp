@@ -17,8 +17,8 @@ namespace velkaris {
 
 InterestGraphView::InterestGraphView(ProviderContainer& container, std::function<void()> onOpenCloud,
                                      std::function<void()> onOpenList, QWidget* parent)
-    : GraphStatePages(container, QStringLiteral("interestGraph"), std::move(onOpenCloud), std::move(onOpenList),
-                      parent) {
+    : GraphStateView(container, QStringLiteral("interestGraph"), std::move(onOpenCloud), std::move(onOpenList),
+                     parent) {
     setObjectName(QStringLiteral("interestGraphView"));
     ProviderContainer* c = &m_container;
     m_canvas = new InterestGraphCanvas(
@@ -72,10 +72,6 @@ void InterestGraphView::rebuild() {
 
 QString InterestGraphView::emptyText() const {
     return tr("No entries to display in the interest graph.");
-}
-
-QString InterestGraphView::errorText(const QString& failure) const {
-    return tr("Error: ") + failure;
 }
 
 } // namespace velkaris

@@ -5,7 +5,7 @@
 // entry has a tag, and the canvas. While the entries reload, the last graph
 // stays on screen.
 
-#include "features/mindmap/presentation/graph_state_pages.h"
+#include "features/mindmap/presentation/graph_state_view.h"
 
 #include <QDate>
 
@@ -17,7 +17,7 @@ namespace velkaris {
 class InterestGraphCanvas;
 struct InterestGraphData;
 
-class InterestGraphView : public GraphStatePages {
+class InterestGraphView : public GraphStateView {
     Q_OBJECT
 public:
     // Either callback may be absent: without both, swiping is off.
@@ -28,7 +28,6 @@ public:
 
 protected:
     QString emptyText() const override;
-    QString errorText(const QString& failure) const override;
 
 private:
     void rebuild();

@@ -13,30 +13,14 @@
 #include "interest_pulse_chart.h"
 #include "interest_pulse_chip.h"
 #include "shared/utils/clock.h"
-#include "shared/widgets/app_logo.h"
 #include "shared/widgets/entry_list_sheet.h"
-#include "shared/widgets/progress_ring.h"
+#include "shared/widgets/graph_state_pages.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace velkaris {
-
-namespace {
-QString interestPulseFailureText(std::exception_ptr error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown");
-}
-} // namespace
 
 QString InterestPulseView::windowLabel(InterestPulseWindow window) {
     switch (window) {
@@ -56,50 +40,17 @@ InterestPulseView::InterestPulseView(ProviderContainer& container, std::function
                                      std::function<void()> onOpenList, QWidget* parent)
     : QWidget(parent), m_container(container) {
     setObjectName(QStringLiteral("interestPulseView"));
-    m_stack = new QStackedLayout(this);
-    m_stack->setContentsMargins(0, 0, 0, 0);
+    // The selector shows only with a chart or the empty page; then both
+    // keep clear of the map tab's selector above and the chips below.
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(4);
+    m_pages = new GraphStatePages(QStringLiteral("interestPulse"), this);
+    m_chart = new InterestPulseChart(std::move(onOpenCloud), std::move(onOpenList), m_pages);
+    m_pages->setGraphPage(m_chart);
+    m_layout->addWidget(m_pages, 1);
 
-    m_loadingPage = new QWidget(this);
-    auto* loading = new QVBoxLayout(m_loadingPage);
-    loading->addWidget(new ProgressRing(36, 3.5, m_loadingPage), 0, Qt::AlignCenter);
-    m_stack->addWidget(m_loadingPage);
-
-    m_errorPage = new QWidget(this);
-    auto* errorLayout = new QVBoxLayout(m_errorPage);
-    m_error = new QLabel(m_errorPage);
-    m_error->setObjectName(QStringLiteral("interestPulseError"));
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    errorLayout->addWidget(m_error);
-    m_stack->addWidget(m_errorPage);
-
-    // Clear of the map tab's selector above and the window chips below.
-    m_body = new QWidget(this);
-    auto* body = new QVBoxLayout(m_body);
-    body->setContentsMargins(0, kTopInset, 0, 0);
-    body->setSpacing(4);
-    auto* chartHost = new QWidget(m_body);
-    m_chartStack = new QStackedLayout(chartHost);
-    m_emptyPage = new QWidget(chartHost);
-    auto* empty = new QVBoxLayout(m_emptyPage);
-    empty->addStretch(1);
-    empty->addWidget(new AppLogo(72, m_emptyPage), 0, Qt::AlignCenter);
-    empty->addSpacing(16);
-    m_message = new QLabel(m_emptyPage);
-    m_message->setObjectName(QStringLiteral("interestPulseEmptyMessage"));
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    QFont large = m_message->font();
-    large.setPixelSize(16);
-    m_message->setFont(large);
-    empty->addWidget(m_message);
-    empty->addStretch(1);
-    m_chartStack->addWidget(m_emptyPage);
-    m_chart = new InterestPulseChart(std::move(onOpenCloud), std::move(onOpenList), chartHost);
-    m_chartStack->addWidget(m_chart);
-    body->addWidget(chartHost, 1);
-
-    m_selector = new QWidget(m_body);
+    m_selector = new QWidget(this);
     m_selector->setObjectName(QStringLiteral("interestPulseWindows"));
     auto* selectorRow = new QHBoxLayout(m_selector);
     selectorRow->setContentsMargins(12, 0, 12, 6);
@@ -122,8 +73,7 @@ InterestPulseView::InterestPulseView(ProviderContainer& container, std::function
     selectorRow->addStretch(1);
     selectorRow->addWidget(chipsHost, 0);
     selectorRow->addStretch(1);
-    body->addWidget(m_selector);
-    m_stack->addWidget(m_body);
+    m_layout->addWidget(m_selector);
 
     connect(m_chart, &InterestPulseChart::cellTapped, this,
             [this, c](const InterestPulseRow& row, int bucket) {
@@ -142,6 +92,10 @@ InterestPulseView::InterestPulseView(ProviderContainer& container, std::function
     rebuild();
 }
 
+QLabel* InterestPulseView::messageLabel() const { return m_pages->messageLabel(); }
+
+QLabel* InterestPulseView::errorLabel() const { return m_pages->errorLabel(); }
+
 InterestPulseChip* InterestPulseView::chip(InterestPulseWindow window) const {
     const qsizetype i = InterestPulseWindows::all().indexOf(window);
     return i < 0 ? nullptr : m_chips[i];
@@ -152,14 +106,14 @@ void InterestPulseView::rebuild() {
     const AsyncValue<EntryList>& value = rows->state();
     if (value.hasError()) {
         m_state = State::error;
-        m_errorText = interestPulseFailureText(value.errorPtr());
-        retranslate();
-        m_stack->setCurrentWidget(m_errorPage);
+        m_pages->showError(value.errorPtr());
+        showSelector(false);
         return;
     }
     if (!value.hasValue()) {
         m_state = State::loading;
-        m_stack->setCurrentWidget(m_loadingPage);
+        m_pages->showLoading();
+        showSelector(false);
         return;
     }
     const InterestPulseWindow window = m_container.read(interestPulseWindowProvider)->state();
@@ -173,15 +127,20 @@ void InterestPulseView::rebuild() {
     const QList<InterestPulseWindow> all = InterestPulseWindows::all();
     for (int i = 0; i < all.size(); ++i)
         m_chips[i]->setSelectedLook(all[i] == window);
-    m_stack->setCurrentWidget(m_body);
+    showSelector(true);
     if (m_data.rows.isEmpty()) {
         m_state = State::empty;
-        m_chartStack->setCurrentWidget(m_emptyPage);
+        m_pages->showEmpty();
         return;
     }
     m_state = State::chart;
-    m_chartStack->setCurrentWidget(m_chart);
+    m_pages->showGraph();
     m_chart->setData(m_data, animate);
+}
+
+void InterestPulseView::showSelector(bool shown) {
+    m_layout->setContentsMargins(0, shown ? kTopInset : 0, 0, 0);
+    m_selector->setVisible(shown);
 }
 
 void InterestPulseView::placeSelector() {
@@ -197,8 +156,7 @@ void InterestPulseView::resizeEvent(QResizeEvent* event) {
 }
 
 void InterestPulseView::retranslate() {
-    m_message->setText(tr("No entries to display in the interest pulse."));
-    m_error->setText(tr("Error: ") + m_errorText);
+    m_pages->setEmptyMessage(tr("No entries to display in the interest pulse."));
     const QList<InterestPulseWindow> all = InterestPulseWindows::all();
     for (int i = 0; i < all.size(); ++i) {
         m_chips[i]->setText(windowLabel(all[i]));

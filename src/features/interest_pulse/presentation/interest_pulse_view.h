@@ -14,10 +14,11 @@
 #include <functional>
 
 class QLabel;
-class QStackedLayout;
+class QVBoxLayout;
 
 namespace velkaris {
 
+class GraphStatePages;
 class InterestPulseChart;
 class InterestPulseChip;
 
@@ -34,8 +35,8 @@ public:
     State state() const { return m_state; }
     const InterestPulseData& data() const { return m_data; }
     InterestPulseChart* chart() const { return m_chart; }
-    QLabel* messageLabel() const { return m_message; }
-    QLabel* errorLabel() const { return m_error; }
+    QLabel* messageLabel() const;
+    QLabel* errorLabel() const;
     QWidget* selector() const { return m_selector; }
     InterestPulseChip* chip(InterestPulseWindow window) const;
 
@@ -49,21 +50,15 @@ private:
     void rebuild();
     void retranslate();
     void placeSelector();
+    void showSelector(bool shown);
 
     ProviderContainer& m_container;
-    QStackedLayout* m_stack;
-    QWidget* m_loadingPage;
-    QWidget* m_errorPage;
-    QLabel* m_error;
-    QWidget* m_body;
-    QStackedLayout* m_chartStack;
-    QWidget* m_emptyPage;
-    QLabel* m_message;
+    QVBoxLayout* m_layout;
+    GraphStatePages* m_pages;
     InterestPulseChart* m_chart;
     QWidget* m_selector;
     QList<InterestPulseChip*> m_chips;
     State m_state = State::loading;
-    QString m_errorText;
     InterestPulseData m_data;
 };
 

@@ -12,8 +12,8 @@ namespace velkaris {
 
 MindmapView::MindmapView(ProviderContainer& container, std::function<void()> onOpenCloud,
                          std::function<void()> onOpenList, QWidget* parent)
-    : GraphStatePages(container, QStringLiteral("mindmap"), std::move(onOpenCloud), std::move(onOpenList),
-                      parent) {
+    : GraphStateView(container, QStringLiteral("mindmap"), std::move(onOpenCloud), std::move(onOpenList),
+                     parent) {
     setObjectName(QStringLiteral("mindmapView"));
     ProviderContainer* c = &m_container;
     m_canvas = new TagGraphView(
@@ -54,10 +54,6 @@ void MindmapView::rebuild() {
 
 QString MindmapView::emptyText() const {
     return tr("No entries to display in the mind map.");
-}
-
-QString MindmapView::errorText(const QString& failure) const {
-    return tr("Error: ") + failure;
 }
 
 } // namespace velkaris

@@ -5,7 +5,7 @@
 // entry has a tag, and the canvas. While a newer map is computed the
 // previous one stays on screen.
 
-#include "graph_state_pages.h"
+#include "graph_state_view.h"
 
 #include <functional>
 
@@ -13,7 +13,7 @@ namespace velkaris {
 
 class TagGraphView;
 
-class MindmapView : public GraphStatePages {
+class MindmapView : public GraphStateView {
     Q_OBJECT
 public:
     // Either callback may be absent: without both, swiping is off.
@@ -24,7 +24,6 @@ public:
 
 protected:
     QString emptyText() const override;
-    QString errorText(const QString& failure) const override;
 
 private:
     void rebuild();

@@ -22,8 +22,8 @@ int& topicGraphOpenViews() {
 
 TopicGraphView::TopicGraphView(ProviderContainer& container, std::function<void()> onOpenCloud,
                                std::function<void()> onOpenList, QWidget* parent)
-    : GraphStatePages(container, QStringLiteral("topicGraph"), std::move(onOpenCloud), std::move(onOpenList),
-                      parent),
+    : GraphStateView(container, QStringLiteral("topicGraph"), std::move(onOpenCloud), std::move(onOpenList),
+                     parent),
       m_containerAlive(container.aliveToken()) {
     setObjectName(QStringLiteral("topicGraphView"));
     ++topicGraphOpenViews();
@@ -78,10 +78,6 @@ void TopicGraphView::rebuild() {
 
 QString TopicGraphView::emptyText() const {
     return tr("No topics to display. Capture tagged notes so topics can form.");
-}
-
-QString TopicGraphView::errorText(const QString& failure) const {
-    return tr("Error: ") + failure;
 }
 
 } // namespace velkaris

@@ -5,7 +5,7 @@
 // a message when there is no topic to show, and the canvas. While the graph
 // is recomputed, the last picture (or message) stays on screen.
 
-#include "features/mindmap/presentation/graph_state_pages.h"
+#include "features/mindmap/presentation/graph_state_view.h"
 
 #include <functional>
 #include <memory>
@@ -15,7 +15,7 @@ namespace velkaris {
 class TopicGraphCanvas;
 struct TopicGraphData;
 
-class TopicGraphView : public GraphStatePages {
+class TopicGraphView : public GraphStateView {
     Q_OBJECT
 public:
     TopicGraphView(ProviderContainer& container, std::function<void()> onOpenCloud = {},
@@ -26,7 +26,6 @@ public:
 
 protected:
     QString emptyText() const override;
-    QString errorText(const QString& failure) const override;
 
 private:
     void rebuild();

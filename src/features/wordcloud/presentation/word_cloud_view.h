@@ -9,12 +9,11 @@
 
 #include <QWidget>
 
-class QLabel;
-class QStackedLayout;
 class QScrollArea;
 
 namespace velkaris {
 
+class GraphStatePages;
 class PullToRefresh;
 class WordCloudCanvas;
 
@@ -36,20 +35,13 @@ public:
     WordCloudCanvas* canvas() const { return m_canvas; }
     PullToRefresh* pull() const { return m_pull; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void rebuild();
-    void retranslate();
 
     ProviderContainer& m_container;
     bool m_active;
     State m_state = State::loading;
-    QString m_failure;
-    QStackedLayout* m_stack = nullptr;
-    QWidget* m_loadingPage = nullptr;
-    QLabel* m_error = nullptr;
+    GraphStatePages* m_pages = nullptr;
     PullToRefresh* m_pull = nullptr;
     QScrollArea* m_scroll = nullptr;
     WordCloudCanvas* m_canvas = nullptr;
