@@ -127,8 +127,15 @@ std::string eventTypeName(int type) {
 StallProbe::StallProbe(double thresholdMs) : m_thresholdMs(thresholdMs) {
     m_beat.setInterval(1);
     m_beat.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_beat, &QTimer::timeout, &m_beat,
-                     [this] { m_lastTurn.store(m_clock.nsecsElapsed(), std::memory_order_release); });
+    QObject::connect(&m_beat, &QTimer::timeout, &m_beat, [this] {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (now - m_previousTurn >= qint64(m_thresholdMs * 1e6)) {
+            const std::lock_guard<std::mutex> lock(m_gapsMutex);
+            m_gaps[m_previousTurn] = now - m_previousTurn;
+        }
+        m_previousTurn = now;
+        m_lastTurn.store(now, std::memory_order_release);
+    });
 }
 
 StallProbe::~StallProbe() { stop(); }
@@ -147,7 +154,13 @@ void StallProbe::start() {
     sigaction(kSampleSignal, &action, nullptr);
     m_eventFilter = new LastEventFilter;
     QCoreApplication::instance()->installEventFilter(m_eventFilter);
+    {
+        const std::lock_guard<std::mutex> lock(m_gapsMutex);
+        m_gaps.clear();
+    }
+    m_sessionStart = m_episodes.size();
     m_clock.start();
+    m_previousTurn = 0;
     m_lastTurn.store(0);
     m_running.store(true);
     m_beat.start();
@@ -158,9 +171,37 @@ void StallProbe::stop() {
     if (!m_running.exchange(false))
         return;
     m_beat.stop();
+    const qint64 end = m_clock.nsecsElapsed();
+    {
+        const std::lock_guard<std::mutex> lock(m_gapsMutex);
+        if (end - m_previousTurn >= qint64(m_thresholdMs * 1e6))
+            m_gaps[m_previousTurn] = end - m_previousTurn;
+    }
     m_watcher.join();
     delete m_eventFilter;
     m_eventFilter = nullptr;
+    // Each sampled stall takes its length from the interface thread's own
+    // record; one the watcher saw end late is cut to it.
+    for (std::size_t i = m_sessionStart; i < m_episodes.size(); ++i) {
+        Episode& e = m_episodes[i];
+        const auto gap = m_gaps.find(e.startTurn);
+        if (gap == m_gaps.end())
+            continue;
+        e.ms = double(gap->second) / 1e6;
+        e.sleepMs = std::max(0.0, e.ms - e.onCpuMs - e.waitCpuMs);
+        m_gaps.erase(gap);
+    }
+    // Stalls the watcher did not sample (it had no processor either).
+    for (const auto& [startTurn, gapNs] : m_gaps) {
+        Episode e;
+        e.ms = double(gapNs) / 1e6;
+        e.startTurn = startTurn;
+        e.lastEvent = "not sampled";
+        m_episodes.push_back(std::move(e));
+    }
+    m_episodes.erase(std::remove_if(m_episodes.begin() + std::ptrdiff_t(m_sessionStart), m_episodes.end(),
+                                    [this](const Episode& e) { return e.ms < m_thresholdMs; }),
+                     m_episodes.end());
 }
 
 void StallProbe::watch() {
@@ -185,6 +226,7 @@ void StallProbe::watch() {
             continue;
         if (!m_open) {
             m_open = std::make_unique<Episode>();
+            m_open->startTurn = turn;
             const char* receiver = g_lastReceiver.load();
             m_open->lastEvent =
                 std::string(receiver ? receiver : "?") + " / " + eventTypeName(g_lastEventType.load());
@@ -224,8 +266,7 @@ void StallProbe::closeEpisode(qint64 gapNs) {
     m_open.reset();
     e.ms = double(gapNs) / 1e6;
     e.sleepMs = std::max(0.0, e.ms - e.onCpuMs - e.waitCpuMs);
-    if (e.ms >= m_thresholdMs)
-        m_episodes.push_back(std::move(e));
+    m_episodes.push_back(std::move(e));
 }
 
 void StallProbe::print(std::FILE* out, int limit, int stacks) const {

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,7 @@ public:
         std::map<std::string, int> waitChannels; // kernel wait channel -> samples
         std::map<std::string, int> stacks;     // symbolised stack -> samples
         std::string lastEvent;                 // event delivered when the stall began
+        qint64 startTurn = 0;                  // the loop's last turn before the stall
     };
 
     // Stalls shorter than `thresholdMs` are not recorded.
@@ -72,6 +74,12 @@ private:
     std::vector<Episode> m_episodes;
     std::unique_ptr<Episode> m_open;
     QObject* m_eventFilter = nullptr;
+    // The gaps the interface thread itself saw, by the turn they began at:
+    // the watcher may be kept from a processor too and see a stall end late.
+    std::mutex m_gapsMutex;
+    std::map<qint64, qint64> m_gaps;
+    qint64 m_previousTurn = 0;
+    std::size_t m_sessionStart = 0;
 };
 
 } // namespace velkaris::bench
