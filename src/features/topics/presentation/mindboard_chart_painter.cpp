@@ -119,14 +119,6 @@ public:
         if (m_area.isEmpty())
             return;
         m_usable = true;
-        m_scratch = QImage(m_area.size(), QImage::Format_ARGB32_Premultiplied);
-        m_scratch.fill(Qt::transparent);
-        m_bits = m_scratch.bits();
-        m_scratchPainter.begin(&m_scratch);
-        m_scratchPainter.setRenderHint(QPainter::Antialiasing);
-        m_scratchPainter.setCompositionMode(QPainter::CompositionMode_Source);
-        m_scratchPainter.setPen(Qt::NoPen);
-        m_scratchPainter.setTransform(m_device * QTransform::fromTranslate(-m_area.x(), -m_area.y()));
     }
 
     // As painter.fillPath(path, color), at the painter's opacity.
@@ -138,22 +130,37 @@ public:
         const QRect box = m_device.mapRect(path.boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(m_area);
         if (box.isEmpty())
             return;
-        // Clear what an earlier shape left there, then fill.
-        const QRect local = box.translated(-m_area.topLeft());
+        // Every shape is filled into the scratch's top left corner, cleared
+        // first: a scratch as small as the largest shape stays in the cache,
+        // one as large as the canvas did not.
+        if (box.width() > m_scratch.width() || box.height() > m_scratch.height())
+            grow(box.size().expandedTo(m_scratch.size()));
         const qsizetype stride = m_scratch.bytesPerLine();
-        for (int y = local.top(); y <= local.bottom(); ++y)
-            std::memset(m_bits + y * stride + local.left() * 4, 0, size_t(local.width()) * 4);
+        for (int y = 0; y < box.height(); ++y)
+            std::memset(m_bits + y * stride, 0, size_t(box.width()) * 4);
+        m_scratchPainter.setTransform(m_device * QTransform::fromTranslate(-box.x(), -box.y()));
         m_scratchPainter.fillPath(path, opaque(color));
         m_painter.save();
         m_painter.setOpacity(m_painter.opacity() * color.alphaF());
         m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         m_painter.setWorldTransform(QTransform());
         m_painter.drawImage(QRectF(QPointF(box.topLeft()) / m_dpr, QSizeF(box.size()) / m_dpr), m_scratch,
-                            QRectF(local));
+                            QRectF(QPointF(0, 0), QSizeF(box.size())));
         m_painter.restore();
     }
 
 private:
+    void grow(const QSize& size) {
+        if (m_scratchPainter.isActive())
+            m_scratchPainter.end();
+        m_scratch = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_bits = m_scratch.bits();
+        m_scratchPainter.begin(&m_scratch);
+        m_scratchPainter.setRenderHint(QPainter::Antialiasing);
+        m_scratchPainter.setCompositionMode(QPainter::CompositionMode_Source);
+        m_scratchPainter.setPen(Qt::NoPen);
+    }
+
     QPainter& m_painter;
     QTransform m_device;
     bool m_usable = false;
@@ -285,23 +292,23 @@ void paintGlowAndLine(QPainter& painter, const std::vector<QPointF>& points, con
         const double t = std::clamp(((i + 0.5) / dpr - x0) / (x1 - x0), 0.0, 1.0);
         strength[size_t(i)] = quint32(std::lround(kLineStrengthFirst + (kLineStrengthLast - kLineStrengthFirst) * t));
     }
-    QImage composed(columns, rows, QImage::Format_ARGB32_Premultiplied);
+    // Composed in place of the strokes, each pixel read before it is written:
+    // a second canvas-sized image costs more in fresh memory than the mixing.
     for (int y = 0; y < rows; ++y) {
         const Tap& t = down[size_t(y)];
         const quint32* upper = wide.data() + size_t(t.from) * size_t(columns);
         const quint32* lower = wide.data() + size_t(t.to) * size_t(columns);
-        const auto* strokes = reinterpret_cast<const quint32*>(line.constScanLine(y));
-        auto* out = reinterpret_cast<quint32*>(composed.scanLine(y));
+        auto* pixels = reinterpret_cast<quint32*>(line.scanLine(y));
         for (int i = 0; i < columns; ++i) {
             quint32 pixel = mix(upper[i], lower[i], t.weight);
-            if (strokes[i] != 0) {
-                const quint32 stroke = scaledPixel(strokes[i], strength[size_t(i)]);
+            if (pixels[i] != 0) {
+                const quint32 stroke = scaledPixel(pixels[i], strength[size_t(i)]);
                 pixel = stroke + scaledPixel(pixel, 255 - qAlpha(stroke));
             }
-            out[i] = pixel;
+            pixels[i] = pixel;
         }
     }
-    drawOneToOne(painter, toDevice, composed, origin);
+    drawOneToOne(painter, toDevice, line, origin);
 }
 
 } // namespace mindboard_chart_detail
@@ -688,9 +695,8 @@ void MindboardChartPainter::paintDiversity(QPainter& painter, const TopicDiversi
     }
     // The outlines are stroked opaque into a layer drawn at 42 %: the same
     // look, without the slow path of semi-transparent anti-aliased strokes.
-    QImage outlines = mcd::layerFor(painter, w, h);
-    {
-        QPainter o(&outlines);
+    // In device pixels the layer covers only the band of the circles.
+    const auto strokeOutlines = [&](QPainter& o) {
         o.setRenderHint(QPainter::Antialiasing);
         o.setCompositionMode(QPainter::CompositionMode_Source);
         o.setPen(QPen(mcd::opaque(color), 0.5));
@@ -698,10 +704,32 @@ void MindboardChartPainter::paintDiversity(QPainter& painter, const TopicDiversi
         for (const Bubble& bubble : shape.bubbles)
             if (bubble.outlined)
                 o.drawEllipse(bubble.centre, bubble.radius, bubble.radius);
-    }
+    };
+    const std::optional<QTransform> grid = mcd::deviceGrid(painter);
     painter.save();
-    painter.setOpacity(0.42 * color.alphaF());
-    painter.drawImage(QPointF(0, 0), outlines);
+    painter.setOpacity(painter.opacity() * 0.42 * color.alphaF());
+    if (grid) {
+        QRectF reach;
+        for (const Bubble& bubble : shape.bubbles)
+            reach |= QRectF(bubble.centre - QPointF(bubble.radius, bubble.radius),
+                            QSizeF(2 * bubble.radius, 2 * bubble.radius));
+        const QRect box = grid->mapRect(reach).toAlignedRect().adjusted(-2, -2, 2, 2);
+        QImage outlines(box.size(), QImage::Format_ARGB32_Premultiplied);
+        outlines.fill(Qt::transparent);
+        {
+            QPainter o(&outlines);
+            o.setTransform(*grid * QTransform::fromTranslate(-box.x(), -box.y()));
+            strokeOutlines(o);
+        }
+        mcd::drawOneToOne(painter, *grid, outlines, box.topLeft());
+    } else {
+        QImage outlines = mcd::layerFor(painter, w, h);
+        {
+            QPainter o(&outlines);
+            strokeOutlines(o);
+        }
+        painter.drawImage(QPointF(0, 0), outlines);
+    }
     painter.restore();
     // The size legend: small, middle and large.
     painter.setPen(Qt::NoPen);
