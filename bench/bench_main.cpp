@@ -4,6 +4,8 @@
 
 #include "bench_index.h"
 
+#include "shared/utils/heap_tuning.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -34,6 +36,8 @@ bool hasFilter(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // As the application does at start.
+    velkaris::HeapTuning::keepLargeBlocks();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
 

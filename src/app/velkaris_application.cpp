@@ -1,5 +1,7 @@
 #include "app/velkaris_application.h"
 
+#include "shared/utils/heap_tuning.h"
+#include "shared/utils/heap_tuning.h"
 #include "app/instance_lock.h"
 #include "app/quit_signal_handler.h"
 #include "app/velkaris_app.h"
@@ -88,6 +90,7 @@ void raiseWindow(QWidget& window) {
 } // namespace
 
 int runApplication() {
+    HeapTuning::keepLargeBlocks();
     const AppDirectories dirs = AppDirectories::standard();
     // One instance per data folder, taken before any key is read or made.
     std::unique_ptr<InstanceLock> instance;

@@ -27,6 +27,15 @@ public:
         v.m_isLoading = false;
         return v;
     }
+    // A value whose storage its maker keeps track of (a deleter that takes
+    // the storage back for the next value); never null, never changed once
+    // handed over.
+    static AsyncValue fromShared(std::shared_ptr<const std::optional<T>> value) {
+        AsyncValue v;
+        v.m_value = std::move(value);
+        v.m_isLoading = false;
+        return v;
+    }
     static AsyncValue error(std::exception_ptr error) {
         AsyncValue v;
         v.m_error = std::move(error);

@@ -21,12 +21,18 @@ std::vector<EntryWithTags> EntryDisplayRowsReader::read(SqlConnection& connectio
     m_sequence = journal.sequence();
     m_valid = true;
 
-    std::vector<EntryWithTags> rows;
-    rows.reserve(m_rows.size());
+    // The plain rows go through storage kept from the last run.
+    std::vector<EntryWithTags>& rows = m_scratch;
+    rows.clear();
+    // With room to spare: a collection that grew by a row still fits.
+    if (rows.capacity() < m_rows.size())
+        rows.reserve(m_rows.size() + m_rows.size() / 8 + 64);
     for (const Entry& e : m_rows)
         rows.push_back(EntryWithTags{e, {}});
     EntryPlainRows::attachNormalTags(connection, rows);
-    return EntryRows::mergeRevisionsIntoDisplayRows(std::move(rows));
+    std::vector<EntryWithTags> display = EntryRows::mergeRevisionsIntoDisplayRows(std::move(rows));
+    rows.clear();
+    return display;
 }
 
 bool EntryDisplayRowsReader::patch(SqlConnection& connection) {

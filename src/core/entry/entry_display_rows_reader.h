@@ -34,6 +34,7 @@ private:
     bool patch(SqlConnection& connection);
 
     std::vector<Entry> m_rows; // ascending id
+    std::vector<EntryWithTags> m_scratch;
     std::uint64_t m_connectionId = 0;
     std::uint64_t m_sequence = 0;
     bool m_valid = false;

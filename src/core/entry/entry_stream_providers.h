@@ -16,9 +16,14 @@ inline const Provider<WatchedQuery<EntryList>> allEntriesProvider{
     "allEntriesProvider",
     [](Ref& ref) { return ref.watch(entriesRepositoryProvider)->watchAllEntriesWithTags(); }};
 
-// The same rows under the name the recent-entries views read.
+// The same rows under the name the recent-entries views read: the very
+// query of `allEntriesProvider`, so a write is read once, not twice. Asked
+// again (an invalidation of this provider) it runs the shared query again.
 inline const Provider<WatchedQuery<EntryList>> recentEntriesProvider{
-    "recentEntriesProvider",
-    [](Ref& ref) { return ref.watch(entriesRepositoryProvider)->watchRecentEntriesWithTags(); }};
+    "recentEntriesProvider", [](Ref& ref) {
+        std::shared_ptr<WatchedQuery<EntryList>> all = ref.watch(allEntriesProvider);
+        if (ref.isRefresh()) all->refresh();
+        return all;
+    }};
 
 } // namespace velkaris

@@ -174,6 +174,7 @@ TEST_F(EntriesRepositoryTest, EntryStreamsAreSharedPerContainerAndFollowTheStore
     // Every screen that reads the provider shares its one query.
     EXPECT_EQ(container.read(allEntriesProvider), all);
     EXPECT_EQ(container.read(recentEntriesProvider), recent);
+    EXPECT_EQ(recent, all) << "one query serves both names";
     QTRY_VERIFY_WITH_TIMEOUT(all->state().value() && recent->state().value(), 5000);
 
     const auto id = add("fresh", {"A"});

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <thread>
+
 using namespace velkaris;
 using namespace velkaris::test;
 
@@ -69,6 +71,42 @@ TEST_F(HomeData, FilteredRowsFollowTheStoreAndANewFilterAppliesAtOnce) {
     const auto d = add("delta");
     ASSERT_TRUE(waitUntil([&] { return filtered().size() == 3; }));
     EXPECT_EQ(idsOf(filtered()), (std::vector<std::int64_t>{d, c, a}));
+    // Lists made meanwhile took storage let go, never one still held.
+    EXPECT_EQ(idsOf(*unfiltered), (std::vector<std::int64_t>{c, a}));
+}
+
+TEST(HomeFilteredListBuffers, StorageLetGoCarriesTheNextListAndHeldListsStayWhole) {
+    auto buffers = std::make_shared<HomeFilteredListBuffers>();
+    auto rowsOf = [](std::initializer_list<std::int64_t> ids) {
+        HomeFilteredListBuffers::List rows;
+        for (auto id : ids) {
+            EntryWithTags row;
+            row.entry.id = id;
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    auto make = [&](std::initializer_list<std::int64_t> ids) {
+        auto list = buffers->take();
+        list->value() = rowsOf(ids);
+        return buffers->publish(std::move(list));
+    };
+    std::optional<AsyncValue<EntryList>> held = make({1, 2, 3});
+    std::optional<AsyncValue<EntryList>> dropped = make({4, 5});
+    const EntryWithTags* storage = dropped->value()->data();
+    dropped.reset();
+    EXPECT_EQ(buffers->kept(), 1u);
+    auto next = buffers->take();
+    EXPECT_TRUE(next->value().empty());
+    EXPECT_EQ(next->value().data(), storage);
+    EXPECT_EQ(idsOf(*held->value()), (std::vector<std::int64_t>{1, 2, 3}));
+
+    // A list may outlive the buffers, and lists let go on another thread come back too.
+    std::thread([value = std::move(*held)] { (void)value; }).join();
+    EXPECT_EQ(buffers->kept(), 1u);
+    AsyncValue<EntryList> last = buffers->publish(std::move(next));
+    buffers.reset();
+    EXPECT_TRUE(last.value()->empty());
 }
 
 TEST_F(HomeData, ProofStatusesAreTheNewestRowPerFilteredEntry) {

@@ -26,21 +26,27 @@ QCoro::Task<> warmFilterTexts(std::weak_ptr<HomeFilterTextCache> texts, std::sha
 
 StreamSource<EntryList> filteredRows(std::shared_ptr<AsyncNotifier<EntryList>> source, HomeSearchFilter filter,
                                      HomeEntryFilter::Gates gates, std::shared_ptr<HomeFilterTextCache> texts,
-                                     std::shared_ptr<HomeUnfilteredRows> unfiltered) {
+                                     std::shared_ptr<HomeUnfilteredRows> unfiltered,
+                                     std::shared_ptr<HomeFilteredListBuffers> buffers) {
     std::function<AsyncValue<EntryList>(const std::shared_ptr<const EntryList>&)> apply =
-        [filter, gates, texts, unfiltered](const std::shared_ptr<const EntryList>& rows) {
+        [filter, gates, texts, unfiltered, buffers](const std::shared_ptr<const EntryList>& rows) {
             // Ready for the first typed query before it comes.
             if (texts->isCold(qsizetype(rows->size())) && !texts->isWarming()) {
                 texts->setWarming(true);
                 warmFilterTexts(texts, rows);
             }
-            if (filter.isActive())
-                return AsyncValue<EntryList>::data(HomeEntryFilter::apply(*rows, filter, gates, texts.get()));
+            auto filtered = [&] {
+                std::unique_ptr<HomeFilteredListBuffers::Storage> list = buffers->take();
+                HomeEntryFilter::applyInto(*rows, filter, gates, texts.get(), list->value());
+                return buffers->publish(std::move(list));
+            };
+            if (filter.isActive()) return filtered();
             // Without a filter the result follows from the store's list and
             // the gates alone.
             if (unfiltered->source.lock() != rows || unfiltered->gates != gates || !unfiltered->rows.hasValue()) {
-                unfiltered->rows =
-                    AsyncValue<EntryList>::data(HomeEntryFilter::apply(*rows, filter, gates, texts.get()));
+                // The list kept before goes first: its storage takes the new one.
+                unfiltered->rows = AsyncValue<EntryList>::loading();
+                unfiltered->rows = filtered();
                 unfiltered->source = rows;
                 unfiltered->gates = gates;
             }

@@ -8,6 +8,7 @@
 #include "core/entry/entry_stream_providers.h"
 #include "core/security/developer_mode.h"
 #include "core/settings/display_preferences.h"
+#include "features/home/data/home_filtered_list_buffers.h"
 #include "features/home/domain/home_entry_filter.h"
 #include "features/proof/data/proof_status_repository.h"
 
@@ -37,10 +38,15 @@ struct HomeUnfilteredRows {
 inline const Provider<HomeUnfilteredRows> homeUnfilteredRowsProvider{
     "homeUnfilteredRowsProvider", [](Ref&) { return std::make_shared<HomeUnfilteredRows>(); }};
 
+// The storage of filtered lists let go, for the next ones.
+inline const Provider<HomeFilteredListBuffers> homeFilteredListBuffersProvider{
+    "homeFilteredListBuffersProvider", [](Ref&) { return std::make_shared<HomeFilteredListBuffers>(); }};
+
 namespace home_filter_detail {
 StreamSource<EntryList> filteredRows(std::shared_ptr<AsyncNotifier<EntryList>> source, HomeSearchFilter filter,
                                      HomeEntryFilter::Gates gates, std::shared_ptr<HomeFilterTextCache> texts,
-                                     std::shared_ptr<HomeUnfilteredRows> unfiltered);
+                                     std::shared_ptr<HomeUnfilteredRows> unfiltered,
+                                     std::shared_ptr<HomeFilteredListBuffers> buffers);
 } // namespace home_filter_detail
 
 // The display rows after the trash and system gates and the filter, in the
@@ -54,7 +60,8 @@ inline const StreamProvider<EntryList> homeFilteredEntriesProvider{
         gates.developerMode = ref.watchState(developerModeActiveProvider)->state();
         return home_filter_detail::filteredRows(ref.watch(allEntriesProvider), filter, gates,
                                                 ref.read(homeFilterTextCacheProvider),
-                                                ref.read(homeUnfilteredRowsProvider));
+                                                ref.read(homeUnfilteredRowsProvider),
+                                                ref.read(homeFilteredListBuffersProvider));
     }};
 
 namespace home_filter_detail {

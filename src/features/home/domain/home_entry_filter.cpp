@@ -50,7 +50,16 @@ std::vector<EntryWithTags> HomeEntryFilter::apply(const std::vector<EntryWithTag
                                                   const HomeSearchFilter& filter, Gates gates,
                                                   HomeFilterTextCache* texts) {
     std::vector<EntryWithTags> out;
-    out.reserve(rows.size());
+    applyInto(rows, filter, gates, texts, out);
+    return out;
+}
+
+void HomeEntryFilter::applyInto(const std::vector<EntryWithTags>& rows, const HomeSearchFilter& filter, Gates gates,
+                                HomeFilterTextCache* texts, std::vector<EntryWithTags>& out) {
+    out.clear();
+    // Room for a few more rows than now, so that a collection that grows by
+    // one row still fits a kept list's storage.
+    if (out.capacity() < rows.size()) out.reserve(rows.size() + rows.size() / 8 + 64);
     const bool active = filter.isActive();
     home_entry_filter_detail::Conditions c;
     if (filter.from) c.from = Instant::fromDateTime(*filter.from);
@@ -64,7 +73,6 @@ std::vector<EntryWithTags> HomeEntryFilter::apply(const std::vector<EntryWithTag
         out.push_back(row);
     }
     if (texts && !c.query.isEmpty()) texts->trim(qsizetype(rows.size()));
-    return out;
 }
 
 } // namespace velkaris

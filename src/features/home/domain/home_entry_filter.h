@@ -25,6 +25,11 @@ public:
     // result is the same with or without it.
     static std::vector<EntryWithTags> apply(const std::vector<EntryWithTags>& rows, const HomeSearchFilter& filter,
                                             Gates gates, HomeFilterTextCache* texts = nullptr);
+    // The same into `out`, which is emptied first and keeps its storage: a
+    // kept list's storage takes the next result without asking the system
+    // for new memory.
+    static void applyInto(const std::vector<EntryWithTags>& rows, const HomeSearchFilter& filter, Gates gates,
+                          HomeFilterTextCache* texts, std::vector<EntryWithTags>& out);
 
     // The local midnight that begins the calendar day after the one `day`
     // falls on: a day is a calendar day, 23 or 25 hours around a

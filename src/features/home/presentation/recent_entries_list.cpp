@@ -170,8 +170,17 @@ QScrollArea* makeScrollArea(QWidget* content, QWidget* parent) {
 
 namespace rel = recent_entries_list_detail;
 
+// Every list view of the container counts with the same memory; it goes
+// with the store's rows it was filled from.
+static const Provider<RecentEntriesList::Counts> homeListCountsProvider{
+    "homeListCountsProvider", [](Ref& ref) {
+        ref.watch(entriesRepositoryProvider);
+        return std::make_shared<RecentEntriesList::Counts>();
+    }};
+
 RecentEntriesList::RecentEntriesList(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container), m_watches(new QObject(this)) {
+    : QWidget(parent), m_container(container), m_watches(new QObject(this)),
+      m_counts(container.read(homeListCountsProvider)) {
     setObjectName(QStringLiteral("recentEntriesList"));
     m_rebuild.setSingleShot(true);
     m_rebuild.setInterval(0);
@@ -392,9 +401,10 @@ void RecentEntriesList::rebuild() {
 }
 
 bool RecentEntriesList::takeCounted(const std::shared_ptr<const EntryList>& rows) {
-    const auto counted = std::find_if(m_counted.begin(), m_counted.end(),
-                                      [&](const CountedRows& c) { return c.rows.lock() == rows; });
-    if (counted == m_counted.end()) return false;
+    std::vector<CountedRows>& kept = m_counts->counted;
+    const auto counted =
+        std::find_if(kept.begin(), kept.end(), [&](const CountedRows& c) { return c.rows.lock() == rows; });
+    if (counted == kept.end()) return false;
     m_duplicates = counted->duplicates;
     m_tagCount = counted->tags;
     return true;
@@ -406,21 +416,23 @@ void RecentEntriesList::countRows() {
     const std::shared_ptr<const EntryList> snapshot = state.shared();
     if (!takeCounted(snapshot)) {
         const EntryList& rows = *snapshot;
-        m_duplicates = countHighConfidenceDuplicateRoots(rows, &m_fingerprints);
-        m_tagCount = countDistinctTags(rows, &m_fingerprints);
-        std::erase_if(m_counted, [](const CountedRows& c) { return c.rows.expired(); });
-        if (m_counted.size() >= 4) m_counted.erase(m_counted.begin());
-        m_counted.push_back({snapshot, m_duplicates, m_tagCount});
+        DuplicateFingerprintCache& fingerprints = m_counts->fingerprints;
+        std::vector<CountedRows>& kept = m_counts->counted;
+        m_duplicates = countHighConfidenceDuplicateRoots(rows, &fingerprints);
+        m_tagCount = countDistinctTags(rows, &fingerprints);
+        std::erase_if(kept, [](const CountedRows& c) { return c.rows.expired(); });
+        if (kept.size() >= 4) kept.erase(kept.begin());
+        kept.push_back({snapshot, m_duplicates, m_tagCount});
         // Fingerprints are kept for every stored row, not only the filtered
         // ones: clearing a filter would otherwise take them all again.
         const auto& stored = m_container.read(allEntriesProvider)->state();
         const EntryList& keep = stored.hasValue() ? *stored.value() : rows;
-        if (m_fingerprints.size() > int(std::max(keep.size(), rows.size())) * 2 + 64) {
+        if (fingerprints.size() > int(std::max(keep.size(), rows.size())) * 2 + 64) {
             QSet<std::int64_t> ids;
             ids.reserve(qsizetype(keep.size() + rows.size()));
             for (const auto& row : keep) ids.insert(row.entry.id);
             for (const auto& row : rows) ids.insert(row.entry.id);
-            m_fingerprints.prune(ids);
+            fingerprints.prune(ids);
         }
     }
     retranslate();

@@ -41,6 +41,17 @@ public:
 
     enum class State { loading, error, empty, list };
 
+    // What counting the rows keeps between lists and between list views.
+    struct CountedRows {
+        std::weak_ptr<const EntryList> rows;
+        int duplicates = 0;
+        int tags = 0;
+    };
+    struct Counts {
+        DuplicateFingerprintCache fingerprints;
+        std::vector<CountedRows> counted;
+    };
+
     explicit RecentEntriesList(ProviderContainer& container, QWidget* parent = nullptr);
 
     State state() const { return m_state; }
@@ -107,16 +118,12 @@ private:
     bool m_wide = true;
     QTimer m_rebuild;
     QTimer m_more;
-    DuplicateFingerprintCache m_fingerprints;
-    // The counts of the last few lists of rows. A list never changes once
-    // made, and clearing a filter brings back the very list counted before
-    // it, so its counts are used again instead of going over every row.
-    struct CountedRows {
-        std::weak_ptr<const EntryList> rows;
-        int duplicates = 0;
-        int tags = 0;
-    };
-    std::vector<CountedRows> m_counted;
+    // The fingerprints and the counts of the last few lists of rows (one
+    // memory for the container): a list never changes once made, and clearing a
+    // filter, or a new home screen after a save, brings back the very list
+    // counted before, so its counts are used again instead of going over
+    // every row.
+    std::shared_ptr<Counts> m_counts;
     // Counting a new list of 10,000 rows takes several milliseconds: it
     // comes on the next turn, after the rows are drawn.
     QTimer m_count;

@@ -463,7 +463,10 @@ void SearchScreen::rebuildSavedChips() {
     while (m_savedLayout->count() > 1) {
         QLayoutItem* item = m_savedLayout->takeAt(0);
         if (QWidget* w = item->widget()) {
+            // Out of the row at once, not only when the deletion comes: a
+            // look for a search's chip finds only the chips shown.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;
