@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoroFuture>
 #include <QFuture>
 #include <QSaveFile>
 #include <QtConcurrent>
