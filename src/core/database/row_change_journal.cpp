@@ -18,9 +18,11 @@ struct Journals {
     std::uint64_t opened = 0;
 };
 
+// Never destroyed: a worker thread may still close its connection while the
+// process exits, after static objects are gone.
 Journals& journals() {
-    static Journals all;
-    return all;
+    static Journals* all = new Journals;
+    return *all;
 }
 
 } // namespace row_change_journal_detail
