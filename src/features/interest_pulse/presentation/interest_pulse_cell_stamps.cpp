@@ -4,6 +4,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 
 namespace velkaris {
@@ -34,23 +36,34 @@ const InterestPulseCellStamps::Mask& InterestPulseCellStamps::maskFor(const Shap
     mask.half = int(std::ceil(shape.side / 2)) + 2;
     const int extent = 2 * mask.half + 2;
     mask.coverage = QImage(extent, extent, QImage::Format_Alpha8);
-    mask.coverage.fill(0);
     // The same call as a direct fill, under the same scale, with the centre
-    // at the same place inside its pixel; in bands of a few rows, each a view
-    // of the mask's own memory: the raster engine hands large batches of
-    // spans to a thread pool, and waking it costs far more than filling a
-    // cell's handful of rows.
+    // at the same place inside its pixel, a few rows at a time: the raster
+    // engine hands large batches of spans to a thread pool, and waking it
+    // costs far more than filling a cell's handful of rows. The rows are
+    // filled in one band image that keeps its painter (a new image would
+    // need a new paint engine for every band) and copied into the mask.
+    if (m_band.width() < extent) {
+        if (m_bandPainter.isActive())
+            m_bandPainter.end();
+        m_band = QImage(std::max(extent, 64), kBandRows, QImage::Format_Alpha8);
+        m_bandBits = m_band.bits();
+        m_bandPainter.begin(&m_band);
+        m_bandPainter.setRenderHint(QPainter::Antialiasing);
+        m_bandPainter.setPen(Qt::NoPen);
+        m_bandPainter.setBrush(Qt::black);
+    }
+    const qsizetype bandStride = m_band.bytesPerLine();
     for (int top = 0; top < extent; top += kBandRows) {
         const int rows = std::min(kBandRows, extent - top);
-        QImage band(mask.coverage.scanLine(top), extent, rows, mask.coverage.bytesPerLine(),
-                    QImage::Format_Alpha8);
-        QPainter p(&band);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.translate(mask.half + frac.x(), mask.half + frac.y() - top);
-        p.scale(scale, scale);
-        p.drawRoundedRect(QRectF(-side / 2, -side / 2, side, side), radius, radius);
+        for (int y = 0; y < rows; ++y)
+            std::memset(m_bandBits + y * bandStride, 0, size_t(extent));
+        QTransform t;
+        t.translate(mask.half + frac.x(), mask.half + frac.y() - top);
+        t.scale(scale, scale);
+        m_bandPainter.setWorldTransform(t);
+        m_bandPainter.drawRoundedRect(QRectF(-side / 2, -side / 2, side, side), radius, radius);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(mask.coverage.scanLine(top + y), m_bandBits + y * bandStride, size_t(extent));
     }
     return *m_masks.insert(shape, std::move(mask));
 }
@@ -62,23 +75,23 @@ void InterestPulseCellStamps::tint(const QImage& coverage, QRgb c, double scale,
     // At the device's ratio the stamp is copied pixel for pixel.
     out.setDevicePixelRatio(scale);
     // Every channel of the premultiplied colour times the coverage, rounded
-    // as the raster engine rounds its coverage products.
+    // as the raster engine rounds its coverage products; worked out once
+    // per coverage value.
+    std::array<quint32, 256> tinted;
     const quint32 rb = c & 0xff00ff, ag = (c >> 8) & 0xff00ff;
+    for (quint32 m = 0; m < 256; ++m) {
+        quint32 t = rb * m;
+        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        quint32 u = ag * m;
+        u = (u + ((u >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        tinted[m] = t | u;
+    }
+    tinted[0] = 0;
     for (int y = 0; y < h; ++y) {
         const uchar* a = coverage.constScanLine(y);
         auto* o = reinterpret_cast<quint32*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const quint32 m = a[x];
-            if (m == 0) {
-                o[x] = 0;
-                continue;
-            }
-            quint32 t = rb * m;
-            t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-            quint32 u = ag * m;
-            u = (u + ((u >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-            o[x] = t | u;
-        }
+        for (int x = 0; x < w; ++x)
+            o[x] = tinted[a[x]];
     }
 }
 

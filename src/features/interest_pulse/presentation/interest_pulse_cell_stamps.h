@@ -12,9 +12,8 @@
 #include <QColor>
 #include <QHash>
 #include <QImage>
+#include <QPainter>
 #include <QPointF>
-
-class QPainter;
 
 namespace velkaris {
 
@@ -63,6 +62,10 @@ private:
     QHash<Shape, Mask> m_masks;
     QHash<Tinted, QImage> m_stamps;
     QImage m_scratch;
+    // Rows of a mask are rasterised here (Format_Alpha8, kBandRows high).
+    QImage m_band;
+    uchar* m_bandBits = nullptr;
+    QPainter m_bandPainter;
 };
 
 size_t qHash(const InterestPulseCellStamps::Shape& shape, size_t seed = 0);
