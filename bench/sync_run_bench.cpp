@@ -14,7 +14,9 @@
 // The timed runs are this executable started again with the installation's
 // folder in VELKARIS_SYNC_BENCH_RUN; it prints one "RUN" line that the
 // benchmark reads. With VELKARIS_SYNC_BENCH_LOG set, each run also prints its
-// log lines with the milliseconds since the first, to see where a run's time goes.
+// log lines with the milliseconds since the first, to see where a run's time
+// goes; with VELKARIS_SYNC_BENCH_STALLS set, where the interface thread was
+// during each stall over 30 ms (the stall probe's sampling costs some time).
 
 #include "bench_support.h"
 #include "core/database/app_database.h"
@@ -31,6 +33,7 @@
 #include "features/sync/domain/sync_exception.h"
 #include "platform/file_key_store.h"
 #include "support/generated_collection.h"
+#include "support/stall_probe.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -141,7 +144,16 @@ void runHere(const QString& dir) {
     QElapsedTimer t;
     t.start();
     SyncRunResult result;
+    std::unique_ptr<bench::StallProbe> probe;
+    if (std::getenv("VELKARIS_SYNC_BENCH_STALLS")) {
+        probe = std::make_unique<bench::StallProbe>(30);
+        probe->start();
+    }
     const double stall = longestGapMs(runInto(i.sync, &result));
+    if (probe) {
+        probe->stop();
+        probe->print(stderr);
+    }
     RunFigures f;
     f.seconds = t.nsecsElapsed() / 1e9;
     f.pushed = result.pushedEntries;
