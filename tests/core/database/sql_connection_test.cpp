@@ -1,4 +1,5 @@
 #include "core/database/sql_connection.h"
+#include "core/database/sql_deferred_flush.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -124,4 +125,36 @@ TEST_F(Connection, AStatementAfterSQLiteEndedTheTransactionDoesNotCommitOnItsOwn
                  SqlException);
     EXPECT_TRUE(bodies().isEmpty());
     EXPECT_EQ(c->transactionDepth(), 0);
+}
+
+// Whether commits wait for the disk: 2 waits on every commit, 1 (in
+// write-ahead-log mode) only at checkpoints.
+TEST_F(Connection, ADeferredFlushLastsOnlyItsScopeAndOnlyWithTheWriteAheadLog) {
+    const auto level = [&] { return std::get<std::int64_t>(*c->scalar(QStringLiteral("PRAGMA synchronous"))); };
+    c->exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    {
+        // A rollback journal keeps waiting on every commit.
+        SqlDeferredFlush later(*c);
+        EXPECT_EQ(level(), 2);
+    }
+    ASSERT_EQ(std::get<QString>(*c->scalar(QStringLiteral("PRAGMA journal_mode = WAL"))), QStringLiteral("wal"));
+    {
+        SqlDeferredFlush later(*c);
+        EXPECT_EQ(level(), 1);
+        c->transaction([&] { add("deferred"); });
+        // A failing step leaves the setting to the scope as well.
+        EXPECT_THROW(c->transaction([&] {
+            add("rolled back");
+            throw InnerFailure("step failed");
+        }),
+                     InnerFailure);
+    }
+    EXPECT_EQ(level(), 2);
+    c->transaction([&] {
+        // Inside a transaction the setting would miss this very commit.
+        SqlDeferredFlush later(*c);
+        EXPECT_EQ(level(), 2);
+    });
+    EXPECT_EQ(level(), 2);
+    EXPECT_EQ(bodies(), (QStringList{"deferred"}));
 }

@@ -4,6 +4,7 @@
 #include "features/sync/data/transport_timeout_exception.h"
 #include "sync_device_fixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -182,6 +183,33 @@ TEST_F(SyncPruneTest, CoveredByAllPeersOnlyWithPeers) {
     EXPECT_EQ(prune({"a"}, {holds, lacks}), 0);
     EXPECT_EQ(prune({"a"}, {holds}), 1);
     EXPECT_TRUE(folderFiles().isEmpty());
+}
+
+// The files a run has just written are judged by the records it wrote them
+// with, not read back: only while the listed hash says the bytes are the same.
+TEST_F(SyncPruneTest, AFileJustWrittenIsJudgedByItsRecordWhileItsHashHolds) {
+    folderPush(100, {{"a"}});
+    // The newer push, as the folder lists it: bytes the prune could not
+    // decode if it read them.
+    const QString newer = SyncDelta::fileNameFor(m_device, Instant::fromSeconds(1709633000), 0, 1);
+    const QByteArray bytes("not a delta");
+    syncWait(m_folder->writeDelta(bytes, newer, folder()));
+    SyncFileMeta written;
+    written.fileName = newer;
+    written.deviceId = m_device;
+    written.fingerprints = {"a"};
+    const auto pruneWith = [&](const QByteArray& hashedBytes) {
+        written.sha256 =
+            QString::fromLatin1(QCryptographicHash::hash(hashedBytes, QCryptographicHash::Sha256).toHex());
+        return syncWait(m_index->pruneOwnDeltas({"a"}, m_device, folder(), std::nullopt, false, {newer},
+                                                kSyncPassword, {}, {written}));
+    };
+    // Changed since it was written: read, undecodable, it covers nothing.
+    EXPECT_EQ(pruneWith("other bytes"), 0);
+    EXPECT_EQ(folderFiles().size(), 2);
+    // As written: it carries "a", so the older push is superseded.
+    EXPECT_EQ(pruneWith(bytes), 1);
+    EXPECT_EQ(folderFiles(), QStringList{newer});
 }
 
 TEST_F(SyncPruneTest, ADriveManifestOfTwentySevenIsNeverSuperseded) {

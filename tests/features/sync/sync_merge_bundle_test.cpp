@@ -4,7 +4,9 @@
 #include "core/tags/tag_utils.h"
 #include "features/capture/data/attachment_storage.h"
 #include "features/sync/data/merge_bundle_mutex.h"
+#include "features/sync/data/sync_merge_local_index.h"
 #include "features/sync/data/sync_merge_service.h"
+#include "features/sync/domain/entry_catalog.h"
 #include "features/sync/domain/sync_cancelled.h"
 
 #include <QDir>
@@ -576,6 +578,48 @@ TEST_F(SyncMergeBundleTest, theFilesOfOnePullDecideAsIfEachReadTheLibraryAfresh)
     // The second file found its rows: nothing of it was doubled.
     EXPECT_EQ(separate.results[1].imported + separate.results[1].duplicates, 6);
     EXPECT_EQ(separate.rows.size(), 5);
+}
+
+// A pull stops chasing what its merges made local, also what their files do
+// not list: a root that a merged revision now overlays, a local row an
+// incoming copy was matched onto and updated, a root whose file arrived.
+// What the merges hand over must hold every fingerprint a full read of the
+// library gained, and nothing a full read does not have.
+TEST_F(SyncMergeBundleTest, theMergesHandOverEveryFingerprintTheyMadeLocal) {
+    local("kept as it was", 0, 0, kUuidB, {"WORK"});
+    local("old text", 1, 1, QStringLiteral("cccccccc-0000-4000-8000-000000000003"), {"IDEA"});
+    BundleBuilder first;
+    first.entry(1, "root", 0, 10, kUuidA, {"WORK"})
+        .entry(2, "rev", 2, 12, std::nullopt, {"WORK"}, 1)
+        .entry(3, "kept as it was", 0, 0, kUuidB, {"WORK"})
+        .entry(4, "new text", 1, 20, QStringLiteral("cccccccc-0000-4000-8000-000000000003"), {"IDEA", "NEW"});
+    BundleBuilder second;
+    second.entry(11, "root", 0, 10, kUuidA, {"WORK"})
+        .entry(12, "newer rev", 3, 30, std::nullopt, {"WORK", "LATE"}, 11)
+        .entry(13, "with picture", 4, 4, QStringLiteral("dddddddd-0000-4000-8000-000000000004"))
+        .file(13, "notes.txt", "document", QByteArray("text bytes"));
+
+    const auto catalog = [&] {
+        const EntryList display = syncWait(entries->getAllEntriesWithTags());
+        const auto files = groupAttachmentsByEntryId(syncWait(entries->listAllAttachments()));
+        QSet<QString> out;
+        for (const QString& fp : buildCanonicalEntryCatalog(display, files).fingerprints)
+            out.insert(fp);
+        return out;
+    };
+    const std::shared_ptr<SyncMergeLocalIndex> kept = service->keepLocalIndex();
+    for (const BackupBundle* bundle : {&first.bundle, &second.bundle}) {
+        const QSet<QString> before = catalog();
+        merge(*bundle, MergePolicy::sync);
+        const QSet<QString> after = catalog();
+        const QSet<QString> handed = syncWait(service->takeMergedCatalogFingerprints());
+        const QSet<QString> gained = after - before;
+        ASSERT_FALSE(gained.isEmpty());
+        EXPECT_TRUE(handed.contains(gained)) << (gained - handed).size() << " gained fingerprint(s) missing";
+        EXPECT_TRUE(after.contains(handed));
+        // Taken once: the next call hands over only what merged since.
+        EXPECT_TRUE(syncWait(service->takeMergedCatalogFingerprints()).isEmpty());
+    }
 }
 
 // ---- The whole way: a library collected and merged into an empty one ----

@@ -287,10 +287,19 @@ QCoro::Task<std::optional<QStringList>> SyncIndexService::readFingerprints(const
 
 QCoro::Task<std::vector<SyncFileMeta>> SyncIndexService::withOwnManifests(QString ownDeviceId,
                                                                           std::vector<SyncFileMeta> listing,
-                                                                          QString password, Reader reader) {
+                                                                          QString password, Reader reader,
+                                                                          std::vector<SyncFileMeta> written) {
+    QHash<QString, const SyncFileMeta*> writtenByName;
+    for (const SyncFileMeta& w : written)
+        writtenByName.insert(w.fileName, &w);
     for (SyncFileMeta& record : listing) {
         if (record.deviceId != ownDeviceId || !record.fingerprints.isEmpty())
             continue;
+        const SyncFileMeta* known = writtenByName.value(record.fileName);
+        if (known && !record.sha256.isEmpty() && known->sha256 == record.sha256 && !known->fingerprints.isEmpty()) {
+            record.fingerprints = known->fingerprints;
+            continue;
+        }
         const std::optional<QStringList> fps = co_await readFingerprints(record, password, reader);
         if (fps && !fps->isEmpty())
             record.fingerprints = *fps;
@@ -334,7 +343,8 @@ QCoro::Task<int> SyncIndexService::pruneOwnDeltas(QSet<QString> liveFingerprints
                                                   std::optional<QString> folderPath,
                                                   std::optional<QString> driveFolderId, bool icloud,
                                                   QSet<QString> keepOwnDeltaFileNames, QString password,
-                                                  std::vector<EntryCatalog> peers) {
+                                                  std::vector<EntryCatalog> peers,
+                                                  std::vector<SyncFileMeta> written) {
     using sync_index_service_detail::configured;
     int superseded = 0;
     int covered = 0;
@@ -347,7 +357,7 @@ QCoro::Task<int> SyncIndexService::pruneOwnDeltas(QSet<QString> liveFingerprints
             return m_folder->deleteDelta(m.fileName, path);
         };
         std::vector<SyncFileMeta> listing = co_await m_folder->listDeltas(path);
-        listing = co_await withOwnManifests(ownDeviceId, std::move(listing), password, reader);
+        listing = co_await withOwnManifests(ownDeviceId, std::move(listing), password, reader, written);
         co_await pruneMedium(std::move(listing), 0, liveFingerprints, ownDeviceId, keepOwnDeltaFileNames,
                              password, peers, reader, deleter, superseded, covered);
     }
@@ -365,7 +375,7 @@ QCoro::Task<int> SyncIndexService::pruneOwnDeltas(QSet<QString> liveFingerprints
         Reader reader = [this](const SyncFileMeta& m) { return m_icloud->readDelta(m.fileName); };
         Deleter deleter = [this](const SyncFileMeta& m) { return m_icloud->deleteDelta(m.fileName); };
         std::vector<SyncFileMeta> listing = co_await m_icloud->listDeltas();
-        listing = co_await withOwnManifests(ownDeviceId, std::move(listing), password, reader);
+        listing = co_await withOwnManifests(ownDeviceId, std::move(listing), password, reader, written);
         co_await pruneMedium(std::move(listing), 0, liveFingerprints, ownDeviceId, keepOwnDeltaFileNames,
                              password, peers, reader, deleter, superseded, covered);
     }

@@ -79,11 +79,14 @@ public:
                                                                bool icloud);
     // Deletes superseded own files (at most 250 per call over all media,
     // oldest first) and own files that every peer already holds; returns
-    // how many it deleted.
+    // how many it deleted. `written` are the records of files this device
+    // has just written, fingerprints included: a listed file of the same
+    // name and hash holds those very bytes, so its fingerprints are taken
+    // from there instead of reading and decrypting it again.
     QCoro::Task<int> pruneOwnDeltas(QSet<QString> liveFingerprints, QString ownDeviceId,
                                     std::optional<QString> folderPath, std::optional<QString> driveFolderId,
                                     bool icloud, QSet<QString> keepOwnDeltaFileNames, QString password,
-                                    std::vector<EntryCatalog> peers);
+                                    std::vector<EntryCatalog> peers, std::vector<SyncFileMeta> written = {});
 
     // The fingerprints a delta file carries: its own list, else those of its
     // entry rows (roots first). None when it cannot be read or decoded.
@@ -97,7 +100,8 @@ private:
     QCoro::Task<std::vector<SyncIndexFile>> listDriveIndicesWithinLimit(QString folderId);
     QCoro::Task<QByteArray> readFolderBytes(QString fileName, QString folderPath);
     QCoro::Task<std::vector<SyncFileMeta>>
-    withOwnManifests(QString ownDeviceId, std::vector<SyncFileMeta> listing, QString password, Reader reader);
+    withOwnManifests(QString ownDeviceId, std::vector<SyncFileMeta> listing, QString password, Reader reader,
+                     std::vector<SyncFileMeta> written);
     QCoro::Task<std::optional<QStringList>> readFingerprints(const SyncFileMeta& record, QString password,
                                                              Reader reader);
     QCoro::Task<> pruneMedium(std::vector<SyncFileMeta> listing, int manifestCap, const QSet<QString>& live,

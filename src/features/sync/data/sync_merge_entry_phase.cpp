@@ -110,6 +110,11 @@ void SyncMergeEntryPhase::applyRange(SqlConnection& c, int from, int to) {
         m_local->invalidate();
         throw;
     }
+    for (int i = from; i < to && i < size(); ++i) {
+        const auto mapped = m_idMap.constFind(m_order[size_t(i)]->id);
+        if (mapped != m_idMap.constEnd())
+            m_local->merged.insert(*mapped);
+    }
 }
 
 void SyncMergeEntryPhase::decide(SqlConnection& c, const BackupEntry& incoming) {

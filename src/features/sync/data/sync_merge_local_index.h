@@ -69,6 +69,10 @@ public:
     QHash<QString, std::int64_t> byFingerprint;
     QHash<QString, std::int64_t> tagIds;      // exact stored name -> id
     QHash<QString, std::int64_t> tagIdsUpper; // upper-cased stored name -> first id
+    // The local rows the merges wrote or matched incoming entries onto, in
+    // the batches they committed, until someone takes them; a full read
+    // keeps them.
+    QSet<std::int64_t> merged;
 
 private:
     // What the indexes hold for a row, to take it out again.

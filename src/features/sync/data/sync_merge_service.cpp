@@ -1,12 +1,15 @@
 #include "features/sync/data/sync_merge_service.h"
 
 #include "core/database/db_worker.h"
+#include "core/database/sql_deferred_flush.h"
 #include "core/database/table_access.h"
 #include "core/database/tables.h"
 #include "core/debug/velkaris_log.h"
 #include "core/entry/attachment_dedupe.h"
 #include "core/entry/attachment_statements.h"
 #include "core/entry/entries_repository.h"
+#include "core/entry/entry_plain_rows.h"
+#include "core/entry/entry_rows.h"
 #include "core/entry/entry_store_statements.h"
 #include "core/tasks/off_thread.h"
 #include "core/tags/tag_utils.h"
@@ -16,6 +19,7 @@
 #include "features/sync/data/sync_auto_trace.h"
 #include "features/sync/data/sync_entry_size_estimator.h"
 #include "features/sync/data/sync_merge_entry_phase.h"
+#include "features/sync/data/sync_merge_local_index.h"
 #include "features/sync/domain/entry_catalog.h"
 #include "features/sync/domain/sync_cancelled.h"
 #include "shared/utils/clock.h"
@@ -464,7 +468,7 @@ void report(const SyncMergeService::ProgressCallback& onProgress, MergeBundlePha
 QCoro::Task<BackupImportResult> SyncMergeService::mergeBundle(BackupBundle bundle, MergePolicy policy,
                                                               ProgressCallback onProgress,
                                                               CancelTest shouldCancel,
-                                                              UiYieldPriority yieldPriority) {
+                                                              UiYieldPriority yieldPriority, Flush flush) {
     using namespace sync_merge_apply;
     auto locking = MergeBundleMutex::instance().lock(shouldCancel);
     MergeBundleMutex::Guard guard = co_await std::move(locking);
@@ -495,10 +499,16 @@ QCoro::Task<BackupImportResult> SyncMergeService::mergeBundle(BackupBundle bundl
         const int last = std::min(total, (next / cadence + 1) * cadence - 1);
         for (int i = next + 1; i <= last; ++i)
             report(onProgress, MergeBundlePhase::entries, i, total);
-        auto batchJob = [phase, from = next - 1, to = last](SqlConnection& c) {
-            phase->applyRange(c, from, to);
+        // Only the last batch of a merge that flushes at its end waits for
+        // the disk; it takes the batches before it along.
+        const bool waits = flush == Flush::atEnd && last == total;
+        auto batchJob = [phase, from = next - 1, to = last, waits](SqlConnection& c) {
+            std::optional<SqlDeferredFlush> later;
+            if (!waits)
+                later.emplace(c);
+            c.transaction([&] { phase->applyRange(c, from, to); });
         };
-        auto batch = m_db->transaction(std::move(batchJob));
+        auto batch = m_db->run(std::move(batchJob));
         co_await std::move(batch);
         for (const QString& line : phase->takeDebugLines())
             VelkarisLog::d(sync_merge_collect::kSyncLogTag, line);
@@ -524,6 +534,71 @@ QCoro::Task<BackupImportResult> SyncMergeService::mergeBundle(BackupBundle bundl
     const RevisionCompactionResult compaction = co_await std::move(compacting);
     result.revisionsCompacted = compaction.totalRemoved();
     co_return result;
+}
+
+namespace sync_merge_catalog {
+
+// The display rows of the roots of `ids` (each root with its revisions, as a
+// full read puts them together) and their fingerprints, computed as a full
+// read computes them.
+QSet<QString> fingerprintsOfRootsOf(SqlConnection& c, const QSet<std::int64_t>& ids) {
+    QSet<QString> out;
+    if (ids.isEmpty())
+        return out;
+    SqlStatement byId = c.prepare(EntryPlainRows::kSelect + QStringLiteral(" WHERE id = ?"));
+    const auto read = [&byId](std::int64_t id) -> std::optional<Entry> {
+        byId.reset();
+        byId.bind(1, id);
+        if (!byId.step())
+            return std::nullopt;
+        return EntryPlainRows::fromStatement(byId);
+    };
+    QSet<std::int64_t> roots;
+    for (const std::int64_t id : ids) {
+        if (const std::optional<Entry> row = read(id))
+            roots.insert(row->derivedFromEntryId.value_or(row->id));
+    }
+    std::vector<EntryWithTags> rows;
+    SqlStatement revisions =
+        c.prepare(EntryPlainRows::kSelect + QStringLiteral(" WHERE derived_from_entry_id = ? ORDER BY id"));
+    for (const std::int64_t root : roots) {
+        std::optional<Entry> row = read(root);
+        // A revision of a revision overlays no root.
+        if (!row || row->derivedFromEntryId)
+            continue;
+        rows.push_back(EntryWithTags{std::move(*row), {}});
+        revisions.reset();
+        revisions.bind(1, root);
+        while (revisions.step())
+            rows.push_back(EntryWithTags{EntryPlainRows::fromStatement(revisions), {}});
+    }
+    EntryPlainRows::attachNormalTagsOf(c, rows);
+    const std::vector<EntryWithTags> display = EntryRows::mergeRevisionsIntoDisplayRows(std::move(rows));
+    std::vector<Attachment> attachments;
+    for (const EntryWithTags& row : display) {
+        for (Attachment& a : selectWhere(c, AttachmentsTable(), QStringLiteral("entry_id = ?"), {row.entry.id},
+                                         QStringLiteral("id")))
+            attachments.push_back(std::move(a));
+    }
+    const QHash<std::int64_t, QString> fingerprints =
+        canonicalEntryFingerprints(display, groupAttachmentsByEntryId(attachments));
+    for (const QString& fp : fingerprints)
+        out.insert(fp);
+    return out;
+}
+
+} // namespace sync_merge_catalog
+
+QCoro::Task<QSet<QString>> SyncMergeService::takeMergedCatalogFingerprints() {
+    std::shared_ptr<SyncMergeLocalIndex> kept = m_keptIndex.lock();
+    if (!kept)
+        co_return QSet<QString>();
+    auto job = [kept](SqlConnection& c) {
+        const QSet<std::int64_t> ids = std::exchange(kept->merged, {});
+        return sync_merge_catalog::fingerprintsOfRootsOf(c, ids);
+    };
+    auto task = m_db->run(std::move(job));
+    co_return co_await std::move(task);
 }
 
 std::shared_ptr<SyncMergeLocalIndex> SyncMergeService::keepLocalIndex() {

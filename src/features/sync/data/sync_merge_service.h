@@ -72,6 +72,12 @@ public:
     // number of display rows whatever the choice.
     QCoro::Task<BackupEntryCounts> countEntryCounts(bool includeTrashedEntries = true);
 
+    // When the entries a merge wrote reach the disk: with its last entry
+    // batch, or with the commit that records the merge, which its caller
+    // makes right after it. Either way nothing waits for the disk between
+    // two batches, and a power loss never keeps a later batch without an
+    // earlier one.
+    enum class Flush { atEnd, withCallersRecord };
     // Merges the bundle: entries (every 15th entry, every 2nd in the
     // background, a pause and the cancel test), then attachments and proofs
     // onto the entries they were mapped to, then a proof check request when
@@ -80,13 +86,20 @@ public:
     QCoro::Task<BackupImportResult> mergeBundle(BackupBundle bundle, MergePolicy policy = MergePolicy::sync,
                                                 ProgressCallback onProgress = {},
                                                 CancelTest shouldCancel = {},
-                                                UiYieldPriority yieldPriority = UiYieldPriority::interactive);
+                                                UiYieldPriority yieldPriority = UiYieldPriority::interactive,
+                                                Flush flush = Flush::atEnd);
 
     // Keeps the local side of merging (every entry row, its fingerprint and
     // the indexes over them) between the merges that run while the returned
     // handle lives: each merge then re-reads and re-hashes only the rows
     // written since the one before. A pull holds it over all its files.
     std::shared_ptr<SyncMergeLocalIndex> keepLocalIndex();
+    // The fingerprints a full read of the library gives the roots whose rows
+    // the merges under the kept local index wrote or matched since the last
+    // call, read as they are now: everything those merges made local, also
+    // what their files do not list (a root that a revision now overlays).
+    // Empty without a kept index.
+    QCoro::Task<QSet<QString>> takeMergedCatalogFingerprints();
 
 private:
     // Attachments whose entry was mapped, skipping what the entry already has.

@@ -398,13 +398,14 @@ QCoro::Task<SyncRunResult> SyncService::runShared(QString deviceId, ProgressCall
     SyncAutoTrace::phase(QStringLiteral("Finalize: publish index + prune deltas"));
     ssd::report(onProgress, CloudSyncProgress::finalizing(base));
     QSet<QString> keep(pushed.fileNames.begin(), pushed.fileNames.end());
-    co_await finalize(deviceId, medium, instanceKey, password, session, keep);
+    co_await finalize(deviceId, medium, instanceKey, password, session, keep, pushed.uploaded);
     co_return SyncRunResult{pushed.exportedEntries, pulled.importedEntries, pulled.skippedDuplicates,
                             pushed.firstFileName};
 }
 
 QCoro::Task<> SyncService::finalize(QString deviceId, Medium medium, QString instanceKey, QString password,
-                                    Session session, QSet<QString> keepOwnDeltaFileNames) {
+                                    Session session, QSet<QString> keepOwnDeltaFileNames,
+                                    std::vector<SyncFileMeta> written) {
     SyncAutoTrace::detail(QStringLiteral("Finalize: publishIndex…"));
     auto awaited4 = raced<OrderedStringSet>(
         m_index->publishIndex(medium.folderPath, medium.driveFolderId, medium.icloud, password), session);
@@ -424,7 +425,8 @@ QCoro::Task<> SyncService::finalize(QString deviceId, Medium medium, QString ins
         live.insert(fp);
     auto awaited6 =
         raced<int>(m_index->pruneOwnDeltas(live, deviceId, medium.folderPath, medium.driveFolderId,
-                                           medium.icloud, keepOwnDeltaFileNames, password, peers.peers),
+                                           medium.icloud, keepOwnDeltaFileNames, password, peers.peers,
+                                           std::move(written)),
                    session);
     co_await std::move(awaited6);
     SyncAutoTrace::detail(QStringLiteral("Finalize: pruneOwnDeltas done"));
@@ -654,6 +656,11 @@ QCoro::Task<bool> SyncService::fetchAndImport(PlannedPull& st, SyncFileMeta f, b
         co_return true;
     const PlannedOutcome& got = **outcome;
     needed.subtract(got.fingerprints);
+    if (!needed.isEmpty()) {
+        // What the merge made local beyond its file's own list.
+        const QSet<QString> merged = co_await m_merge->takeMergedCatalogFingerprints();
+        needed.subtract(merged);
+    }
     if (!needed.isEmpty())
         ++st.mergedSinceLibraryRead;
     imported += got.result.imported;
@@ -669,11 +676,12 @@ QCoro::Task<bool> SyncService::fetchAndImport(PlannedPull& st, SyncFileMeta f, b
     co_return true;
 }
 
-// Entries that arrived through earlier files are not chased again. A merge
-// rarely makes local a fingerprint its file does not list, and reading the
-// library after every file cost more than the merge itself: the planned pass
-// reads it after every few files and before it ends. With nothing left to
-// chase the library need not be read.
+// Entries that arrived through earlier files are not chased again. What a
+// merge made local is taken right after it, from the roots it wrote or
+// matched; reading the whole library after every file cost more than the
+// merge itself. The planned pass reads it after every few files and before it
+// ends, for what changed besides the merges (an edit made meanwhile). With
+// nothing left to chase the library need not be read.
 QCoro::Task<> SyncService::dropLocalFingerprints(PlannedPull& st) {
     if (st.mergedSinceLibraryRead == 0)
         co_return;
@@ -947,7 +955,8 @@ SyncService::importPlanned(QByteArray bytes, QString fileName, QString password,
             return abandon->load() || (session && session->isCancelled());
         };
         auto merging =
-            m_merge->mergeBundle(std::move(delta.bundle), MergePolicy::sync, {}, shouldCancel, priority);
+            m_merge->mergeBundle(std::move(delta.bundle), MergePolicy::sync, {}, shouldCancel, priority,
+                                 SyncMergeService::Flush::withCallersRecord);
         result = co_await std::move(merging);
     } catch (const SyncCancelled&) {
         throw SyncException(QStringLiteral("cancelled"));
@@ -1042,7 +1051,8 @@ QCoro::Task<BackupImportResult> SyncService::importBlob(QByteArray bytes, QStrin
             return abandon->load() || (session && session->isCancelled());
         };
         auto merging =
-            m_merge->mergeBundle(std::move(delta.bundle), MergePolicy::sync, {}, shouldCancel, priority);
+            m_merge->mergeBundle(std::move(delta.bundle), MergePolicy::sync, {}, shouldCancel, priority,
+                                 SyncMergeService::Flush::withCallersRecord);
         result = co_await std::move(merging);
     } catch (const SyncCancelled&) {
         throw SyncException(QStringLiteral("cancelled"));
@@ -1274,6 +1284,7 @@ QCoro::Task<SyncPushResult> SyncService::uploadPrepared(ProgressCallback onProgr
         if (!result.firstFileName)
             result.firstFileName = blob.meta.fileName;
         result.fileNames << blob.meta.fileName;
+        result.uploaded.push_back(blob.meta);
         ssd::report(onProgress,
                     base.copyWith(CloudSyncPhase::pushing, {.pushCompletedChunks = i + 1,
                                                             .pushTotalChunks = n,
@@ -1470,7 +1481,8 @@ QCoro::Task<BackupImportResult> SyncService::importLanBlob(QByteArray bytes, QSt
     const QSet<QString> fingerprints = ssd::deltaFingerprints(delta);
     const auto entries = delta.bundle.entries.size();
     auto merging =
-        m_merge->mergeBundle(std::move(delta.bundle), MergePolicy::sync, {}, {}, activeYieldPriority());
+        m_merge->mergeBundle(std::move(delta.bundle), MergePolicy::sync, {}, {}, activeYieldPriority(),
+                             SyncMergeService::Flush::withCallersRecord);
     const BackupImportResult result = co_await std::move(merging);
     co_await m_state->markFileProcessed(fileName, m_clock->now(), sha256);
     co_await m_state->absorbFingerprints(fingerprints);

@@ -153,8 +153,8 @@ private:
         QSet<QString> processedNames;
         int imported = 0, duplicates = 0, processedFiles = 0, attempts = 0, counted = 0, total = 0;
         bool decodedSomething = false, hadFailure = false;
-        // Files merged since the library was last read for the fingerprints
-        // they may have made local besides their own.
+        // Files merged since the library was last read for what else may
+        // have become local meanwhile.
         int mergedSinceLibraryRead = 0;
         ProgressCallback onProgress;
         CloudSyncProgress base;
@@ -184,7 +184,8 @@ private:
     QCoro::Task<SyncRunResult> runShared(QString deviceId, ProgressCallback onProgress, QString password,
                                          Medium medium, Session session);
     QCoro::Task<> finalize(QString deviceId, Medium medium, QString instanceKey, QString password,
-                           Session session, QSet<QString> keepOwnDeltaFileNames);
+                           Session session, QSet<QString> keepOwnDeltaFileNames,
+                           std::vector<SyncFileMeta> written = {});
     QCoro::Task<SyncPullResult> pullMedium(Medium medium, QString password, PullOptions options);
     QCoro::Task<SyncPullResult> pullPlanned(std::vector<SyncFileMeta> listed, ProgressCallback onProgress,
                                             QString deviceId, QString password, SyncPlan plan, Reader reader,
