@@ -9,6 +9,7 @@
 // of that ratio: QT_SCALE_FACTOR=2.
 
 #include "bench_support.h"
+#include "support/frame_timing.h"
 #include "core/entry/entries_repository.h"
 #include "features/interest_graph/domain/interest_graph_builder.h"
 #include "features/interest_graph/domain/interest_graph_layout_engine.h"
@@ -64,14 +65,6 @@ EntryList interestZipfEntries(int entries, int tags, unsigned seed = 5) {
     }
     return list;
 }
-
-struct InterestFrames {
-    std::vector<double> ms;
-    double at(double q) {
-        std::sort(ms.begin(), ms.end());
-        return ms.empty() ? 0 : ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))];
-    }
-};
 
 void BM_InterestBuilder(benchmark::State& state) {
     const EntryList entries = interestZipfEntries(10000, 1000);
@@ -205,6 +198,14 @@ struct InterestRig {
         canvas->render(&image);
         return double(t.nsecsElapsed()) / 1e6;
     }
+    // A frame with the time the interface thread ran and waited for a
+    // processor during it.
+    void addFrame(bench::Samples& into, const std::function<void()>& input) {
+        const bench::ThreadTimes before = bench::ThreadTimes::now();
+        const double ms = frame(input);
+        const bench::ThreadTimes after = bench::ThreadTimes::now();
+        into.add(ms, double(after.cpuNs - before.cpuNs) / 1e6, double(after.waitNs - before.waitNs) / 1e6);
+    }
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
         QMouseEvent e(type, at, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
                       Qt::NoModifier);
@@ -241,32 +242,32 @@ void BM_InterestPulseFrames(benchmark::State& state) {
         const double first = double(pictureClock.nsecsElapsed()) / 1e6;
         for (int i = 0; i <= InterestGlowSprites::kSteps; ++i)
             rig.frame([&] { rig.canvas->setPulse(double(i) / InterestGlowSprites::kSteps); });
-        InterestFrames frames;
+        bench::Samples frames;
         int tick = 0;
         auto pulse = [&] { rig.canvas->setPulse(std::abs(std::fmod(++tick / 54.0, 2.0) - 1.0)); };
         if (mode <= 1) {
             for (int i = 0; i < 120; ++i)
-                frames.ms.push_back(rig.frame(pulse));
+                rig.addFrame(frames, pulse);
         } else if (mode == 2) {
             // A drag inside the graph pans it.
             QPointF at(700, 450);
             rig.mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
             for (int i = 0; i < 120; ++i) {
                 at += QPointF(4, 2);
-                frames.ms.push_back(rig.frame([&] {
+                rig.addFrame(frames, [&] {
                     pulse();
                     rig.mouse(QEvent::MouseMove, at, Qt::LeftButton);
-                }));
+                });
             }
             rig.mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
         } else {
             const QPointF at(700, 450);
             rig.pinch(Qt::BeginNativeGesture, 0, at);
             for (int i = 0; i < 120; ++i)
-                frames.ms.push_back(rig.frame([&] {
+                rig.addFrame(frames, [&] {
                     pulse();
                     rig.pinch(Qt::ZoomNativeGesture, i < 60 ? 0.02 : -0.02, at);
-                }));
+                });
             rig.pinch(Qt::EndNativeGesture, 0, at);
         }
         // After a gesture everything is drawn again at the new scale, on
@@ -277,10 +278,7 @@ void BM_InterestPulseFrames(benchmark::State& state) {
         settleClock.start();
         rig.waitForPicture();
         state.counters["settle_picture_ms"] = double(settleClock.nsecsElapsed()) / 1e6;
-        state.counters["p50_ms"] = frames.at(0.5);
-        state.counters["p95_ms"] = frames.at(0.95);
-        state.counters["max_ms"] = frames.at(1.0);
-        state.counters["p95_of_16ms"] = frames.at(0.95) / kInterestFrameMs;
+        frames.report(state, {}, kInterestFrameMs);
         state.counters["first_picture_ms"] = first;
         state.counters["settle_frame_ms"] = settle;
     }

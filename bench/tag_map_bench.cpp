@@ -107,7 +107,7 @@ void BM_TagMapFrames(benchmark::State& state) {
             const auto& nodes = graph->laidOut.nodes;
             for (int i = 0; i < 60; ++i) {
                 rig.highlighted = nodes[(i * 37) % nodes.size()].node.name;
-                frames.add(rig.frame([&] { view.setGraph(graph, rig.inputs()); }));
+                rig.addFrame(frames, [&] { view.setGraph(graph, rig.inputs()); });
             }
             bench::Samples changes;
             for (int i = 0; i < 5; ++i) {

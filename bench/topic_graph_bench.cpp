@@ -140,7 +140,7 @@ void BM_TopicGraphFrames(benchmark::State& state) {
             const auto& placements = *canvas.placements();
             for (int i = 0; i < 60; ++i) {
                 rig.highlighted = placements[std::size_t(i * 37) % placements.size()].key;
-                frames.add(rig.frame([&] { canvas.setGraph(graph, rig.inputs()); }));
+                rig.addFrame(frames, [&] { canvas.setGraph(graph, rig.inputs()); });
             }
             bench::Samples changes;
             for (int i = 0; i < 10; ++i) {

@@ -25,10 +25,26 @@ template <class F> double timeMs(F&& work) {
     return msSince(timer);
 }
 
-// Times in milliseconds and their nearest-rank percentiles.
+// The calling thread's processor time and its time runnable but kept from
+// a processor (by other threads or processes), in nanoseconds since it
+// started. A frame's time less both is time blocked (waiting for a lock, a
+// page or another thread).
+struct ThreadTimes {
+    qint64 cpuNs = 0;
+    qint64 waitNs = 0;
+    static ThreadTimes now();
+};
+
+// Times in milliseconds and their nearest-rank percentiles; frames may carry
+// how much of them the thread ran and how much it waited for a processor.
 class Samples {
 public:
     void add(double ms) { m_ms.push_back(ms); }
+    void add(double ms, double cpuMs, double waitMs) {
+        m_ms.push_back(ms);
+        m_cpu.push_back(cpuMs);
+        m_wait.push_back(waitMs);
+    }
     bool empty() const { return m_ms.empty(); }
     std::size_t size() const { return m_ms.size(); }
     double at(double q) const;
@@ -36,12 +52,18 @@ public:
     double p95() const { return at(0.95); }
     double max() const { return at(1.0); }
     // `<prefix>p50_ms`, `<prefix>p95_ms`, `<prefix>max_ms` and the 95th
-    // percentile as a share of `budgetMs` (`<prefix>p95_of_<budget>ms`).
+    // percentile as a share of `budgetMs` (`<prefix>p95_of_<budget>ms`);
+    // with the split, the 95th percentiles of the time on a processor
+    // (`<prefix>cpu_p95_ms`) and of the time waiting for one
+    // (`<prefix>wait_p95_ms`).
     void report(benchmark::State& state, const std::string& prefix = {},
                 double budgetMs = kFrameBudgetMs) const;
 
 private:
+    static double percentile(std::vector<double> values, double q);
     std::vector<double> m_ms;
+    std::vector<double> m_cpu;
+    std::vector<double> m_wait;
 };
 
 // The longest gap between two turns of the event loop while the meter runs:

@@ -41,6 +41,13 @@ double GraphCanvasRig::frame(const std::function<void()>& input) {
     });
 }
 
+void GraphCanvasRig::addFrame(Samples& into, const std::function<void()>& input) {
+    const ThreadTimes before = ThreadTimes::now();
+    const double ms = frame(input);
+    const ThreadTimes after = ThreadTimes::now();
+    into.add(ms, double(after.cpuNs - before.cpuNs) / 1e6, double(after.waitNs - before.waitNs) / 1e6);
+}
+
 void GraphCanvasRig::centreAtOne(const QSizeF& size) {
     m_controller->setValue(
         QTransform::fromTranslate(kWidth / 2.0 - size.width() / 2, kHeight / 2.0 - size.height() / 2));
@@ -76,7 +83,7 @@ double GraphCanvasRig::waitForPicture(const QElapsedTimer& since) {
 void GraphCanvasRig::changeAndWait(const std::function<void()>& change, Samples& frames, Samples& pictures) {
     QElapsedTimer changed;
     changed.start();
-    frames.add(frame(change));
+    addFrame(frames, change);
     pictures.add(waitForPicture(changed));
 }
 
@@ -110,7 +117,7 @@ Samples GraphCanvasRig::panFrames(QPointF step, int frames) {
     mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
     for (int i = 0; i < frames; ++i) {
         at += step;
-        out.add(frame([&] { mouse(QEvent::MouseMove, at, Qt::LeftButton); }));
+        addFrame(out, [&] { mouse(QEvent::MouseMove, at, Qt::LeftButton); });
     }
     mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
     return out;
@@ -121,7 +128,7 @@ Samples GraphCanvasRig::pinchFrames(double step, int frames) {
     const QPointF at(kWidth / 2.0, kHeight / 2.0);
     pinch(Qt::BeginNativeGesture, 0, at);
     for (int i = 0; i < frames; ++i)
-        out.add(frame([&] { pinch(Qt::ZoomNativeGesture, i < frames / 2 ? step : -step, at); }));
+        addFrame(out, [&] { pinch(Qt::ZoomNativeGesture, i < frames / 2 ? step : -step, at); });
     pinch(Qt::EndNativeGesture, 0, at);
     return out;
 }

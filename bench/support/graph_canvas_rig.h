@@ -37,6 +37,9 @@ public:
     // One frame: `input` runs, then the canvas paints into the image as it
     // would on screen; returns the milliseconds of both.
     double frame(const std::function<void()>& input = {});
+    // The same frame added to `into` with the time the interface thread ran
+    // and waited for a processor during it.
+    void addFrame(Samples& into, const std::function<void()>& input = {});
     // Content of `size` shown at 1x about the middle of the view.
     void centreAtOne(const QSizeF& size);
 
