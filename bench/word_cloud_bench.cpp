@@ -37,9 +37,11 @@ constexpr double kFrameLimitMs = 16;
 constexpr double kStallLimitMs = 100;
 
 // The export runs at the screen's pixel ratio: this program's screens have 2
-// (set before the application object reads it).
+// (set before the application object reads it) unless the caller chose a
+// ratio; the other benchmarks in this program read it too.
 const bool kHighDensityScreens = [] {
-    qputenv("QT_SCALE_FACTOR", "2");
+    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        qputenv("QT_SCALE_FACTOR", "2");
     return true;
 }();
 

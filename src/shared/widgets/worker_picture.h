@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QObject>
 #include <QRectF>
+#include <QTimer>
 #include <QTransform>
 
 #include <functional>
@@ -64,8 +65,9 @@ public:
     void clear();
 
     // Draws `draw` for `spec` (what a worker runs), in `bands` horizontal
-    // bands at once (0: one per processor core for a large picture).
-    static QImage render(const Spec& spec, const Draw& draw, int bands = 0);
+    // bands at once (0: one per processor core for a large picture), into
+    // `reuse` when it has the picture's size.
+    static QImage render(const Spec& spec, const Draw& draw, int bands = 0, QImage reuse = {});
 
 Q_SIGNALS:
     // A new picture is shown.
@@ -74,8 +76,15 @@ Q_SIGNALS:
 private:
     void start(Spec spec, Draw draw);
     void onFinished();
+    void dropSpare();
 
     QImage m_image;
+    // The picture last replaced, drawn over by the next drawing of its size:
+    // a new picture of tens of megabytes pays a page fault per 4 KB on its
+    // first fill, and giving one back to the system interrupts every thread
+    // of the process. Dropped after a while without a new drawing.
+    QImage m_spare;
+    QTimer m_spareTimer;
     Spec m_spec;
     std::optional<Spec> m_running;
     std::optional<std::pair<Spec, Draw>> m_waiting;

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
+#include "shared/utils/background_pool.h"
 
 #include <cmath>
 
@@ -171,7 +171,7 @@ void InterestGraphCanvas::relayout() {
         m_layingOut = false;
         applyLayout(graph, std::move(laidOut.painter), laidOut.size);
     });
-    watcher->setFuture(QtConcurrent::run([graph] { return interestLayOut(*graph); }));
+    watcher->setFuture(runInBackground([graph] { return interestLayOut(*graph); }));
 }
 
 void InterestGraphCanvas::applyLayout(InterestGraphPtr graph, InterestGraphPainter painter, QSizeF size) {
@@ -278,7 +278,7 @@ void InterestGraphCanvas::makeWantedSprites() {
         repaintGlows();
         makeWantedSprites();
     });
-    m_spriteJob = QtConcurrent::run([batch = sprites.takeWanted()] { return InterestGlowSprites::make(batch); });
+    m_spriteJob = runInBackground([batch = sprites.takeWanted()] { return InterestGlowSprites::make(batch); });
     watcher->setFuture(m_spriteJob);
 }
 

@@ -6,7 +6,7 @@
 #include <QEvent>
 #include <QFutureWatcher>
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentRun>
+#include "shared/utils/background_pool.h"
 
 namespace velkaris {
 
@@ -112,7 +112,7 @@ void TopicGraphCanvas::relayout() {
         m_layingOut = false;
         applyLayout(graph, std::move(shifted.placements), shifted.size);
     });
-    QFuture<TopicGraphLayoutEngine::Shifted> future = QtConcurrent::run(
+    QFuture<TopicGraphLayoutEngine::Shifted> future = runInBackground(
         [graph] { return TopicGraphLayoutEngine::shiftToPositive(TopicGraphLayoutEngine::compute(*graph)); });
     watcher->setFuture(future);
 }
@@ -153,7 +153,7 @@ void TopicGraphCanvas::fitLabels() {
         Q_EMIT labelsFitted();
     });
     QFuture<std::vector<TopicGraphPainter::FittedLabel>> future =
-        QtConcurrent::run([placements] { return TopicGraphPainter::fitAll(*placements); });
+        runInBackground([placements] { return TopicGraphPainter::fitAll(*placements); });
     watcher->setFuture(future);
 }
 
