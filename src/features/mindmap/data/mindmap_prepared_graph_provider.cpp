@@ -1,6 +1,7 @@
 #include "features/mindmap/data/mindmap_prepared_graph_provider.h"
 
 #include "core/di/async_data_await.h"
+#include "core/tasks/off_thread.h"
 #include "core/tags/tag_utils.h"
 #include "features/capture/data/private_session_unlock_notifier.h"
 #include "features/capture/presentation/private_entry_labels.h"
@@ -21,9 +22,18 @@ QString entryLabel(const EntryWithTags& entry, bool privateUnlocked) {
     return TagGraphBuilder::label(entry);
 }
 
-QCoro::Task<PreparedTagGraphPtr> prepare(std::vector<EntryWithTags> entries, bool privateUnlocked) {
-    TagGraphData graph = TagGraphBuilder::build(
-        entries, 8, [privateUnlocked](const EntryWithTags& e) { return entryLabel(e, privateUnlocked); });
+namespace {
+QCoro::Task<PreparedTagGraphPtr> prepareShared(std::shared_ptr<const std::vector<EntryWithTags>> entries,
+                                               bool privateUnlocked) {
+    // Going over ten thousand entries and their tags takes a good part of a
+    // second: a worker does it, from the very rows the list shows.
+    auto building = [entries, privateUnlocked] {
+        return TagGraphBuilder::build(*entries, 8, [privateUnlocked](const EntryWithTags& e) {
+            return entryLabel(e, privateUnlocked);
+        });
+    };
+    auto built = runOffThread(std::move(building));
+    TagGraphData graph = co_await std::move(built);
     if (graph.isEmpty())
         co_return PreparedTagGraphPtr();
     // One turn of the event loop so a frame (the spinner) is drawn before
@@ -36,12 +46,23 @@ QCoro::Task<PreparedTagGraphPtr> prepare(std::vector<EntryWithTags> entries, boo
     co_return std::make_shared<const MindmapPreparedGraph>(
         MindmapPreparedGraph{std::move(graph), std::move(laidOut)});
 }
+} // namespace
+
+QCoro::Task<PreparedTagGraphPtr> prepare(std::vector<EntryWithTags> entries, bool privateUnlocked) {
+    auto shared = std::make_shared<const std::vector<EntryWithTags>>(std::move(entries));
+    return prepareShared(std::move(shared), privateUnlocked);
+}
 
 namespace {
-QCoro::Task<PreparedTagGraphPtr> mindmapPrepareFrom(std::weak_ptr<AsyncNotifier<EntryList>> rows,
-                                                    bool unlocked) {
-    std::vector<EntryWithTags> entries = co_await awaitAsyncData<EntryList>(rows);
-    co_return co_await prepare(std::move(entries), unlocked);
+// `wanted` turns false when the value is disposed: the entries it waits for
+// then belong to a newer build, which prepares the map itself.
+QCoro::Task<PreparedTagGraphPtr> mindmapPrepareFrom(std::weak_ptr<AsyncNotifier<EntryList>> rows, bool unlocked,
+                                                    std::shared_ptr<const bool> wanted) {
+    auto waiting = awaitAsyncSnapshot<EntryList>(std::move(rows));
+    std::shared_ptr<const EntryList> entries = co_await std::move(waiting);
+    if (!*wanted)
+        co_return PreparedTagGraphPtr();
+    co_return co_await prepareShared(std::move(entries), unlocked);
 }
 } // namespace
 
@@ -51,7 +72,9 @@ const FutureProvider<PreparedTagGraphPtr> mindmapPreparedGraphProvider{
     "mindmapPreparedGraphProvider", [](Ref& ref) -> QCoro::Task<PreparedTagGraphPtr> {
         std::weak_ptr<AsyncNotifier<EntryList>> rows = ref.watchState(homeFilteredEntriesProvider);
         const bool unlocked = ref.watchState(privateSessionUnlockedProvider)->state();
-        return mindmap_prepared_graph::mindmapPrepareFrom(rows, unlocked);
+        auto wanted = std::make_shared<bool>(true);
+        ref.onDispose([wanted] { *wanted = false; });
+        return mindmap_prepared_graph::mindmapPrepareFrom(rows, unlocked, wanted);
     }};
 
 } // namespace velkaris
