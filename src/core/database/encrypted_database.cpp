@@ -127,6 +127,24 @@ std::unique_ptr<SqlConnection> openEncryptedConnection(const QString& databasePa
         key = createDatabaseKeyHex(keys);
     }
 
+    // The usual start: the file is there, encrypted under the key, and no
+    // migration left anything behind. The connection itself tells, so the
+    // key is derived once, not once for a probe and again for the connection.
+    if (QFile::exists(databasePath) && !QFile::exists(DatabaseEncryptionMigration::workingPath(databasePath)) &&
+        !QFile::exists(DatabaseEncryptionMigration::backupPath(databasePath))) {
+        restrictDatabaseFileToOwner(databasePath);
+        auto connection = SqlConnection::open(databasePath);
+        try {
+            applyEncryptedSetup(*connection, *key);
+            return connection;
+        } catch (const SqlException& e) {
+            // Not a database under this key (a plaintext file, or a foreign
+            // one): closed again, and the migration below decides.
+            if (e.code() != SQLITE_NOTADB)
+                throw;
+        }
+    }
+
     DatabaseEncryptionMigration::migratePlaintextDatabaseIfNeeded(databasePath, *key);
     if (QFile::exists(databasePath))
         DatabaseEncryptionMigration::reconcileLeftovers(databasePath, *key);
