@@ -120,15 +120,19 @@ int runApplication() {
     // Log listeners hear of a frame's lines once, after the frame.
     LogFrameFilter::install(QCoreApplication::instance());
 
-    const int fonts = BundledFonts::configure();
     const std::shared_ptr<PreferenceStore> prefs = PreferenceStore::open(dirs.preferencesFile());
-    if (fonts == 0) VelkarisLog::w(QStringLiteral("App"), QStringLiteral("No packaged font could be loaded"));
-
-    warmProofStack();
-
     // Declared before the window: widgets go first at the end of the run.
     ProviderContainer container;
     container.overrideWithValue(sharedPreferencesProvider, prefs);
+    // The database opens on its worker (key, set-up, schema) while the
+    // window is built, so that the first screen's rows need not wait for it.
+    // A failure reaches the first job that needs the database.
+    container.read(databaseProvider)->submit([](SqlConnection&) {}, [](std::exception_ptr) {});
+
+    const int fonts = BundledFonts::configure();
+    if (fonts == 0) VelkarisLog::w(QStringLiteral("App"), QStringLiteral("No packaged font could be loaded"));
+
+    warmProofStack();
 
     QWidget window;
     window.setObjectName(QStringLiteral("mainWindow"));
