@@ -141,7 +141,15 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
         const double cpuStart = threadCpuMs();
         const auto start = Steady::now();
         screen->save();
-        while (topContent() != args.content) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QElapsedTimer patience;
+        patience.start();
+        while (topContent() != args.content && patience.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (topContent() != args.content) {
+            state.SkipWithError(home == Steady::time_point{} ? "the save did not go home"
+                                                             : "the saved row was not shown");
+            break;
+        }
         const auto shown = Steady::now();
         view.repaint();
         const auto painted = Steady::now();
