@@ -36,6 +36,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <cstdio>
 #include <any>
 #include <vector>
 
@@ -105,7 +106,8 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
         RecentEntriesList* list = homeList();
         if (!list || list->state() != RecentEntriesList::State::list) return {};
         const QList<CompactEntryTile*> tiles = list->tiles();
-        return tiles.isEmpty() ? QString() : tiles.front()->input().row.entry.content;
+        // The editor hands the body back as markdown, with its own line end.
+        return tiles.isEmpty() ? QString() : tiles.front()->input().row.entry.content.trimmed();
     };
     for (int i = 0; i < 1000 && topContent().isEmpty(); ++i) pump(10);
     pump(200);
@@ -146,6 +148,7 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
         while (topContent() != args.content && patience.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         if (topContent() != args.content) {
+            std::fprintf(stderr, "top row: %s\n", qPrintable(topContent()));
             state.SkipWithError(home == Steady::time_point{} ? "the save did not go home"
                                                              : "the saved row was not shown");
             break;
