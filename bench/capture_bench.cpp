@@ -2,8 +2,8 @@
 // three tags each). Targets, each printed as its ratio to the limit (below 1
 // meets it):
 //   - a save with five tags shows the new entry in the home list within
-//     100 ms of the click on Save (written, emitted, filtered, rows rebuilt
-//     and painted);
+//     100 ms of the click on Save (written, the new home screen built, the
+//     store's list emitted, filtered, the row built and painted);
 //   - the draft write of a 50 KB body costs under 20 ms of interface-thread
 //     time (the thread's own CPU time: the database work runs on its worker);
 //   - one keystroke into a 50 KB body with the draft listeners attached
@@ -13,13 +13,14 @@
 #include "support/generated_collection.h"
 
 #include "core/database/database_provider.h"
-#include "core/di/async_data_await.h"
 #include "core/entry/entry_stream_providers.h"
 #include "core/files/app_directories.h"
 #include "core/router/app_router.h"
 #include "core/settings/preference_store.h"
 #include "features/capture/presentation/capture_screen.h"
-#include "features/home/data/home_filter_providers.h"
+#include "features/home/data/home_start_view_notifier.h"
+#include "features/home/presentation/compact_entry_tile.h"
+#include "features/home/presentation/home_screen.h"
 #include "features/home/presentation/recent_entries_list.h"
 #include "shared/widgets/entry_content_editor.h"
 #include "shared/widgets/entry_content_editor_controller.h"
@@ -33,6 +34,11 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTextEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <any>
+#include <vector>
 
 using namespace velkaris;
 using namespace velkaris::bench;
@@ -69,35 +75,55 @@ struct CaptureFixture {
     GeneratedCollection collection;
     QTemporaryDir folder;
     ProviderContainer container;
-    std::unique_ptr<RecentEntriesList> list;
+    std::shared_ptr<PreferenceStore> prefs = std::make_shared<PreferenceStore>();
 
     CaptureFixture() {
-        container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferenceStore>());
+        container.overrideWithValue(sharedPreferencesProvider, prefs);
         container.overrideWithValue(databaseProvider, collection.sharedWorker());
         const AppDirectories dirs = AppDirectories::under(folder.path());
         QDir().mkpath(dirs.documents());
         container.overrideWithValue(appDirectoriesProvider, std::make_shared<AppDirectories>(dirs));
     }
-    void showList() {
-        list = std::make_unique<RecentEntriesList>(container);
-        list->resize(1200, 800);
-        list->show();
-        await(awaitProviderData(container, homeFilteredEntriesProvider));
-        pump(50);
-        list->rebuildNow();
-        list->finishBuilding();
-    }
 };
 
+// The path the app takes: the home screen (on its list) pushes the capture
+// screen; Save writes, goes to "/" (which builds a new home screen) and the
+// new row appears at the top of its list. A round ends when that row is
+// built and the window painted with it.
 void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
     CaptureFixture f;
-    f.showList();
+    f.prefs->setString(QString::fromLatin1(HomeStartViewNotifier::kKey), QStringLiteral("list"));
+    auto router = f.container.read(appRouterProvider);
+    RouterView view;
+    view.resize(1200, 800);
+    router->attach(&view);
+    view.show();
+    auto homeList = [&]() -> RecentEntriesList* {
+        auto* home = qobject_cast<HomeScreen*>(router->currentPage());
+        return home ? qobject_cast<RecentEntriesList*>(home->pageOf(HomeView::list)) : nullptr;
+    };
+    auto topContent = [&]() -> QString {
+        RecentEntriesList* list = homeList();
+        if (!list || list->state() != RecentEntriesList::State::list) return {};
+        const QList<CompactEntryTile*> tiles = list->tiles();
+        // The editor hands the body back as markdown, with its own line end.
+        return tiles.isEmpty() ? QString() : tiles.front()->input().row.entry.content.trimmed();
+    };
+    for (int i = 0; i < 1000 && topContent().isEmpty(); ++i) pump(10);
+    pump(200);
+
     double worst = 0;
-    double writeTotal = 0, emitTotal = 0, filterTotal = 0, rowsTotal = 0, cpuTotal = 0;
+    double homeTotal = 0, emitTotal = 0, shownTotal = 0, paintTotal = 0, cpuTotal = 0;
+    std::vector<double> rounds;
     Steady::time_point emitted;
     QObject hook;
     auto source = f.container.read(allEntriesProvider);
     QObject::connect(source.get(), &NotifierBase::changed, &hook, [&] { emitted = Steady::now(); });
+    Steady::time_point home;
+    QObject routed;
+    QObject::connect(router.get(), &AppRouter::locationChanged, &routed, [&](const QString& location) {
+        if (location == QLatin1String("/")) home = Steady::now();
+    });
     int n = 0;
     for (auto _ : state) {
         CaptureArgs args;
@@ -106,50 +132,54 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
                             .arg(GeneratedCollection::catalogTag(n % 2000),
                                  GeneratedCollection::catalogTag(7), QStringLiteral("FRESH%1").arg(n));
         ++n;
-        auto screen = std::make_unique<CaptureScreen>(f.container, std::nullopt, args);
-        screen->resize(900, 700);
-        screen->show();
-        pump(5);
-        Steady::time_point filtered;
-        QObject context;
-        auto filteredNow = f.container.read(homeFilteredEntriesProvider);
-        QObject::connect(filteredNow.get(), &NotifierBase::changed, &context,
-                         [&] { filtered = Steady::now(); });
-        Steady::time_point written;
-        QObject saved;
-        auto router = f.container.read(appRouterProvider);
-        QObject::connect(router.get(), &AppRouter::locationChanged, &saved, [&] { written = Steady::now(); });
+        router->push(QStringLiteral("/capture"), std::any(args));
+        pump(30);
+        auto* screen = qobject_cast<CaptureScreen*>(router->currentPage());
+        if (!screen) {
+            state.SkipWithError("the capture screen did not open");
+            break;
+        }
+        home = emitted = {};
         const double cpuStart = threadCpuMs();
         const auto start = Steady::now();
         screen->save();
-        while (filtered == Steady::time_point{})
+        QElapsedTimer patience;
+        patience.start();
+        while (topContent() != args.content && patience.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        const auto rowsStart = Steady::now();
-        f.list->rebuildNow();
-        f.list->repaint();
-        const double ms = millisBetween(start, Steady::now());
+        if (topContent() != args.content) {
+            std::fprintf(stderr, "top row: %s\n", qPrintable(topContent()));
+            state.SkipWithError(home == Steady::time_point{} ? "the save did not go home"
+                                                             : "the saved row was not shown");
+            break;
+        }
+        const auto shown = Steady::now();
+        view.repaint();
+        const auto painted = Steady::now();
+        const double ms = millisBetween(start, painted);
         cpuTotal += threadCpuMs() - cpuStart;
-        if (written != Steady::time_point{})
-            writeTotal += millisBetween(start, written);
-        emitTotal += millisBetween(start, emitted);
-        filterTotal += millisBetween(emitted, filtered);
-        rowsTotal += millisBetween(rowsStart, Steady::now());
+        if (home != Steady::time_point{}) homeTotal += millisBetween(start, home);
+        if (emitted != Steady::time_point{}) emitTotal += millisBetween(start, emitted);
+        shownTotal += millisBetween(start, shown);
+        paintTotal += millisBetween(shown, painted);
         worst = std::max(worst, ms);
+        rounds.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
-        screen.reset();
-        pump(5);
+        pump(30);
     }
-    const double rounds = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double count = double(std::max<size_t>(1, rounds.size()));
     state.counters["worst_ms"] = worst;
     state.counters["worst_to_100ms"] = worst / 100.0;
-    // Where the time goes: the save's write, the store's emission, the
-    // filtered list, the rows.
-    state.counters["write_ms"] = writeTotal / rounds;
-    state.counters["emitted_ms"] = emitTotal / rounds;
-    state.counters["filter_ms"] = filterTotal / rounds;
-    state.counters["rows_ms"] = rowsTotal / rounds;
+    std::sort(rounds.begin(), rounds.end());
+    state.counters["median_ms"] = rounds.empty() ? 0 : rounds[rounds.size() / 2];
+    // Where the time goes, from the click: the new home screen built, the
+    // store's list emitted again, the row built, the window painted.
+    state.counters["home_built_ms"] = homeTotal / count;
+    state.counters["emitted_ms"] = emitTotal / count;
+    state.counters["row_built_ms"] = shownTotal / count;
+    state.counters["paint_ms"] = paintTotal / count;
     // The interface thread's own CPU time from the click to the painted row.
-    state.counters["cpu_ms"] = cpuTotal / rounds;
+    state.counters["cpu_ms"] = cpuTotal / count;
 }
 BENCHMARK(BM_CaptureSaveShownInHomeList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -206,6 +206,13 @@ void DbWorker::scheduleFlush() {
     });
 }
 
+void DbWorker::announceChanges() {
+    if (m_pending != 0 || m_changed.isEmpty())
+        return;
+    const TableSet tables = std::exchange(m_changed, {});
+    Q_EMIT tablesChanged(tables);
+}
+
 // Plain functions handing back run()'s task: no coroutine frame of their own.
 QCoro::Task<std::vector<SqlRow>> DbWorker::query(const QString& sql, const std::vector<SqlValue>& params) {
     return run([sql, params](SqlConnection& c) { return c.query(sql, params); });

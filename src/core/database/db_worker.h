@@ -162,6 +162,12 @@ public:
     // Jobs submitted whose completion has not yet come back.
     int pendingJobs() const { return m_pending; }
 
+    // Announces the tables changed so far at once instead of on the next
+    // turn, when no job is under way: for a caller whose burst of writes is
+    // over and who goes on to lengthy work on this thread (building the next
+    // screen), so that the watched queries re-run on the worker meanwhile.
+    void announceChanges();
+
 Q_SIGNALS:
     // The tables written by the burst of jobs that just ended.
     void tablesChanged(const QSet<QString>& tables);

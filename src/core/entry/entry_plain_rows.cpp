@@ -47,21 +47,24 @@ std::optional<Entry> EntryPlainRows::one(SqlConnection& db, std::int64_t id) {
     return fromStatement(st);
 }
 
-namespace {
+QString EntryPlainRows::normalTagName(const QString& stored) {
+    return UnicodeTrim::trimmed(stored).toUpper();
+}
 
-// Every tag name normalised once, to be shared by all its links.
-QHash<std::int64_t, QString> normalTagNames(SqlConnection& db) {
+QHash<std::int64_t, QString> EntryPlainRows::normalTagNames(SqlConnection& db) {
     QHash<std::int64_t, QString> tagNames;
     SqlStatement st = db.prepare(QStringLiteral("SELECT id, name FROM tags"));
     while (st.step())
-        tagNames.insert(st.int64(0), UnicodeTrim::trimmed(st.text(1)).toUpper());
+        tagNames.insert(st.int64(0), normalTagName(st.text(1)));
     return tagNames;
 }
 
-} // namespace
-
 void EntryPlainRows::attachNormalTagsOf(SqlConnection& db, std::vector<EntryWithTags>& rows) {
-    const QHash<std::int64_t, QString> tagNames = normalTagNames(db);
+    attachNormalTagsOf(db, rows, normalTagNames(db));
+}
+
+void EntryPlainRows::attachNormalTagsOf(SqlConnection& db, std::vector<EntryWithTags>& rows,
+                                        const QHash<std::int64_t, QString>& tagNames) {
     SqlStatement st = db.prepare(QStringLiteral("SELECT tag_id FROM entry_tags WHERE entry_id = ? ORDER BY tag_id"));
     for (EntryWithTags& row : rows) {
         row.tags.clear();
@@ -76,18 +79,28 @@ void EntryPlainRows::attachNormalTagsOf(SqlConnection& db, std::vector<EntryWith
 }
 
 void EntryPlainRows::attachNormalTags(SqlConnection& db, std::vector<EntryWithTags>& rows) {
-    const QHash<std::int64_t, QString> tagNames = normalTagNames(db);
+    attachNormalTags(db, rows, normalTagNames(db), nullptr);
+}
+
+void EntryPlainRows::attachNormalTags(SqlConnection& db, std::vector<EntryWithTags>& rows,
+                                      const QHash<std::int64_t, QString>& tagNames,
+                                      QHash<std::int64_t, std::int64_t>* linkEntries) {
     // Links in key order, as the entry join meets them: by entry, then by tag
     // id. Both lists ascend by entry id, so one walk pairs them.
-    SqlStatement st =
-        db.prepare(QStringLiteral("SELECT entry_id, tag_id FROM entry_tags ORDER BY entry_id, tag_id"));
+    SqlStatement st = db.prepare(
+        QStringLiteral("SELECT entry_id, tag_id, rowid FROM entry_tags ORDER BY entry_id, tag_id"));
     auto entry = rows.begin();
     while (st.step()) {
         const std::int64_t entryId = st.int64(0);
+        if (linkEntries)
+            linkEntries->insert(st.int64(2), entryId);
         while (entry != rows.end() && entry->entry.id < entryId)
             ++entry;
-        if (entry == rows.end())
-            break;
+        if (entry == rows.end()) {
+            if (!linkEntries)
+                break;
+            continue;
+        }
         const auto name = tagNames.constFind(st.int64(1));
         // A link without its entry or tag row joins nothing, as in the join.
         if (entry->entry.id != entryId || name == tagNames.constEnd())

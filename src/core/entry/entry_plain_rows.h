@@ -7,6 +7,8 @@
 #include "core/database/sql_connection.h"
 #include "core/entry/entry_with_tags.h"
 
+#include <QHash>
+
 #include <optional>
 #include <vector>
 
@@ -21,11 +23,21 @@ public:
     // Every row in id order, or the one with `id`.
     static std::vector<Entry> all(SqlConnection& db);
     static std::optional<Entry> one(SqlConnection& db, std::int64_t id);
+    // A stored tag name as the rows carry it, and every tag's so by its id.
+    static QString normalTagName(const QString& stored);
+    static QHash<std::int64_t, QString> normalTagNames(SqlConnection& db);
     // Gives rows in ascending id order their tags.
     static void attachNormalTags(SqlConnection& db, std::vector<EntryWithTags>& rows);
+    // The same with the names read before; `linkEntries`, when given, gets
+    // every link's entry id by the link's rowid.
+    static void attachNormalTags(SqlConnection& db, std::vector<EntryWithTags>& rows,
+                                 const QHash<std::int64_t, QString>& tagNames,
+                                 QHash<std::int64_t, std::int64_t>* linkEntries);
     // The same for a few rows in any order: one read of links per row
     // instead of one of the whole link table.
     static void attachNormalTagsOf(SqlConnection& db, std::vector<EntryWithTags>& rows);
+    static void attachNormalTagsOf(SqlConnection& db, std::vector<EntryWithTags>& rows,
+                                   const QHash<std::int64_t, QString>& tagNames);
 };
 
 } // namespace velkaris

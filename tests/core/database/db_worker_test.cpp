@@ -124,6 +124,26 @@ TEST_F(Worker, WritesAwaitedOneAfterAnotherAlsoCountAsOneBurst) {
     EXPECT_EQ(watched->state().value(), 20);
 }
 
+TEST_F(Worker, AWriterWhoseBurstIsOverCanHaveItAnnouncedAtOnce) {
+    QSignalSpy announced(&db, &DbWorker::tablesChanged);
+    std::vector<int> seen;
+    auto write = [](Worker* self, QSignalSpy* spy, std::vector<int>* seen) -> QCoro::Task<> {
+        co_await self->insertNote(1);
+        // A job still under way belongs to the burst: nothing yet.
+        auto reading = self->db.query(QStringLiteral("SELECT 1"));
+        self->db.announceChanges();
+        seen->push_back(int(spy->count()));
+        co_await std::move(reading);
+        self->db.announceChanges();
+        seen->push_back(int(spy->count()));
+    };
+    syncWait(write(this, &announced, &seen));
+    EXPECT_EQ(seen, (std::vector<int>{0, 1}));
+    test::pumpEvents(30);
+    ASSERT_EQ(announced.count(), 1) << "not once more on the next turn";
+    EXPECT_EQ(announced.at(0).at(0).value<QSet<QString>>(), (QSet<QString>{QStringLiteral("notes")}));
+}
+
 TEST_F(Worker, WritesToOtherTablesLeaveAWatchedQueryAlone) {
     auto watched = watchNoteCount();
     waitForRuns(*watched, 1);

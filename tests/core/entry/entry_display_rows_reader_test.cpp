@@ -8,14 +8,16 @@ namespace {
 class EntryDisplayRowsReaderTest : public EntriesRepositoryTest {
 protected:
     // Reads with the kept rows and checks them against a full read.
-    void expectSameAsFullRead(bool partial, const char* step) {
+    void expectSameAsFullRead(bool partial, const char* step, bool tagsPartial = true) {
         SCOPED_TRACE(step);
-        const auto [kept, full, wasPartial] = sql([this](SqlConnection& c) {
+        const auto [kept, full, wasPartial, tagsWerePartial] = sql([this](SqlConnection& c) {
             auto keptRows = m_reader.read(c);
-            return std::tuple(keptRows, EntryStoreStatements(c).displayRows(), m_reader.lastReadWasPartial());
+            return std::tuple(keptRows, EntryStoreStatements(c).displayRows(), m_reader.lastReadWasPartial(),
+                              m_reader.lastTagReadWasPartial());
         });
         EXPECT_EQ(kept, full);
         EXPECT_EQ(wasPartial, partial);
+        EXPECT_EQ(tagsWerePartial, partial && tagsPartial);
     }
     EntryDisplayRowsReader m_reader;
 };
@@ -32,7 +34,23 @@ TEST_F(EntryDisplayRowsReaderTest, RereadsOnlyChangedRowsAndFallsBackWhenRowsGoU
     const auto revision = addRevision(b, "second, revised", {"E"}, kStart.plusSeconds(60));
     expectSameAsFullRead(true, "a revision overlays its root");
     sql([](SqlConnection& c) { c.execute("UPDATE tags SET name = 'Renamed' WHERE name = 'B'"); });
-    expectSameAsFullRead(true, "a renamed tag, no entry row changed");
+    expectSameAsFullRead(true, "a renamed tag, no entry row changed", false);
+    sql([a](SqlConnection& c) {
+        c.execute("INSERT INTO tags (name) VALUES ('fresh')");
+        c.execute(QString("INSERT INTO entry_tags (entry_id, tag_id) SELECT %1, id FROM tags WHERE name = 'fresh'")
+                      .arg(a));
+        c.execute(QString("DELETE FROM entry_tags WHERE entry_id = %1 AND "
+                          "tag_id = (SELECT id FROM tags WHERE name = 'A')")
+                      .arg(a));
+    });
+    expectSameAsFullRead(true, "links changed, no entry row changed");
+    // Links removed without a report (a whole-table delete).
+    sql([](SqlConnection& c) {
+        c.exec("PRAGMA foreign_keys = OFF");
+        c.exec("DELETE FROM entry_tags");
+        c.exec("PRAGMA foreign_keys = ON");
+    });
+    expectSameAsFullRead(true, "links gone unreported", false);
     sql([](SqlConnection& c) {
         try {
             c.transaction([&] {

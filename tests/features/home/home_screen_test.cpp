@@ -248,6 +248,42 @@ TEST_F(HomeScreenTest, ListShowsAHundredAtATimeWithShowMore) {
     EXPECT_TRUE(l.statsText().startsWith("Entries: 250 · Tags: 0 · Total: "));
 }
 
+TEST_F(HomeScreenTest, AListRebuiltWhileItsRowsAreStillComingShowsNoRowOfTheListBefore) {
+    sql([](SqlConnection& c) {
+        c.exec("BEGIN");
+        const std::int64_t base = Instant::systemNow().seconds();
+        for (int i = 0; i < 150; ++i) {
+            c.execute("INSERT INTO entries (content, created_at, updated_at) VALUES (?, ?, ?)",
+                      {QString(i % 2 ? "odd %1" : "even %1").arg(i), base - i * 600, base - i * 600});
+        }
+        c.exec("COMMIT");
+    });
+    auto& l = openList();
+    l.finishBuilding();
+    auto shown = [&] {
+        QSet<CompactEntryTile*> out;
+        for (auto* t : l.findChildren<CompactEntryTile*>())
+            if (!t->isHidden()) out << t;
+        return out;
+    };
+    auto filter = m_container.read(homeSearchFilterProvider);
+    // Each list comes before the one before it has all its rows.
+    for (const char* query : {"even", "odd", "", "even"}) {
+        HomeSearchFilter next;
+        if (*query) next.query = QString(query);
+        filter->setState(next);
+        m_container.flushListeners();
+        l.rebuildNow();
+        const QList<CompactEntryTile*> built = l.tiles();
+        ASSERT_LT(built.size(), l.shownCount()) << query;
+        EXPECT_EQ(shown(), QSet<CompactEntryTile*>(built.begin(), built.end())) << query;
+    }
+    l.finishBuilding();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(l.findChildren<CompactEntryTile*>().size(), l.tiles().size()) << "no tile is left behind";
+    EXPECT_EQ(l.tiles().size(), 75);
+}
+
 TEST_F(HomeScreenTest, DayHeadersSplitAtMidnightInBothLanguages) {
     const QDateTime today = QDateTime(QDate::currentDate(), QTime(0, 1));
     add("just after midnight", {}, AddEntryOptions{Instant::fromDateTime(today), {}, {}, {}});

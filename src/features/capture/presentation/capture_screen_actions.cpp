@@ -5,6 +5,7 @@
 #include "capture_screen.h"
 
 #include "capture_leave_dialog.h"
+#include "core/database/database_provider.h"
 #include "core/debug/secret_redaction.h"
 #include "core/entry/entries_repository.h"
 #include "core/router/app_router.h"
@@ -199,6 +200,9 @@ QCoro::Task<bool> CaptureScreen::confirm(const QString& title, const QString& me
 }
 
 void CaptureScreen::finishOnHome(const QString& message) {
+    // The store's lists start reading what was written now, on the database
+    // worker, while the home screen is being built here.
+    m_container.read(databaseProvider)->announceChanges();
     std::shared_ptr<AppRouter> router = m_container.read(appRouterProvider);
     router->go(QStringLiteral("/"));
     QTimer::singleShot(0, qApp, [message] { AppSnackBar::showGlobal(message); });

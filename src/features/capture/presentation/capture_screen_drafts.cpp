@@ -384,9 +384,7 @@ QCoro::Task<> CaptureScreen::save() {
             message = *proofMessage;
     }
     m_saving = false;
-    std::shared_ptr<AppRouter> router = m_container.read(appRouterProvider);
-    router->go(QStringLiteral("/"));
-    QTimer::singleShot(0, qApp, [message] { AppSnackBar::showGlobal(message); });
+    finishOnHome(message);
 }
 
 QCoro::Task<std::optional<QString>> CaptureScreen::tryAutoProveAfterSave(std::int64_t entryId) {

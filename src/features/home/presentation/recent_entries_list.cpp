@@ -459,6 +459,11 @@ void RecentEntriesList::rebuildRows() {
 
     // Take every row out; tiles whose input is unchanged are used again.
     while (m_rowLayout->count() > 0) delete m_rowLayout->takeAt(0);
+    // Tiles that an unfinished build of the list before never took go now.
+    for (CompactEntryTile* t : std::as_const(m_tileCache)) {
+        t->hide();
+        t->deleteLater();
+    }
     QHash<std::int64_t, CompactEntryTile*> reusable;
     for (QWidget* w : m_itemWidgets) {
         if (auto* tile = qobject_cast<CompactEntryTile*>(w)) {
@@ -549,6 +554,9 @@ void RecentEntriesList::buildMore(int count) {
     m_rowLayout->setEnabled(true);
     m_rowLayout->activate();
     if (m_built < int(m_items.size())) {
+        // Tiles not taken yet are out of the column, where the rows of the
+        // list before were: hidden until a later batch takes them.
+        for (CompactEntryTile* t : std::as_const(m_tileCache)) t->hide();
         m_more.start();
         return;
     }
