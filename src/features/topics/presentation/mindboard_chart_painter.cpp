@@ -92,6 +92,39 @@ QImage layerFor(QPainter& painter, double w, double h) {
     return layer;
 }
 
+// Rows that mirror each other about a horizontal line at device height
+// `axis` add up to the same number when the line lies on a pixel edge or a
+// pixel centre: that sum, or nothing for a line anywhere else.
+std::optional<int> mirrorRowSum(double axis) {
+    const double twice = 2 * axis;
+    if (std::abs(twice - std::round(twice)) > 1e-6)
+        return std::nullopt;
+    return int(std::lround(twice)) - 1;
+}
+
+// Draws the rows [0, rows) of `lower` at device row `first` and the same
+// rows upside down above it (row first + k also at rowSum - first - k), both
+// 1:1 at the painter's opacity; `upper` is scratch for the turned rows.
+void drawWithMirror(QPainter& painter, const QTransform& toDevice, const QImage& lower, int left, int width,
+                    int first, int rows, int rowSum, QImage& upper) {
+    // The row on the line itself (a line through pixel centres) is drawn once.
+    const int turned = rowSum - first == first ? rows - 1 : rows;
+    const int skip = rows - turned;
+    if (upper.width() < width || upper.height() < turned)
+        upper = QImage(QSize(std::max(width, upper.width()), std::max(turned, upper.height())),
+                       QImage::Format_ARGB32_Premultiplied);
+    for (int k = 0; k < turned; ++k)
+        std::memcpy(upper.scanLine(turned - 1 - k), lower.constScanLine(k + skip), size_t(width) * 4);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QTransform back = toDevice.inverted();
+    painter.drawImage(back.mapRect(QRectF(left, first, width, rows)), lower, QRectF(0, 0, width, rows));
+    if (turned > 0)
+        painter.drawImage(back.mapRect(QRectF(left, rowSum - first - skip - turned + 1, width, turned)), upper,
+                          QRectF(0, 0, width, turned));
+    painter.restore();
+}
+
 // Qt's raster engine hands an anti-aliased fill of more than about a
 // hundred spans to its worker threads in parts and waits for them. For the
 // many mid-sized shapes of a chart that hand-off costs far more than the
@@ -149,6 +182,37 @@ public:
         m_painter.restore();
     }
 
+    // As fill(), for a shape that is symmetric about the device row line
+    // whose mirrored rows add up to `rowSum`: only its lower half is
+    // rasterised, the upper half is that half turned over.
+    void fillMirrored(const QPainterPath& path, const QColor& color, int rowSum) {
+        if (!m_usable)
+            return fill(path, color);
+        QRect box = m_device.mapRect(path.boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+        const int bottom = std::max(box.bottom(), rowSum - box.top());
+        box.setTop(rowSum - bottom);
+        box.setBottom(bottom);
+        if (box.isEmpty() || !m_area.contains(box))
+            return fill(path, color);
+        const int first = (rowSum + 1) / 2;
+        const int rows = bottom - first + 1;
+        if (box.width() > m_scratch.width() || rows > m_scratch.height())
+            grow(QSize(box.width(), rows).expandedTo(m_scratch.size()));
+        const qsizetype stride = m_scratch.bytesPerLine();
+        for (int y = 0; y < rows; ++y)
+            std::memset(m_bits + y * stride, 0, size_t(box.width()) * 4);
+        // The device starts at the first row of the lower half: the rows
+        // above it are not rasterised at all.
+        m_scratchPainter.setTransform(m_device * QTransform::fromTranslate(-box.x(), -first));
+        m_scratchPainter.fillPath(path, opaque(color));
+        m_painter.save();
+        m_painter.setOpacity(m_painter.opacity() * color.alphaF());
+        m_painter.setWorldTransform(QTransform());
+        drawWithMirror(m_painter, QTransform::fromScale(m_dpr, m_dpr), m_scratch, box.x(), box.width(), first, rows,
+                       rowSum, m_turned);
+        m_painter.restore();
+    }
+
 private:
     void grow(const QSize& size) {
         if (m_scratchPainter.isActive())
@@ -169,6 +233,7 @@ private:
     QImage m_scratch;
     uchar* m_bits = nullptr;
     QPainter m_scratchPainter;
+    QImage m_turned;
 };
 
 // The glow's strokes, a quarter of the canvas's size.
@@ -685,12 +750,23 @@ void MindboardChartPainter::paintDiversity(QPainter& painter, const TopicDiversi
         days.push_back(d.day);
     paintTimeScale(painter, plot, days, color, h, zone);
     painter.setPen(Qt::NoPen);
+    // Every circle sits on the centre line: where that line falls on a pixel
+    // edge or centre, only the lower halves are rasterised and turned over
+    // (the rasteriser's own upper half differs from the turned one by one
+    // step of coverage in a few edge pixels, invisible once blended).
+    const std::optional<QTransform> grid = mcd::deviceGrid(painter);
+    const std::optional<int> mirror = grid ? mcd::mirrorRowSum(grid->m22() * c + grid->dy()) : std::nullopt;
+    const bool mirrored = mirror.has_value();
+    const int rowSum = mirror.value_or(0);
     {
         mcd::InlineFiller filler(painter, w, h);
         for (const Bubble& bubble : shape.bubbles) {
             QPainterPath circle;
             circle.addEllipse(bubble.centre, bubble.radius, bubble.radius);
-            filler.fill(circle, mcd::chartAlpha(color, bubble.fillOpacity));
+            if (mirrored)
+                filler.fillMirrored(circle, mcd::chartAlpha(color, bubble.fillOpacity), rowSum);
+            else
+                filler.fill(circle, mcd::chartAlpha(color, bubble.fillOpacity));
         }
     }
     // The outlines are stroked opaque into a layer drawn at 42 %: the same
@@ -705,7 +781,6 @@ void MindboardChartPainter::paintDiversity(QPainter& painter, const TopicDiversi
             if (bubble.outlined)
                 o.drawEllipse(bubble.centre, bubble.radius, bubble.radius);
     };
-    const std::optional<QTransform> grid = mcd::deviceGrid(painter);
     painter.save();
     painter.setOpacity(painter.opacity() * 0.42 * color.alphaF());
     if (grid) {
