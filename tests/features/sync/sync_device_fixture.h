@@ -4,6 +4,7 @@
 // folder, all sharing one sync folder and one in-memory Drive and iCloud.
 
 #include "core/database/app_database.h"
+#include "core/debug/app_log_buffer.h"
 #include "core/entry/attachment_dedupe.h"
 #include "features/capture/data/attachment_storage.h"
 #include "features/sync/data/sync_delta_codec.h"

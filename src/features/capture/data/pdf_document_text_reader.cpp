@@ -2,6 +2,7 @@
 
 #include "core/debug/velkaris_log.h"
 
+#include <QCoroFuture>
 #include <QFile>
 #include <QFuture>
 #include <QtConcurrent>

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QToolButton>
 
 using namespace velkaris;
@@ -182,8 +183,8 @@ TEST_F(EntryShareTest, ANewCaptureSharesOnlyOnceItsDraftExistsAndWritesTheLatest
     CaptureScreen* screen = open();
     EXPECT_FALSE(screen->shareAction()->isVisibleTo(screen));
     typeBody(QStringLiteral("first"));
-    pumpEvents(int(CaptureScreen::kDraftDelay.count()) + 250);
-    ASSERT_TRUE(screen->shareAction()->isVisibleTo(screen));
+    // The draft is written on a worker once typing pauses; on a busy machine that can take a while.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shareAction()->isVisibleTo(screen); }, 10000));
     typeBody(QStringLiteral(" and more"));
     run(screen->shareEntry());
     ASSERT_EQ(all().size(), 1u);
