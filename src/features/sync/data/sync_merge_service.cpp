@@ -559,26 +559,51 @@ QSet<QString> fingerprintsOfRootsOf(SqlConnection& c, const QSet<std::int64_t>& 
             roots.insert(row->derivedFromEntryId.value_or(row->id));
     }
     std::vector<EntryWithTags> rows;
-    SqlStatement revisions =
-        c.prepare(EntryPlainRows::kSelect + QStringLiteral(" WHERE derived_from_entry_id = ? ORDER BY id"));
+    std::vector<std::int64_t> rootIds;
     for (const std::int64_t root : roots) {
         std::optional<Entry> row = read(root);
         // A revision of a revision overlays no root.
         if (!row || row->derivedFromEntryId)
             continue;
         rows.push_back(EntryWithTags{std::move(*row), {}});
-        revisions.reset();
-        revisions.bind(1, root);
+        rootIds.push_back(root);
+    }
+    // Their revisions: the root link has no index, so one scan for many
+    // roots at a time rather than one per root.
+    constexpr std::size_t kRootsPerScan = 500;
+    for (std::size_t at = 0; at < rootIds.size(); at += kRootsPerScan) {
+        const std::size_t n = std::min(kRootsPerScan, rootIds.size() - at);
+        QString marks;
+        for (std::size_t i = 0; i < n; ++i)
+            marks += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+        SqlStatement revisions =
+            c.prepare(EntryPlainRows::kSelect + QStringLiteral(" WHERE derived_from_entry_id IN (") + marks +
+                      QStringLiteral(")"));
+        for (std::size_t i = 0; i < n; ++i)
+            revisions.bind(int(i + 1), rootIds[at + i]);
         while (revisions.step())
             rows.push_back(EntryWithTags{EntryPlainRows::fromStatement(revisions), {}});
     }
     EntryPlainRows::attachNormalTagsOf(c, rows);
     const std::vector<EntryWithTags> display = EntryRows::mergeRevisionsIntoDisplayRows(std::move(rows));
+    // The attachments as a full read lists them, in id order; one statement
+    // for all roots, since preparing one per root cost more than the rest.
+    const AttachmentsTable table;
+    SqlStatement files = c.prepare(selectSql(table, QStringLiteral("entry_id = ?"), QStringLiteral("id")));
+    std::vector<QString> columns;
+    for (int i = 0; i < files.columnCount(); ++i)
+        columns.push_back(files.columnName(i));
     std::vector<Attachment> attachments;
     for (const EntryWithTags& row : display) {
-        for (Attachment& a : selectWhere(c, AttachmentsTable(), QStringLiteral("entry_id = ?"), {row.entry.id},
-                                         QStringLiteral("id")))
-            attachments.push_back(std::move(a));
+        files.reset();
+        files.bind(1, row.entry.id);
+        while (files.step()) {
+            SqlRow read;
+            read.columns = columns;
+            for (int i = 0; i < files.columnCount(); ++i)
+                read.values.push_back(files.value(i));
+            attachments.push_back(table.map(read));
+        }
     }
     const QHash<std::int64_t, QString> fingerprints =
         canonicalEntryFingerprints(display, groupAttachmentsByEntryId(attachments));
