@@ -3,6 +3,7 @@
 #include "core/debug/velkaris_log.h"
 #include "core/tasks/blocking_wait_scope.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 
@@ -10,6 +11,8 @@
 #include <deque>
 #include <mutex>
 #include <stop_token>
+#include <utility>
+#include <vector>
 
 namespace velkaris {
 
@@ -19,6 +22,57 @@ struct Job {
     std::function<void(SqlConnection&)> body; // empty for a close request
     std::function<void(std::exception_ptr)> done;
 };
+
+// The workers whose threads may still run. An owner may never let go of its
+// worker: a task still waiting when the run ends (its resumption was queued
+// for a turn of the event loop that never came) keeps the services it holds,
+// and with them the worker. Such workers are shut down when the application
+// object goes, so that no worker thread outlives it and the program's static
+// objects, which the connection's last steps still use.
+struct LiveWorker {
+    std::weak_ptr<void> shared;
+    void (*shutdown)(const std::shared_ptr<void>& shared);
+};
+
+struct LiveWorkers {
+    std::mutex mutex;
+    std::vector<LiveWorker> all;
+    bool routineAdded = false;
+};
+
+LiveWorkers& liveWorkers() {
+    // Never destroyed: the post routine below runs before static objects go,
+    // but a worker may still be made after it.
+    static auto* live = new LiveWorkers;
+    return *live;
+}
+
+void shutDownLiveWorkers() {
+    std::vector<LiveWorker> workers;
+    {
+        LiveWorkers& live = liveWorkers();
+        std::lock_guard<std::mutex> guard(live.mutex);
+        workers.swap(live.all);
+        live.routineAdded = false;
+    }
+    for (const LiveWorker& worker : workers) {
+        if (const std::shared_ptr<void> shared = worker.shared.lock())
+            worker.shutdown(shared);
+    }
+}
+
+void addLiveWorker(LiveWorker worker) {
+    LiveWorkers& live = liveWorkers();
+    bool addRoutine = false;
+    {
+        std::lock_guard<std::mutex> guard(live.mutex);
+        std::erase_if(live.all, [](const LiveWorker& w) { return w.shared.expired(); });
+        live.all.push_back(std::move(worker));
+        addRoutine = !std::exchange(live.routineAdded, true);
+    }
+    if (addRoutine)
+        qAddPostRoutine(shutDownLiveWorkers);
+}
 
 } // namespace
 
@@ -48,6 +102,7 @@ struct DbWorker::Shared {
     void loop();
     void runJob(Job& job);
     void open();
+    void shutdown();
 };
 
 void DbWorker::Shared::open() {
@@ -132,20 +187,25 @@ DbWorker::DbWorker(Opener opener, QObject* parent) : QObject(parent), m_shared(s
     m_shared->thread.reset(QThread::create([shared] { shared->loop(); }));
     m_shared->thread->setObjectName(QStringLiteral("DbWorker"));
     m_shared->thread->start();
+    addLiveWorker({m_shared, [](const std::shared_ptr<void>& live) {
+                       static_cast<Shared*>(live.get())->shutdown();
+                   }});
 }
 
 DbWorker::~DbWorker() { shutdown(); }
 
-void DbWorker::shutdown() {
+void DbWorker::shutdown() { m_shared->shutdown(); }
+
+void DbWorker::Shared::shutdown() {
     {
-        std::lock_guard<std::mutex> guard(m_shared->mutex);
-        m_shared->stopping = true;
+        std::lock_guard<std::mutex> guard(mutex);
+        stopping = true;
     }
     // Jobs of an open connection still run to their end (they are the
     // user's last writes); an opening that waits gives up.
-    m_shared->stop.request_stop();
-    m_shared->wake.notify_all();
-    m_shared->thread->wait();
+    stop.request_stop();
+    wake.notify_all();
+    thread->wait();
 }
 
 void DbWorker::setOpeningHook(OpeningHook hook) {

@@ -1,6 +1,9 @@
 #include "core/database/db_worker.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -230,4 +233,42 @@ TEST_F(Worker, ShutdownRunsTheQueuedWritesAndRefusesLaterJobs) {
     EXPECT_THROW(syncWait(db.query(QStringLiteral("SELECT 1"))), DatabaseClosedException);
     auto reopened = SqlConnection::open(dir.file(QStringLiteral("w.db")));
     EXPECT_EQ(std::get<std::int64_t>(*reopened->scalar(QStringLiteral("SELECT count(*) FROM notes"))), 1);
+}
+
+// A worker whose owner never lets go of it (a task that never resumed at the
+// end of the run) must not outlive the application object: the connection's
+// last steps use the program's static objects. The child leaves such a
+// worker in the middle of a job; the job has to end before the child does.
+const char kWorkerLeftBehindEnv[] = "VELKARIS_TEST_WORKER_LEFT_BEHIND";
+
+TEST(WorkerLeftBehind, ChildEndsWithAJobUnderWay) {
+    const QString marker = qEnvironmentVariable(kWorkerLeftBehindEnv);
+    if (marker.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the test below";
+    auto* neverReleased = new std::shared_ptr<DbWorker>(
+        std::make_shared<DbWorker>([] { return SqlConnection::open(QStringLiteral(":memory:")); }));
+    (*neverReleased)->submit(
+        [marker](SqlConnection& c) {
+            QThread::msleep(300);
+            c.exec(QStringLiteral("CREATE TABLE t (x)"));
+            QFile file(marker);
+            if (file.open(QIODevice::WriteOnly))
+                file.close();
+        },
+        {});
+}
+
+TEST(WorkerLeftBehind, ItsJobEndsBeforeTheProcessDoes) {
+    test::TempDir dir;
+    const QString marker = dir.file(QStringLiteral("job-ended"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kWorkerLeftBehindEnv), marker);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=WorkerLeftBehind.ChildEndsWithAJobUnderWay")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(marker));
 }
