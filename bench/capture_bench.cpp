@@ -119,6 +119,11 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
     QObject hook;
     auto source = f.container.read(allEntriesProvider);
     QObject::connect(source.get(), &NotifierBase::changed, &hook, [&] { emitted = Steady::now(); });
+    Steady::time_point announced;
+    QObject::connect(f.collection.sharedWorker().get(), &DbWorker::tablesChanged, &hook, [&] {
+        if (announced == Steady::time_point{}) announced = Steady::now();
+    });
+    double announceTotal = 0;
     Steady::time_point home;
     QObject routed;
     QObject::connect(router.get(), &AppRouter::locationChanged, &routed, [&](const QString& location) {
@@ -139,7 +144,7 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
             state.SkipWithError("the capture screen did not open");
             break;
         }
-        home = emitted = {};
+        home = emitted = announced = {};
         const double cpuStart = threadCpuMs();
         const auto start = Steady::now();
         screen->save();
@@ -160,6 +165,7 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
         cpuTotal += threadCpuMs() - cpuStart;
         if (home != Steady::time_point{}) homeTotal += millisBetween(start, home);
         if (emitted != Steady::time_point{}) emitTotal += millisBetween(start, emitted);
+        if (announced != Steady::time_point{}) announceTotal += millisBetween(start, announced);
         shownTotal += millisBetween(start, shown);
         paintTotal += millisBetween(shown, painted);
         worst = std::max(worst, ms);
@@ -173,8 +179,10 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
     std::sort(rounds.begin(), rounds.end());
     state.counters["median_ms"] = rounds.empty() ? 0 : rounds[rounds.size() / 2];
     // Where the time goes, from the click: the new home screen built, the
-    // store's list emitted again, the row built, the window painted.
+    // changed tables announced, the store's list emitted again, the row
+    // built, the window painted.
     state.counters["home_built_ms"] = homeTotal / count;
+    state.counters["announced_ms"] = announceTotal / count;
     state.counters["emitted_ms"] = emitTotal / count;
     state.counters["row_built_ms"] = shownTotal / count;
     state.counters["paint_ms"] = paintTotal / count;
