@@ -321,6 +321,29 @@ TEST_F(HomeScreenTest, StatisticsCountDuplicatesAndShowShortcutsOfEnabledLists) 
     EXPECT_EQ(l.shortcutCount("/todo"), "1");
 }
 
+TEST_F(HomeScreenTest, ALargeListIsCountedOnAWorkerWithTheSameResult) {
+    // More rows than are counted on the interface thread; two of them equal.
+    sql([](SqlConnection& c) {
+        c.exec("BEGIN");
+        c.exec("INSERT INTO tags (id, name) VALUES (1, 'A'), (2, 'B')");
+        for (int i = 0; i < RecentEntriesList::kCountOnWorkerFrom + 200; ++i) {
+            const int n = i == 1 ? 0 : i;
+            c.execute("INSERT INTO entries (id, content, created_at, updated_at) VALUES (?, ?, ?, ?)",
+                      {std::int64_t(i + 1), QString("entry %1").arg(n), std::int64_t(1700000000 - n * 60),
+                       std::int64_t(1700000000 - n * 60)});
+            c.execute("INSERT INTO entry_tags (entry_id, tag_id) VALUES (?, 1)", {std::int64_t(i + 1)});
+        }
+        c.exec("COMMIT");
+    });
+    auto& l = openList();
+    ASSERT_TRUE(waitUntil([&] { return l.statsText().contains("(1 duplicates)"); }));
+    EXPECT_TRUE(l.statsText().startsWith("Entries: 1200 (1 duplicates) · Tags: 1 · Showing 100 · Total: "));
+    // The fingerprints are back: the next list is counted on this thread.
+    add("another", {"B"});
+    ASSERT_TRUE(waitUntil([&] { return l.statsText().contains("Tags: 2"); }));
+    EXPECT_TRUE(l.statsText().startsWith("Entries: 1201 (1 duplicates) · Tags: 2 · "));
+}
+
 TEST_F(HomeScreenTest, ShowTagsSwitchIsStoredAndHidesChips) {
     add("tagged", {"WORK"});
     auto& l = openList();

@@ -26,6 +26,7 @@
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/progress_ring.h"
 #include "shared/widgets/pull_to_refresh.h"
+#include "core/tasks/off_thread.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -410,6 +411,42 @@ bool RecentEntriesList::takeCounted(const std::shared_ptr<const EntryList>& rows
     return true;
 }
 
+void RecentEntriesList::keepCounted(Counts& counts, const std::shared_ptr<const EntryList>& rows, int duplicates,
+                                    int tags) {
+    std::vector<CountedRows>& kept = counts.counted;
+    std::erase_if(kept, [](const CountedRows& c) { return c.rows.expired(); });
+    if (kept.size() >= 4) kept.erase(kept.begin());
+    kept.push_back({rows, duplicates, tags});
+}
+
+QCoro::Task<> RecentEntriesList::countOnWorker(std::shared_ptr<Counts> counts, std::shared_ptr<const EntryList> rows) {
+    counts->away = true;
+    auto fingerprints = std::make_shared<DuplicateFingerprintCache>(std::move(counts->fingerprints));
+    counts->fingerprints = DuplicateFingerprintCache();
+    auto work = [fingerprints, rows] {
+        const int duplicates = countHighConfidenceDuplicateRoots(*rows, fingerprints.get());
+        return std::pair(duplicates, countDistinctTags(*rows, fingerprints.get()));
+    };
+    auto counting = runOffThread(std::move(work));
+    std::optional<std::pair<int, int>> counted;
+    try {
+        counted = co_await std::move(counting);
+    } catch (...) {
+        // Counted on this thread below.
+    }
+    counts->fingerprints = std::move(*fingerprints);
+    counts->away = false;
+    if (!counted)
+        counted = std::pair(countHighConfidenceDuplicateRoots(*rows, &counts->fingerprints),
+                            countDistinctTags(*rows, &counts->fingerprints));
+    keepCounted(*counts, rows, counted->first, counted->second);
+    const std::vector<QPointer<RecentEntriesList>> waiting = std::move(counts->waiting);
+    counts->waiting.clear();
+    for (const QPointer<RecentEntriesList>& list : waiting) {
+        if (list) list->countRows();
+    }
+}
+
 void RecentEntriesList::countRows() {
     const AsyncValue<EntryList>& state = m_entries->value()->state();
     if (m_state != State::list || !state.showsValue()) return;
@@ -417,12 +454,17 @@ void RecentEntriesList::countRows() {
     if (!takeCounted(snapshot)) {
         const EntryList& rows = *snapshot;
         DuplicateFingerprintCache& fingerprints = m_counts->fingerprints;
-        std::vector<CountedRows>& kept = m_counts->counted;
+        if (m_counts->away || int(rows.size()) - fingerprints.size() >= kCountOnWorkerFrom) {
+            // Taking the fingerprints of thousands of rows would hold this
+            // thread for a good part of a second; the bar keeps its last
+            // counts until they come.
+            m_counts->waiting.emplace_back(this);
+            if (!m_counts->away) countOnWorker(m_counts, snapshot);
+            return;
+        }
         m_duplicates = countHighConfidenceDuplicateRoots(rows, &fingerprints);
         m_tagCount = countDistinctTags(rows, &fingerprints);
-        std::erase_if(kept, [](const CountedRows& c) { return c.rows.expired(); });
-        if (kept.size() >= 4) kept.erase(kept.begin());
-        kept.push_back({snapshot, m_duplicates, m_tagCount});
+        keepCounted(*m_counts, snapshot, m_duplicates, m_tagCount);
         // Fingerprints are kept for every stored row, not only the filtered
         // ones: clearing a filter would otherwise take them all again.
         const auto& stored = m_container.read(allEntriesProvider)->state();

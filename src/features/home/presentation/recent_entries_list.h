@@ -13,6 +13,7 @@
 #include "core/entry/entries_repository.h"
 #include "features/home/domain/duplicate_fingerprint_cache.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
@@ -50,7 +51,14 @@ public:
     struct Counts {
         DuplicateFingerprintCache fingerprints;
         std::vector<CountedRows> counted;
+        // While a worker counts with the fingerprints, the lists that asked
+        // meanwhile; they count again when the fingerprints are back.
+        bool away = false;
+        std::vector<QPointer<RecentEntriesList>> waiting;
     };
+    // Past this many rows without a kept fingerprint (the first list after
+    // the start), the rows are counted on a worker.
+    static constexpr int kCountOnWorkerFrom = 1000;
 
     explicit RecentEntriesList(ProviderContainer& container, QWidget* parent = nullptr);
 
@@ -98,6 +106,12 @@ private:
     // false when these rows were not counted yet.
     bool takeCounted(const std::shared_ptr<const EntryList>& rows);
     void countRows();
+    // Keeps the counts of `rows` for the lists that show them.
+    static void keepCounted(Counts& counts, const std::shared_ptr<const EntryList>& rows, int duplicates, int tags);
+    // Counts `rows` on a worker with the container's fingerprints, which
+    // come back afterwards; then every list that asked meanwhile counts
+    // again (and finds these rows counted).
+    static QCoro::Task<> countOnWorker(std::shared_ptr<Counts> counts, std::shared_ptr<const EntryList> rows);
     void buildMore(int count);
     void retranslate();
     void openRoute(const QString& path);
