@@ -27,17 +27,7 @@ bool writeAll(int fd, const char* data, qsizetype size) {
     return true;
 }
 
-void syncFolder(const QString& folder) {
-    const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-}
-
-} // namespace
-
-bool AtomicFile::write(const QString& path, const QByteArray& bytes, int mode) {
+bool replaceThroughTemporary(const QString& path, const QByteArray& bytes, int mode) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder)) return false;
@@ -55,8 +45,29 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes, int mode) {
         ::unlink(tmpName.constData());
         return false;
     }
-    syncFolder(folder);
     return true;
+}
+
+} // namespace
+
+bool AtomicFile::write(const QString& path, const QByteArray& bytes, int mode) {
+    if (!replaceThroughTemporary(path, bytes, mode))
+        return false;
+    syncFolder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+bool AtomicFile::writeNamingLater(const QString& path, const QByteArray& bytes, int mode) {
+    return replaceThroughTemporary(path, bytes, mode);
+}
+
+bool AtomicFile::syncFolder(const QString& folder) {
+    const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return false;
+    const bool ok = ::fsync(dfd) == 0;
+    ::close(dfd);
+    return ok;
 }
 
 } // namespace velkaris

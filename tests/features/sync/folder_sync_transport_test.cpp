@@ -86,6 +86,16 @@ TEST_F(FolderSyncTransportTest, WritesReplaceInPlaceWithoutLeavingTemporaryFiles
     EXPECT_THROW(syncWait(m_transport.writeDelta("x", "../escape.tarvodelta", m_dir.path())),
                  FolderSyncException);
     EXPECT_FALSE(QFile::exists(m_dir.file("escape.tarvodelta")));
+
+    // Written with its name made durable later: readable at once, no
+    // temporary file left, and settling the names of a folder that is gone
+    // fails.
+    syncWait(m_transport.writeDelta("three", "b.tarvodelta", m_dir.path(), true));
+    EXPECT_EQ(syncWait(m_transport.readDelta("b.tarvodelta", m_dir.path())).bytes, "three");
+    EXPECT_EQ(QDir(sub()).entryList(QDir::Files | QDir::Hidden), QStringList{"b.tarvodelta"});
+    syncWait(m_transport.settleNames(m_dir.path()));
+    ASSERT_TRUE(QDir(sub()).removeRecursively());
+    EXPECT_THROW(syncWait(m_transport.settleNames(m_dir.path())), FolderSyncException);
 }
 
 TEST(UnavailableTransportsTest, FailWithTheirCodes) {

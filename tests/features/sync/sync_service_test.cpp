@@ -23,7 +23,8 @@ public:
         auto files = co_await FolderSyncTransport::listIndices(folderPath);
         co_return files;
     }
-    QCoro::Task<> writeDelta(QByteArray bytes, QString fileName, QString folderPath) override {
+    QCoro::Task<> writeDelta(QByteArray bytes, QString fileName, QString folderPath,
+                             bool nameLater = false) override {
         if (fileName.endsWith(QLatin1String(".tarvodelta"))) {
             ++deltaWrites;
             if (onDeltaWrite)
@@ -33,8 +34,16 @@ public:
                 co_await wait;
             }
         }
-        co_await FolderSyncTransport::writeDelta(bytes, fileName, folderPath);
+        co_await FolderSyncTransport::writeDelta(bytes, fileName, folderPath, nameLater);
     }
+    QCoro::Task<> settleNames(QString folderPath) override {
+        settledAfterWrites.push_back(deltaWrites);
+        if (failSettle)
+            throw FolderSyncException(QStringLiteral("flush refused"));
+        co_await FolderSyncTransport::settleNames(folderPath);
+    }
+    std::vector<int> settledAfterWrites; // delta writes done at each settle
+    bool failSettle = false;
     bool holdListing = false;
     int holdDeltaWrite = 0;
     int deltaWrites = 0;
@@ -254,6 +263,20 @@ TEST_F(SyncPushTest, aTimeOutOnTheSecondChunkKeepsTheFirstAndRecordsNothing) {
     EXPECT_TRUE(syncWait(a->state->publishedFingerprints()).isEmpty());
     EXPECT_FALSE(syncWait(a->state->getOrCreateState()).lastPushAt.has_value());
     holding->release.complete();
+}
+
+TEST_F(SyncPushTest, theChunkNamesBecomeDurableOnceAllAreWrittenAndBeforeThePushIsRecorded) {
+    holding->failSettle = true;
+    EXPECT_THROW(syncWait(a->sync->syncFolderNow({}, kSyncPassword, std::make_shared<CloudSyncSessionController>())),
+                 FolderSyncException);
+    EXPECT_EQ(holding->settledAfterWrites, std::vector<int>{3});
+    EXPECT_TRUE(syncWait(a->state->publishedFingerprints()).isEmpty());
+    EXPECT_FALSE(syncWait(a->state->getOrCreateState()).lastPushAt.has_value());
+    // Nothing was recorded, so the next run pushes everything again.
+    holding->failSettle = false;
+    EXPECT_EQ(run(*a).pushedEntries, 60);
+    EXPECT_EQ(holding->settledAfterWrites, (std::vector<int>{3, 6}));
+    EXPECT_EQ(syncWait(a->state->publishedFingerprints()).size(), 60);
 }
 
 TEST_F(SyncPushTest, cancelBetweenUploadsStopsBeforeTheNextOne) {

@@ -101,15 +101,25 @@ QCoro::Task<FolderSyncTransport::ReadFile> FolderSyncTransport::readDelta(QStrin
     co_return co_await runOffThread(std::move(work));
 }
 
-QCoro::Task<> FolderSyncTransport::writeDelta(QByteArray bytes, QString fileName, QString folderPath) {
+QCoro::Task<> FolderSyncTransport::writeDelta(QByteArray bytes, QString fileName, QString folderPath,
+                                              bool nameLater) {
     folder_sync_transport_detail::requirePlainName(fileName);
-    auto work = [folder = syncFolder(folderPath), fileName, bytes = std::move(bytes)] {
+    auto work = [folder = syncFolder(folderPath), fileName, bytes = std::move(bytes), nameLater] {
         if (!QDir().mkpath(folder))
             throw FolderSyncException(QStringLiteral("Cannot create %1").arg(folder));
         // The temporary name starts with "." and ends in neither extension,
         // so no listing picks it up before the rename.
-        if (!AtomicFile::write(QDir(folder).filePath(fileName), bytes))
+        const QString path = QDir(folder).filePath(fileName);
+        if (!(nameLater ? AtomicFile::writeNamingLater(path, bytes) : AtomicFile::write(path, bytes)))
             throw FolderSyncException(QStringLiteral("Cannot write %1 in %2").arg(fileName, folder));
+    };
+    co_await runOffThread(std::move(work));
+}
+
+QCoro::Task<> FolderSyncTransport::settleNames(QString folderPath) {
+    auto work = [folder = syncFolder(folderPath)] {
+        if (!AtomicFile::syncFolder(folder))
+            throw FolderSyncException(QStringLiteral("Cannot flush %1").arg(folder));
     };
     co_await runOffThread(std::move(work));
 }

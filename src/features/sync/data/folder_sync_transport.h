@@ -48,8 +48,14 @@ public:
     // Throws FolderSyncException when the file is missing or unreadable.
     virtual QCoro::Task<ReadFile> readDelta(QString fileName, QString folderPath);
     // Creates the sub-folder when missing and replaces any file of the name.
-    // Used for delta and index files alike.
-    virtual QCoro::Task<> writeDelta(QByteArray bytes, QString fileName, QString folderPath);
+    // Used for delta and index files alike. The bytes are on the disk before
+    // the name appears; with `nameLater` the name itself may be lost to a
+    // power loss until `settleNames` runs (for a run of files written
+    // together).
+    virtual QCoro::Task<> writeDelta(QByteArray bytes, QString fileName, QString folderPath,
+                                     bool nameLater = false);
+    // Makes the names of the files written with `nameLater` durable.
+    virtual QCoro::Task<> settleNames(QString folderPath);
     // Nothing when the file does not exist.
     virtual QCoro::Task<> deleteDelta(QString fileName, QString folderPath);
 

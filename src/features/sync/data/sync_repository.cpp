@@ -1,5 +1,6 @@
 #include "features/sync/data/sync_repository.h"
 
+#include "core/database/sql_deferred_flush.h"
 #include "core/database/table_access.h"
 #include "core/security/secure_random.h"
 
@@ -183,10 +184,13 @@ QCoro::Task<> SyncRepository::markFileProcessed(QString fileName, Instant proces
 }
 
 QCoro::Task<> SyncRepository::markFileMerged(QString fileName, Instant processedAt, QString sha256,
-                                             QSet<QString> fingerprints) {
+                                             QSet<QString> fingerprints, bool waitForDisk) {
     const QSet<QString> clean = sync_repository_detail::cleanFingerprints(fingerprints);
     const Instant now = m_clock->now();
-    auto job = [fileName, processedAt, sha256, clean, now](SqlConnection& c) {
+    auto job = [fileName, processedAt, sha256, clean, now, waitForDisk](SqlConnection& c) {
+        std::optional<SqlDeferredFlush> later;
+        if (!waitForDisk)
+            later.emplace(c);
         c.transaction([&] {
             sync_repository_detail::upsertProcessedFile(c, fileName, processedAt, sha256);
             sync_repository_detail::insertFingerprintRows(c, QStringLiteral("absorbed_sync_fingerprints"),

@@ -57,9 +57,13 @@ public:
     // Upsert on the file name.
     QCoro::Task<> markFileProcessed(QString fileName, Instant processedAt, QString sha256);
     // A merged file: marked processed, then its fingerprints absorbed, in one
-    // transaction (one commit instead of two per pulled file).
+    // transaction (one commit instead of two per pulled file). With
+    // `waitForDisk` false the commit returns before it is on the disk; the
+    // next commit that waits takes it along, and a power loss never keeps
+    // it without the merge before it (write-ahead log only). A pull that
+    // marks its files so ends with a commit that waits.
     QCoro::Task<> markFileMerged(QString fileName, Instant processedAt, QString sha256,
-                                 QSet<QString> fingerprints);
+                                 QSet<QString> fingerprints, bool waitForDisk = true);
     // True only for this name with exactly this hash.
     QCoro::Task<bool> isFileProcessed(QString fileName, QString sha256);
     QCoro::Task<bool> isFileNameProcessed(QString fileName);

@@ -654,6 +654,7 @@ QCoro::Task<bool> SyncService::fetchAndImport(PlannedPull& st, SyncFileMeta f, b
     decodedSomething = true;
     if (!*outcome)
         co_return true;
+    st.recordsAwaitDisk = true;
     const PlannedOutcome& got = **outcome;
     needed.subtract(got.fingerprints);
     if (!needed.isEmpty()) {
@@ -857,8 +858,10 @@ QCoro::Task<SyncPullResult> SyncService::pullPlanned(std::vector<SyncFileMeta> l
         co_await fetchAndImport(st, f, rePull, false);
     }
     co_await dropLocalFingerprints(st);
-    if (processedFiles > 0)
+    if (processedFiles > 0) {
         co_await m_state->updatePullState(m_clock->now());
+        st.recordsAwaitDisk = false;
+    }
     VelkarisLog::i(tag, QStringLiteral("Plan pull finished: checked %1 peer file(s), downloaded %2, %3 "
                                        "fingerprint(s) still missing")
                             .arg(counted)
@@ -892,6 +895,8 @@ QCoro::Task<SyncPullResult> SyncService::pullPlanned(std::vector<SyncFileMeta> l
                 co_await fetchAndImport(st, f, false, true);
                 co_await dropLocalFingerprints(st);
             }
+            if (st.recordsAwaitDisk)
+                co_await m_state->updatePullState(m_clock->now());
         }
     }
 
@@ -961,7 +966,10 @@ SyncService::importPlanned(QByteArray bytes, QString fileName, QString password,
     } catch (const SyncCancelled&) {
         throw SyncException(QStringLiteral("cancelled"));
     }
-    co_await m_state->markFileMerged(fileName, m_clock->now(), sha256, fingerprints);
+    // Waits for the disk with the pull's own record at its end: a power loss
+    // before that keeps whole merges with their records or loses both, and
+    // a file whose record is lost is merged again.
+    co_await m_state->markFileMerged(fileName, m_clock->now(), sha256, fingerprints, false);
     VelkarisLog::i(ssd::kSyncTag, QStringLiteral("Pull merged %1: +%2 new, %3 duplicate(s)")
                                       .arg(fileName)
                                       .arg(result.imported)
@@ -1091,14 +1099,19 @@ QCoro::Task<SyncPushResult> SyncService::pushMedium(Medium medium, ProgressCallb
                                                     QString password, SyncPlan plan, Session session) {
     const SyncState state = co_await m_state->getOrCreateState();
     Writer writer;
+    Settle settle;
     if (medium.folderPath) {
         if (!ssd::nonEmpty(state.syncFolderPath))
             throw SyncException(QStringLiteral("no_folder"));
         const QString path = *state.syncFolderPath;
         std::shared_ptr<FolderSyncTransport> folder = m_folder;
+        // Each chunk's bytes are on the disk before its name appears; the
+        // names become durable together once all are written, before the
+        // push is recorded.
         writer = [folder, path](const LanOutboundBlob& blob) {
-            return folder->writeDelta(blob.bytes, blob.meta.fileName, path);
+            return folder->writeDelta(blob.bytes, blob.meta.fileName, path, true);
         };
+        settle = [folder, path] { return folder->settleNames(path); };
     } else if (medium.driveFolderId) {
         if (!ssd::nonEmpty(state.gdriveFolderId))
             throw SyncException(QStringLiteral("no_gdrive"));
@@ -1129,7 +1142,8 @@ QCoro::Task<SyncPushResult> SyncService::pushMedium(Medium medium, ProgressCallb
         for (const QString& fp : blob.meta.fingerprints)
             published.insert(fp);
     SyncPushResult result =
-        co_await uploadPrepared(onProgress, base, std::move(prepared), session, writer, medium.priority);
+        co_await uploadPrepared(onProgress, base, std::move(prepared), session, writer, settle,
+                                medium.priority);
     if (!published.isEmpty()) {
         co_await m_state->markFingerprintsPublished(published);
         VelkarisLog::i(ssd::kSyncTag, QStringLiteral("Marked %1 fingerprint(s) published (%2 from plan)")
@@ -1248,7 +1262,8 @@ QCoro::Task<PreparedOutbound> SyncService::prepareOutbound(QString deviceId, QSt
 
 QCoro::Task<SyncPushResult> SyncService::uploadPrepared(ProgressCallback onProgress, CloudSyncProgress base,
                                                         PreparedOutbound prepared, Session session,
-                                                        Writer writer, UiYieldPriority priority) {
+                                                        Writer writer, Settle settle,
+                                                        UiYieldPriority priority) {
     SyncPushResult result;
     if (prepared.blobs.empty())
         co_return result;
@@ -1290,6 +1305,15 @@ QCoro::Task<SyncPushResult> SyncService::uploadPrepared(ProgressCallback onProgr
                                                             .pushTotalChunks = n,
                                                             .pushingEntryCount = prepared.entryCount}));
         co_await yieldToUi(priority);
+    }
+    // Under the limit of one upload; fails as a failed write does.
+    if (settle) {
+        auto settling = limited<bool>(ssd::asFlag(settle()), kUploadTimeout, session);
+        const std::optional<bool> settled = co_await std::move(settling);
+        if (!settled) {
+            VelkarisLog::w(ssd::kSyncTag, QStringLiteral("Push timed out making the written files' names durable"));
+            throw SyncException(QStringLiteral("transport_timeout"));
+        }
     }
     if (prepared.newestUpdatedAt)
         co_await m_state->updatePushState(*prepared.newestUpdatedAt, m_clock->now());

@@ -146,6 +146,8 @@ private:
     struct Medium;
     using Reader = std::function<QCoro::Task<QByteArray>(SyncFileMeta)>;
     using Writer = std::function<QCoro::Task<>(const LanOutboundBlob&)>;
+    // Makes what the writer wrote durable where it does not do so itself.
+    using Settle = std::function<QCoro::Task<>()>;
     using Abandon = std::shared_ptr<std::atomic_bool>;
     // What one planned pull has settled so far.
     struct PlannedPull {
@@ -156,6 +158,9 @@ private:
         // Files merged since the library was last read for what else may
         // have become local meanwhile.
         int mergedSinceLibraryRead = 0;
+        // A merge recorded since the pull's own record, which waits for the
+        // disk; the merges' records do not.
+        bool recordsAwaitDisk = false;
         ProgressCallback onProgress;
         CloudSyncProgress base;
         Session session;
@@ -210,7 +215,7 @@ private:
                                                   UiYieldPriority priority, LanSide lan = {});
     QCoro::Task<SyncPushResult> uploadPrepared(ProgressCallback onProgress, CloudSyncProgress base,
                                                PreparedOutbound prepared, Session session, Writer writer,
-                                               UiYieldPriority priority);
+                                               Settle settle, UiYieldPriority priority);
     QCoro::Task<SyncDelta> decodeDelta(QByteArray bytes, QString password);
 
     LanSyncTransport::Callbacks lanCallbacks(QString deviceId, QString password,
