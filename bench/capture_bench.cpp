@@ -10,7 +10,9 @@
 //     stays under 16 ms.
 
 #include "bench_support.h"
+#include "support/frame_timing.h"
 #include "support/generated_collection.h"
+#include "support/stall_probe.h"
 
 #include "core/database/database_provider.h"
 #include "core/entry/entry_stream_providers.h"
@@ -129,6 +131,10 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
     QObject::connect(router.get(), &AppRouter::locationChanged, &routed, [&](const QString& location) {
         if (location == QLatin1String("/")) home = Steady::now();
     });
+    // Where the interface thread was in the slow rounds: its own work,
+    // waiting for a processor, or blocked.
+    StallProbe probe(25);
+    double worstCpu = 0, worstWait = 0;
     int n = 0;
     for (auto _ : state) {
         CaptureArgs args;
@@ -145,6 +151,8 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
             break;
         }
         home = emitted = announced = {};
+        probe.start();
+        const ThreadTimes timesStart = ThreadTimes::now();
         const double cpuStart = threadCpuMs();
         const auto start = Steady::now();
         screen->save();
@@ -161,7 +169,13 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
         const auto shown = Steady::now();
         view.repaint();
         const auto painted = Steady::now();
+        probe.stop();
+        const ThreadTimes timesEnd = ThreadTimes::now();
         const double ms = millisBetween(start, painted);
+        if (ms > worst) {
+            worstCpu = double(timesEnd.cpuNs - timesStart.cpuNs) / 1e6;
+            worstWait = double(timesEnd.waitNs - timesStart.waitNs) / 1e6;
+        }
         cpuTotal += threadCpuMs() - cpuStart;
         if (home != Steady::time_point{}) homeTotal += millisBetween(start, home);
         if (emitted != Steady::time_point{}) emitTotal += millisBetween(start, emitted);
@@ -176,6 +190,10 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
     const double count = double(std::max<size_t>(1, rounds.size()));
     state.counters["worst_ms"] = worst;
     state.counters["worst_to_100ms"] = worst / 100.0;
+    // The slowest round split: the interface thread on a processor, and
+    // runnable but waiting for one.
+    state.counters["worst_cpu_ms"] = worstCpu;
+    state.counters["worst_wait_ms"] = worstWait;
     std::sort(rounds.begin(), rounds.end());
     state.counters["median_ms"] = rounds.empty() ? 0 : rounds[rounds.size() / 2];
     // Where the time goes, from the click: the new home screen built, the
@@ -188,6 +206,7 @@ void BM_CaptureSaveShownInHomeList(benchmark::State& state) {
     state.counters["paint_ms"] = paintTotal / count;
     // The interface thread's own CPU time from the click to the painted row.
     state.counters["cpu_ms"] = cpuTotal / count;
+    probe.print(stdout, 4, 3);
 }
 BENCHMARK(BM_CaptureSaveShownInHomeList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -124,6 +124,38 @@ TEST(TagGraphLayoutEngine, FontSizesAndEdgeStylesFollowCountsAndWeights) {
             EXPECT_FALSE(out.nodes[i].rect().intersects(out.nodes[j].rect()));
 }
 
+TEST(TagGraphLayoutEngine, ALayoutAgainMeasuresOnlyThePillsTheLastOneDidNotHave) {
+    // More pills than the measurement cache holds: the first ones measured
+    // are pushed out of it by the later ones.
+    std::vector<EntryWithTags> entries;
+    for (int i = 0; i < tag_pill_metrics::kCacheLimit + 100; ++i)
+        entries.push_back(taggedEntry(i + 1, {QStringLiteral("SEEN%1").arg(i)}));
+    const TagGraphLaidOut first = syncWait(TagGraphLayoutEngine::layout(TagGraphBuilder::build(entries, 8)));
+    const QString firstMeasured = first.nodes.first().node.name;
+    ASSERT_FALSE(tag_pill_metrics::isCached(1, firstMeasured, 14));
+
+    entries.push_back(taggedEntry(9999, {QStringLiteral("UNSEEN")}));
+    const TagGraphLaidOut again = syncWait(TagGraphLayoutEngine::layout(TagGraphBuilder::build(entries, 8)));
+    EXPECT_TRUE(tag_pill_metrics::isCached(1, QStringLiteral("UNSEEN"), 14));
+    EXPECT_FALSE(tag_pill_metrics::isCached(1, firstMeasured, 14)) << "measured again";
+    ASSERT_EQ(again.nodes.size(), first.nodes.size() + 1);
+    for (const TagGraphNodePlacement& p : again.nodes)
+        EXPECT_EQ(p.halfSize, TagPillMetrics::of(p.node.count(), p.node.name, p.fontSize).halfSize()) << p.node.name.toStdString();
+}
+
+TEST(TagGraphLayoutEngine, ARunNoLongerWantedStopsAtItsNextYield) {
+    std::vector<EntryWithTags> entries;
+    for (int i = 0; i < 3 * TagGraphLayoutEngine::kMeasureSlice; ++i)
+        entries.push_back(taggedEntry(i + 1, {QStringLiteral("REPLACED%1").arg(i)}));
+    const TagGraphData g = TagGraphBuilder::build(entries, 8);
+    auto wanted = std::make_shared<bool>(true);
+    // The first slice is measured before the run yields.
+    QCoro::Task<TagGraphLaidOut> run = TagGraphLayoutEngine::layout(g, wanted);
+    *wanted = false;
+    EXPECT_TRUE(syncWait(std::move(run)).nodes.isEmpty());
+    EXPECT_FALSE(tag_pill_metrics::isCached(1, g.nodes.last().name, 14));
+}
+
 TEST(TagPillMetrics, LongNamesAreCutAndMeasuresCached) {
     const QString longName(200, QChar(u'W'));
     const QSizeF half = measureTagPillHalfSize(3, longName, 25);

@@ -24,7 +24,7 @@ QString entryLabel(const EntryWithTags& entry, bool privateUnlocked) {
 
 namespace {
 QCoro::Task<PreparedTagGraphPtr> prepareShared(std::shared_ptr<const std::vector<EntryWithTags>> entries,
-                                               bool privateUnlocked) {
+                                               bool privateUnlocked, std::shared_ptr<const bool> wanted = {}) {
     // Going over ten thousand entries and their tags takes a good part of a
     // second: a worker does it, from the very rows the list shows.
     auto building = [entries, privateUnlocked] {
@@ -42,7 +42,9 @@ QCoro::Task<PreparedTagGraphPtr> prepareShared(std::shared_ptr<const std::vector
     frame.setSingleShot(true);
     frame.start(0);
     co_await frame;
-    TagGraphLaidOut laidOut = co_await TagGraphLayoutEngine::layout(graph);
+    if (wanted && !*wanted)
+        co_return PreparedTagGraphPtr();
+    TagGraphLaidOut laidOut = co_await TagGraphLayoutEngine::layout(graph, wanted);
     co_return std::make_shared<const MindmapPreparedGraph>(
         MindmapPreparedGraph{std::move(graph), std::move(laidOut)});
 }
@@ -62,7 +64,7 @@ QCoro::Task<PreparedTagGraphPtr> mindmapPrepareFrom(std::weak_ptr<AsyncNotifier<
     std::shared_ptr<const EntryList> entries = co_await std::move(waiting);
     if (!*wanted)
         co_return PreparedTagGraphPtr();
-    co_return co_await prepareShared(std::move(entries), unlocked);
+    co_return co_await prepareShared(std::move(entries), unlocked, std::move(wanted));
 }
 } // namespace
 

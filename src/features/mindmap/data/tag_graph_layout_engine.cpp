@@ -5,12 +5,27 @@
 #include "features/mindmap/domain/tag_pill_metrics.h"
 
 #include <QCoroFuture>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
 
 namespace velkaris {
+
+namespace {
+// The half sizes of the graph measured last, by measurement key. The map is
+// laid out again after every change of the entries and most pills keep
+// their key, but a graph of more pills than the measurement cache holds
+// pushes each pill out of that cache before the next layout asks for it
+// again, so every layout would measure every pill anew. Interface thread
+// only, like the measuring.
+QHash<QString, QSizeF>& tagGraphLastMeasured() {
+    static QHash<QString, QSizeF> sizes;
+    return sizes;
+}
+} // namespace
 
 QList<double> TagGraphLayoutEngine::fontSizes(const TagGraphData& graph) {
     QList<double> sizes;
@@ -107,17 +122,44 @@ TagGraphLaidOut TagGraphLayoutEngine::shift(TagGraphLaidOut laidOut) {
     return laidOut;
 }
 
-QCoro::Task<TagGraphLaidOut> TagGraphLayoutEngine::layout(TagGraphData graph) {
+QCoro::Task<TagGraphLaidOut> TagGraphLayoutEngine::layout(TagGraphData graph, std::shared_ptr<const bool> wanted) {
     if (graph.nodes.isEmpty())
         co_return TagGraphLaidOut{};
     const QList<double> sizes = fontSizes(graph);
     QList<QSizeF> halfSizes;
     halfSizes.reserve(graph.nodes.size());
+    QHash<QString, QSizeF> measured;
+    measured.reserve(graph.nodes.size());
+    int measuredInSlice = 0;
+    QElapsedTimer slice;
+    slice.start();
     for (int i = 0; i < graph.nodes.size(); ++i) {
-        if (i > 0 && i % kMeasureSlice == 0)
-            co_await yieldToUi(UiYieldPriority::interactive);
-        halfSizes.push_back(measureTagPillHalfSize(graph.nodes[i].count(), graph.nodes[i].name, sizes[i]));
+        const TagNode& node = graph.nodes[i];
+        QString key = tag_pill_metrics::cacheKey(node.count(), node.name, sizes[i]);
+        // Looked up again after each yield: another layout may have
+        // replaced the last graph's sizes meanwhile.
+        const QHash<QString, QSizeF>& last = tagGraphLastMeasured();
+        auto known = last.constFind(key);
+        QSizeF half;
+        if (known != last.constEnd()) {
+            half = *known;
+        } else {
+            if (measuredInSlice == kMeasureSlice || slice.hasExpired(kMeasureSliceMs)) {
+                co_await yieldToUi(UiYieldPriority::interactive);
+                if (wanted && !*wanted)
+                    co_return TagGraphLaidOut{};
+                measuredInSlice = 0;
+                slice.restart();
+            }
+            half = measureTagPillHalfSize(node.count(), node.name, sizes[i]);
+            ++measuredInSlice;
+        }
+        measured.insert(std::move(key), half);
+        halfSizes.push_back(half);
     }
+    tagGraphLastMeasured() = std::move(measured);
+    if (wanted && !*wanted)
+        co_return TagGraphLaidOut{};
     std::vector<double> positions;
     if (graph.nodes.size() == 1) {
         positions = {0.0, 0.0};

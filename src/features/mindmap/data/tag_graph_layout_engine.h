@@ -9,11 +9,15 @@
 
 #include <QCoroTask>
 
+#include <memory>
+
 namespace velkaris {
 
 class TagGraphLayoutEngine {
 public:
-    static QCoro::Task<TagGraphLaidOut> layout(TagGraphData graph);
+    // A run whose `wanted` turns false (a newer run replaced it) stops at its
+    // next yield with an empty result.
+    static QCoro::Task<TagGraphLaidOut> layout(TagGraphData graph, std::shared_ptr<const bool> wanted = {});
 
     // The steps around the worker, pure.
     static QList<double> fontSizes(const TagGraphData& graph);
@@ -22,8 +26,11 @@ public:
                                     const QList<QSizeF>& halfSizes, const std::vector<double>& positions);
     static TagGraphLaidOut shift(TagGraphLaidOut laidOut);
 
-    // Pills measured between two yields to the interface.
+    // The most pills measured between two yields to the interface, and the
+    // longest time spent on them: a slice holds the interface no longer
+    // than that, also on a busy machine.
     static constexpr int kMeasureSlice = 150;
+    static constexpr int kMeasureSliceMs = 3;
     static constexpr double kMargin = 48;
 };
 

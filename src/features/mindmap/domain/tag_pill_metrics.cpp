@@ -69,6 +69,9 @@ int cachedCount() {
 bool isCached(int count, const QString& name, double fontSize) {
     return tagPillHalfSizeCache().sizes.contains(tagPillCacheKey(count, name, fontSize));
 }
+QString cacheKey(int count, const QString& name, double fontSize) {
+    return tagPillCacheKey(count, name, fontSize);
+}
 } // namespace tag_pill_metrics
 
 } // namespace velkaris

@@ -40,6 +40,8 @@ namespace tag_pill_metrics {
 inline constexpr int kCacheLimit = 512;
 int cachedCount();
 bool isCached(int count, const QString& name, double fontSize);
+// The key a measurement is cached under: equal keys measure alike.
+QString cacheKey(int count, const QString& name, double fontSize);
 } // namespace tag_pill_metrics
 
 } // namespace velkaris
