@@ -1,6 +1,7 @@
 #include "features/topics/presentation/mindboard_chart_painter.h"
 
 #include "features/topics/domain/chart_time_axis_ticks.h"
+#include "features/topics/presentation/translucent_discs.h"
 #include "shared/widgets/kit_theme.h"
 
 #include <QDateTime>
@@ -15,7 +16,6 @@
 #include <array>
 #include <optional>
 #include <cmath>
-#include <cstring>
 
 namespace velkaris {
 
@@ -91,150 +91,6 @@ QImage layerFor(QPainter& painter, double w, double h) {
     layer.fill(Qt::transparent);
     return layer;
 }
-
-// Rows that mirror each other about a horizontal line at device height
-// `axis` add up to the same number when the line lies on a pixel edge or a
-// pixel centre: that sum, or nothing for a line anywhere else.
-std::optional<int> mirrorRowSum(double axis) {
-    const double twice = 2 * axis;
-    if (std::abs(twice - std::round(twice)) > 1e-6)
-        return std::nullopt;
-    return int(std::lround(twice)) - 1;
-}
-
-// Draws the rows [0, rows) of `lower` at device row `first` and the same
-// rows upside down above it (row first + k also at rowSum - first - k), both
-// 1:1 at the painter's opacity; `upper` is scratch for the turned rows.
-void drawWithMirror(QPainter& painter, const QTransform& toDevice, const QImage& lower, int left, int width,
-                    int first, int rows, int rowSum, QImage& upper) {
-    // The row on the line itself (a line through pixel centres) is drawn once.
-    const int turned = rowSum - first == first ? rows - 1 : rows;
-    const int skip = rows - turned;
-    if (upper.width() < width || upper.height() < turned)
-        upper = QImage(QSize(std::max(width, upper.width()), std::max(turned, upper.height())),
-                       QImage::Format_ARGB32_Premultiplied);
-    for (int k = 0; k < turned; ++k)
-        std::memcpy(upper.scanLine(turned - 1 - k), lower.constScanLine(k + skip), size_t(width) * 4);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const QTransform back = toDevice.inverted();
-    painter.drawImage(back.mapRect(QRectF(left, first, width, rows)), lower, QRectF(0, 0, width, rows));
-    if (turned > 0)
-        painter.drawImage(back.mapRect(QRectF(left, rowSum - first - skip - turned + 1, width, turned)), upper,
-                          QRectF(0, 0, width, turned));
-    painter.restore();
-}
-
-// Qt's raster engine hands an anti-aliased fill of more than about a
-// hundred spans to its worker threads in parts and waits for them. For the
-// many mid-sized shapes of a chart that hand-off costs far more than the
-// filling itself (several ms per chart, more on a busy machine). Filling in
-// Source mode takes the engine's inline path, and with an opaque colour it
-// gives exactly what SourceOver gives. So opaque strokes into a layer use
-// Source mode, and a semi-transparent shape is filled opaque into a scratch
-// image and blended from there at the colour's opacity (an image blend is
-// never threaded).
-class InlineFiller {
-public:
-    // `w` × `h`: the canvas in the painter's coordinates.
-    InlineFiller(QPainter& painter, double w, double h) : m_painter(painter), m_device(painter.deviceTransform()) {
-        const QPaintDevice* device = painter.device();
-        if (!device || m_device.type() > QTransform::TxScale ||
-            painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-            return;
-        // Blending back works in device pixels: the world transform must
-        // be all there is besides the device's pixel ratio.
-        m_dpr = device->devicePixelRatioF();
-        const QTransform world = painter.worldTransform();
-        if (!qFuzzyCompare(world.m11() * m_dpr, m_device.m11()) || !qFuzzyCompare(world.m22() * m_dpr, m_device.m22()))
-            return;
-        m_area = m_device.mapRect(QRectF(0, 0, w, h)).toAlignedRect();
-        if (m_area.isEmpty())
-            return;
-        m_usable = true;
-    }
-
-    // As painter.fillPath(path, color), at the painter's opacity.
-    void fill(const QPainterPath& path, const QColor& color) {
-        if (!m_usable) {
-            m_painter.fillPath(path, color);
-            return;
-        }
-        const QRect box = m_device.mapRect(path.boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(m_area);
-        if (box.isEmpty())
-            return;
-        // Every shape is filled into the scratch's top left corner, cleared
-        // first: a scratch as small as the largest shape stays in the cache,
-        // one as large as the canvas did not.
-        if (box.width() > m_scratch.width() || box.height() > m_scratch.height())
-            grow(box.size().expandedTo(m_scratch.size()));
-        const qsizetype stride = m_scratch.bytesPerLine();
-        for (int y = 0; y < box.height(); ++y)
-            std::memset(m_bits + y * stride, 0, size_t(box.width()) * 4);
-        m_scratchPainter.setTransform(m_device * QTransform::fromTranslate(-box.x(), -box.y()));
-        m_scratchPainter.fillPath(path, opaque(color));
-        m_painter.save();
-        m_painter.setOpacity(m_painter.opacity() * color.alphaF());
-        m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        m_painter.setWorldTransform(QTransform());
-        m_painter.drawImage(QRectF(QPointF(box.topLeft()) / m_dpr, QSizeF(box.size()) / m_dpr), m_scratch,
-                            QRectF(QPointF(0, 0), QSizeF(box.size())));
-        m_painter.restore();
-    }
-
-    // As fill(), for a shape that is symmetric about the device row line
-    // whose mirrored rows add up to `rowSum`: only its lower half is
-    // rasterised, the upper half is that half turned over.
-    void fillMirrored(const QPainterPath& path, const QColor& color, int rowSum) {
-        if (!m_usable)
-            return fill(path, color);
-        QRect box = m_device.mapRect(path.boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
-        const int bottom = std::max(box.bottom(), rowSum - box.top());
-        box.setTop(rowSum - bottom);
-        box.setBottom(bottom);
-        if (box.isEmpty() || !m_area.contains(box))
-            return fill(path, color);
-        const int first = (rowSum + 1) / 2;
-        const int rows = bottom - first + 1;
-        if (box.width() > m_scratch.width() || rows > m_scratch.height())
-            grow(QSize(box.width(), rows).expandedTo(m_scratch.size()));
-        const qsizetype stride = m_scratch.bytesPerLine();
-        for (int y = 0; y < rows; ++y)
-            std::memset(m_bits + y * stride, 0, size_t(box.width()) * 4);
-        // The device starts at the first row of the lower half: the rows
-        // above it are not rasterised at all.
-        m_scratchPainter.setTransform(m_device * QTransform::fromTranslate(-box.x(), -first));
-        m_scratchPainter.fillPath(path, opaque(color));
-        m_painter.save();
-        m_painter.setOpacity(m_painter.opacity() * color.alphaF());
-        m_painter.setWorldTransform(QTransform());
-        drawWithMirror(m_painter, QTransform::fromScale(m_dpr, m_dpr), m_scratch, box.x(), box.width(), first, rows,
-                       rowSum, m_turned);
-        m_painter.restore();
-    }
-
-private:
-    void grow(const QSize& size) {
-        if (m_scratchPainter.isActive())
-            m_scratchPainter.end();
-        m_scratch = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        m_bits = m_scratch.bits();
-        m_scratchPainter.begin(&m_scratch);
-        m_scratchPainter.setRenderHint(QPainter::Antialiasing);
-        m_scratchPainter.setCompositionMode(QPainter::CompositionMode_Source);
-        m_scratchPainter.setPen(Qt::NoPen);
-    }
-
-    QPainter& m_painter;
-    QTransform m_device;
-    bool m_usable = false;
-    qreal m_dpr = 1;
-    QRect m_area;
-    QImage m_scratch;
-    uchar* m_bits = nullptr;
-    QPainter m_scratchPainter;
-    QImage m_turned;
-};
 
 // The glow's strokes, a quarter of the canvas's size.
 QImage glowStrokes(const std::vector<QPointF>& points, const QColor& color, double w, double h) {
@@ -750,23 +606,14 @@ void MindboardChartPainter::paintDiversity(QPainter& painter, const TopicDiversi
         days.push_back(d.day);
     paintTimeScale(painter, plot, days, color, h, zone);
     painter.setPen(Qt::NoPen);
-    // Every circle sits on the centre line: where that line falls on a pixel
-    // edge or centre, only the lower halves are rasterised and turned over
-    // (the rasteriser's own upper half differs from the turned one by one
-    // step of coverage in a few edge pixels, invisible once blended).
-    const std::optional<QTransform> grid = mcd::deviceGrid(painter);
-    const std::optional<int> mirror = grid ? mcd::mirrorRowSum(grid->m22() * c + grid->dy()) : std::nullopt;
-    const bool mirrored = mirror.has_value();
-    const int rowSum = mirror.value_or(0);
-    {
-        mcd::InlineFiller filler(painter, w, h);
+    std::vector<TranslucentDisc> discs;
+    discs.reserve(shape.bubbles.size());
+    for (const Bubble& bubble : shape.bubbles)
+        discs.push_back({bubble.centre, bubble.radius, bubble.fillOpacity});
+    if (!paintTranslucentDiscs(painter, discs, color, QRectF(0, 0, w, h))) {
         for (const Bubble& bubble : shape.bubbles) {
-            QPainterPath circle;
-            circle.addEllipse(bubble.centre, bubble.radius, bubble.radius);
-            if (mirrored)
-                filler.fillMirrored(circle, mcd::chartAlpha(color, bubble.fillOpacity), rowSum);
-            else
-                filler.fill(circle, mcd::chartAlpha(color, bubble.fillOpacity));
+            painter.setBrush(mcd::chartAlpha(color, bubble.fillOpacity));
+            painter.drawEllipse(bubble.centre, bubble.radius, bubble.radius);
         }
     }
     // The outlines are stroked opaque into a layer drawn at 42 %: the same
@@ -774,7 +621,6 @@ void MindboardChartPainter::paintDiversity(QPainter& painter, const TopicDiversi
     // In device pixels the layer covers only the band of the circles.
     const auto strokeOutlines = [&](QPainter& o) {
         o.setRenderHint(QPainter::Antialiasing);
-        o.setCompositionMode(QPainter::CompositionMode_Source);
         o.setPen(QPen(mcd::opaque(color), 0.5));
         o.setBrush(Qt::NoBrush);
         for (const Bubble& bubble : shape.bubbles)
@@ -783,7 +629,7 @@ void MindboardChartPainter::paintDiversity(QPainter& painter, const TopicDiversi
     };
     painter.save();
     painter.setOpacity(painter.opacity() * 0.42 * color.alphaF());
-    if (grid) {
+    if (const std::optional<QTransform> grid = mcd::deviceGrid(painter)) {
         QRectF reach;
         for (const Bubble& bubble : shape.bubbles)
             reach |= QRectF(bubble.centre - QPointF(bubble.radius, bubble.radius),
@@ -793,6 +639,10 @@ void MindboardChartPainter::paintDiversity(QPainter& painter, const TopicDiversi
         outlines.fill(Qt::transparent);
         {
             QPainter o(&outlines);
+            // Thin strokes write straight into the pixels only under a
+            // clip of the painter's own; without one each pixel goes
+            // through the span blender, at twice the cost.
+            o.setClipRect(outlines.rect());
             o.setTransform(*grid * QTransform::fromTranslate(-box.x(), -box.y()));
             strokeOutlines(o);
         }
