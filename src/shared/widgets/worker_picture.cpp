@@ -2,6 +2,7 @@
 
 #include "shared/utils/background_pool.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
@@ -9,6 +10,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -26,6 +30,50 @@ void workerPictureFreeLater(QImage image) {
     if (!image.isNull())
         runInBackground([image = std::move(image)]() mutable { image = QImage(); });
 }
+
+// Drawings whose owner went while they ran. They own what they read but
+// draw with the application's fonts, so they are waited for before the
+// application object is gone, not by their owner: a view replaced while
+// its picture is drawn would stop the interface for the rest of the drawing.
+struct WorkerPictureOrphans {
+    std::mutex mutex;
+    std::vector<QFuture<QImage>> drawings;
+    bool routineAdded = false;
+};
+
+WorkerPictureOrphans& workerPictureOrphans() {
+    static WorkerPictureOrphans orphans;
+    return orphans;
+}
+
+void workerPictureWaitForOrphans() {
+    WorkerPictureOrphans& orphans = workerPictureOrphans();
+    std::vector<QFuture<QImage>> drawings;
+    {
+        std::lock_guard<std::mutex> guard(orphans.mutex);
+        drawings.swap(orphans.drawings);
+        orphans.routineAdded = false;
+    }
+    for (QFuture<QImage>& drawing : drawings)
+        drawing.waitForFinished();
+}
+
+void workerPictureLeaveBehind(QFuture<QImage> drawing) {
+    if (!QCoreApplication::instance()) {
+        drawing.waitForFinished();
+        return;
+    }
+    WorkerPictureOrphans& orphans = workerPictureOrphans();
+    bool addRoutine = false;
+    {
+        std::lock_guard<std::mutex> guard(orphans.mutex);
+        std::erase_if(orphans.drawings, [](const QFuture<QImage>& d) { return d.isFinished(); });
+        orphans.drawings.push_back(std::move(drawing));
+        addRoutine = !std::exchange(orphans.routineAdded, true);
+    }
+    if (addRoutine)
+        qAddPostRoutine(workerPictureWaitForOrphans);
+}
 } // namespace
 
 WorkerPicture::WorkerPicture(QObject* parent) : QObject(parent) {
@@ -35,12 +83,14 @@ WorkerPicture::WorkerPicture(QObject* parent) : QObject(parent) {
     connect(&m_spareTimer, &QTimer::timeout, this, [this] { dropSpare(); });
 }
 
-// A drawing still running is waited for: it owns what it reads, but draws
-// with the application's fonts and pixmaps, which must outlive it.
+// A drawing still running is told to stop (its bands not yet begun are
+// skipped) and left to end on its own.
 WorkerPicture::~WorkerPicture() {
     m_waiting.reset();
-    if (m_running)
-        m_watcher.waitForFinished();
+    if (m_running) {
+        m_cancelled->store(true, std::memory_order_relaxed);
+        workerPictureLeaveBehind(m_watcher.future());
+    }
 }
 
 bool WorkerPicture::isRequested(const Spec& spec) const {
@@ -117,10 +167,19 @@ QImage WorkerPicture::render(const Spec& spec, const Draw& draw, int bands, QIma
 void WorkerPicture::start(Spec spec, Draw draw) {
     m_running = spec;
     m_spareTimer.stop();
-    m_watcher.setFuture(
-        runInBackground([spec, draw = std::move(draw), reuse = std::exchange(m_spare, QImage())]() mutable {
-            return render(spec, draw, 0, std::move(reuse));
-        }));
+    m_cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_watcher.setFuture(runInBackground([spec, draw = std::move(draw), reuse = std::exchange(m_spare, QImage()),
+                                         cancelled = m_cancelled]() mutable {
+        const Draw unlessCancelled = [&draw, &cancelled](QPainter& painter, const QRectF& area) {
+            if (!cancelled->load(std::memory_order_relaxed))
+                draw(painter, area);
+        };
+        QImage image = render(spec, unlessCancelled, 0, std::move(reuse));
+        // Nobody takes it: freed here rather than on the interface thread.
+        if (cancelled->load(std::memory_order_relaxed))
+            image = QImage();
+        return image;
+    }));
 }
 
 void WorkerPicture::onFinished() {

@@ -21,7 +21,9 @@
 #include <QTimer>
 #include <QTransform>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -89,6 +91,8 @@ private:
     std::optional<Spec> m_running;
     std::optional<std::pair<Spec, Draw>> m_waiting;
     QFutureWatcher<QImage> m_watcher;
+    // Set when the owner goes while a drawing runs.
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace velkaris

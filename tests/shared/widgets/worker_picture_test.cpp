@@ -1,0 +1,53 @@
+#include "shared/widgets/worker_picture.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+
+namespace velkaris {
+namespace {
+
+// A view replaced while its picture is drawn must not stop the interface
+// for the rest of the drawing: the owner goes at once, and the drawing,
+// released only after that, still ends on its own.
+TEST(WorkerPictureTest, AnOwnerGoingWhileItsPictureIsDrawnDoesNotWaitForIt) {
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto entered = std::make_shared<std::promise<void>>();
+    auto waitedOut = std::make_shared<std::atomic<bool>>(false);
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> drawingEnded = ended->get_future();
+    // Gone with the last copy of the drawing function.
+    struct EndsWithTheDrawing {
+        explicit EndsWithTheDrawing(std::shared_ptr<std::promise<void>> e) : ended(std::move(e)) {}
+        ~EndsWithTheDrawing() { ended->set_value(); }
+        std::shared_ptr<std::promise<void>> ended;
+    };
+    auto marker = std::make_shared<EndsWithTheDrawing>(ended);
+
+    auto picture = std::make_unique<WorkerPicture>();
+    WorkerPicture::Spec spec;
+    spec.rect = QRectF(0, 0, 64, 64);
+    spec.fill = Qt::white;
+    // One band (64 rows), so the drawing is one call.
+    picture->request(spec, [released, entered, waitedOut, marker](QPainter& painter, const QRectF& area) {
+        entered->set_value();
+        if (released.wait_for(std::chrono::seconds(10)) == std::future_status::timeout)
+            waitedOut->store(true);
+        painter.fillRect(area, Qt::black);
+    });
+    marker.reset();
+    entered->get_future().wait();
+    picture.reset();
+    release->set_value();
+    ASSERT_EQ(drawingEnded.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_FALSE(waitedOut->load()) << "the owner's end waited for the drawing";
+}
+
+} // namespace
+} // namespace velkaris
