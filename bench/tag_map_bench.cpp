@@ -9,6 +9,7 @@
 
 #include "bench_support.h"
 #include "support/graph_canvas_rig.h"
+#include "support/stall_probe.h"
 #include "core/di/async_data_await.h"
 #include "core/di/async_notifier.h"
 #include "core/settings/preference_store.h"
@@ -22,8 +23,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -176,26 +180,46 @@ BENCHMARK(BM_TagMapEdgeDrawing)
     ->Unit(benchmark::kMillisecond);
 
 // From a new list of entries to the first drawn map, with the longest gap
-// between two turns of the event loop meanwhile.
+// between two turns of the event loop meanwhile. As on the Graphs page, the
+// map's window is open and painted and the application has drawn text
+// before the entries arrive: a window shown for the first time maps its
+// whole backing store, and the first text loads the font database, each of
+// which alone can take longer than a frame. The entries are handed over as
+// the list shares them, without a copy on the interface thread.
 void BM_TagMapEntriesToDrawnMap(benchmark::State& state) {
     const int tags = int(state.range(0));
     const EntryList entries = zipfEntries(10000, tags);
+    // Run it in its own session (setsid -w) as a launched app is: the kernel
+    // shares processor time out by session.
+    bench::StallProbe probe;
     for (auto _ : state) {
+        bench::GraphCanvasRig rig(std::make_unique<TagGraphView>([](const TagGraphNodePlacement&) {}), 1);
+        rig.frame();
+        QFontMetricsF(QFont()).horizontalAdvance(QStringLiteral("Tags"));
+        std::vector<EntryWithTags> handedOver = entries;
+        {
+            QEventLoop settle;
+            QTimer::singleShot(100, &settle, &QEventLoop::quit);
+            settle.exec();
+        }
+        probe.start();
         bench::StallMeter stalls;
         QElapsedTimer clock;
         clock.start();
         stalls.start();
-        PreparedTagGraphPtr graph = bench::await(mindmap_prepared_graph::prepare(entries, true));
-        bench::GraphCanvasRig rig(std::make_unique<TagGraphView>([](const TagGraphNodePlacement&) {}), 1);
+        PreparedTagGraphPtr graph = bench::await(mindmap_prepared_graph::prepare(std::move(handedOver), true));
         rig.frame([&] { rig.canvas<TagGraphView>().setGraph(graph, rig.inputs()); });
         rig.waitForPicture();
         const double total = bench::msSince(clock);
         const double stall = stalls.stopMs();
+        probe.stop();
         state.counters["total_ms"] = total;
         state.counters["of_1500ms"] = total / 1500.0;
         state.counters["longest_stall_ms"] = stall;
         state.counters["stall_of_16ms"] = stall / bench::kFrameBudgetMs;
+        state.counters["dpr"] = rig.canvas<TagGraphView>().devicePixelRatioF();
     }
+    probe.print(stdout, 4, 3);
 }
 BENCHMARK(BM_TagMapEntriesToDrawnMap)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

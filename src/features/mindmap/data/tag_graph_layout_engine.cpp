@@ -53,6 +53,11 @@ TagGraphPositionArgs TagGraphLayoutEngine::positionArgs(const TagGraphData& grap
                                                         const QList<QSizeF>& halfSizes) {
     TagGraphPositionArgs args;
     args.nodeCount = int(graph.nodes.size());
+    args.halfWidths.reserve(std::size_t(halfSizes.size()));
+    args.halfHeights.reserve(std::size_t(halfSizes.size()));
+    args.edgeFrom.reserve(std::size_t(graph.edges.size()));
+    args.edgeTo.reserve(std::size_t(graph.edges.size()));
+    args.edgeWeights.reserve(std::size_t(graph.edges.size()));
     for (const QSizeF& h : halfSizes) {
         args.halfWidths.push_back(h.width());
         args.halfHeights.push_back(h.height());
@@ -65,29 +70,51 @@ TagGraphPositionArgs TagGraphLayoutEngine::positionArgs(const TagGraphData& grap
     return args;
 }
 
-TagGraphLaidOut TagGraphLayoutEngine::assemble(const TagGraphData& graph, const QList<double>& fontSizes,
-                                               const QList<QSizeF>& halfSizes,
-                                               const std::vector<double>& positions) {
+namespace {
+QPointF tagLayoutPositionAt(const std::vector<double>& positions, int i) {
+    return QPointF(positions[std::size_t(2 * i)], positions[std::size_t(2 * i + 1)]);
+}
+} // namespace
+
+TagGraphLaidOut TagGraphLayoutEngine::assembleNodes(const TagGraphData& graph, const QList<double>& fontSizes,
+                                                    const QList<QSizeF>& halfSizes,
+                                                    const std::vector<double>& positions) {
     TagGraphLaidOut out;
-    auto at = [&positions](int i) {
-        return QPointF(positions[std::size_t(2 * i)], positions[std::size_t(2 * i + 1)]);
-    };
     out.nodes.reserve(graph.nodes.size());
     for (int i = 0; i < graph.nodes.size(); ++i) {
         const TagNode& node = graph.nodes[i];
-        out.nodes.push_back({node, at(i), graphPaletteColor(node.colorIndex), fontSizes[i], halfSizes[i]});
+        out.nodes.push_back({node, tagLayoutPositionAt(positions, i), graphPaletteColor(node.colorIndex),
+                             fontSizes[i], halfSizes[i]});
     }
+    out.edges.reserve(graph.edges.size());
+    return out;
+}
+
+int TagGraphLayoutEngine::heaviestEdge(const TagGraphData& graph) {
     int wmax = 1;
     for (const TagEdge& e : graph.edges)
         wmax = std::max(wmax, e.weight);
-    out.edges.reserve(graph.edges.size());
-    for (const TagEdge& e : graph.edges) {
+    return wmax;
+}
+
+void TagGraphLayoutEngine::assembleEdges(TagGraphLaidOut& out, const TagGraphData& graph,
+                                         const std::vector<double>& positions, int wmax, qsizetype from,
+                                         qsizetype to) {
+    for (qsizetype k = from; k < to; ++k) {
+        const TagEdge& e = graph.edges[k];
         const double t = wmax == 1 ? 0.0 : double(e.weight - 1) / double(wmax - 1);
-        QColor color = graphPaletteColor(graph.nodes[e.from].colorIndex);
+        QColor color = out.nodes[e.from].color;
         color.setAlphaF(float(0.3 + 0.45 * t));
-        out.edges.push_back(
-            {at(e.from), at(e.to), graph.nodes[e.from].name, graph.nodes[e.to].name, color, 1.3 + 3.2 * t});
+        out.edges.push_back({tagLayoutPositionAt(positions, e.from), tagLayoutPositionAt(positions, e.to),
+                             graph.nodes[e.from].name, graph.nodes[e.to].name, color, 1.3 + 3.2 * t});
     }
+}
+
+TagGraphLaidOut TagGraphLayoutEngine::assemble(const TagGraphData& graph, const QList<double>& fontSizes,
+                                               const QList<QSizeF>& halfSizes,
+                                               const std::vector<double>& positions) {
+    TagGraphLaidOut out = assembleNodes(graph, fontSizes, halfSizes, positions);
+    assembleEdges(out, graph, positions, heaviestEdge(graph), 0, graph.edges.size());
     return out;
 }
 
@@ -158,6 +185,8 @@ QCoro::Task<TagGraphLaidOut> TagGraphLayoutEngine::layout(TagGraphData graph, st
         halfSizes.push_back(half);
     }
     tagGraphLastMeasured() = std::move(measured);
+    // The worker's numbers get a slice of their own.
+    co_await yieldToUi(UiYieldPriority::interactive);
     if (wanted && !*wanted)
         co_return TagGraphLaidOut{};
     std::vector<double> positions;
@@ -170,7 +199,21 @@ QCoro::Task<TagGraphLaidOut> TagGraphLayoutEngine::layout(TagGraphData graph, st
             [args = positionArgs(graph, halfSizes)] { return computeTagGraphPositions(args); });
         positions = co_await future;
     }
-    co_return shift(assemble(graph, sizes, halfSizes, positions));
+    // The edge lines in slices too: a graph of a thousand tags has tens of
+    // thousands of them.
+    slice.restart();
+    TagGraphLaidOut out = assembleNodes(graph, sizes, halfSizes, positions);
+    const int wmax = heaviestEdge(graph);
+    for (qsizetype from = 0; from < graph.edges.size(); from += kEdgeSlice) {
+        if (from > 0 && slice.hasExpired(kMeasureSliceMs)) {
+            co_await yieldToUi(UiYieldPriority::interactive);
+            if (wanted && !*wanted)
+                co_return TagGraphLaidOut{};
+            slice.restart();
+        }
+        assembleEdges(out, graph, positions, wmax, from, std::min(from + kEdgeSlice, graph.edges.size()));
+    }
+    co_return shift(std::move(out));
 }
 
 } // namespace velkaris

@@ -72,14 +72,24 @@ void tagDrawBorderImage(QPainter& painter, const QRect& target, int slice, const
 }
 } // namespace
 
+TagGraphPainter::PillTexts::PillTexts(const TagGraphLaidOut& laidOut)
+    : laidOut(laidOut), metrics(std::size_t(laidOut.nodes.size())),
+      measured(std::make_unique<std::once_flag[]>(std::size_t(laidOut.nodes.size()))) {}
+
+const TagPillMetrics& TagGraphPainter::PillTexts::at(std::size_t index) const {
+    std::call_once(measured[index], [this, index] {
+        const TagGraphNodePlacement& p = laidOut.nodes[qsizetype(index)];
+        metrics[index] = TagPillMetrics::of(p.node.count(), p.node.name, p.fontSize);
+    });
+    return metrics[index];
+}
+
 TagGraphPainter::TagGraphPainter(const TagGraphLaidOut* laidOut) : m_laidOut(laidOut) {
-    if (!m_laidOut)
-        return;
-    auto metrics = std::make_shared<std::vector<TagPillMetrics>>();
-    metrics->reserve(std::size_t(m_laidOut->nodes.size()));
-    for (const TagGraphNodePlacement& p : m_laidOut->nodes)
-        metrics->push_back(TagPillMetrics::of(p.node.count(), p.node.name, p.fontSize));
-    m_metrics = std::move(metrics);
+    // A pill's texts are laid out when it is first drawn, which is on the
+    // picture's workers: a few thousand layouts would stop the interface
+    // thread for longer than a frame.
+    if (m_laidOut)
+        m_texts = std::make_shared<const PillTexts>(*m_laidOut);
 }
 
 void TagGraphPainter::setHighlight(std::optional<QString> name, QSet<QString> connected) {
@@ -215,7 +225,7 @@ QImage TagGraphPainter::shadowSprite(int radius, QRgb color) const {
 
 void TagGraphPainter::paintPill(QPainter& painter, std::size_t index, double deviceScale) const {
     const TagGraphNodePlacement& p = m_laidOut->nodes[qsizetype(index)];
-    const TagPillMetrics& m = (*m_metrics)[index];
+    const TagPillMetrics& m = m_texts->at(index);
     const QRectF box = boxOf(p);
     const double f = p.fontSize;
     const bool dimmed = isDimmed(p.node.name);
@@ -265,7 +275,7 @@ void TagGraphPainter::paint(QPainter& painter, const QRectF& visible, double dev
     paintEdges(painter, visible, deviceScale, surface);
     // Shadows reach beyond the boxes.
     const QRectF reach = visible.adjusted(-16, -16, 16, 16);
-    for (std::size_t i = 0; i < m_metrics->size(); ++i) {
+    for (std::size_t i = 0; i < std::size_t(m_laidOut->nodes.size()); ++i) {
         if (!m_laidOut->nodes[qsizetype(i)].rect().intersects(reach))
             continue;
         paintPill(painter, i, deviceScale);

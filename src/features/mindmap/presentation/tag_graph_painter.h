@@ -5,15 +5,17 @@
 // of it and its neighbours are highlighted (white border), every other pill
 // is dimmed to 35 %, and every edge not between two of them is faded.
 //
-// Texts are laid out once per layout. Edges lie on the plain surface, so
-// they are drawn opaque in their colour mixed over the surface (the raster
-// engine strokes translucent anti-aliased lines many times slower), batched
-// per colour and width. Pill shadows are blurred sprites, cached per corner
-// radius and colour and stretched around each box.
+// Texts are laid out once per layout, each when its pill is first drawn.
+// Edges lie on the plain surface, so they are drawn opaque in their colour
+// mixed over the surface (the raster engine strokes translucent
+// anti-aliased lines many times slower), batched per colour and width.
+// Pill shadows are blurred sprites, cached per corner radius and colour and
+// stretched around each box.
 //
 // A painter is a value: copies share the measured texts and the shadow
-// sprites, and painting changes nothing but the sprite cache, which is
-// locked, so a copy can paint on a worker while the original moves on.
+// sprites, and painting changes nothing but those two, which are measured
+// once under a flag and locked, so a copy can paint on a worker while the
+// original moves on.
 
 #include "features/mindmap/domain/tag_graph_laid_out.h"
 #include "features/mindmap/domain/tag_pill_metrics.h"
@@ -24,6 +26,7 @@
 #include <QSet>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -72,7 +75,16 @@ private:
     QImage shadowSprite(int radius, QRgb color) const;
 
     const TagGraphLaidOut* m_laidOut = nullptr;
-    std::shared_ptr<const std::vector<TagPillMetrics>> m_metrics;
+    // Each pill's texts, laid out once when the pill is first drawn, by
+    // whichever thread draws it first.
+    struct PillTexts {
+        explicit PillTexts(const TagGraphLaidOut& laidOut);
+        const TagPillMetrics& at(std::size_t index) const;
+        const TagGraphLaidOut& laidOut;
+        mutable std::vector<TagPillMetrics> metrics;
+        std::unique_ptr<std::once_flag[]> measured;
+    };
+    std::shared_ptr<const PillTexts> m_texts;
     std::optional<QString> m_highlighted;
     QSet<QString> m_connected;
     std::shared_ptr<ShadowSprites> m_shadows = std::make_shared<ShadowSprites>();
