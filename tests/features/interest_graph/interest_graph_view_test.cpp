@@ -338,10 +338,11 @@ TEST(InterestGraphPainterRules, LinesStrengthsAndGlow) {
     EXPECT_DOUBLE_EQ(InterestGlowSprites::ring(40, 0.5).sigma, 7);
 }
 
-// A zoomed-out glow copied from a sprite at the device's resolution sits
-// where the scaled one does and carries as much colour, at ratio 1 and 2.
+// A glow zoomed out or at 1x, copied from a sprite at the device's
+// resolution, sits where the scaled one does and carries as much colour, at
+// ratio 1 and 2.
 TEST(InterestGraphPainterRules, SettledGlowMatchesTheScaledOne) {
-    for (const double ratio : {1.0, 2.0}) {
+    for (const auto& [scale, ratio] : {std::pair{0.4, 1.0}, {0.4, 2.0}, {1.0, 1.0}, {1.0, 2.0}}) {
         auto glow = [&](bool settled) {
             QImage image(QSize(int(200 * ratio), int(200 * ratio)), QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(ratio);
@@ -349,9 +350,9 @@ TEST(InterestGraphPainterRules, SettledGlowMatchesTheScaledOne) {
             QPainter p(&image);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.translate(3.3, 7.1);
-            p.scale(0.4, 0.4);
+            p.scale(scale, scale);
             InterestGlowSprites sprites;
-            sprites.draw(p, QPointF(230, 220), 40, 0.5, qRgb(30, 140, 200), 0.4 * ratio, settled);
+            sprites.draw(p, QPointF(92, 88) / scale, 40, 0.5, qRgb(30, 140, 200), scale * ratio, settled);
             return image;
         };
         auto centroid = [](const QImage& image, double* mass) {
@@ -369,8 +370,8 @@ TEST(InterestGraphPainterRules, SettledGlowMatchesTheScaledOne) {
         double scaledMass = 0, settledMass = 0;
         const QPointF scaled = centroid(glow(false), &scaledMass);
         const QPointF settled = centroid(glow(true), &settledMass);
-        EXPECT_LT(QLineF(scaled, settled).length(), 1.0) << ratio;
-        EXPECT_NEAR(settledMass / scaledMass, 1.0, 0.1) << ratio;
+        EXPECT_LT(QLineF(scaled, settled).length(), 1.0) << scale << " " << ratio;
+        EXPECT_NEAR(settledMass / scaledMass, 1.0, 0.1) << scale << " " << ratio;
         // At the centre of the circle itself there is no glow.
         EXPECT_EQ(glow(true).pixelColor(QPointF(3.3 + 92, 7.1 + 88).toPoint() * ratio), QColor(Qt::white));
     }
@@ -437,6 +438,56 @@ TEST(InterestGraphPainterRules, DeferredGlowSpritesArriveFromElsewhere) {
     stale.resolution *= 2;
     other.add(InterestGlowSprites::make(stale));
     EXPECT_EQ(other.count(), 0);
+}
+
+// Sprites at the device's resolution are kept for the glows on screen: a
+// glow there is no room for is drawn scaled, glows no longer drawn make room
+// for new ones, and sprites still being made for a glow given up are not
+// kept. Large glows at 1x and ratio 2 take some 15 MB each.
+TEST(InterestGraphPainterRules, ExactGlowSpritesKeepTheGlowsOnScreen) {
+    const QRgb colors[] = {qRgb(200, 40, 40), qRgb(40, 200, 40), qRgb(40, 40, 200), qRgb(200, 200, 40),
+                           qRgb(40, 200, 200), qRgb(200, 40, 200), qRgb(120, 120, 120), qRgb(0, 0, 0)};
+    // Glows at x, in one frame; the four on the left reach no farther
+    // right than x = 260.
+    struct At {
+        QRgb color;
+        double x;
+    };
+    auto frame = [](InterestGlowSprites& sprites, std::initializer_list<At> glows) {
+        QImage image(QSize(1120, 500), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        sprites.beginFrame();
+        for (const At& glow : glows)
+            sprites.draw(p, QPointF(glow.x, 125), 94, 0.5, glow.color, 2, true);
+        return image;
+    };
+    const QRect right(580, 0, 540, 500);
+    InterestGlowSprites room;
+    const QImage exact = frame(room, {{colors[4], 420}});
+    const QImage blank = frame(room, {});
+
+    InterestGlowSprites sprites;
+    const QImage fifth = frame(sprites, {{colors[0], 125}, {colors[1], 125}, {colors[2], 125},
+                                         {colors[3], 125}, {colors[4], 420}});
+    EXPECT_LE(sprites.bytes(), InterestGlowSprites::kByteLimit);
+    // No room left: drawn all the same, but scaled.
+    EXPECT_NE(fifth.copy(right), exact.copy(right));
+    EXPECT_NE(fifth.copy(right), blank.copy(right));
+    // Now the only glow on screen: the others made room for it.
+    EXPECT_EQ(frame(sprites, {{colors[4], 420}}), exact);
+    EXPECT_LE(sprites.bytes(), InterestGlowSprites::kByteLimit);
+
+    InterestGlowSprites deferred;
+    deferred.setDeferred(true);
+    frame(deferred, {{colors[0], 125}, {colors[1], 125}, {colors[2], 125}, {colors[3], 125}});
+    const InterestGlowSprites::Batch first = deferred.takeWanted();
+    ASSERT_EQ(int(first.keys.size()), 4 * InterestGlowSprites::kSteps);
+    frame(deferred, {{colors[4], 125}, {colors[5], 125}, {colors[6], 125}, {colors[7], 125}});
+    deferred.add(InterestGlowSprites::make(first));
+    EXPECT_EQ(deferred.count(), 0);
+    EXPECT_LE(deferred.bytes(), InterestGlowSprites::kByteLimit);
 }
 
 TEST(InterestGraphPainterRules, LabelsFitInsideTheirCircle) {

@@ -67,10 +67,15 @@ int InterestGlowSprites::stepOf(double pulse) {
     return int(std::lround(std::clamp(pulse, 0.0, 1.0) * (kSteps - 1)));
 }
 
-QImage InterestGlowSprites::makeSprite(double radius, int step, QRgb color, double resolution) {
+int InterestGlowSprites::spriteSide(double radius, int step, double resolution) {
     const Ring g = ring(radius, double(step) / (kSteps - 1));
     const double extent = g.radius + g.width / 2 + 3 * g.sigma;
-    const int side = int(std::ceil(2 * extent * resolution)) + 2;
+    return int(std::ceil(2 * extent * resolution)) + 2;
+}
+
+QImage InterestGlowSprites::makeSprite(double radius, int step, QRgb color, double resolution) {
+    const Ring g = ring(radius, double(step) / (kSteps - 1));
+    const int side = spriteSide(radius, step, resolution);
     QImage mask(side, side, QImage::Format_Alpha8);
     mask.fill(0);
     {
@@ -108,9 +113,10 @@ bool InterestGlowSprites::drawExact(QPainter& painter, const QPointF& center, do
     const QTransform device = painter.deviceTransform();
     const double resolution = device.m11();
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    // Only where the device pixels are the content scaled evenly, and at a
-    // ratio the raster engine copies without resampling.
-    if (device.type() > QTransform::TxScale || resolution <= 0 || resolution > 1 ||
+    // Only where the device pixels are the content scaled evenly, at 1x or
+    // zoomed out, and at a ratio the raster engine copies without
+    // resampling.
+    if (device.type() > QTransform::TxScale || resolution <= 0 || resolution > ratio ||
         device.m22() != resolution || (ratio != 1 && ratio != 2))
         return false;
     if (resolution != m_exactResolution || ratio != m_exactRatio) {
@@ -118,6 +124,7 @@ bool InterestGlowSprites::drawExact(QPainter& painter, const QPointF& center, do
         if (!settled)
             return false;
         m_exact.clear();
+        m_exactGlows.clear();
         m_exactBytes = 0;
         m_wanted.clear();
         m_making.clear();
@@ -127,25 +134,36 @@ bool InterestGlowSprites::drawExact(QPainter& painter, const QPointF& center, do
     quint64 bits = 0;
     std::memcpy(&bits, &r, sizeof bits);
     const ExactKey key{bits, step, color & 0xFFFFFFu};
+    const ExactGlow glow{bits, key.color};
+    auto use = m_exactGlows.find(glow);
+    if (use == m_exactGlows.end()) {
+        // Room is made for every step at once: the pulse shows them all.
+        qint64 bytes = 0;
+        for (int s = 0; s < kSteps; ++s) {
+            const qint64 side = spriteSide(r, s, resolution);
+            bytes += side * side * qint64(sizeof(QRgb));
+        }
+        if (!makeExactRoom(bytes))
+            return false;
+        m_exactBytes += bytes;
+        use = m_exactGlows.insert(glow, ExactUse{m_frame, bytes});
+        if (m_deferred) {
+            for (int s = 0; s < kSteps; ++s)
+                m_wanted.insert(ExactKey{bits, s, key.color});
+        }
+    }
+    use->frame = m_frame;
     const QImage* found = nullptr;
     if (auto it = m_exact.constFind(key); it != m_exact.cend()) {
         found = &*it;
     } else if (m_deferred) {
-        if (!m_making.contains(key)) {
-            for (int s = 0; s < kSteps; ++s) {
-                const ExactKey other{bits, s, key.color};
-                if (!m_making.contains(other) && !m_exact.contains(other))
-                    m_wanted.insert(other);
-            }
-        }
         found = nearestExact(key);
         if (!found)
             return true;
     } else {
         QImage sprite = makeSprite(r, step, color, resolution);
         sprite.setDevicePixelRatio(ratio);
-        insertExact(key, std::move(sprite));
-        found = &*m_exact.constFind(key);
+        found = &*m_exact.insert(key, std::move(sprite));
     }
     const QImage& sprite = *found;
     // The centre in device pixels from the painter's origin (the combined
@@ -160,27 +178,40 @@ bool InterestGlowSprites::drawExact(QPainter& painter, const QPointF& center, do
     // Device pixels (at the ratio's own scale): the sprite lands pixel for
     // pixel.
     painter.resetTransform();
+    // A copy without resampling: smoothing would give the same pixels but
+    // take the raster engine's path for transformed images.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(topLeft / ratio, sprite);
     painter.restore();
     return true;
 }
 
-namespace {
-// A cache past its byte limit starts over.
-template <class Key>
-void interestGlowInsert(QHash<Key, QImage>& cache, qint64& bytes, const Key& key, QImage sprite) {
-    const qint64 size = sprite.sizeInBytes();
-    if (bytes + size > InterestGlowSprites::kByteLimit) {
-        cache.clear();
-        bytes = 0;
+bool InterestGlowSprites::makeExactRoom(qint64 bytes) {
+    if (m_exactBytes + bytes <= kByteLimit)
+        return true;
+    std::vector<std::pair<quint64, ExactGlow>> stale;
+    for (auto it = m_exactGlows.cbegin(); it != m_exactGlows.cend(); ++it) {
+        if (it->frame != m_frame)
+            stale.emplace_back(it->frame, it.key());
     }
-    bytes += size;
-    cache.insert(key, std::move(sprite));
+    std::sort(stale.begin(), stale.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [frame, glow] : stale) {
+        if (m_exactBytes + bytes <= kByteLimit)
+            break;
+        dropExact(glow);
+    }
+    return m_exactBytes + bytes <= kByteLimit;
 }
-} // namespace
 
-void InterestGlowSprites::insertExact(const ExactKey& key, QImage sprite) {
-    interestGlowInsert(m_exact, m_exactBytes, key, std::move(sprite));
+void InterestGlowSprites::dropExact(const ExactGlow& glow) {
+    m_exactBytes -= m_exactGlows.take(glow).bytes;
+    for (int s = 0; s < kSteps; ++s) {
+        const ExactKey key{glow.radiusBits, s, glow.color};
+        m_exact.remove(key);
+        m_wanted.remove(key);
+        // Sprites of it still being made are not taken back.
+        m_making.remove(key);
+    }
 }
 
 const QImage* InterestGlowSprites::nearestExact(const ExactKey& key) const {
@@ -235,8 +266,10 @@ void InterestGlowSprites::add(Made made) {
     if (made.resolution != m_exactResolution || made.ratio != m_exactRatio)
         return;
     for (auto it = made.sprites.begin(); it != made.sprites.end(); ++it) {
-        m_making.remove(it.key());
-        insertExact(it.key(), std::move(it.value()));
+        // Dropped while being made (its bytes no longer counted): not kept.
+        if (!m_making.remove(it.key()))
+            continue;
+        m_exact.insert(it.key(), std::move(it.value()));
     }
 }
 
@@ -262,7 +295,14 @@ const QImage* InterestGlowSprites::nearestScaled(quint64 key, double* resolution
 }
 
 void InterestGlowSprites::insertScaled(quint64 key, QImage sprite) {
-    interestGlowInsert(m_sprites, m_bytes, key, std::move(sprite));
+    // Past its byte limit the cache starts over.
+    const qint64 size = sprite.sizeInBytes();
+    if (m_bytes + size > kByteLimit) {
+        m_sprites.clear();
+        m_bytes = 0;
+    }
+    m_bytes += size;
+    m_sprites.insert(key, std::move(sprite));
 }
 
 void InterestGlowSprites::draw(QPainter& painter, const QPointF& center, double r, double pulse, QRgb color,
@@ -306,6 +346,7 @@ void InterestGlowSprites::clear() {
     m_sprites.clear();
     m_bytes = 0;
     m_exact.clear();
+    m_exactGlows.clear();
     m_exactBytes = 0;
     m_wanted.clear();
     m_making.clear();

@@ -3,19 +3,29 @@
 // The glow around a tag used today: a ring stroked in the tag's colour and
 // blurred, growing and brightening with the pulse. QPainter cannot blur, so
 // each glow is a pre-blurred sprite with the circle itself left clear, made
-// once per ring radius, pulse step,
-// colour and resolution and then only drawn (a scaled image copy per frame).
-// Sprites are made at no more than one pixel per content unit (a blur has
-// no fine detail to lose when it is magnified) and at a quarter or less of
-// that when the map is zoomed out. The cache is emptied when it grows past
-// its byte limit.
+// once per ring radius, pulse step, colour and resolution and then only
+// drawn.
+//
+// Where the device pixels are the content scaled evenly and a glow is no
+// larger on screen than at 1x, its sprites are made at the device's own
+// resolution and copied pixel for pixel. Otherwise (mid-zoom, or zoomed in
+// past 1x) they are made at no more than one pixel per content unit (a blur
+// has no fine detail to lose when it is magnified), at a quarter or less of
+// that when the map is zoomed out, and drawn scaled. Scaling is far dearer:
+// the raster engine smooths a scaled image in parts on its thread pool and
+// waits for them, for every glow.
+//
+// Each cache has its byte limit. The scaled one is emptied when it grows
+// past it. The exact one keeps the glows drawn in the current frame: to
+// make room it drops the glows drawn longest ago, and a glow it has no room
+// for is drawn scaled.
 //
 // Made on demand, the sprites of a hundred glowing tags cost the interface
 // thread tens of milliseconds on each pulse step of the first cycle after a
-// layout or a zoom. A deferred cache therefore makes none of the exact
-// sprites itself: it lists the missing ones (every step of a glow at once),
-// draws such a glow at the nearest step it has, and takes the sprites back
-// once its owner had them made on a worker.
+// layout or a zoom. A deferred cache therefore makes none of the sprites
+// itself: it lists the missing ones (every step of a glow at once), draws
+// such a glow at the nearest step it has, and takes the sprites back once
+// its owner had them made on a worker.
 
 #include <QHash>
 #include <QImage>
@@ -49,12 +59,15 @@ public:
     // The pulse step a value is drawn at.
     static int stepOf(double pulse);
 
+    // Starts a frame: the glows drawn from now on are the ones on screen,
+    // whose sprites the exact cache keeps.
+    void beginFrame() { ++m_frame; }
     // Draws the glow centred on `center` (content coordinates) at
-    // `deviceScale` device pixels per content unit. A map zoomed out to a
-    // pixel per unit or less gets sprites at the device's own resolution,
-    // copied pixel for pixel instead of scaled (the glow's centre then lands
-    // on the nearest device pixel); while a gesture is under way (not
-    // `settled`) only when the scale has not changed, as in a pan.
+    // `deviceScale` device pixels per content unit. A map at 1x or zoomed
+    // out gets sprites at the device's own resolution, copied pixel for
+    // pixel instead of scaled (the glow's centre then lands on the nearest
+    // device pixel); while a gesture is under way (not `settled`) only when
+    // the scale has not changed, as in a pan.
     void draw(QPainter& painter, const QPointF& center, double r, double pulse, QRgb color,
               double deviceScale, bool settled = false);
 
@@ -117,13 +130,14 @@ public:
     void clear();
 
 private:
+    // The side of a sprite's square, in pixels.
+    static int spriteSide(double radius, int step, double resolution);
     static QImage makeSprite(double radius, int step, QRgb color, double resolution);
     // False when the painter does not allow a pixel-for-pixel copy.
     bool drawExact(QPainter& painter, const QPointF& center, double r, int step, QRgb color, bool settled);
 
     QHash<quint64, QImage> m_sprites;
     qint64 m_bytes = 0;
-    void insertExact(const ExactKey& key, QImage sprite);
     void insertScaled(quint64 key, QImage sprite);
     // A sprite of the same glow at another resolution or the nearest step;
     // `resolution` is set to the one it was made at.
@@ -131,12 +145,34 @@ private:
     // A sprite of the same glow at the nearest step there is one for.
     const QImage* nearestExact(const ExactKey& key) const;
 
+    // One glow at the exact resolution: its radius and colour.
+    struct ExactGlow {
+        quint64 radiusBits;
+        QRgb color;
+        bool operator==(const ExactGlow&) const = default;
+    };
+    friend size_t qHash(const ExactGlow& glow, size_t seed) {
+        return qHashMulti(seed, glow.radiusBits, glow.color);
+    }
+    // The frame a glow was last drawn in and the bytes of all its steps,
+    // counted from the moment its sprites are wanted.
+    struct ExactUse {
+        quint64 frame = 0;
+        qint64 bytes = 0;
+    };
+    // Whether `bytes` more fit, after dropping glows not drawn in this frame
+    // (those drawn longest ago first).
+    bool makeExactRoom(qint64 bytes);
+    void dropExact(const ExactGlow& glow);
+
     // Sprites at the exact resolution of the current zoom; emptied when the
     // resolution changes.
     QHash<ExactKey, QImage> m_exact;
+    QHash<ExactGlow, ExactUse> m_exactGlows;
     double m_exactResolution = 0;
     double m_exactRatio = 0;
     qint64 m_exactBytes = 0;
+    quint64 m_frame = 0;
     bool m_deferred = false;
     QSet<ExactKey> m_wanted;
     QSet<ExactKey> m_making;

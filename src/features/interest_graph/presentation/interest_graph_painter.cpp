@@ -191,6 +191,7 @@ void InterestGraphPainter::paintGlow(QPainter& painter, const QRectF& visible, d
                                      double pulse, bool settled) {
     if (!m_placements)
         return;
+    m_sprites.beginFrame();
     for (int i : m_glowing) {
         const InterestGraphPlacement& p = (*m_placements)[std::size_t(i)];
         if (!interestCircleBounds(p, InterestGlowSprites::reach(p.radius) - p.radius).intersects(visible))
