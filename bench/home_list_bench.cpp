@@ -227,6 +227,7 @@ void BM_HomeListScrolled(benchmark::State& state) {
     pump(20);
     QScrollBar* bar = f.list->scrollArea()->verticalScrollBar();
     double worst = 0;
+    std::vector<double> frames;
     int direction = 1;
     for (auto _ : state) {
         const auto start = Steady::now();
@@ -240,9 +241,13 @@ void BM_HomeListScrolled(benchmark::State& state) {
         f.list->repaint();
         const double ms = millisBetween(start, Steady::now());
         worst = std::max(worst, ms);
+        frames.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
+    std::sort(frames.begin(), frames.end());
     state.counters["rows"] = f.list->builtRows();
+    state.counters["median_ms"] = frames[frames.size() / 2];
+    state.counters["p95_ms"] = frames[frames.size() * 95 / 100];
     state.counters["worst_ms"] = worst;
     state.counters["worst_to_16.7ms"] = worst / (1000.0 / 60);
 }

@@ -21,6 +21,7 @@
 #include "shared/utils/entry_date_labels.h"
 #include "shared/utils/storage_size.h"
 #include "shared/widgets/app_logo.h"
+#include "shared/widgets/banded_scroll_bar_style.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/font_icon.h"
 #include "shared/widgets/kit_theme.h"
@@ -161,6 +162,8 @@ QScrollArea* makeScrollArea(QWidget* content, QWidget* parent) {
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The bar spans the whole list; it is repainted with every scroll step.
+    BandedScrollBarStyle::installOn(area->verticalScrollBar());
     area->setWidget(content);
     content->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
