@@ -7,6 +7,19 @@
 
 namespace velkaris {
 
+namespace {
+
+QStyleOptionSlider sliderOptionOf(const QStyleOptionComplex& option) {
+    QStyleOptionSlider copy;
+    if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(&option))
+        copy = *slider;
+    else
+        copy.QStyleOptionComplex::operator=(option);
+    return copy;
+}
+
+} // namespace
+
 void BandedScrollBarStyle::installOn(QScrollBar* bar) {
     auto* style = new BandedScrollBarStyle;
     bar->setStyle(style);
@@ -31,11 +44,7 @@ const QImage& BandedScrollBarStyle::grooveImage(const QStyleOptionComplex& optio
     m_groove.setDevicePixelRatio(ratio);
     m_groove.fill(Qt::transparent);
     {
-        QStyleOptionSlider groove;
-        if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(&option))
-            groove = *slider;
-        else
-            groove.QStyleOptionComplex::operator=(option);
+        QStyleOptionSlider groove = sliderOptionOf(option);
         groove.rect.moveTopLeft(QPoint(0, 0));
         groove.subControls = SC_ScrollBarGroove;
         QPainter painter(&m_groove);
@@ -68,11 +77,7 @@ void BandedScrollBarStyle::drawComplexControl(ComplexControl control, const QSty
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    QStyleOptionSlider rest;
-    if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option))
-        rest = *slider;
-    else
-        rest.QStyleOptionComplex::operator=(*option);
+    QStyleOptionSlider rest = sliderOptionOf(*option);
     rest.subControls &= ~SubControls(SC_ScrollBarGroove);
     // Bands outside what is being repainted are skipped; the clip only
     // narrows what reaches the image.
