@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace velkaris {
@@ -28,6 +30,54 @@ QSet<QString> takeTableNames(std::vector<std::string>& names) {
     return out;
 }
 
+// Statements no longer in use, by their text, to be used again instead of
+// being prepared again. A few dozen: texts built with varying values pass
+// through without pushing the often used ones out for long.
+struct StatementCache {
+    static constexpr std::size_t kCapacity = 64;
+    struct Idle {
+        std::string sql;
+        sqlite3_stmt* stmt = nullptr;
+        std::vector<std::string> reads;
+        std::vector<std::string> deletes;
+        std::uint64_t lastUse = 0;
+    };
+    std::vector<Idle> idle;
+    std::uint64_t uses = 0;
+
+    ~StatementCache() {
+        for (const Idle& i : idle) sqlite3_finalize(i.stmt);
+    }
+    std::optional<Idle> take(const std::string& sql) {
+        for (auto it = idle.begin(); it != idle.end(); ++it) {
+            if (it->sql == sql) {
+                Idle found = std::move(*it);
+                *it = std::move(idle.back());
+                idle.pop_back();
+                return found;
+            }
+        }
+        return std::nullopt;
+    }
+    void give(Idle returned) {
+        for (const Idle& i : idle) {
+            if (i.sql == returned.sql) { // another of the same text is kept already
+                sqlite3_finalize(returned.stmt);
+                return;
+            }
+        }
+        returned.lastUse = ++uses;
+        if (idle.size() >= kCapacity) {
+            auto oldest = std::min_element(idle.begin(), idle.end(),
+                                           [](const Idle& a, const Idle& b) { return a.lastUse < b.lastUse; });
+            sqlite3_finalize(oldest->stmt);
+            *oldest = std::move(returned);
+            return;
+        }
+        idle.push_back(std::move(returned));
+    }
+};
+
 } // namespace sql_connection_detail
 
 SqlException::SqlException(int code, int extendedCode, const QString& message)
@@ -38,24 +88,43 @@ bool SqlException::isBusyOrLocked() const { return m_code == SQLITE_BUSY || m_co
 // ---- SqlStatement
 
 SqlStatement::SqlStatement(SqlStatement&& o) noexcept
-    : m_db(o.m_db), m_stmt(o.m_stmt), m_deletes(std::move(o.m_deletes)), m_changedSink(o.m_changedSink) {
+    : m_db(o.m_db), m_stmt(o.m_stmt), m_deletes(std::move(o.m_deletes)), m_changedSink(o.m_changedSink),
+      m_reads(std::move(o.m_reads)), m_cache(std::move(o.m_cache)), m_sql(std::move(o.m_sql)) {
     o.m_stmt = nullptr;
 }
 
 SqlStatement& SqlStatement::operator=(SqlStatement&& o) noexcept {
     if (this != &o) {
-        if (m_stmt) sqlite3_finalize(m_stmt);
+        release();
         m_db = o.m_db;
         m_stmt = o.m_stmt;
         m_deletes = std::move(o.m_deletes);
         m_changedSink = o.m_changedSink;
+        m_reads = std::move(o.m_reads);
+        m_cache = std::move(o.m_cache);
+        m_sql = std::move(o.m_sql);
         o.m_stmt = nullptr;
     }
     return *this;
 }
 
-SqlStatement::~SqlStatement() {
-    if (m_stmt) sqlite3_finalize(m_stmt);
+SqlStatement::~SqlStatement() { release(); }
+
+void SqlStatement::release() noexcept {
+    if (!m_stmt) return;
+    sqlite3_stmt* stmt = std::exchange(m_stmt, nullptr);
+    const std::shared_ptr<sql_connection_detail::StatementCache> cache = m_cache.lock();
+    if (!cache || m_sql.empty()) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    try {
+        cache->give({std::move(m_sql), stmt, std::move(m_reads), std::move(m_deletes), 0});
+    } catch (...) {
+        sqlite3_finalize(stmt);
+    }
 }
 
 void SqlStatement::fail(int rc) const {
@@ -192,8 +261,17 @@ void SqlConnection::onRowChanged(void* self, int, const char* database, const ch
 int SqlConnection::onAuthorize(void* self, int action, const char* a, const char*, const char*, const char*) {
     if (action == SQLITE_READ) {
         sql_connection_detail::noteTableName(static_cast<SqlConnection*>(self)->m_read, a);
+        sql_connection_detail::noteTableName(static_cast<SqlConnection*>(self)->m_reading, a);
     } else if (action == SQLITE_DELETE) {
         sql_connection_detail::noteTableName(static_cast<SqlConnection*>(self)->m_deleting, a);
+    } else if (action != SQLITE_SELECT && action != SQLITE_INSERT && action != SQLITE_UPDATE &&
+               action != SQLITE_FUNCTION && action != SQLITE_PRAGMA && action != SQLITE_TRANSACTION &&
+               action != SQLITE_SAVEPOINT && action != SQLITE_RECURSIVE) {
+        // Schema work (tables, indexes, triggers, views, attached files):
+        // statements kept for use again are prepared afresh after it. SQLite
+        // would prepare them again on their first step anyway; their column
+        // names before that would be the old ones.
+        static_cast<SqlConnection*>(self)->m_schemaTouched = true;
     }
     return SQLITE_OK;
 }
@@ -203,6 +281,7 @@ QSet<QString> SqlConnection::takeChangedTables() { return sql_connection_detail:
 QSet<QString> SqlConnection::takeReadTables() { return sql_connection_detail::takeTableNames(m_read); }
 
 SqlConnection::~SqlConnection() {
+    m_cache.reset(); // statements still in use are finalized when they end
     if (m_db) sqlite3_close_v2(m_db);
     RowChangeJournal::forget(*this);
 }
@@ -221,14 +300,29 @@ void SqlConnection::requireOpenTransaction() const {
 SqlStatement SqlConnection::prepare(const QString& sql) {
     requireOpenTransaction();
     const QByteArray utf8 = sql.toUtf8();
+    if (!m_cache || m_schemaTouched) m_cache = std::make_shared<sql_connection_detail::StatementCache>();
+    m_schemaTouched = false;
+    std::string key(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    if (std::optional<sql_connection_detail::StatementCache::Idle> idle = m_cache->take(key)) {
+        SqlStatement statement(m_db, idle->stmt);
+        for (const std::string& table : idle->reads) sql_connection_detail::noteTableName(m_read, table.c_str());
+        statement.m_deletes = std::move(idle->deletes);
+        statement.m_changedSink = &m_changed;
+        statement.m_reads = std::move(idle->reads);
+        statement.m_cache = m_cache;
+        statement.m_sql = std::move(key);
+        return statement;
+    }
     const char* end = utf8.constData() + utf8.size();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     m_deleting.clear();
+    m_reading.clear();
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, &tail);
     if (rc != SQLITE_OK) fail(rc);
     SqlStatement statement(m_db, stmt);
     statement.m_deletes = std::exchange(m_deleting, {});
+    statement.m_reads = std::exchange(m_reading, {});
     statement.m_changedSink = &m_changed;
     if (!stmt)
         throw SqlException(SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("no statement in the SQL text"));
@@ -248,6 +342,8 @@ SqlStatement SqlConnection::prepare(const QString& sql) {
             break;
         tail = after;
     }
+    statement.m_cache = m_cache;
+    statement.m_sql = std::move(key);
     return statement;
 }
 
@@ -280,9 +376,14 @@ std::vector<SqlRow> SqlConnection::query(const QString& sql, const std::vector<S
     st.bindAll(params);
     std::vector<SqlRow> rows;
     std::vector<QString> columns;
-    const int n = st.columnCount();
-    for (int i = 0; i < n; ++i) columns.push_back(st.columnName(i));
+    int n = 0;
     while (st.step()) {
+        // Named after the first step, when a statement prepared before a
+        // schema change has been prepared again.
+        if (rows.empty()) {
+            n = st.columnCount();
+            for (int i = 0; i < n; ++i) columns.push_back(st.columnName(i));
+        }
         SqlRow row;
         row.columns = columns;
         row.values.reserve(static_cast<size_t>(n));

@@ -39,6 +39,10 @@ using SqlValue = std::variant<std::monostate, std::int64_t, double, QString, QBy
 
 inline bool sqlIsNull(const SqlValue& v) { return std::holds_alternative<std::monostate>(v); }
 
+namespace sql_connection_detail {
+struct StatementCache;
+}
+
 class SqlStatement {
 public:
     SqlStatement(SqlStatement&&) noexcept;
@@ -67,12 +71,18 @@ private:
     friend class SqlConnection;
     SqlStatement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
     [[noreturn]] void fail(int rc) const;
+    // Back to its connection's cache when that still exists, else finalized.
+    void release() noexcept;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     // A DELETE's table and where to note it once rows are gone: SQLite may
     // empty a whole table without reporting its rows to the change hook.
     std::vector<std::string> m_deletes;
     std::vector<std::string>* m_changedSink = nullptr;
+    // The tables it reads from, and the cache it returns to under its text.
+    std::vector<std::string> m_reads;
+    std::weak_ptr<sql_connection_detail::StatementCache> m_cache;
+    std::string m_sql;
 };
 
 // One row of a query result, by column.
@@ -94,6 +104,9 @@ public:
     QString path() const { return m_path; }
     sqlite3* handle() const { return m_db; }
 
+    // A statement prepared before from the same text and no longer in use is
+    // used again (reset, without bindings); it still reports the tables it
+    // reads and deletes from as a fresh one does.
     SqlStatement prepare(const QString& sql);
     // Runs one or more statements without parameters.
     void exec(const QString& sql);
@@ -171,6 +184,9 @@ private:
     std::vector<std::string> m_changed;
     std::vector<std::string> m_read;
     std::vector<std::string> m_deleting; // DELETE targets of the statement being prepared
+    std::vector<std::string> m_reading;  // tables the statement being prepared reads
+    std::shared_ptr<sql_connection_detail::StatementCache> m_cache;
+    bool m_schemaTouched = false;
 };
 
 } // namespace velkaris

@@ -111,6 +111,46 @@ TEST_F(Connection, ReportsTheTablesAQueryRead) {
     EXPECT_EQ(c->takeReadTables(), (QSet<QString>{"notes", "other"}));
 }
 
+// Statements come back for use again under their text; each use must
+// behave as a freshly prepared one.
+TEST_F(Connection, AStatementUsedAgainBehavesAsAFreshOne) {
+    add("a");
+    add("b");
+    const QString byId = QStringLiteral("SELECT * FROM notes WHERE id = ?");
+    {
+        SqlStatement first = c->prepare(byId);
+        first.bind(1, std::int64_t(1));
+        ASSERT_TRUE(first.step());
+        // One of the same text while the first is in use is its own.
+        SqlStatement second = c->prepare(byId);
+        second.bind(1, std::int64_t(2));
+        ASSERT_TRUE(second.step());
+        EXPECT_EQ(first.text(1), "a");
+        EXPECT_EQ(second.text(1), "b");
+    }
+    c->takeReadTables();
+    {
+        // Used again: it reports what it reads and keeps no old binding.
+        SqlStatement again = c->prepare(byId);
+        EXPECT_EQ(c->takeReadTables(), (QSet<QString>{"notes"}));
+        EXPECT_FALSE(again.step());
+    }
+    // A whole-table delete used again still reports its table.
+    for (int round = 0; round < 2; ++round) {
+        c->execute(QStringLiteral("INSERT INTO other VALUES (1)"));
+        c->takeChangedTables();
+        c->execute(QStringLiteral("DELETE FROM other"));
+        EXPECT_EQ(c->takeChangedTables(), (QSet<QString>{"other"})) << "round " << round;
+    }
+    // After a schema change it gives the new columns, named as such.
+    c->exec(QStringLiteral("ALTER TABLE notes ADD COLUMN mood TEXT DEFAULT 'calm'"));
+    const auto rows = c->query(byId, {std::int64_t(2)});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::get<QString>(rows[0][QStringLiteral("mood")]), "calm");
+    SqlStatement after = c->prepare(byId);
+    EXPECT_EQ(after.columnCount(), 3);
+}
+
 TEST_F(Connection, AStatementAfterSQLiteEndedTheTransactionDoesNotCommitOnItsOwn) {
     EXPECT_THROW(c->transaction([&] {
         add("first");
