@@ -65,6 +65,9 @@ TEST_F(HomeData, FilteredRowsFollowTheStoreAndANewFilterAppliesAtOnce) {
     m_container.read(showTrashedEntriesProvider)->setState(true);
     EXPECT_EQ(idsOf(*m_container.read(homeFilteredEntriesProvider)->state().value()),
               (std::vector<std::int64_t>{c, b, a}));
+    // Every row let through: the store's own list, not a copy of it.
+    EXPECT_EQ(m_container.read(homeFilteredEntriesProvider)->state().shared(),
+              m_container.read(allEntriesProvider)->state().shared());
     m_container.read(showTrashedEntriesProvider)->setState(false);
     EXPECT_EQ(idsOf(*m_container.read(homeFilteredEntriesProvider)->state().value()),
               (std::vector<std::int64_t>{c, a}));

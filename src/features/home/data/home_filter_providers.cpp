@@ -28,8 +28,9 @@ StreamSource<EntryList> filteredRows(std::shared_ptr<AsyncNotifier<EntryList>> s
                                      HomeEntryFilter::Gates gates, std::shared_ptr<HomeFilterTextCache> texts,
                                      std::shared_ptr<HomeUnfilteredRows> unfiltered,
                                      std::shared_ptr<HomeFilteredListBuffers> buffers) {
+    std::weak_ptr<AsyncNotifier<EntryList>> store = source;
     std::function<AsyncValue<EntryList>(const std::shared_ptr<const EntryList>&)> apply =
-        [filter, gates, texts, unfiltered, buffers](const std::shared_ptr<const EntryList>& rows) {
+        [filter, gates, texts, unfiltered, buffers, store](const std::shared_ptr<const EntryList>& rows) {
             // Ready for the first typed query before it comes.
             if (texts->isCold(qsizetype(rows->size())) && !texts->isWarming()) {
                 texts->setWarming(true);
@@ -46,7 +47,14 @@ StreamSource<EntryList> filteredRows(std::shared_ptr<AsyncNotifier<EntryList>> s
             if (unfiltered->source.lock() != rows || unfiltered->gates != gates || !unfiltered->rows.hasValue()) {
                 // The list kept before goes first: its storage takes the new one.
                 unfiltered->rows = AsyncValue<EntryList>::loading();
-                unfiltered->rows = filtered();
+                // When the gates leave every row in, the store's own list is
+                // the result: ten thousand rows are neither copied nor
+                // written to fresh memory.
+                const auto stored = store.lock();
+                if (stored && stored->state().shared() == rows && HomeEntryFilter::gatesKeepEvery(*rows, gates))
+                    unfiltered->rows = stored->state();
+                else
+                    unfiltered->rows = filtered();
                 unfiltered->source = rows;
                 unfiltered->gates = gates;
             }
@@ -56,9 +64,11 @@ StreamSource<EntryList> filteredRows(std::shared_ptr<AsyncNotifier<EntryList>> s
 }
 
 QCoro::Task<ProofStatusMap> latestStatusesOf(std::weak_ptr<AsyncNotifier<EntryList>> rows,
-                                             std::shared_ptr<ProofStatusRepository> proofs) {
+                                             std::shared_ptr<ProofStatusRepository> proofs,
+                                             std::shared_ptr<const bool> wanted) {
     auto waiting = awaitAsyncSnapshot<EntryList>(std::move(rows));
     const std::shared_ptr<const EntryList> list = co_await std::move(waiting);
+    if (!*wanted) co_return ProofStatusMap();
     QList<std::int64_t> ids;
     ids.reserve(qsizetype(list->size()));
     for (const auto& row : *list) ids.push_back(row.entry.id);

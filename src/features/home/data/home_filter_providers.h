@@ -65,8 +65,11 @@ inline const StreamProvider<EntryList> homeFilteredEntriesProvider{
     }};
 
 namespace home_filter_detail {
+// `wanted` turns false when the value is disposed: the rows it waits for
+// then belong to a newer build, which asks for their statuses itself.
 QCoro::Task<ProofStatusMap> latestStatusesOf(std::weak_ptr<AsyncNotifier<EntryList>> rows,
-                                             std::shared_ptr<ProofStatusRepository> proofs);
+                                             std::shared_ptr<ProofStatusRepository> proofs,
+                                             std::shared_ptr<const bool> wanted);
 } // namespace home_filter_detail
 
 // The latest proof status of each filtered row; starts again with every new
@@ -74,7 +77,9 @@ QCoro::Task<ProofStatusMap> latestStatusesOf(std::weak_ptr<AsyncNotifier<EntryLi
 inline const FutureProvider<ProofStatusMap> homeFilteredProofStatusesProvider{
     "homeFilteredProofStatusesProvider", [](Ref& ref) {
         std::weak_ptr<AsyncNotifier<EntryList>> rows = ref.watchState(homeFilteredEntriesProvider);
-        return home_filter_detail::latestStatusesOf(rows, ref.read(proofStatusRepositoryProvider));
+        auto wanted = std::make_shared<bool>(true);
+        ref.onDispose([wanted] { *wanted = false; });
+        return home_filter_detail::latestStatusesOf(rows, ref.read(proofStatusRepositoryProvider), wanted);
     }};
 
 } // namespace velkaris

@@ -3,6 +3,8 @@
 #include "core/tags/tag_utils.h"
 #include "shared/utils/instant.h"
 
+#include <algorithm>
+
 namespace velkaris {
 
 namespace home_entry_filter_detail {
@@ -52,6 +54,14 @@ std::vector<EntryWithTags> HomeEntryFilter::apply(const std::vector<EntryWithTag
     std::vector<EntryWithTags> out;
     applyInto(rows, filter, gates, texts, out);
     return out;
+}
+
+bool HomeEntryFilter::gatesKeepEvery(const std::vector<EntryWithTags>& rows, Gates gates) {
+    if (gates.showTrashed && gates.developerMode) return true;
+    return std::none_of(rows.begin(), rows.end(), [gates](const EntryWithTags& row) {
+        return (!gates.showTrashed && TrashTag::isTrashed(row.tags)) ||
+               (!gates.developerMode && SystemTags::isSystemEntry(row.tags));
+    });
 }
 
 void HomeEntryFilter::applyInto(const std::vector<EntryWithTags>& rows, const HomeSearchFilter& filter, Gates gates,

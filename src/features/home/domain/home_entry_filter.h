@@ -31,6 +31,10 @@ public:
     static void applyInto(const std::vector<EntryWithTags>& rows, const HomeSearchFilter& filter, Gates gates,
                           HomeFilterTextCache* texts, std::vector<EntryWithTags>& out);
 
+    // Whether the trash and system gates let every row through: without a
+    // filter the rows themselves are then the result.
+    static bool gatesKeepEvery(const std::vector<EntryWithTags>& rows, Gates gates);
+
     // The local midnight that begins the calendar day after the one `day`
     // falls on: a day is a calendar day, 23 or 25 hours around a
     // daylight-saving change, never a fixed 24 hours.
