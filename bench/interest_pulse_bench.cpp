@@ -148,13 +148,17 @@ void BM_InterestPulseEntranceFrames(benchmark::State& state) {
         chart.seekEntrance(0);
         chart.render(&image);
         state.counters["first_render_ms"] = double(firstRender.nsecsElapsed()) / 1e6;
-        PulseFrameTimes frames;
+        // Wall time per frame, and the thread's own CPU time apart from it:
+        // the difference is time spent waiting for a CPU on a busy machine.
+        PulseFrameTimes frames, onCpu;
         for (int ms = 0; ms <= InterestPulseChart::kEntranceMs; ms += 16) {
             QElapsedTimer t;
             t.start();
+            const double cpuStart = bench::threadCpuMs();
             chart.seekEntrance(ms);
             chart.render(&image);
             frames.ms.push_back(double(t.nsecsElapsed()) / 1e6);
+            onCpu.ms.push_back(bench::threadCpuMs() - cpuStart);
         }
         QElapsedTimer settled;
         settled.start();
@@ -164,6 +168,9 @@ void BM_InterestPulseEntranceFrames(benchmark::State& state) {
         state.counters["p95_ms"] = frames.at(0.95);
         state.counters["max_ms"] = frames.at(1.0);
         state.counters["max_of_16ms"] = frames.at(1.0) / 16;
+        state.counters["cpu_p50_ms"] = onCpu.at(0.5);
+        state.counters["cpu_p95_ms"] = onCpu.at(0.95);
+        state.counters["cpu_max_ms"] = onCpu.at(1.0);
     }
 }
 BENCHMARK(BM_InterestPulseEntranceFrames)
@@ -174,7 +181,7 @@ BENCHMARK(BM_InterestPulseEntranceFrames)
     ->Unit(benchmark::kMillisecond);
 
 // The cells alone, 40 x 26 of them through every entrance frame: drawn as
-// stamps (as the grid does) and, as the baseline in the same run, each
+// stamps a line at a time (as the grid does) and, as the baseline in the same run, each
 // filled as an antialiased rounded square.
 void BM_InterestPulseCellStampsVsFill(benchmark::State& state) {
     const double dpr = double(state.range(0));
@@ -193,6 +200,9 @@ void BM_InterestPulseCellStampsVsFill(benchmark::State& state) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         for (int r = 0; r < 40; ++r) {
+            // A line of cells blended in one step, as the grid does.
+            if (stamps)
+                stamps->beginRun(p, QRectF(0, r * 26 - 2, 26 * 26, 30));
             for (int b = 0; b < 26; ++b) {
                 const double progress =
                     std::clamp((entrance - 0.6 * delays[std::size_t((b + r * 26) % 128)]) / 0.4, 0.0, 1.0);
@@ -214,6 +224,8 @@ void BM_InterestPulseCellStampsVsFill(benchmark::State& state) {
                                       radius, radius);
                 }
             }
+            if (stamps)
+                stamps->endRun(p);
         }
     };
     for (auto _ : state) {

@@ -28,6 +28,9 @@ struct StampCase {
     QPointF offset; // where the painter starts inside the device
     double side;
     bool keep;
+    // Drawn in a run over the upper line of cells (the lower line reaches
+    // out of it and is drawn cell by cell).
+    bool run = false;
 };
 
 class PulseCellStampsTest : public ::testing::TestWithParam<StampCase> {};
@@ -59,6 +62,8 @@ TEST_P(PulseCellStampsTest, StampMatchesDirectFill) {
             p->translate(c.offset);
         }
         pd.setPen(Qt::NoPen);
+        if (c.run)
+            stamps.beginRun(ps, QRectF(0, 0, 120, 27));
         for (const auto& [center, color] : cells) {
             const double radius = 5 * c.side / 22;
             pd.setBrush(color);
@@ -66,6 +71,8 @@ TEST_P(PulseCellStampsTest, StampMatchesDirectFill) {
                                radius, radius);
             stamps.draw(ps, center, c.side, radius, color, c.keep);
         }
+        if (c.run)
+            stamps.endRun(ps);
         pd.end();
         ps.end();
         EXPECT_LE(pulseStampLargestDifference(direct, stamped), 1) << "round " << round;
@@ -78,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(Cells, PulseCellStampsTest,
                                            StampCase{2, {0, 0}, 13.37, false},
                                            StampCase{1, {3, 5}, 24.1, false},
                                            StampCase{2, {0.5, 1.5}, 0.4, false},
-                                           StampCase{1.5, {0, 0}, 22, true}));
+                                           StampCase{1.5, {0, 0}, 22, true},
+                                           StampCase{1, {0, 0}, 22, true, true},
+                                           StampCase{2, {0.5, 1.5}, 24.1, false, true},
+                                           StampCase{1.5, {3, 5}, 13.37, true, true}));
 
 // A painter that is not only moved and evenly scaled fills directly.
 TEST(PulseCellStamps, RotatedPainterFillsDirectly) {

@@ -65,6 +65,25 @@ const InterestPulseCellStamps::Mask& InterestPulseCellStamps::maskFor(const Shap
         for (int y = 0; y < rows; ++y)
             std::memcpy(mask.coverage.scanLine(top + y), m_bandBits + y * bandStride, size_t(extent));
     }
+    mask.spans.resize(size_t(extent));
+    for (int y = 0; y < extent; ++y) {
+        const uchar* a = mask.coverage.constScanLine(y);
+        Mask::Span& span = mask.spans[size_t(y)];
+        int from = 0, to = extent;
+        while (from < to && a[from] == 0)
+            ++from;
+        while (to > from && a[to - 1] == 0)
+            --to;
+        int solidFrom = from;
+        while (solidFrom < to && a[solidFrom] != 255)
+            ++solidFrom;
+        int solidTo = solidFrom;
+        while (solidTo < to && a[solidTo] == 255)
+            ++solidTo;
+        span = {from, solidFrom, solidTo, to};
+        if (to > from)
+            mask.ink |= QRect(from, y, to - from, 1);
+    }
     return *m_masks.insert(shape, std::move(mask));
 }
 
@@ -95,6 +114,81 @@ void InterestPulseCellStamps::tint(const QImage& coverage, QRgb c, double scale,
     }
 }
 
+namespace {
+// A premultiplied colour times a coverage out of 255, rounded as the raster
+// engine rounds it.
+quint32 pulseCoverageTimes(quint32 c, quint32 m) {
+    quint32 t = (c & 0xff00ff) * m;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    quint32 u = ((c >> 8) & 0xff00ff) * m;
+    u = (u + ((u >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return t | u;
+}
+} // namespace
+
+void InterestPulseCellStamps::beginRun(QPainter& painter, const QRectF& area) {
+    m_runPainter = nullptr;
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() != device.m11() ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return;
+    m_runArea = device.mapRect(area).toAlignedRect();
+    if (m_runArea.isEmpty())
+        return;
+    if (m_run.width() < m_runArea.width() || m_run.height() < m_runArea.height()) {
+        m_run = QImage(m_runArea.size().expandedTo(m_run.size()), QImage::Format_ARGB32_Premultiplied);
+        m_run.fill(0);
+    }
+    m_runInk = QRect();
+    m_runScale = device.m11();
+    m_runPainter = &painter;
+}
+
+bool InterestPulseCellStamps::writeIntoRun(const Mask& mask, QRgb color, QPoint at) {
+    const QRect ink = mask.ink.translated(at);
+    if (!m_runArea.contains(ink))
+        return false;
+    m_runInk |= ink;
+    const QPoint origin = at - m_runArea.topLeft();
+    for (int y = mask.ink.top(); y <= mask.ink.bottom(); ++y) {
+        const Mask::Span& span = mask.spans[size_t(y)];
+        if (span.to <= span.from)
+            continue;
+        const uchar* a = mask.coverage.constScanLine(y);
+        auto* out = reinterpret_cast<quint32*>(m_run.scanLine(origin.y() + y)) + origin.x();
+        // Cells of a run never overlap: each pixel takes its cell's colour.
+        for (int x = span.from; x < span.solidFrom; ++x)
+            if (a[x])
+                out[x] = pulseCoverageTimes(color, a[x]);
+        std::fill(out + span.solidFrom, out + span.solidTo, quint32(color));
+        for (int x = span.solidTo; x < span.to; ++x)
+            if (a[x])
+                out[x] = pulseCoverageTimes(color, a[x]);
+    }
+    return true;
+}
+
+void InterestPulseCellStamps::endRun(QPainter& painter) {
+    if (m_runPainter != &painter) {
+        m_runPainter = nullptr;
+        return;
+    }
+    m_runPainter = nullptr;
+    if (m_runInk.isEmpty())
+        return;
+    const QRect source = m_runInk.translated(-m_runArea.topLeft());
+    // A view of the written pixels at the device's ratio: drawn at a point,
+    // it is copied pixel for pixel by the engine's plain blend.
+    const qsizetype stride = m_run.bytesPerLine();
+    QImage view(m_run.bits() + source.y() * stride + source.x() * 4, source.width(), source.height(), stride,
+                QImage::Format_ARGB32_Premultiplied);
+    view.setDevicePixelRatio(m_runScale);
+    painter.drawImage(painter.deviceTransform().inverted().map(QPointF(m_runInk.topLeft())), view);
+    // Left empty for the next run.
+    for (int y = source.top(); y <= source.bottom(); ++y)
+        std::memset(m_run.scanLine(y) + size_t(source.left()) * 4, 0, size_t(source.width()) * 4);
+}
+
 void InterestPulseCellStamps::draw(QPainter& painter, const QPointF& center, double side, double radius,
                                    const QColor& fill, bool keep) {
     const QTransform device = painter.deviceTransform();
@@ -120,6 +214,9 @@ void InterestPulseCellStamps::draw(QPainter& painter, const QPointF& center, dou
                       int(std::lround(frac.y() * 64))};
     const Mask& mask = maskFor(shape, QPointF(shape.fracX / 64.0, shape.fracY / 64.0), scale, side, radius);
     const QRgb color = qPremultiply(fill.rgba());
+    if (m_runPainter == &painter &&
+        writeIntoRun(mask, color, (whole - QPointF(mask.half, mask.half)).toPoint()))
+        return;
     const QImage* stamp = nullptr;
     if (keep) {
         const Tinted key{shape, color};

@@ -14,6 +14,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointF>
+#include <QRect>
+
+#include <vector>
 
 namespace velkaris {
 
@@ -33,6 +36,14 @@ public:
     // settled cell, drawn again on the next frame).
     void draw(QPainter& painter, const QPointF& center, double side, double radius, const QColor& fill,
               bool keep);
+
+    // Cells drawn between beginRun() and endRun() on the same painter are
+    // gathered in one image over `area` (the painter's coordinates) and
+    // blended in one step, at the painter's opacity at endRun(): one blend
+    // for a line of cells in place of one per cell. The cells of a run must
+    // not overlap; a cell reaching out of `area` is drawn on its own.
+    void beginRun(QPainter& painter, const QRectF& area);
+    void endRun(QPainter& painter);
 
     int maskCount() const { return int(m_masks.size()); }
     void clear();
@@ -55,9 +66,19 @@ private:
     struct Mask {
         QImage coverage; // Format_Alpha8
         int half = 0;    // the centre's whole pixel inside the mask
+        // Per row of the mask: where its covered pixels start and end, and
+        // where the wholly covered ones between start and end.
+        struct Span {
+            int from = 0, solidFrom = 0, solidTo = 0, to = 0;
+        };
+        std::vector<Span> spans;
+        QRect ink; // the covered pixels' bounds
     };
     const Mask& maskFor(const Shape& shape, const QPointF& frac, double scale, double side, double radius);
     static void tint(const QImage& coverage, QRgb premultiplied, double scale, QImage& out);
+    // Writes the mask tinted with `color` into the open run with its top
+    // left pixel at `at` (device pixels); false if it reaches out of it.
+    bool writeIntoRun(const Mask& mask, QRgb color, QPoint at);
 
     QHash<Shape, Mask> m_masks;
     QHash<Tinted, QImage> m_stamps;
@@ -66,6 +87,14 @@ private:
     QImage m_band;
     uchar* m_bandBits = nullptr;
     QPainter m_bandPainter;
+
+    // The open run: its image, the device pixels it covers, the pixels
+    // written so far (device pixels) and the painter it belongs to.
+    QImage m_run;
+    QRect m_runArea;
+    QRect m_runInk;
+    double m_runScale = 1;
+    const QPainter* m_runPainter = nullptr;
 };
 
 size_t qHash(const InterestPulseCellStamps::Shape& shape, size_t seed = 0);

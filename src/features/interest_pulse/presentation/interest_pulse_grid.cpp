@@ -184,14 +184,17 @@ void InterestPulseGrid::paintEvent(QPaintEvent* event) {
     const int lastA = int(std::floor(local.right() / kPitch));
     const int firstB = std::max(0, int(std::floor(local.top() / kPitch)));
     const int lastB = int(std::floor(local.bottom() / kPitch));
-    const int rowFrom = m_portrait ? firstA : firstB, rowTo = m_portrait ? lastA : lastB;
-    const int bucketFrom = m_portrait ? firstB : firstA, bucketTo = m_portrait ? lastB : lastA;
-    for (int r = rowFrom; r <= rowTo && r < m_rows.size(); ++r) {
-        const InterestPulseRow& row = m_rows[r];
-        const QColor color = graphPaletteColor(row.colorIndex);
-        for (int b = bucketFrom; b <= bucketTo && b < row.buckets.size(); ++b) {
+    // Line by line across the widget, each line's cells blended in one step.
+    for (int line = firstB; line <= lastB; ++line) {
+        const double top = origin().y() + line * kPitch;
+        m_stamps.beginRun(p, QRectF(clip.left(), top - 2, clip.width(), kPitch + 4));
+        for (int across = firstA; across <= lastA; ++across) {
+            const int r = m_portrait ? across : line;
+            const int b = m_portrait ? line : across;
+            if (r >= m_rows.size() || b >= m_rows[r].buckets.size())
+                continue;
             QRectF cell = cellRect(r, b);
-            const int count = row.buckets[b].count;
+            const int count = m_rows[r].buckets[b].count;
             const double progress = m_progress ? m_progress(b + r * m_buckets) : 1.0;
             if (progress <= 0)
                 continue;
@@ -201,12 +204,14 @@ void InterestPulseGrid::paintEvent(QPaintEvent* event) {
                 cell = QRectF(c.x() - kCell * s / 2, c.y() - kCell * s / 2, kCell * s, kCell * s);
             }
             // The cell's own opacity folded into its colour: one plain fill.
-            QColor fill =
-                count > 0 ? withOpacity(color, std::clamp(strength(count, m_maxCount), 0.0, 1.0)) : empty;
+            QColor fill = count > 0 ? withOpacity(graphPaletteColor(m_rows[r].colorIndex),
+                                                  std::clamp(strength(count, m_maxCount), 0.0, 1.0))
+                                    : empty;
             fill.setAlphaF(fill.alphaF() * float(std::clamp(progress, 0.0, 1.0)));
             const double radius = kRadius * cell.width() / kCell;
             m_stamps.draw(p, cell.center(), cell.width(), radius, fill, progress >= 1);
         }
+        m_stamps.endRun(p);
     }
 }
 
