@@ -409,7 +409,14 @@ void GraphCanvas::paintFromWorker(QPainter& painter, const QTransform& t) {
         if (invertible && graphCanvasIsTranslation(delta)) {
             const QPointF offset(delta.dx(), delta.dy());
             if (shown.rect.translated(offset).contains(QRectF(rect()))) {
+                // Copied, not resampled: with smoothing on, the raster
+                // engine draws even an unscaled picture of another pixel
+                // ratio than 1 in parts on its thread pool and waits for
+                // them, which costs more than the copy itself.
+                painter.save();
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
                 painter.drawImage(shown.rect.topLeft() + offset, m_picture.image());
+                painter.restore();
                 drawn = true;
             }
         } else if (invertible) {
