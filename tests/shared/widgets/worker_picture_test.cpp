@@ -1,13 +1,18 @@
 #include "shared/widgets/worker_picture.h"
 
+#include "shared/utils/background_pool.h"
+
 #include <QPainter>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
 #include <memory>
+#include <vector>
 
 namespace velkaris {
 namespace {
@@ -47,6 +52,32 @@ TEST(WorkerPictureTest, AnOwnerGoingWhileItsPictureIsDrawnDoesNotWaitForIt) {
     release->set_value();
     ASSERT_EQ(drawingEnded.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_FALSE(waitedOut->load()) << "the owner's end waited for the drawing";
+}
+
+// Every pool thread may be drawing a picture in bands at the same time (a
+// machine with few cores, several graphs at once): the bands must still
+// all be drawn, not wait for threads that are all waiting themselves.
+TEST(WorkerPictureTest, PicturesInBandsOnEveryPoolThreadAtOnceAllFinish) {
+    const int pictures = std::max(2, backgroundPool()->maxThreadCount());
+    WorkerPicture::Spec spec;
+    spec.rect = QRectF(0, 0, 64, 512);
+    spec.fill = Qt::white;
+    std::vector<QFuture<QImage>> drawings;
+    for (int i = 0; i < pictures; ++i)
+        drawings.push_back(runInBackground([spec] {
+            return WorkerPicture::render(spec, [](QPainter& painter, const QRectF& area) {
+                painter.fillRect(area, Qt::black);
+            }, 4);
+        }));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (QFuture<QImage>& drawing : drawings) {
+        while (!drawing.isFinished() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(drawing.isFinished()) << "the bands of a picture were never drawn";
+        const QImage image = drawing.result();
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::black));
+        EXPECT_EQ(image.pixelColor(63, 511), QColor(Qt::black));
+    }
 }
 
 } // namespace
