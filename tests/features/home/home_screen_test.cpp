@@ -23,6 +23,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 using namespace velkaris;
 using namespace velkaris::test;
 
@@ -54,6 +56,18 @@ protected:
         open(size);
         waitUntil([&] { return list() && list()->state() != RecentEntriesList::State::loading; });
         return *list();
+    }
+    // `count` entries ten minutes apart, the newest now, their texts made by `content`.
+    void addSpacedEntries(int count, const std::function<QString(int)>& content) {
+        sql([&](SqlConnection& c) {
+            c.exec("BEGIN");
+            const std::int64_t base = Instant::systemNow().seconds();
+            for (int i = 0; i < count; ++i) {
+                c.execute("INSERT INTO entries (content, created_at, updated_at) VALUES (?, ?, ?)",
+                          {content(i), base - i * 600, base - i * 600});
+            }
+            c.exec("COMMIT");
+        });
     }
     // Drags sideways across the pager.
     void swipe(int dx) {
@@ -223,15 +237,7 @@ TEST_F(HomeScreenTest, ANewEntryAppearsAtTheTopOfTodayByItself) {
 }
 
 TEST_F(HomeScreenTest, ListShowsAHundredAtATimeWithShowMore) {
-    sql([](SqlConnection& c) {
-        c.exec("BEGIN");
-        const std::int64_t base = Instant::systemNow().seconds();
-        for (int i = 0; i < 250; ++i) {
-            c.execute("INSERT INTO entries (content, created_at, updated_at) VALUES (?, ?, ?)",
-                      {QString("entry %1").arg(i), base - i * 600, base - i * 600});
-        }
-        c.exec("COMMIT");
-    });
+    addSpacedEntries(250, [](int i) { return QString("entry %1").arg(i); });
     auto& l = openList();
     l.finishBuilding();
     EXPECT_EQ(l.shownCount(), 100);
@@ -249,15 +255,7 @@ TEST_F(HomeScreenTest, ListShowsAHundredAtATimeWithShowMore) {
 }
 
 TEST_F(HomeScreenTest, AListRebuiltWhileItsRowsAreStillComingShowsNoRowOfTheListBefore) {
-    sql([](SqlConnection& c) {
-        c.exec("BEGIN");
-        const std::int64_t base = Instant::systemNow().seconds();
-        for (int i = 0; i < 150; ++i) {
-            c.execute("INSERT INTO entries (content, created_at, updated_at) VALUES (?, ?, ?)",
-                      {QString(i % 2 ? "odd %1" : "even %1").arg(i), base - i * 600, base - i * 600});
-        }
-        c.exec("COMMIT");
-    });
+    addSpacedEntries(150, [](int i) { return QString(i % 2 ? "odd %1" : "even %1").arg(i); });
     auto& l = openList();
     l.finishBuilding();
     auto shown = [&] {
