@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -92,8 +93,15 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
     double worstCpu = 0;
     std::vector<double> cpus;
     double afterTotal = 0;
+    // Per kind of round (typed query, tag, cleared): the worst round and the
+    // summed filter, rows and paint times.
+    struct Kind {
+        double worst = 0, filter = 0, rows = 0, paint = 0;
+        int n = 0;
+    } kinds[3];
     for (auto _ : state) {
         HomeSearchFilter next;
+        const int kind = round % 3;
         // A typed query, then a tag, then cleared again.
         switch (round++ % 3) {
         case 0: next.query = QStringLiteral("note %1").arg(round % 97); break;
@@ -121,6 +129,12 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         filterTotal += millisBetween(start, filtered);
         rebuildTotal += millisBetween(filtered, rebuilt);
         paintTotal += millisBetween(rebuilt, Steady::now());
+        Kind& k = kinds[kind];
+        k.worst = std::max(k.worst, ms);
+        k.filter += millisBetween(start, filtered);
+        k.rows += millisBetween(filtered, rebuilt);
+        k.paint += ms - millisBetween(start, rebuilt);
+        ++k.n;
         worst = std::max(worst, ms);
         state.SetIterationTime(ms / 1000.0);
     }
@@ -139,6 +153,15 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
     state.counters["after_frame_cpu_ms"] = afterTotal / n;
     state.counters["worst_cpu_ms"] = worstCpu;
     state.counters["worst_cpu_to_16ms"] = worstCpu / 16.0;
+    const char* names[] = {"query", "tag", "cleared"};
+    for (int i = 0; i < 3; ++i) {
+        const double m = std::max(1, kinds[i].n);
+        const std::string name = names[i];
+        state.counters[name + "_worst_ms"] = kinds[i].worst;
+        state.counters[name + "_filter_ms"] = kinds[i].filter / m;
+        state.counters[name + "_rows_ms"] = kinds[i].rows / m;
+        state.counters[name + "_paint_ms"] = kinds[i].paint / m;
+    }
 }
 BENCHMARK(BM_HomeNewFilterRedrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 

@@ -1,6 +1,7 @@
 #include "worker_picture.h"
 
 #include "shared/utils/background_pool.h"
+#include "shared/utils/parts_together.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -73,37 +73,6 @@ void workerPictureLeaveBehind(QFuture<QImage> drawing) {
     }
     if (addRoutine)
         qAddPostRoutine(workerPictureWaitForOrphans);
-}
-// Draws bands 0..count-1 on the pool and on the calling thread together.
-// The caller is itself often a pool thread, and every pool thread may be
-// drawing a picture of its own: so each band goes to whoever takes it
-// first, the caller takes bands as well, and it waits only for bands
-// already begun. A helper that starts after the last band was taken ends
-// at once, without touching the caller's state.
-void workerPictureDrawBands(int count, const std::function<void(int)>& drawBand) {
-    struct Shared {
-        std::atomic<int> next{0};
-        std::mutex mutex;
-        std::condition_variable allDone;
-        int done = 0;
-    };
-    auto shared = std::make_shared<Shared>();
-    const int total = count;
-    const std::function<void(int)>* const band = &drawBand;
-    auto work = [shared, band, total] {
-        for (int b; (b = shared->next.fetch_add(1)) < total;) {
-            // A band was taken, so the caller still waits and `band` lives.
-            (*band)(b);
-            std::lock_guard<std::mutex> guard(shared->mutex);
-            if (++shared->done == total)
-                shared->allDone.notify_all();
-        }
-    };
-    for (int helper = 1; helper < count; ++helper)
-        backgroundPool()->start(work);
-    work();
-    std::unique_lock<std::mutex> lock(shared->mutex);
-    shared->allDone.wait(lock, [&] { return shared->done == total; });
 }
 } // namespace
 
@@ -184,10 +153,9 @@ QImage WorkerPicture::render(const Spec& spec, const Draw& draw, int bands, QIma
         painter.translate(-area.topLeft());
         draw(painter, area);
     };
-    if (bands == 1)
-        drawBand(0);
-    else
-        workerPictureDrawBands(bands, drawBand);
+    // The caller is itself often a pool thread, and every pool thread may be
+    // drawing a picture of its own: each band goes to whoever takes it.
+    runPartsTogether(backgroundPool(), bands, drawBand);
     image.setDevicePixelRatio(dpr);
     return image;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <random>
 
 using namespace velkaris;
 
@@ -156,6 +157,51 @@ TEST(HomeEntryFilter, FollowsTheRulesOfEveryCondition) {
                   (std::vector<std::int64_t>{7}));
         EXPECT_EQ(ids(HomeEntryFilter::apply(rows, withQuery(QStringLiteral(" Meeting ")), {}, &warmed)),
                   (std::vector<std::int64_t>{6, 7, 11}));
+    }
+}
+
+// A large list is searched in parts on several threads, by a search that
+// skips ahead: it finds what a plain search of every lower-cased text finds,
+// in order, for short and long queries over letters that share their low
+// byte, with trashed rows left out and with rows edited after their texts
+// were kept.
+TEST(HomeEntryFilter, ALargeListFindsWhatAPlainSearchFinds) {
+    const QString letters = QStringLiteral("ab \u0161\u0461A\u0160");
+    std::mt19937 random(7);
+    auto text = [&](int length) {
+        QString s;
+        for (int i = 0; i < length; ++i) s += letters[qsizetype(random() % letters.size())];
+        return s;
+    };
+    std::vector<EntryWithTags> rows;
+    for (int i = 0; i < 3000; ++i) {
+        QStringList tags;
+        if (i % 50 == 0) tags << QStringLiteral("TRASH");
+        if (i % 7 == 0) tags << text(3);
+        rows.push_back(row(i + 1, local(2024, 1, 1).addSecs(-60 * i), text(40 + i % 200), tags,
+                           i % 4 == 0 ? std::optional<QString>(text(8)) : std::nullopt,
+                           i % 5 == 0 ? text(10) : QString()));
+    }
+    HomeFilterTextCache texts;
+    texts.adopt(HomeFilterTextCache::prepare(rows));
+    auto edited = rows;
+    for (std::size_t i = 0; i < edited.size(); i += 97) {
+        edited[i].entry.content = text(60);
+        edited[i].entry.updatedAt = edited[i].entry.updatedAt.plusSeconds(1);
+    }
+    for (int n = 0; n < 60; ++n) {
+        const QString query = text(1 + n % 7);
+        const QString wanted = query.trimmed().toLower();
+        if (wanted.isEmpty()) continue;
+        std::vector<std::int64_t> expected;
+        for (const auto& r : edited) {
+            if (r.tags.contains(QStringLiteral("TRASH"))) continue;
+            if (r.entry.title.value_or(QString()).toLower().contains(wanted) ||
+                r.entry.content.toLower().contains(wanted) || r.entry.source.toLower().contains(wanted) ||
+                r.tags.join(QLatin1Char(' ')).toLower().contains(wanted))
+                expected.push_back(r.entry.id);
+        }
+        EXPECT_EQ(ids(HomeEntryFilter::apply(edited, withQuery(query), {}, &texts)), expected) << n;
     }
 }
 

@@ -2,19 +2,61 @@
 
 #include "core/tags/tag_utils.h"
 #include "shared/utils/instant.h"
+#include "shared/utils/parts_together.h"
+
+#include <QThreadPool>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace velkaris {
 
 namespace home_entry_filter_detail {
+
+// Finds the lower-cased query in a text, UTF-16 unit for unit as
+// QString::contains does. Ten thousand notes are searched for every typed
+// letter, so the search skips ahead by the table of the query's last
+// letters (Horspool) instead of looking at every position. The table is
+// keyed by the low byte of a unit: units that share it take the smallest
+// skip of them, which only ever skips less than an exact table would.
+class QueryMatcher {
+public:
+    explicit QueryMatcher(QString query) : m_query(std::move(query)) {
+        const qsizetype m = m_query.size();
+        m_skip.fill(m);
+        const char16_t* q = reinterpret_cast<const char16_t*>(m_query.utf16());
+        for (qsizetype j = 0; j + 1 < m; ++j) m_skip[q[j] & 0xFF] = m - 1 - j;
+    }
+    bool isEmpty() const { return m_query.isEmpty(); }
+    bool foundIn(QStringView text) const {
+        const qsizetype m = m_query.size();
+        if (m == 1) return text.contains(m_query.front());
+        const qsizetype n = text.size();
+        if (n < m) return false;
+        const char16_t* h = text.utf16();
+        const char16_t* q = reinterpret_cast<const char16_t*>(m_query.utf16());
+        const char16_t last = q[m - 1];
+        for (qsizetype i = 0; i + m <= n;) {
+            const char16_t c = h[i + m - 1];
+            if (c == last && std::memcmp(h + i, q, size_t(m - 1) * sizeof(char16_t)) == 0) return true;
+            i += m_skip[c & 0xFF];
+        }
+        return false;
+    }
+
+private:
+    QString m_query;
+    std::array<qsizetype, 256> m_skip{};
+};
 
 // The conditions of an active filter, worked out once per filtering.
 struct Conditions {
     std::optional<Instant> from;
     std::optional<Instant> before; // the midnight after the `to` day
     const QSet<QString>* tags = nullptr;
-    QString query; // trimmed and lower-cased; empty for none
+    QueryMatcher query{QString()}; // trimmed and lower-cased; empty for none
 };
 
 bool anyTagIn(const QStringList& tags, const QSet<QString>& wanted) {
@@ -24,22 +66,63 @@ bool anyTagIn(const QStringList& tags, const QSet<QString>& wanted) {
     return false;
 }
 
-bool matches(const EntryWithTags& row, const Conditions& c, HomeFilterTextCache* cache) {
+bool passesGates(const EntryWithTags& row, HomeEntryFilter::Gates gates) {
+    if (!gates.showTrashed && TrashTag::isTrashed(row.tags)) return false;
+    return gates.developerMode || !SystemTags::isSystemEntry(row.tags);
+}
+
+// The dates and tags of the filter.
+bool matchesBesidesQuery(const EntryWithTags& row, const Conditions& c) {
     const Instant created = row.entry.createdAt;
     if (c.from && created < *c.from) return false;
     if (c.before && !(created < *c.before)) return false;
-    if (c.tags && !c.tags->isEmpty() && !anyTagIn(row.tags, *c.tags)) return false;
+    return !c.tags || c.tags->isEmpty() || anyTagIn(row.tags, *c.tags);
+}
+
+// Lower-cased as a whole (full Unicode rules) and untrimmed; the first text
+// that holds the query decides.
+bool queryFoundIn(const HomeFilterTextCache::Texts& t, const Conditions& c) {
+    return c.query.foundIn(t.title) || c.query.foundIn(t.content) || c.query.foundIn(t.source) ||
+           c.query.foundIn(t.tags);
+}
+
+bool matches(const EntryWithTags& row, const Conditions& c, HomeFilterTextCache* cache) {
+    if (!matchesBesidesQuery(row, c)) return false;
     if (c.query.isEmpty()) return true;
-    // Lower-cased as a whole (full Unicode rules) and untrimmed; the first
-    // text that holds the query decides.
-    if (cache) {
-        const auto& t = cache->textsOf(row);
-        return t.title.contains(c.query) || t.content.contains(c.query) || t.source.contains(c.query) ||
-               t.tags.contains(c.query);
+    if (cache) return queryFoundIn(cache->textsOf(row), c);
+    return queryFoundIn(HomeFilterTextCache::lowered(row), c);
+}
+
+// A typed query over a large list is searched in parts of this many rows on
+// several threads at once.
+constexpr std::size_t kPartRows = 1024;
+
+// The rows of `rows` that pass the gates and match `c`, in order, searched
+// in parts on the pool's threads and this one. Rows whose kept texts no
+// longer hold for them are lower-cased again here afterwards, one by one.
+void searchInParts(const std::vector<EntryWithTags>& rows, const Conditions& c, HomeEntryFilter::Gates gates,
+                   HomeFilterTextCache& texts, std::vector<EntryWithTags>& out) {
+    enum Verdict : std::uint8_t { left, kept, unsure };
+    std::vector<std::uint8_t> verdicts(rows.size());
+    texts.beginSharedReading();
+    const HomeFilterTextCache& cache = texts;
+    const int parts = int((rows.size() + kPartRows - 1) / kPartRows);
+    runPartsTogether(QThreadPool::globalInstance(), parts, [&](int part) {
+        const std::size_t end = std::min(rows.size(), (std::size_t(part) + 1) * kPartRows);
+        for (std::size_t i = std::size_t(part) * kPartRows; i < end; ++i) {
+            const EntryWithTags& row = rows[i];
+            if (!passesGates(row, gates) || !matchesBesidesQuery(row, c)) {
+                verdicts[i] = left;
+                continue;
+            }
+            const HomeFilterTextCache::Texts* t = cache.keptTextsOf(row);
+            verdicts[i] = !t ? unsure : queryFoundIn(*t, c) ? kept : left;
+        }
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (verdicts[i] == unsure) verdicts[i] = queryFoundIn(texts.textsOf(rows[i]), c) ? kept : left;
+        if (verdicts[i] == kept) out.push_back(rows[i]);
     }
-    const auto t = HomeFilterTextCache::lowered(row);
-    return t.title.contains(c.query) || t.content.contains(c.query) || t.source.contains(c.query) ||
-           t.tags.contains(c.query);
 }
 
 } // namespace home_entry_filter_detail
@@ -75,12 +158,17 @@ void HomeEntryFilter::applyInto(const std::vector<EntryWithTags>& rows, const Ho
     if (filter.from) c.from = Instant::fromDateTime(*filter.from);
     if (filter.to) c.before = Instant::fromDateTime(startOfNextDay(*filter.to));
     c.tags = &filter.tags;
-    if (filter.query) c.query = filter.query->trimmed().toLower();
-    for (const auto& row : rows) {
-        if (!gates.showTrashed && TrashTag::isTrashed(row.tags)) continue;
-        if (!gates.developerMode && SystemTags::isSystemEntry(row.tags)) continue;
-        if (active && !home_entry_filter_detail::matches(row, c, texts)) continue;
-        out.push_back(row);
+    if (filter.query) c.query = home_entry_filter_detail::QueryMatcher(filter.query->trimmed().toLower());
+    // Searching the texts of every row for a typed query is the longest part
+    // of a keystroke in a large collection.
+    if (active && texts && !c.query.isEmpty() && rows.size() >= 2 * home_entry_filter_detail::kPartRows) {
+        home_entry_filter_detail::searchInParts(rows, c, gates, *texts, out);
+    } else {
+        for (const auto& row : rows) {
+            if (!home_entry_filter_detail::passesGates(row, gates)) continue;
+            if (active && !home_entry_filter_detail::matches(row, c, texts)) continue;
+            out.push_back(row);
+        }
     }
     if (texts && !c.query.isEmpty()) texts->trim(qsizetype(rows.size()));
 }

@@ -13,15 +13,26 @@ HomeFilterTextCache::Item HomeFilterTextCache::itemOf(const EntryWithTags& row, 
     return Item{e.updatedAt, row.tags, e.title, e.source, e.content.size(), lowered(row), round};
 }
 
-const HomeFilterTextCache::Texts& HomeFilterTextCache::textsOf(const EntryWithTags& row) {
+bool HomeFilterTextCache::holdsFor(const Item& item, const EntryWithTags& row) {
     const Entry& e = row.entry;
-    auto it = m_items.find(e.id);
-    if (it == m_items.end() || it->updatedAt != e.updatedAt || it->contentLength != e.content.size() ||
-        it->tags != row.tags || it->title != e.title || it->source != e.source) {
-        it = m_items.insert(e.id, itemOf(row, m_round));
-    }
+    return item.updatedAt == e.updatedAt && item.contentLength == e.content.size() && item.tags == row.tags &&
+           item.title == e.title && item.source == e.source;
+}
+
+const HomeFilterTextCache::Texts& HomeFilterTextCache::textsOf(const EntryWithTags& row) {
+    auto it = m_items.find(row.entry.id);
+    if (it == m_items.end() || !holdsFor(*it, row))
+        it = m_items.insert(row.entry.id, itemOf(row, m_round));
     it->round = m_round;
     return it->texts;
+}
+
+const HomeFilterTextCache::Texts* HomeFilterTextCache::keptTextsOf(const EntryWithTags& row) const {
+    const auto it = m_items.constFind(row.entry.id);
+    if (it == m_items.cend())
+        return nullptr;
+    it->round = m_round;
+    return holdsFor(*it, row) ? &it->texts : nullptr;
 }
 
 HomeFilterTextCache::Prepared HomeFilterTextCache::prepare(const std::vector<EntryWithTags>& rows) {

@@ -26,6 +26,12 @@ public:
     };
 
     const Texts& textsOf(const EntryWithTags& row);
+    // The kept texts of `row` if they still hold for it, else null; either
+    // way the row counts as asked for. Between `beginSharedReading` and the
+    // next change of the cache, threads may call it at once for different
+    // rows.
+    const Texts* keptTextsOf(const EntryWithTags& row) const;
+    void beginSharedReading() { m_items.detach(); }
     // Drops rows that were not asked for since the last call, once the
     // cache holds clearly more rows than the collection.
     void trim(qsizetype liveRows);
@@ -55,9 +61,12 @@ private:
         QString source;
         qsizetype contentLength = 0;
         Texts texts;
-        quint32 round = 0;
+        // The last round that asked for the row (only ever written by the
+        // one thread that handles the row).
+        mutable quint32 round = 0;
     };
     static Item itemOf(const EntryWithTags& row, quint32 round);
+    static bool holdsFor(const Item& item, const EntryWithTags& row);
     QHash<std::int64_t, Item> m_items;
     quint32 m_round = 0;
     bool m_warming = false;
