@@ -20,6 +20,7 @@
 #include "shared/widgets/horizontal_pager.h"
 #include "shared/widgets/pull_to_refresh.h"
 
+#include <QPixmapCache>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -431,6 +432,42 @@ TEST(CompactEntryTile, PreviewsTrashLinesAndBadges) {
     clickable.resize(400, 40);
     QTest::mouseClick(&clickable, Qt::LeftButton, {}, QPoint(200, 10));
     EXPECT_EQ(opened, 7);
+}
+
+// A chip not drawn before goes straight onto the row, and its picture is
+// made after the frame: the row looks the same either way.
+TEST(CompactEntryTile, ANewChipLooksTheSameDrawnAtOnceAndFromItsPicture) {
+    QPixmapCache::clear();
+    auto in = tileInput("chips", {"ALPHA", "BETA"});
+    for (const bool wide : {true, false}) {
+        in.wide = wide;
+        CompactEntryTile tile(in, {});
+        tile.resize(400, tile.heightForWidth(400));
+        auto shot = [&tile] {
+            QImage image(tile.size(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            tile.render(&image);
+            return image;
+        };
+        const QImage atOnce = shot();
+        QCoreApplication::processEvents();
+        const QImage fromPicture = shot();
+        ASSERT_EQ(tile.chipRects().size(), 2);
+        for (const QRect& chip : tile.chipRects()) {
+            int worst = 0;
+            bool drawn = false;
+            for (int y = chip.top(); y <= chip.bottom(); ++y) {
+                for (int x = chip.left(); x <= chip.right(); ++x) {
+                    const QColor a = atOnce.pixelColor(x, y), b = fromPicture.pixelColor(x, y);
+                    worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                      std::abs(a.blue() - b.blue())});
+                    drawn = drawn || a != QColor(Qt::white);
+                }
+            }
+            EXPECT_TRUE(drawn) << wide;
+            EXPECT_LE(worst, 2) << wide;
+        }
+    }
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QTextLayout>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -108,9 +109,13 @@ int placeTileChips(const QList<QSize>& sizes, const QPoint& origin, int width, b
     return int(std::ceil(std::max(0.0, height)));
 }
 
+QString tilePixmapKey(const QString& key, const QSize& size, qreal dpr) {
+    return key + QStringLiteral("|%1x%2@%3").arg(size.width()).arg(size.height()).arg(dpr);
+}
+
 // A small picture of a row, drawn once per key, size and pixel ratio.
 template <class Paint> QPixmap cachedTilePixmap(const QString& key, const QSize& size, qreal dpr, Paint paint) {
-    const QString fullKey = key + QStringLiteral("|%1x%2@%3").arg(size.width()).arg(size.height()).arg(dpr);
+    const QString fullKey = tilePixmapKey(key, size, dpr);
     QPixmap pm;
     if (QPixmapCache::find(fullKey, &pm))
         return pm;
@@ -669,17 +674,45 @@ void CompactEntryTile::paintRow(QPainter& p) {
     if (m_input.status)
         fontIcon(ProofStatusBadge::iconOf(*m_input.status), g.badge, ProofStatusBadge::colorOf(*m_input.status));
     if (!g.chips.isEmpty()) {
+        // A chip not drawn before is drawn straight onto the row, and its
+        // picture is made after the frame: a new list shows dozens of new
+        // chips at once.
         const QFont chipFont = EntryTagChip::chipFontFor(font(), kChipFontSize);
         const bool proven = m_input.status == ProofStatus::confirmed;
-        const QString fontKey = chipFont.key();
+        bool missing = false;
         for (int i = 0; i < g.chips.size(); ++i) {
-            const QString& tag = m_chipTags[i];
-            const QString key = QStringLiteral("velkaris.tile.chip|%1|%2|%3").arg(tag).arg(int(proven)).arg(fontKey);
-            p.drawPixmap(g.chips[i].topLeft(),
-                         cet::cachedTilePixmap(key, g.chips[i].size(), dpr, [&](QPainter& q, const QRectF& r) {
-                             EntryTagChip::paintChip(q, r, tag, proven, chipFont);
-                         }));
+            QPixmap picture;
+            if (QPixmapCache::find(cet::tilePixmapKey(chipKey(i), g.chips[i].size(), dpr), &picture)) {
+                p.drawPixmap(g.chips[i].topLeft(), picture);
+            } else {
+                EntryTagChip::paintChip(p, QRectF(g.chips[i]), m_chipTags[i], proven, chipFont);
+                missing = true;
+            }
         }
+        if (missing && !m_chipsQueued) {
+            m_chipsQueued = true;
+            QTimer::singleShot(0, this, [this] { cacheChipPictures(); });
+        }
+    }
+}
+
+QString CompactEntryTile::chipKey(int i) const {
+    const bool proven = m_input.status == ProofStatus::confirmed;
+    return QStringLiteral("velkaris.tile.chip|%1|%2|%3")
+        .arg(m_chipTags[i])
+        .arg(int(proven))
+        .arg(EntryTagChip::chipFontFor(font(), kChipFontSize).key());
+}
+
+void CompactEntryTile::cacheChipPictures() {
+    m_chipsQueued = false;
+    const Geometry& g = geometry(width());
+    const QFont chipFont = EntryTagChip::chipFontFor(font(), kChipFontSize);
+    const bool proven = m_input.status == ProofStatus::confirmed;
+    for (int i = 0; i < g.chips.size() && i < m_chipTags.size(); ++i) {
+        cet::cachedTilePixmap(chipKey(i), g.chips[i].size(), devicePixelRatioF(), [&](QPainter& q, const QRectF& r) {
+            EntryTagChip::paintChip(q, r, m_chipTags[i], proven, chipFont);
+        });
     }
 }
 

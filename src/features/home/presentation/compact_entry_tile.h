@@ -92,6 +92,10 @@ private:
     const Geometry& geometry(int width) const;
     Geometry computeGeometry(int width) const;
     void paintRow(QPainter& painter);
+    // The cache key of the picture of chip `i`, without its size.
+    QString chipKey(int i) const;
+    // Draws the pictures of this row's chips that the cache lacks.
+    void cacheChipPictures();
 
     Input m_input;
     std::function<void(std::int64_t)> m_onOpen;
@@ -100,6 +104,7 @@ private:
     bool m_draft = false;
     bool m_painted = false;
     bool m_private = false;
+    bool m_chipsQueued = false;
     QStringList m_chipTags;
     mutable Geometry m_geometry;
 };
