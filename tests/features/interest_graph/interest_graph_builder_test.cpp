@@ -102,6 +102,22 @@ TEST(InterestGraphBuilder, CountsReferencesAndNeighbours) {
     EXPECT_EQ(g.minCount(), 2);
 }
 
+// Entries without tags sit between tagged ones: every node still lists its
+// own entries, in input order, each under its own label.
+TEST(InterestGraphBuilder, EntryListsSkipUntaggedEntries) {
+    const InterestGraphData g = InterestGraphBuilder::build(
+        interestEntries({{"A", "B"}, {" "}, {}, {"B"}, {"C", "A"}, {"B", "C"}}), 8);
+    QStringList lists;
+    for (const InterestGraphNode& n : g.nodes) {
+        QStringList refs;
+        for (const TagEntryRef& ref : n.entries)
+            refs << QStringLiteral("%1=%2").arg(ref.entryId).arg(ref.label);
+        lists << n.tag + QStringLiteral(": ") + refs.join(QStringLiteral(", "));
+    }
+    EXPECT_EQ(lists, (QStringList{"B: 1=entry 1, 4=entry 4, 6=entry 6", "A: 1=entry 1, 5=entry 5",
+                                  "C: 5=entry 5, 6=entry 6"}));
+}
+
 TEST(InterestGraphBuilder, ColourIndicesWrapThePalette) {
     QList<QStringList> lists;
     for (int i = 0; i < 10; ++i)

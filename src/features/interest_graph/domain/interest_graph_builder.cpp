@@ -1,7 +1,6 @@
 #include "features/interest_graph/domain/interest_graph_builder.h"
 
 #include <algorithm>
-#include <bit>
 #include <utility>
 #include <vector>
 
@@ -156,80 +155,34 @@ std::vector<int> interestCommunitiesOf(const QStringList& sortedTags,
     return community;
 }
 
-// Pair numbers keyed by two tag ids (never 0: the higher id is at least 1),
-// open-addressed in one array: the builder looks up a pair for every two
-// tags of every entry.
-class InterestPairTable {
-public:
-    // Empties the table for a new build. Its memory stays: a slot counts as
-    // empty unless it carries the current build's number, so nothing is
-    // cleared and no fresh memory is touched.
-    void reset(size_t expected) {
-        m_used = 0;
-        if (++m_build == 0) {
-            std::fill(m_slots.begin(), m_slots.end(), Slot{});
-            m_build = 1;
-        }
-        const size_t wanted = std::bit_ceil(std::max<size_t>(2 * expected, 64));
-        if (m_slots.size() < wanted)
-            rehash(wanted);
-    }
+// The build's working lists, kept by each thread from one build to the
+// next so that a rebuild reuses memory it has already touched. Everything is
+// flat: tags and entries by number, each list in one array with the places
+// where its parts start. Pairs are counted one tag at a time over these
+// lists rather than kept in a table of all pairs: memory touched for the
+// first time costs far more than the counting (each new page is a fault),
+// and the first build after start has nothing but new pages, so the build
+// should touch little beyond the graph it returns.
+struct InterestBuildScratch {
+    // Per tagged entry, where its tags start in `entryTags`; one more place
+    // at the end.
+    std::vector<int> entryStart;
+    // The tags of every tagged entry, entry after entry: ids while the
+    // entries are read, node ranks after the sort.
+    std::vector<int> entryTags;
+    // Per rank, where its entries start in `tagEntries`; one more at the end.
+    std::vector<int> tagStart;
+    // The tagged entries of every tag, in input order.
+    std::vector<int> tagEntries;
+    // Per rank, the entries it shares with the tag at hand (0 otherwise),
+    // and the ranks met for that tag.
+    std::vector<int> shared;
+    std::vector<int> met;
+    // Per tagged entry, what a node lists for it.
+    std::vector<TagEntryRef> refs;
 
-    // The pair's number and whether it was added now with `next`.
-    std::pair<int, bool> insert(quint64 key, int next) {
-        if (2 * (m_used + 1) > m_slots.size())
-            rehash(m_slots.size() * 2);
-        Slot& slot = find(key);
-        if (slot.build == m_build)
-            return {slot.value, false};
-        slot = {key, next, m_build};
-        ++m_used;
-        return {next, true};
-    }
-
-private:
-    struct Slot {
-        quint64 key = 0;
-        int value = 0;
-        quint32 build = 0; // the build that filled the slot
-    };
-
-    Slot& find(quint64 key) {
-        const size_t mask = m_slots.size() - 1;
-        size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-        while (m_slots[i].build == m_build && m_slots[i].key != key)
-            i = (i + 1) & mask;
-        return m_slots[i];
-    }
-
-    void rehash(size_t size) {
-        std::vector<Slot> old(size);
-        old.swap(m_slots);
-        for (const Slot& slot : old)
-            if (slot.build == m_build)
-                find(slot.key) = slot;
-    }
-
-    std::vector<Slot> m_slots;
-    size_t m_used = 0;
-    quint32 m_build = 0;
-};
-
-// The pairs' working memory, kept by each thread from one build to the
-// next. A build over ten thousand entries counts pairs in a few megabytes;
-// allocated afresh, every page of it is faulted in again, which made a
-// rebuild several times slower than the one after it.
-struct InterestPairScratch {
-    struct PairIds {
-        int a;
-        int b;
-    };
-    InterestPairTable index;
-    std::vector<PairIds> ids;
-    std::vector<int> counts;
-
-    static InterestPairScratch& forThisThread() {
-        thread_local InterestPairScratch scratch;
+    static InterestBuildScratch& forThisThread() {
+        thread_local InterestBuildScratch scratch;
         return scratch;
     }
 };
@@ -299,22 +252,19 @@ InterestGraphData InterestGraphBuilder::buildGraph(const std::vector<EntryWithTa
     const Instant todayStart = Instant::fromDateTime(today.startOfDay());
     const Instant tomorrowStart = Instant::fromDateTime(today.addDays(1).startOfDay());
 
-    // Tags get ids in the order first met; pairs are keyed by the two ids.
+    // Tags get ids in the order first met.
     QHash<QString, int> idOf;
     QStringList tagOf;
-    std::vector<QList<TagEntryRef>> refs;
     std::vector<int> counts;
     std::vector<Instant> lastUse;
     std::vector<char> usedToday;
-    // Pairs by the two ids, lower first.
-    InterestPairScratch& scratch = InterestPairScratch::forThisThread();
-    InterestPairTable& pairIndex = scratch.index;
-    pairIndex.reset(entries.size() * 3);
-    std::vector<InterestPairScratch::PairIds>& pairIds = scratch.ids;
-    std::vector<int>& pairCounts = scratch.counts;
-    pairIds.clear();
-    pairCounts.clear();
-    std::vector<int> ids;
+    InterestBuildScratch& scratch = InterestBuildScratch::forThisThread();
+    std::vector<int>& entryStart = scratch.entryStart;
+    std::vector<int>& entryTags = scratch.entryTags;
+    std::vector<TagEntryRef>& refs = scratch.refs;
+    entryStart.assign(1, 0);
+    entryTags.clear();
+    refs.clear();
 
     QStringList tags;
     for (const EntryWithTags& entry : entries) {
@@ -322,12 +272,10 @@ InterestGraphData InterestGraphBuilder::buildGraph(const std::vector<EntryWithTa
         if (tags.isEmpty())
             continue;
         // Only the graph itself lists the entries behind its nodes.
-        const TagEntryRef ref =
-            details ? TagEntryRef{entry.entry.id, labeller ? labeller(entry) : TagGraphBuilder::label(entry)}
-                    : TagEntryRef{};
+        if (details)
+            refs.push_back({entry.entry.id, labeller ? labeller(entry) : TagGraphBuilder::label(entry)});
         const Instant created = entry.entry.createdAt;
         const bool today = created >= todayStart && created < tomorrowStart;
-        ids.clear();
         for (const QString& tag : tags) {
             auto it = idOf.constFind(tag);
             int id;
@@ -335,7 +283,6 @@ InterestGraphData InterestGraphBuilder::buildGraph(const std::vector<EntryWithTa
                 id = int(tagOf.size());
                 idOf.insert(tag, id);
                 tagOf.push_back(tag);
-                refs.emplace_back();
                 counts.push_back(0);
                 lastUse.push_back(created);
                 usedToday.push_back(0);
@@ -344,30 +291,17 @@ InterestGraphData InterestGraphBuilder::buildGraph(const std::vector<EntryWithTa
                 if (lastUse[std::size_t(id)] < created)
                     lastUse[std::size_t(id)] = created;
             }
-            if (details)
-                refs[std::size_t(id)].push_back(ref);
             ++counts[std::size_t(id)];
             if (today)
                 usedToday[std::size_t(id)] = 1;
-            ids.push_back(id);
+            entryTags.push_back(id);
         }
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            for (std::size_t j = i + 1; j < ids.size(); ++j) {
-                const int lo = std::min(ids[i], ids[j]);
-                const int hi = std::max(ids[i], ids[j]);
-                const quint64 key = (quint64(quint32(lo)) << 32) | quint32(hi);
-                const auto [index, isNew] = pairIndex.insert(key, int(pairIds.size()));
-                if (isNew) {
-                    pairIds.push_back({lo, hi});
-                    pairCounts.push_back(1);
-                } else {
-                    ++pairCounts[size_t(index)];
-                }
-            }
-        }
+        entryStart.push_back(int(entryTags.size()));
     }
-    if (tagOf.isEmpty())
+    if (tagOf.isEmpty()) {
+        refs.clear();
         return {};
+    }
 
     const int n = int(tagOf.size());
     std::vector<int> order(static_cast<std::size_t>(n));
@@ -387,17 +321,79 @@ InterestGraphData InterestGraphBuilder::buildGraph(const std::vector<EntryWithTa
         rank[std::size_t(id)] = r;
         sorted.push_back(tagOf[id]);
     }
-    // The same links deriveCommunities finds, by tag ids instead of names.
+
+    // From here on tags are known by rank. Each tag's entries, in input
+    // order: the entries give the tags' pairs and the nodes' entry lists.
+    for (int& t : entryTags)
+        t = rank[std::size_t(t)];
+    std::vector<int>& tagStart = scratch.tagStart;
+    std::vector<int>& tagEntries = scratch.tagEntries;
+    std::vector<int>& shared = scratch.shared;
+    std::vector<int>& met = scratch.met;
+    tagStart.assign(std::size_t(n) + 1, 0);
+    for (int r = 0; r < n; ++r)
+        tagStart[std::size_t(r) + 1] = tagStart[std::size_t(r)] + counts[std::size_t(order[std::size_t(r)])];
+    tagEntries.resize(entryTags.size());
+    // `shared` serves as each tag's fill position first; it is all zeros
+    // again before the pairs are counted.
+    shared.assign(tagStart.begin(), tagStart.end() - 1);
+    const int tagged = int(entryStart.size()) - 1;
+    for (int e = 0; e < tagged; ++e)
+        for (int k = entryStart[std::size_t(e)]; k < entryStart[std::size_t(e) + 1]; ++k)
+            tagEntries[std::size_t(shared[std::size_t(entryTags[std::size_t(k)])]++)] = e;
+    std::fill(shared.begin(), shared.end(), 0);
+
+    // The tags sharing entries with the tag of rank `r`, into `met`, with
+    // the number of shared entries in `shared`; `release` zeroes it again.
+    auto meetPartners = [&](int r) {
+        met.clear();
+        for (int k = tagStart[std::size_t(r)]; k < tagStart[std::size_t(r) + 1]; ++k) {
+            const int e = tagEntries[std::size_t(k)];
+            for (int j = entryStart[std::size_t(e)]; j < entryStart[std::size_t(e) + 1]; ++j) {
+                const int other = entryTags[std::size_t(j)];
+                if (other != r && shared[std::size_t(other)]++ == 0)
+                    met.push_back(other);
+            }
+        }
+    };
+    auto release = [&] {
+        for (const int other : met)
+            shared[std::size_t(other)] = 0;
+    };
+    auto countOf = [&](int r) { return counts[std::size_t(order[std::size_t(r)])]; };
+
+    // Every pair once, from the tag that ranks first; the nodes get their
+    // neighbours and entries on the way.
     QList<Link> links;
-    for (std::size_t p = 0; p < pairIds.size(); ++p) {
-        const int a = pairIds[p].a, b = pairIds[p].b;
-        if (!interestIsLink(counts[std::size_t(a)], counts[std::size_t(b)], pairCounts[p]))
-            continue;
-        // Oriented as the pair key is: the tag that sorts first.
-        const bool inOrder = tagOf[a] < tagOf[b];
-        const int ra = rank[std::size_t(a)], rb = rank[std::size_t(b)];
-        links.push_back(inOrder ? Link{ra, rb} : Link{rb, ra});
+    InterestGraphData graph;
+    if (details)
+        graph.nodes.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        meetPartners(r);
+        for (const int other : met)
+            if (other > r && interestIsLink(countOf(r), countOf(other), shared[std::size_t(other)]))
+                links.push_back({r, other});
+        if (details) {
+            const int id = order[std::size_t(r)];
+            InterestGraphNode node;
+            node.tag = sorted[r];
+            node.count = counts[std::size_t(id)];
+            node.daysSinceLastUse = double(lastUse[std::size_t(id)].toLocalDateTime().date().daysTo(today));
+            // In node order.
+            std::sort(met.begin(), met.end());
+            node.neighbours.reserve(qsizetype(met.size()));
+            for (const int other : met)
+                node.neighbours.push_back({sorted[other], shared[std::size_t(other)]});
+            node.entries.reserve(node.count);
+            for (int k = tagStart[std::size_t(r)]; k < tagStart[std::size_t(r) + 1]; ++k)
+                node.entries.push_back(refs[std::size_t(tagEntries[std::size_t(k)])]);
+            node.usedToday = usedToday[std::size_t(id)] != 0;
+            graph.nodes.push_back(std::move(node));
+        }
+        release();
     }
+    refs.clear();
+
     const std::vector<int> community = interestCommunitiesOf(sorted, links);
     if (!details) {
         coloursOnly->reserve(n);
@@ -405,35 +401,10 @@ InterestGraphData InterestGraphBuilder::buildGraph(const std::vector<EntryWithTa
             coloursOnly->insert(sorted[r], interestColorIndex(community[std::size_t(r)], paletteSize));
         return {};
     }
-
-    // Neighbours by rank, so every list comes out in node order.
-    std::vector<std::vector<std::pair<int, int>>> adjacency(static_cast<std::size_t>(n));
-    for (std::size_t p = 0; p < pairIds.size(); ++p) {
-        const int ra = rank[std::size_t(pairIds[p].a)];
-        const int rb = rank[std::size_t(pairIds[p].b)];
-        const int c = pairCounts[p];
-        adjacency[std::size_t(ra)].push_back({rb, c});
-        adjacency[std::size_t(rb)].push_back({ra, c});
-    }
-
-    InterestGraphData graph;
-    graph.nodes.reserve(n);
     for (int r = 0; r < n; ++r) {
-        const int id = order[std::size_t(r)];
-        InterestGraphNode node;
-        node.tag = tagOf[id];
-        node.count = counts[std::size_t(id)];
-        node.daysSinceLastUse = double(lastUse[std::size_t(id)].toLocalDateTime().date().daysTo(today));
-        auto& adj = adjacency[std::size_t(r)];
-        std::sort(adj.begin(), adj.end());
-        node.neighbours.reserve(qsizetype(adj.size()));
-        for (const auto& [other, shared] : adj)
-            node.neighbours.push_back({sorted[other], shared});
-        node.entries = std::move(refs[std::size_t(id)]);
+        InterestGraphNode& node = graph.nodes[r];
         node.community = community[std::size_t(r)];
         node.colorIndex = interestColorIndex(node.community, paletteSize);
-        node.usedToday = usedToday[std::size_t(id)] != 0;
-        graph.nodes.push_back(std::move(node));
     }
     return graph;
 }
