@@ -298,6 +298,10 @@ void BM_InterestLargeGraphStall(benchmark::State& state) {
     const auto graph = interestLargeGraph();
     for (auto _ : state) {
         InterestRig rig(1);
+        // Drawn into an image of another pixel ratio, the glows would be
+        // scaled on every frame and their sprites never settle.
+        if (!rig.matchesRatio(state, 1))
+            return;
         rig.load(std::make_shared<const InterestGraphData>(
             InterestGraphBuilder::build(interestZipfEntries(300, 60), 8, kInterestBenchNow)));
         rig.waitForPicture();

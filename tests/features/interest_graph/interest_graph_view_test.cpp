@@ -12,11 +12,13 @@
 #include "shared/widgets/entry_list_sheet.h"
 #include "support/graph_canvas_pictures.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -234,6 +236,40 @@ TEST_F(InterestGraphViewTest, PulseRunsOnlyWhileShownAndSomethingGlows) {
     setRows({interestRow(1, {"WORK", "IDEAS"}), interestRow(2, {"BOOKS"})});
     QCoreApplication::processEvents();
     EXPECT_FALSE(canvas->isPulsing());
+}
+
+// A canvas painted over and over while its glow sprites are made asks for
+// the next batch while the one before, already made, still waits to be
+// handed over. That batch once took the next one's result in its place, so
+// sprites went missing (or an empty result was read) and the glows never
+// came.
+TEST(InterestGraphCanvasSprites, EveryBatchAskedForWhileAnotherIsHandedOverArrives) {
+    EntryList rows;
+    for (int i = 0; i < 300; ++i)
+        for (int k = 0; k <= i % 40; ++k)
+            rows.push_back(interestRow(1000 * i + k, {QStringLiteral("T%1").arg(i), QStringLiteral("T%1").arg(i / 5)},
+                                       i % 3 == 0 ? 0 : 5));
+    auto graph = std::make_shared<const InterestGraphData>(InterestGraphBuilder::build(rows, 8, kInterestNow));
+    InterestGraphCanvas canvas([](const InterestGraphNode&) {});
+    canvas.resize(1400, 900);
+    canvas.setAttribute(Qt::WA_DontShowOnScreen);
+    canvas.show();
+    GraphCanvasInputs inputs;
+    inputs.transformController = std::make_shared<GraphTransformController>();
+    canvas.setGraph(graph, inputs);
+    QImage image(canvas.size() * canvas.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(canvas.devicePixelRatioF());
+    QElapsedTimer clock;
+    clock.start();
+    bool settled = false;
+    while (!settled && clock.elapsed() < 20000) {
+        canvas.render(&image);
+        settled = !canvas.isLayingOut() && canvas.isPictureCurrent() && !canvas.areGlowsPending() &&
+                  !canvas.areGlowSpritesPending();
+        QThread::msleep(3);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(settled);
 }
 
 TEST_F(InterestGraphViewTest, LockedPrivateEntriesAreNamedAsSuchAndFollowUnlock) {

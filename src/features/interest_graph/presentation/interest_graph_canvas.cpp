@@ -267,14 +267,18 @@ bool InterestGraphCanvas::areGlowSpritesPending() const {
 
 void InterestGraphCanvas::makeWantedSprites() {
     InterestGlowSprites& sprites = m_glowPainter.sprites();
-    if (m_spriteJob.isRunning() || !sprites.hasWanted())
+    // One batch at a time, until it is handed over: a batch that is made
+    // but whose hand-over is still queued counts as under way.
+    if (m_spriteJobOut || !sprites.hasWanted())
         return;
+    m_spriteJobOut = true;
     auto* watcher = new QFutureWatcher<InterestGlowSprites::Made>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         // Handed over, not copied.
         m_glowPainter.sprites().add(m_spriteJob.takeResult());
         m_spriteJob = {};
+        m_spriteJobOut = false;
         repaintGlows();
         makeWantedSprites();
     });

@@ -109,6 +109,7 @@ private:
     bool m_glowPending = false;
     // The glow sprites being made on a worker, if any.
     QFuture<InterestGlowSprites::Made> m_spriteJob;
+    bool m_spriteJobOut = false;
     std::optional<QString> m_paintedHighlight;
     bool m_layingOut = false;
     quint64 m_generation = 0;
