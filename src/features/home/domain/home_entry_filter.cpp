@@ -4,59 +4,27 @@
 #include "shared/utils/instant.h"
 #include "shared/utils/parts_together.h"
 
+#include <QStringMatcher>
 #include <QThreadPool>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 
 namespace velkaris {
 
 namespace home_entry_filter_detail {
-
-// Finds the lower-cased query in a text, UTF-16 unit for unit as
-// QString::contains does. Ten thousand notes are searched for every typed
-// letter, so the search skips ahead by the table of the query's last
-// letters (Horspool) instead of looking at every position. The table is
-// keyed by the low byte of a unit: units that share it take the smallest
-// skip of them, which only ever skips less than an exact table would.
-class QueryMatcher {
-public:
-    explicit QueryMatcher(QString query) : m_query(std::move(query)) {
-        const qsizetype m = m_query.size();
-        m_skip.fill(m);
-        const char16_t* q = reinterpret_cast<const char16_t*>(m_query.utf16());
-        for (qsizetype j = 0; j + 1 < m; ++j) m_skip[q[j] & 0xFF] = m - 1 - j;
-    }
-    bool isEmpty() const { return m_query.isEmpty(); }
-    bool foundIn(QStringView text) const {
-        const qsizetype m = m_query.size();
-        if (m == 1) return text.contains(m_query.front());
-        const qsizetype n = text.size();
-        if (n < m) return false;
-        const char16_t* h = text.utf16();
-        const char16_t* q = reinterpret_cast<const char16_t*>(m_query.utf16());
-        const char16_t last = q[m - 1];
-        for (qsizetype i = 0; i + m <= n;) {
-            const char16_t c = h[i + m - 1];
-            if (c == last && std::memcmp(h + i, q, size_t(m - 1) * sizeof(char16_t)) == 0) return true;
-            i += m_skip[c & 0xFF];
-        }
-        return false;
-    }
-
-private:
-    QString m_query;
-    std::array<qsizetype, 256> m_skip{};
-};
 
 // The conditions of an active filter, worked out once per filtering.
 struct Conditions {
     std::optional<Instant> from;
     std::optional<Instant> before; // the midnight after the `to` day
     const QSet<QString>* tags = nullptr;
-    QueryMatcher query{QString()}; // trimmed and lower-cased; empty for none
+    // Trimmed and lower-cased; an empty pattern for none. Ten thousand
+    // notes are searched for every typed letter: the matcher works out its
+    // skip table once per filtering, not once per text.
+    QStringMatcher query;
+    bool hasQuery = false;
+    bool foundIn(QStringView text) const { return query.indexIn(text) >= 0; }
 };
 
 bool anyTagIn(const QStringList& tags, const QSet<QString>& wanted) {
@@ -82,13 +50,12 @@ bool matchesBesidesQuery(const EntryWithTags& row, const Conditions& c) {
 // Lower-cased as a whole (full Unicode rules) and untrimmed; the first text
 // that holds the query decides.
 bool queryFoundIn(const HomeFilterTextCache::Texts& t, const Conditions& c) {
-    return c.query.foundIn(t.title) || c.query.foundIn(t.content) || c.query.foundIn(t.source) ||
-           c.query.foundIn(t.tags);
+    return c.foundIn(t.title) || c.foundIn(t.content) || c.foundIn(t.source) || c.foundIn(t.tags);
 }
 
 bool matches(const EntryWithTags& row, const Conditions& c, HomeFilterTextCache* cache) {
     if (!matchesBesidesQuery(row, c)) return false;
-    if (c.query.isEmpty()) return true;
+    if (!c.hasQuery) return true;
     if (cache) return queryFoundIn(cache->textsOf(row), c);
     return queryFoundIn(HomeFilterTextCache::lowered(row), c);
 }
@@ -158,10 +125,11 @@ void HomeEntryFilter::applyInto(const std::vector<EntryWithTags>& rows, const Ho
     if (filter.from) c.from = Instant::fromDateTime(*filter.from);
     if (filter.to) c.before = Instant::fromDateTime(startOfNextDay(*filter.to));
     c.tags = &filter.tags;
-    if (filter.query) c.query = home_entry_filter_detail::QueryMatcher(filter.query->trimmed().toLower());
+    if (filter.query) c.query.setPattern(filter.query->trimmed().toLower());
+    c.hasQuery = !c.query.pattern().isEmpty();
     // Searching the texts of every row for a typed query is the longest part
     // of a keystroke in a large collection.
-    if (active && texts && !c.query.isEmpty() && rows.size() >= 2 * home_entry_filter_detail::kPartRows) {
+    if (active && texts && c.hasQuery && rows.size() >= 2 * home_entry_filter_detail::kPartRows) {
         home_entry_filter_detail::searchInParts(rows, c, gates, *texts, out);
     } else {
         for (const auto& row : rows) {
@@ -170,7 +138,7 @@ void HomeEntryFilter::applyInto(const std::vector<EntryWithTags>& rows, const Ho
             out.push_back(row);
         }
     }
-    if (texts && !c.query.isEmpty()) texts->trim(qsizetype(rows.size()));
+    if (texts && c.hasQuery) texts->trim(qsizetype(rows.size()));
 }
 
 } // namespace velkaris

@@ -20,11 +20,9 @@ bool HomeFilterTextCache::holdsFor(const Item& item, const EntryWithTags& row) {
 }
 
 const HomeFilterTextCache::Texts& HomeFilterTextCache::textsOf(const EntryWithTags& row) {
-    auto it = m_items.find(row.entry.id);
-    if (it == m_items.end() || !holdsFor(*it, row))
-        it = m_items.insert(row.entry.id, itemOf(row, m_round));
-    it->round = m_round;
-    return it->texts;
+    if (const Texts* kept = keptTextsOf(row))
+        return *kept;
+    return m_items.insert(row.entry.id, itemOf(row, m_round))->texts;
 }
 
 const HomeFilterTextCache::Texts* HomeFilterTextCache::keptTextsOf(const EntryWithTags& row) const {

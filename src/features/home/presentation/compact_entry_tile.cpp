@@ -113,6 +113,11 @@ QString tilePixmapKey(const QString& key, const QSize& size, qreal dpr) {
     return key + QStringLiteral("|%1x%2@%3").arg(size.width()).arg(size.height()).arg(dpr);
 }
 
+// The cache key of a chip's picture, without its size.
+QString tileChipKey(const QString& tag, bool proven, const QString& fontKey) {
+    return QStringLiteral("velkaris.tile.chip|%1|%2|%3").arg(tag).arg(int(proven)).arg(fontKey);
+}
+
 // A small picture of a row, drawn once per key, size and pixel ratio.
 template <class Paint> QPixmap cachedTilePixmap(const QString& key, const QSize& size, qreal dpr, Paint paint) {
     const QString fullKey = tilePixmapKey(key, size, dpr);
@@ -679,10 +684,12 @@ void CompactEntryTile::paintRow(QPainter& p) {
         // chips at once.
         const QFont chipFont = EntryTagChip::chipFontFor(font(), kChipFontSize);
         const bool proven = m_input.status == ProofStatus::confirmed;
+        const QString fontKey = chipFont.key();
         bool missing = false;
         for (int i = 0; i < g.chips.size(); ++i) {
+            const QString key = cet::tileChipKey(m_chipTags[i], proven, fontKey);
             QPixmap picture;
-            if (QPixmapCache::find(cet::tilePixmapKey(chipKey(i), g.chips[i].size(), dpr), &picture)) {
+            if (QPixmapCache::find(cet::tilePixmapKey(key, g.chips[i].size(), dpr), &picture)) {
                 p.drawPixmap(g.chips[i].topLeft(), picture);
             } else {
                 EntryTagChip::paintChip(p, QRectF(g.chips[i]), m_chipTags[i], proven, chipFont);
@@ -696,23 +703,16 @@ void CompactEntryTile::paintRow(QPainter& p) {
     }
 }
 
-QString CompactEntryTile::chipKey(int i) const {
-    const bool proven = m_input.status == ProofStatus::confirmed;
-    return QStringLiteral("velkaris.tile.chip|%1|%2|%3")
-        .arg(m_chipTags[i])
-        .arg(int(proven))
-        .arg(EntryTagChip::chipFontFor(font(), kChipFontSize).key());
-}
-
 void CompactEntryTile::cacheChipPictures() {
     m_chipsQueued = false;
     const Geometry& g = geometry(width());
     const QFont chipFont = EntryTagChip::chipFontFor(font(), kChipFontSize);
     const bool proven = m_input.status == ProofStatus::confirmed;
+    const QString fontKey = chipFont.key();
     for (int i = 0; i < g.chips.size() && i < m_chipTags.size(); ++i) {
-        cet::cachedTilePixmap(chipKey(i), g.chips[i].size(), devicePixelRatioF(), [&](QPainter& q, const QRectF& r) {
-            EntryTagChip::paintChip(q, r, m_chipTags[i], proven, chipFont);
-        });
+        const QString& tag = m_chipTags[i];
+        cet::cachedTilePixmap(cet::tileChipKey(tag, proven, fontKey), g.chips[i].size(), devicePixelRatioF(),
+                              [&](QPainter& q, const QRectF& r) { EntryTagChip::paintChip(q, r, tag, proven, chipFont); });
     }
 }
 

@@ -92,8 +92,6 @@ private:
     const Geometry& geometry(int width) const;
     Geometry computeGeometry(int width) const;
     void paintRow(QPainter& painter);
-    // The cache key of the picture of chip `i`, without its size.
-    QString chipKey(int i) const;
     // Draws the pictures of this row's chips that the cache lacks.
     void cacheChipPictures();
 
