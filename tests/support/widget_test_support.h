@@ -6,9 +6,13 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTranslator>
 #include <QWidget>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 namespace velkaris::test {
@@ -40,6 +44,31 @@ private:
     QTranslator m_translator;
     bool m_ok = false;
 };
+
+// Whether `work` handed something to the global thread pool and waited for
+// it (as Qt's raster engine does with a fill of many spans). Every thread of
+// the pool is kept busy meanwhile, so such a wait only ends once they give
+// up after `patienceMs`.
+inline bool waitsForTheGlobalPool(const std::function<void()>& work, int patienceMs = 3000) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->waitForDone();
+    const int threads = pool->maxThreadCount();
+    QSemaphore started;
+    QSemaphore release;
+    std::atomic<int> gaveUp{0};
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&] {
+            started.release();
+            if (!release.tryAcquire(1, patienceMs))
+                ++gaveUp;
+        });
+    }
+    started.acquire(threads);
+    work();
+    release.release(threads);
+    pool->waitForDone();
+    return gaveUp.load() > 0;
+}
 
 template <class T>
 T* findModal() {

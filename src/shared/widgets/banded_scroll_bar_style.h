@@ -10,15 +10,19 @@
 // a busy machine that wait made frames late.
 //
 // The groove (an opaque gradient under everything else) is drawn once into
-// an image kept for the bar's size, palette and state; each repaint copies it
+// an image kept for the bar's size, palette and state (the last few of them); each repaint copies it
 // and draws the handle and buttons over it, both in bands of a few dozen
-// lines under a clip. Every pixel comes out as the style draws it in one
+// device lines under a clip (see raster_bands.h). Every pixel comes out as the style draws it in one
 // piece. A groove that is not opaque is drawn as before.
 //
 // Everything else goes to the application's style unchanged.
 
 #include <QImage>
 #include <QProxyStyle>
+#include <QString>
+
+#include <utility>
+#include <vector>
 
 class QScrollBar;
 
@@ -27,9 +31,13 @@ namespace velkaris {
 class BandedScrollBarStyle : public QProxyStyle {
     Q_OBJECT
 public:
-    // A band of this many lines stays one part (one of 64 was still split
-    // in two).
-    static constexpr int kBandHeight = 32;
+    // The most spans a line of the bar gives (its outlines, edge lines and
+    // the handle's ends).
+    static constexpr int kSpansPerLine = 3;
+
+    // The lines of a band at `ratio` device pixels per unit: few enough that
+    // no fill in it is shared out.
+    static int bandHeight(qreal ratio);
 
     // Gives `bar` a banded style of its own (deleted with the bar).
     static void installOn(QScrollBar* bar);
@@ -41,8 +49,9 @@ private:
     // The groove alone, drawn at the origin; null when it is not opaque.
     const QImage& grooveImage(const QStyleOptionComplex& option, qreal ratio, const QWidget* widget) const;
 
-    mutable QImage m_groove;
-    mutable QString m_grooveKey;
+    static constexpr std::size_t kKeptGrooves = 4;
+    // The latest first.
+    mutable std::vector<std::pair<QString, QImage>> m_grooves;
 };
 
 } // namespace velkaris

@@ -1,4 +1,5 @@
 #include "home_data_fixture.h"
+#include "support/widget_test_support.h"
 
 #include "core/l10n/app_translations.h"
 #include "features/capture/data/private_session_unlock_notifier.h"
@@ -296,6 +297,38 @@ TEST_F(HomeScreenTest, DayHeadersSplitAtMidnightInBothLanguages) {
     l.rebuildNow();
     EXPECT_EQ(l.itemKeys()[0], "#HEUTE");
     EXPECT_TRUE(l.statsText().startsWith("Einträge: 2 · Tags: 0 · Gesamt: "));
+}
+
+TEST_F(HomeScreenTest, RepaintingTheListForANewFilterWaitsForNoOtherThread) {
+    // Rows over several days with chips, long enough for a scroll bar.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 90; ++i) {
+        add(QString("note %1 with a longer preview text").arg(i), {QString("Tag%1").arg(i % 5), "Shared"},
+            AddEntryOptions{Instant::fromDateTime(now.addSecs(-i * 9000)), {}, {}, {}});
+    }
+    auto& l = openList();
+    l.finishBuilding();
+    auto filter = m_container.read(homeSearchFilterProvider);
+    int round = 0;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QImage image((QSizeF(l.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        // The bar's groove is drawn once for its size.
+        l.render(&image);
+        pumpEvents(5);
+        // New rows, day headers and chips: a typed query, a tag, cleared.
+        for (int kind = 0; kind < 3; ++kind, ++round) {
+            HomeSearchFilter next;
+            if (kind == 0) next.query = QString("note %1").arg(round + 1);
+            if (kind == 1) next.tags = {QString("Tag%1").arg(round % 5)};
+            filter->setState(next);
+            m_container.flushListeners();
+            l.rebuildNow();
+            EXPECT_FALSE(waitsForTheGlobalPool([&] { l.render(&image); })) << "ratio " << ratio << " kind " << kind;
+            pumpEvents(5);
+        }
+    }
 }
 
 TEST_F(HomeScreenTest, EmptyStateAndPullToRefresh) {

@@ -19,6 +19,8 @@ struct BandedBarCase {
     bool sliderDown;
     bool enabled;
     bool dark;
+    double ratio = 1.0;
+    QPoint at = {37, 11};
 };
 
 // The bar as its window shows it: at an offset inside a parent.
@@ -41,9 +43,18 @@ QImage bandedBarImage(const BandedBarCase& c, bool banded) {
     bar.setValue(c.value);
     bar.setSliderDown(c.sliderDown);
     bar.setEnabled(c.enabled);
-    bar.setGeometry(37, 11, bar.sizeHint().width(), c.height);
+    bar.setGeometry(c.at.x(), c.at.y(), bar.sizeHint().width(), c.height);
     window.resize(bar.width() + 50, c.height + 20);
-    return window.grab().toImage().copy(bar.geometry());
+    if (c.ratio == 1.0)
+        return window.grab().toImage().copy(bar.geometry());
+    // A picture of the window at another pixel ratio than the screen's.
+    QImage image((QSizeF(window.size()) * c.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(c.ratio);
+    image.fill(Qt::black);
+    window.render(&image);
+    const QRect bar2x((QRectF(bar.geometry()).topLeft() * c.ratio).toPoint(),
+                      (QSizeF(bar.geometry().size()) * c.ratio).toSize());
+    return image.copy(bar2x);
 }
 
 class BandedScrollBarStyleTest : public ::testing::TestWithParam<BandedBarCase> {};
@@ -56,7 +67,7 @@ TEST_P(BandedScrollBarStyleTest, PaintsTheSamePixelsAsTheStyleInOnePiece) {
     const QImage plain = bandedBarImage(c, false);
     const QImage banded = bandedBarImage(c, true);
     ASSERT_EQ(plain.size(), banded.size());
-    ASSERT_EQ(plain.height(), c.height);
+    ASSERT_EQ(plain.height(), qRound(c.height * c.ratio));
     EXPECT_TRUE(plain == banded) << c.name;
 }
 
@@ -69,9 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BandedBarCase{"disabled", 800, 250, false, false, false},
                       BandedBarCase{"dark", 800, 437, false, true, true},
                       BandedBarCase{"dark dragged", 1411, 880, true, true, true},
-                      BandedBarCase{"band edge", 3 * BandedScrollBarStyle::kBandHeight, 500, false, true, false},
-                      BandedBarCase{"one band", BandedScrollBarStyle::kBandHeight - 5, 500, false, true, false},
-                      BandedBarCase{"odd height", 97, 33, false, true, true}),
+                      BandedBarCase{"band edge", 3 * BandedScrollBarStyle::bandHeight(1.0), 500, false, true, false},
+                      BandedBarCase{"one band", BandedScrollBarStyle::bandHeight(1.0) - 5, 500, false, true, false},
+                      BandedBarCase{"odd height", 97, 33, false, true, true},
+                      BandedBarCase{"double ratio", 800, 437, false, true, false, 2.0},
+                      BandedBarCase{"double ratio dark dragged", 1411, 880, true, true, true, 2.0},
+                      BandedBarCase{"one and a half on whole pixels", 800, 120, false, true, false, 1.5, {38, 12}},
+                      BandedBarCase{"one and a half between pixels", 801, 120, false, true, false, 1.5}),
     [](const ::testing::TestParamInfo<BandedBarCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)

@@ -4,6 +4,7 @@
 
 #include "shared/widgets/font_icon.h"
 #include "shared/widgets/kit_theme.h"
+#include "shared/widgets/raster_bands.h"
 
 #include <QPainter>
 
@@ -87,15 +88,18 @@ void HomePillButton::paintEvent(QPaintEvent*) {
         break;
     }
     if (m_hover || isDown()) fill = blendColors(fill.alpha() ? fill : scheme.surface, fg, isDown() ? 0.16 : 0.08);
-    if (m_look == Look::filled) {
-        // Slightly raised: a soft shadow below.
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 40));
-        p.drawRoundedRect(r.translated(0, 1.5), radius, radius);
-    }
-    p.setPen(border);
-    p.setBrush(fill);
-    p.drawRoundedRect(r, radius, radius);
+    // The round ends and the outline give up to six spans a line.
+    paintInBands(p, rect(), 6, [&](const QRectF&) {
+        if (m_look == Look::filled) {
+            // Slightly raised: a soft shadow below.
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 40));
+            p.drawRoundedRect(r.translated(0, 1.5), radius, radius);
+        }
+        p.setPen(border);
+        p.setBrush(fill);
+        p.drawRoundedRect(r, radius, radius);
+    });
 
     const QFontMetrics fm(font());
     const int textWidth = text().isEmpty() ? 0 : 8 + fm.horizontalAdvance(text());

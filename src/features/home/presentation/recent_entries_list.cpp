@@ -27,6 +27,7 @@
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/progress_ring.h"
 #include "shared/widgets/pull_to_refresh.h"
+#include "shared/widgets/raster_bands.h"
 #include "core/tasks/off_thread.h"
 
 #include <QEvent>
@@ -89,7 +90,9 @@ protected:
         const QRectF plateRect(12, 8, textWidth + 24, 18);
         p.setPen(Qt::NoPen);
         p.setBrush(withOpacity(s.primary, 0.12));
-        p.drawPath(plate(plateRect));
+        // The slant and the round corners give several spans a line.
+        const QPainterPath shape = plate(plateRect);
+        paintInBands(p, plateRect.toAlignedRect(), 5, [&](const QRectF&) { p.drawPath(shape); });
         p.setFont(f);
         p.setPen(s.primary);
         p.drawText(plateRect.adjusted(13, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_label);
