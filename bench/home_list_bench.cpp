@@ -80,9 +80,13 @@ struct HomeFixture {
 void BM_HomeNewFilterRedrawn(benchmark::State& state) {
     HomeFixture f;
     // A query is typed after the list has been shown for a moment: by then
-    // the texts the filter searches have been prepared on a worker.
+    // the texts the filter searches have been prepared on a worker, and the
+    // machine has gone quiet (the first round meets cold caches and idle
+    // threads, and is often the slowest).
     auto texts = f.container.read(homeFilterTextCacheProvider);
     for (int i = 0; i < 500 && texts->isWarming(); ++i) pump(10);
+    pump(1000);
+    double firstRound = 0;
     auto filter = f.container.read(homeSearchFilterProvider);
     int round = 0;
     double worst = 0;
@@ -136,10 +140,12 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         k.paint += ms - millisBetween(start, rebuilt);
         ++k.n;
         worst = std::max(worst, ms);
+        if (round == 1) firstRound = ms;
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["worst_ms"] = worst;
     state.counters["worst_to_16ms"] = worst / 16.0;
+    state.counters["first_round_ms"] = firstRound;
     // Where the time goes, per round: the filter, the list's rows, the paint.
     const double n = std::max<double>(1, double(state.iterations()));
     state.counters["filter_ms"] = filterTotal / n;

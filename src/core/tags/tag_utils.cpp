@@ -8,19 +8,21 @@ namespace velkaris {
 
 namespace {
 
-// `tag.toUpper() == upper` for an upper-case ASCII `upper`. A plain ASCII tag
-// (nearly every tag) is compared in place: lists of 10,000 rows ask this of
-// every tag on each filtering, and the upper-cased copy was most of the cost.
+// `tag.toUpper() == upper` for an upper-case ASCII `upper`. Lists of 10,000
+// rows ask this of every tag on each filtering, so an ASCII tag is compared
+// in place in one pass that mostly ends at its first letter: upper-casing
+// maps each character on its own, and an ASCII character to one character,
+// so an ASCII start that already differs from (or runs past) `upper` decides.
+// The first character beyond ASCII hands the rest to the full rules.
 bool upperIs(QStringView tag, QStringView upper) {
-    const bool ascii = std::all_of(tag.begin(), tag.end(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii) return tag.toString().toUpper() == upper;
-    if (tag.size() != upper.size()) return false;
     for (qsizetype i = 0; i < tag.size(); ++i) {
         char16_t c = tag[i].unicode();
+        if (c >= 0x80) return tag.toString().toUpper() == upper;
+        if (i >= upper.size()) return false;
         if (c >= u'a' && c <= u'z') c = char16_t(c - (u'a' - u'A'));
         if (c != upper[i].unicode()) return false;
     }
-    return true;
+    return tag.size() == upper.size();
 }
 
 bool anyUpperIs(const QStringList& tags, std::initializer_list<QStringView> literals) {

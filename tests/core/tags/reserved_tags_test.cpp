@@ -28,6 +28,9 @@ TEST(ReservedTags, MembershipUpperCasesButDoesNotTrim) {
     EXPECT_TRUE(TrashTag::isTrashed({"x", QStringLiteral(u"tra\u017Fh")}));
     EXPECT_TRUE(PrivateTag::isPrivate({QStringLiteral(u"pr\u0131vat")}));
     EXPECT_FALSE(TrashTag::isTrashed({"tras", "trashes", QStringLiteral(u"tr\u00E4sh")}));
+    // Letters beyond ASCII after a start that already differs or runs past.
+    EXPECT_FALSE(TrashTag::isTrashed({QStringLiteral(u"trash\u017F"), QStringLiteral(u"x\u017Fh")}));
+    EXPECT_FALSE(PrivateTag::isPrivate({QStringLiteral(u"\u0131"), QStringLiteral(u"privat\u0435")}));
     EXPECT_EQ(DraftTag::withDraft({"A", "draft", "B"}), (QStringList{"A", "B", "DRAFT"}));
     EXPECT_EQ(DraftTag::withoutDraft({" a", "Draft", "b "}), (QStringList{" a", "b "}));
     EXPECT_EQ(SpecialTopicTags::excludeSpecial({"Todo", "NEWS", "geburtstag", "PRIVAT", "X"}),

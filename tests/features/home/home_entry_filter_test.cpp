@@ -125,6 +125,7 @@ TEST(HomeEntryFilter, FollowsTheRulesOfEveryCondition) {
         {"trashed row matches when shown", withQuery(QStringLiteral("gone")), {true, false}, {9}},
         {"blanks belong to the text", withQuery(QStringLiteral("a b")), {}, {4, 7}},
         {"tags joined in their order", withQuery(QStringLiteral("b a")), {}, {5}},
+        {"no match across the end of one text", withQuery(QStringLiteral("minutestitled")), {}, {}},
         {"any one tag is enough", anyTag, {}, {6}},
         {"tags compared as written", lowerTag, {}, {}},
         {"from and to by whole days", range, {}, {5, 6, 7, 8}},
@@ -137,6 +138,11 @@ TEST(HomeEntryFilter, FollowsTheRulesOfEveryCondition) {
     for (const auto& c : cases) {
         EXPECT_EQ(ids(HomeEntryFilter::apply(rows, c.filter, c.gates)), c.expected) << c.name;
         EXPECT_EQ(ids(HomeEntryFilter::apply(rows, c.filter, c.gates, &texts)), c.expected) << c.name << " (cached)";
+        // With the gates' verdicts worked out ahead.
+        const std::vector<std::uint8_t> passing = HomeEntryFilter::gateVerdicts(rows, c.gates);
+        std::vector<EntryWithTags> out;
+        HomeEntryFilter::applyInto(rows, c.filter, c.gates, &texts, out, &passing);
+        EXPECT_EQ(ids(out), c.expected) << c.name << " (gates ahead)";
     }
     // An edit reaches the cached texts.
     auto edited = rows;
@@ -189,6 +195,7 @@ TEST(HomeEntryFilter, ALargeListFindsWhatAPlainSearchFinds) {
         edited[i].entry.content = text(60);
         edited[i].entry.updatedAt = edited[i].entry.updatedAt.plusSeconds(1);
     }
+    const std::vector<std::uint8_t> passing = HomeEntryFilter::gateVerdicts(edited, {});
     for (int n = 0; n < 60; ++n) {
         const QString query = text(1 + n % 7);
         const QString wanted = query.trimmed().toLower();
@@ -202,6 +209,9 @@ TEST(HomeEntryFilter, ALargeListFindsWhatAPlainSearchFinds) {
                 expected.push_back(r.entry.id);
         }
         EXPECT_EQ(ids(HomeEntryFilter::apply(edited, withQuery(query), {}, &texts)), expected) << n;
+        std::vector<EntryWithTags> out;
+        HomeEntryFilter::applyInto(edited, withQuery(query), {}, &texts, out, &passing);
+        EXPECT_EQ(ids(out), expected) << n << " (gates ahead)";
     }
 }
 

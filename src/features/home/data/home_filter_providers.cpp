@@ -4,6 +4,8 @@
 #include "core/di/async_data_await.h"
 #include "core/tasks/off_thread.h"
 
+#include <algorithm>
+
 namespace velkaris::home_filter_detail {
 
 QCoro::Task<> warmFilterTexts(std::weak_ptr<HomeFilterTextCache> texts, std::shared_ptr<const EntryList> rows) {
@@ -36,27 +38,32 @@ StreamSource<EntryList> filteredRows(std::shared_ptr<AsyncNotifier<EntryList>> s
                 texts->setWarming(true);
                 warmFilterTexts(texts, rows);
             }
+            if (unfiltered->source.lock() != rows || unfiltered->gates != gates) {
+                // The list kept before goes first: its storage takes the new one.
+                unfiltered->rows = AsyncValue<EntryList>::loading();
+                unfiltered->passing = HomeEntryFilter::gateVerdicts(*rows, gates);
+                unfiltered->source = rows;
+                unfiltered->gates = gates;
+            }
             auto filtered = [&] {
                 std::unique_ptr<HomeFilteredListBuffers::Storage> list = buffers->take();
-                HomeEntryFilter::applyInto(*rows, filter, gates, texts.get(), list->value());
+                HomeEntryFilter::applyInto(*rows, filter, gates, texts.get(), list->value(), &unfiltered->passing);
                 return buffers->publish(std::move(list));
             };
             if (filter.isActive()) return filtered();
             // Without a filter the result follows from the store's list and
             // the gates alone.
-            if (unfiltered->source.lock() != rows || unfiltered->gates != gates || !unfiltered->rows.hasValue()) {
-                // The list kept before goes first: its storage takes the new one.
-                unfiltered->rows = AsyncValue<EntryList>::loading();
+            if (!unfiltered->rows.hasValue()) {
                 // When the gates leave every row in, the store's own list is
                 // the result: ten thousand rows are neither copied nor
                 // written to fresh memory.
                 const auto stored = store.lock();
-                if (stored && stored->state().shared() == rows && HomeEntryFilter::gatesKeepEvery(*rows, gates))
+                const bool every = std::all_of(unfiltered->passing.begin(), unfiltered->passing.end(),
+                                               [](std::uint8_t passes) { return passes != 0; });
+                if (stored && stored->state().shared() == rows && every)
                     unfiltered->rows = stored->state();
                 else
                     unfiltered->rows = filtered();
-                unfiltered->source = rows;
-                unfiltered->gates = gates;
             }
             return unfiltered->rows;
         };

@@ -27,12 +27,15 @@ inline const Provider<HomeSearchFilterNotifier> homeSearchFilterProvider{
 inline const Provider<HomeFilterTextCache> homeFilterTextCacheProvider{
     "homeFilterTextCacheProvider", [](Ref&) { return std::make_shared<HomeFilterTextCache>(); }};
 
-// The rows of the last pass without a filter (the trash and system gates
-// alone), with the store's list and the gates they came from. Clearing the
-// filter hands them out again instead of copying every row once more.
+// What the trash and system gates make of the store's last list, with the
+// list and the gates it came from: each row's verdict, worked out once per
+// list (a new filter of the same list reads no tags for the gates), and the
+// rows of the last pass without a filter (clearing the filter hands them out
+// again instead of copying every row once more).
 struct HomeUnfilteredRows {
     std::weak_ptr<const EntryList> source;
     HomeEntryFilter::Gates gates;
+    std::vector<std::uint8_t> passing;
     AsyncValue<EntryList> rows = AsyncValue<EntryList>::loading();
 };
 inline const Provider<HomeUnfilteredRows> homeUnfilteredRowsProvider{

@@ -50,7 +50,7 @@ bool matchesBesidesQuery(const EntryWithTags& row, const Conditions& c) {
 // Lower-cased as a whole (full Unicode rules) and untrimmed; the first text
 // that holds the query decides.
 bool queryFoundIn(const HomeFilterTextCache::Texts& t, const Conditions& c) {
-    return c.foundIn(t.title) || c.foundIn(t.content) || c.foundIn(t.source) || c.foundIn(t.tags);
+    return c.foundIn(t.title()) || c.foundIn(t.content()) || c.foundIn(t.source()) || c.foundIn(t.tags());
 }
 
 bool matches(const EntryWithTags& row, const Conditions& c, HomeFilterTextCache* cache) {
@@ -68,7 +68,8 @@ constexpr std::size_t kPartRows = 1024;
 // in parts on the pool's threads and this one. Rows whose kept texts no
 // longer hold for them are lower-cased again here afterwards, one by one.
 void searchInParts(const std::vector<EntryWithTags>& rows, const Conditions& c, HomeEntryFilter::Gates gates,
-                   HomeFilterTextCache& texts, std::vector<EntryWithTags>& out) {
+                   const std::vector<std::uint8_t>* passing, HomeFilterTextCache& texts,
+                   std::vector<EntryWithTags>& out) {
     enum Verdict : std::uint8_t { left, kept, unsure };
     std::vector<std::uint8_t> verdicts(rows.size());
     texts.beginSharedReading();
@@ -78,7 +79,8 @@ void searchInParts(const std::vector<EntryWithTags>& rows, const Conditions& c, 
         const std::size_t end = std::min(rows.size(), (std::size_t(part) + 1) * kPartRows);
         for (std::size_t i = std::size_t(part) * kPartRows; i < end; ++i) {
             const EntryWithTags& row = rows[i];
-            if (!passesGates(row, gates) || !matchesBesidesQuery(row, c)) {
+            const bool passes = passing ? (*passing)[i] != 0 : passesGates(row, gates);
+            if (!passes || !matchesBesidesQuery(row, c)) {
                 verdicts[i] = left;
                 continue;
             }
@@ -106,16 +108,18 @@ std::vector<EntryWithTags> HomeEntryFilter::apply(const std::vector<EntryWithTag
     return out;
 }
 
-bool HomeEntryFilter::gatesKeepEvery(const std::vector<EntryWithTags>& rows, Gates gates) {
-    if (gates.showTrashed && gates.developerMode) return true;
-    return std::none_of(rows.begin(), rows.end(), [gates](const EntryWithTags& row) {
-        return (!gates.showTrashed && TrashTag::isTrashed(row.tags)) ||
-               (!gates.developerMode && SystemTags::isSystemEntry(row.tags));
-    });
+std::vector<std::uint8_t> HomeEntryFilter::gateVerdicts(const std::vector<EntryWithTags>& rows, Gates gates) {
+    std::vector<std::uint8_t> verdicts(rows.size(), 1);
+    if (gates.showTrashed && gates.developerMode) return verdicts;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        verdicts[i] = home_entry_filter_detail::passesGates(rows[i], gates) ? 1 : 0;
+    return verdicts;
 }
 
 void HomeEntryFilter::applyInto(const std::vector<EntryWithTags>& rows, const HomeSearchFilter& filter, Gates gates,
-                                HomeFilterTextCache* texts, std::vector<EntryWithTags>& out) {
+                                HomeFilterTextCache* texts, std::vector<EntryWithTags>& out,
+                                const std::vector<std::uint8_t>* passing) {
+    if (passing && passing->size() != rows.size()) passing = nullptr;
     out.clear();
     // Room for a few more rows than now, so that a collection that grows by
     // one row still fits a kept list's storage.
@@ -130,10 +134,11 @@ void HomeEntryFilter::applyInto(const std::vector<EntryWithTags>& rows, const Ho
     // Searching the texts of every row for a typed query is the longest part
     // of a keystroke in a large collection.
     if (active && texts && c.hasQuery && rows.size() >= 2 * home_entry_filter_detail::kPartRows) {
-        home_entry_filter_detail::searchInParts(rows, c, gates, *texts, out);
+        home_entry_filter_detail::searchInParts(rows, c, gates, passing, *texts, out);
     } else {
-        for (const auto& row : rows) {
-            if (!home_entry_filter_detail::passesGates(row, gates)) continue;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const EntryWithTags& row = rows[i];
+            if (passing ? !(*passing)[i] : !home_entry_filter_detail::passesGates(row, gates)) continue;
             if (active && !home_entry_filter_detail::matches(row, c, texts)) continue;
             out.push_back(row);
         }

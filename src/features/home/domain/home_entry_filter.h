@@ -9,6 +9,7 @@
 #include "features/home/domain/home_filter_text_cache.h"
 #include "features/home/domain/home_search_filter.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace velkaris {
@@ -28,12 +29,15 @@ public:
     // The same into `out`, which is emptied first and keeps its storage: a
     // kept list's storage takes the next result without asking the system
     // for new memory.
+    // `passing` (optional) holds `gateVerdicts(rows, gates)`, worked out once
+    // for the rows: each new filter of the same rows then reads no tags for
+    // the gates.
     static void applyInto(const std::vector<EntryWithTags>& rows, const HomeSearchFilter& filter, Gates gates,
-                          HomeFilterTextCache* texts, std::vector<EntryWithTags>& out);
+                          HomeFilterTextCache* texts, std::vector<EntryWithTags>& out,
+                          const std::vector<std::uint8_t>* passing = nullptr);
 
-    // Whether the trash and system gates let every row through: without a
-    // filter the rows themselves are then the result.
-    static bool gatesKeepEvery(const std::vector<EntryWithTags>& rows, Gates gates);
+    // For each row, 1 if the trash and system gates let it through, else 0.
+    static std::vector<std::uint8_t> gateVerdicts(const std::vector<EntryWithTags>& rows, Gates gates);
 
     // The local midnight that begins the calendar day after the one `day`
     // falls on: a day is a calendar day, 23 or 25 hours around a

@@ -4,8 +4,21 @@ namespace velkaris {
 
 HomeFilterTextCache::Texts HomeFilterTextCache::lowered(const EntryWithTags& row) {
     const Entry& e = row.entry;
-    return {e.title.value_or(QString()).toLower(), e.content.toLower(), e.source.toLower(),
-            row.tags.join(QLatin1Char(' ')).toLower()};
+    // Each text is lower-cased on its own, as it is searched.
+    const QString title = e.title.value_or(QString()).toLower();
+    const QString content = e.content.toLower();
+    const QString source = e.source.toLower();
+    const QString tags = row.tags.join(QLatin1Char(' ')).toLower();
+    Texts t;
+    t.joined.reserve(title.size() + content.size() + source.size() + tags.size());
+    t.joined += title;
+    t.titleEnd = t.joined.size();
+    t.joined += content;
+    t.contentEnd = t.joined.size();
+    t.joined += source;
+    t.sourceEnd = t.joined.size();
+    t.joined += tags;
+    return t;
 }
 
 HomeFilterTextCache::Item HomeFilterTextCache::itemOf(const EntryWithTags& row, quint32 round) {

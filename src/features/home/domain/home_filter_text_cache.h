@@ -18,11 +18,18 @@ namespace velkaris {
 
 class HomeFilterTextCache {
 public:
+    // The four texts, lower-cased, kept one after another in one string: a
+    // search of 10,000 rows then reads one block of memory per row.
     struct Texts {
-        QString title;
-        QString content;
-        QString source;
-        QString tags; // joined with single blanks
+        QString joined;
+        qsizetype titleEnd = 0;
+        qsizetype contentEnd = 0;
+        qsizetype sourceEnd = 0;
+        QStringView title() const { return QStringView(joined).first(titleEnd); }
+        QStringView content() const { return QStringView(joined).sliced(titleEnd, contentEnd - titleEnd); }
+        QStringView source() const { return QStringView(joined).sliced(contentEnd, sourceEnd - contentEnd); }
+        // Joined with single blanks.
+        QStringView tags() const { return QStringView(joined).sliced(sourceEnd); }
     };
 
     const Texts& textsOf(const EntryWithTags& row);
