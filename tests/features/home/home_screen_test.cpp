@@ -22,6 +22,7 @@
 #include "shared/widgets/pull_to_refresh.h"
 
 #include <QPixmapCache>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -254,6 +255,34 @@ TEST_F(HomeScreenTest, ListShowsAHundredAtATimeWithShowMore) {
     EXPECT_FALSE(l.hasShowMore());
     EXPECT_FALSE(l.statsText().contains("Showing"));
     EXPECT_TRUE(l.statsText().startsWith("Entries: 250 · Tags: 0 · Total: "));
+}
+
+TEST_F(HomeScreenTest, TheListEndsWithItsLastRowAfterAResize) {
+    // Rows with chips, built while the window was small, then widened: the
+    // scrolling height is that of the rows, with no blank space below.
+    for (int i = 0; i < 130; ++i) {
+        add(QString("Note %1").arg(i), {QString("TAG-%1").arg(i), QString("TAG-%1").arg(i + 613), "SHARED"},
+            AddEntryOptions{Instant::systemNow().plusSeconds(-600 * i), {}, {}, {}});
+    }
+    auto& l = openList({500, 400});
+    l.finishBuilding();
+    pumpEvents(20);
+    m_screen->resize(1400, 900);
+    pumpEvents(50);
+    l.finishBuilding();
+    pumpEvents(20);
+    QScrollArea* area = nullptr;
+    for (QScrollArea* a : l.findChildren<QScrollArea*>()) {
+        if (a->isVisible() && a->widget()) area = a;
+    }
+    ASSERT_NE(area, nullptr);
+    int lastBottom = 0;
+    for (QWidget* w : area->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isVisible()) lastBottom = std::max(lastBottom, w->geometry().bottom());
+    }
+    ASSERT_TRUE(l.hasShowMore());
+    EXPECT_GT(lastBottom, area->viewport()->height());
+    EXPECT_LE(area->widget()->height() - lastBottom, 20);
 }
 
 TEST_F(HomeScreenTest, AListRebuiltWhileItsRowsAreStillComingShowsNoRowOfTheListBefore) {
@@ -504,3 +533,4 @@ TEST(CompactEntryTile, ANewChipLooksTheSameDrawnAtOnceAndFromItsPicture) {
 }
 
 } // namespace
+

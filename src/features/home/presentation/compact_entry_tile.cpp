@@ -501,7 +501,14 @@ QSize CompactEntryTile::sizeHint() const {
 QSize CompactEntryTile::minimumSizeHint() const {
     if (!m_painted)
         return QWidget::minimumSizeHint();
-    return {80, geometry(std::max(80, width())).height};
+    // One line: the least the row takes at any width (the height at the
+    // width it gets comes from heightForWidth). A minimum worked out at the
+    // width a new row has before it is laid out, chips stacked in a narrow
+    // column, stayed in the list's minimum height and left blank space
+    // under the last row.
+    const Geometry& g = geometry(std::max(80, width()));
+    const int v = m_chipTags.isEmpty() ? 4 : 8;
+    return {80, v + std::max(14, int(g.lineHeight)) + v + 1};
 }
 
 QRect CompactEntryTile::badgeRect() const {
