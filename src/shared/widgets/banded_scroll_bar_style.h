@@ -10,10 +10,12 @@
 // a busy machine that wait made frames late.
 //
 // The groove (an opaque gradient under everything else) is drawn once into
-// an image kept for the bar's size, palette and state (the last few of them); each repaint copies it
-// and draws the handle and buttons over it, both in bands of a few dozen
-// device lines under a clip (see raster_bands.h). Every pixel comes out as the style draws it in one
-// piece. A groove that is not opaque is drawn as before.
+// an image kept for the bar's size, palette and state (the last few of
+// them); each repaint copies it and draws the handle and buttons over it,
+// both in bands of a few dozen device lines under a clip (see
+// raster_bands.h). Every pixel comes out as the style draws it in one piece.
+// A groove that is not opaque, or a bar off whole device pixels, is drawn as
+// the style draws it.
 //
 // Everything else goes to the application's style unchanged.
 

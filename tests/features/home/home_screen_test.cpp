@@ -515,22 +515,13 @@ TEST(CompactEntryTile, ANewChipLooksTheSameDrawnAtOnceAndFromItsPicture) {
         QCoreApplication::processEvents();
         const QImage fromPicture = shot();
         ASSERT_EQ(tile.chipRects().size(), 2);
+        QImage white(tile.size(), QImage::Format_ARGB32);
+        white.fill(Qt::white);
         for (const QRect& chip : tile.chipRects()) {
-            int worst = 0;
-            bool drawn = false;
-            for (int y = chip.top(); y <= chip.bottom(); ++y) {
-                for (int x = chip.left(); x <= chip.right(); ++x) {
-                    const QColor a = atOnce.pixelColor(x, y), b = fromPicture.pixelColor(x, y);
-                    worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                      std::abs(a.blue() - b.blue())});
-                    drawn = drawn || a != QColor(Qt::white);
-                }
-            }
-            EXPECT_TRUE(drawn) << wide;
-            EXPECT_LE(worst, 2) << wide;
+            EXPECT_GT(largestChannelDifference(atOnce, white, chip), 0) << wide;
+            EXPECT_LE(largestChannelDifference(atOnce, fromPicture, chip), 2) << wide;
         }
     }
 }
 
 } // namespace
-

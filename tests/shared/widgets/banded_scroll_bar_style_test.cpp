@@ -52,9 +52,9 @@ QImage bandedBarImage(const BandedBarCase& c, bool banded) {
     image.setDevicePixelRatio(c.ratio);
     image.fill(Qt::black);
     window.render(&image);
-    const QRect bar2x((QRectF(bar.geometry()).topLeft() * c.ratio).toPoint(),
+    const QRect onImage((QRectF(bar.geometry()).topLeft() * c.ratio).toPoint(),
                       (QSizeF(bar.geometry().size()) * c.ratio).toSize());
-    return image.copy(bar2x);
+    return image.copy(onImage);
 }
 
 class BandedScrollBarStyleTest : public ::testing::TestWithParam<BandedBarCase> {};

@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-
 namespace velkaris {
 namespace {
 
@@ -27,21 +24,6 @@ void paintShape(QPainter& p) {
     path.lineTo(4.2, 171.4);
     path.closeSubpath();
     p.drawPath(path);
-}
-
-// The largest difference of one channel (alpha included) between two
-// pictures of one size.
-int largestDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
-                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
 }
 
 struct BandCase {
@@ -102,7 +84,7 @@ TEST(RasterBands, APictureMadeInBandsIsTheSame) {
             [&] { banded = paintImageInBands(QSize(80, 180), ratio, 5, [](QPainter& p) { paintShape(p); }); }));
         EXPECT_EQ(banded.devicePixelRatio(), ratio);
         ASSERT_EQ(banded.size(), whole.size());
-        EXPECT_LE(largestDifference(banded, whole), 1) << ratio;
+        EXPECT_LE(test::largestChannelDifference(banded, whole), 1) << ratio;
     }
 }
 

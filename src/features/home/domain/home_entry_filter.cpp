@@ -39,6 +39,12 @@ bool passesGates(const EntryWithTags& row, HomeEntryFilter::Gates gates) {
     return gates.developerMode || !SystemTags::isSystemEntry(row.tags);
 }
 
+// Row `i`'s verdict, from the verdicts worked out ahead when there are any.
+bool passesGates(const std::vector<EntryWithTags>& rows, std::size_t i, HomeEntryFilter::Gates gates,
+                 const std::vector<std::uint8_t>* passing) {
+    return passing ? (*passing)[i] != 0 : passesGates(rows[i], gates);
+}
+
 // The dates and tags of the filter.
 bool matchesBesidesQuery(const EntryWithTags& row, const Conditions& c) {
     const Instant created = row.entry.createdAt;
@@ -79,8 +85,7 @@ void searchInParts(const std::vector<EntryWithTags>& rows, const Conditions& c, 
         const std::size_t end = std::min(rows.size(), (std::size_t(part) + 1) * kPartRows);
         for (std::size_t i = std::size_t(part) * kPartRows; i < end; ++i) {
             const EntryWithTags& row = rows[i];
-            const bool passes = passing ? (*passing)[i] != 0 : passesGates(row, gates);
-            if (!passes || !matchesBesidesQuery(row, c)) {
+            if (!passesGates(rows, i, gates, passing) || !matchesBesidesQuery(row, c)) {
                 verdicts[i] = left;
                 continue;
             }
@@ -138,7 +143,7 @@ void HomeEntryFilter::applyInto(const std::vector<EntryWithTags>& rows, const Ho
     } else {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const EntryWithTags& row = rows[i];
-            if (passing ? !(*passing)[i] : !home_entry_filter_detail::passesGates(row, gates)) continue;
+            if (!home_entry_filter_detail::passesGates(rows, i, gates, passing)) continue;
             if (active && !home_entry_filter_detail::matches(row, c, texts)) continue;
             out.push_back(row);
         }
