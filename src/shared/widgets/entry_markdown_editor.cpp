@@ -564,9 +564,20 @@ void EntryMarkdownEditor::editLink() {
             } else {
                 EditorDocumentBridge::setLink(cursor, dialog->linkTarget());
             }
+            // The caret goes after the link, and what is typed next is plain
+            // text rather than more of the link.
             QTextCursor after = cursor;
-            after.clearSelection();
+            after.setPosition(std::max(cursor.position(), cursor.anchor()));
             m_area->setTextCursor(after);
+            if (!dialog->removeRequested()) {
+                QTextCharFormat plain = m_area->currentCharFormat();
+                plain.clearProperty(QTextFormat::IsAnchor);
+                plain.clearProperty(QTextFormat::AnchorHref);
+                plain.clearProperty(QTextFormat::ForegroundBrush);
+                plain.clearProperty(QTextFormat::FontUnderline);
+                plain.clearProperty(QTextFormat::TextUnderlineStyle);
+                m_area->setCurrentCharFormat(plain);
+            }
         });
     });
     dialog->open();

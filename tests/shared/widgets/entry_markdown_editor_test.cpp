@@ -174,6 +174,13 @@ TEST_F(EntryMarkdownEditorTest, LinkDialogSetsChangesAndRemovesTheLink) {
     dialog->accept();
     test::pumpEvents(1);
     EXPECT_EQ(text(), "hello [world](https://example.org/a)\n\n");
+    // Typing goes on after the link, as plain text.
+    EXPECT_EQ(area()->textCursor().position(), 11);
+    QTest::keyClicks(area(), QStringLiteral(" ok"));
+    EXPECT_EQ(text(), "hello [world](https://example.org/a) ok\n\n");
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(area(), Qt::Key_Backspace);
+    EXPECT_EQ(text(), "hello [world](https://example.org/a)\n\n");
     select(8, 8);
     EXPECT_TRUE(editor->isButtonActive(Button::link));
 
