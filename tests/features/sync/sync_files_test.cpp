@@ -2,7 +2,7 @@
 // versions: their optional members, names and format checks must hold to
 // the byte.
 
-#include "features/backup/data/tarvo_file_codec.h"
+#include "core/backup/tarvo_file_codec.h"
 #include "features/sync/data/sync_crypto_cache.h"
 #include "features/sync/data/sync_delta_codec.h"
 #include "features/sync/data/sync_index_codec.h"

@@ -2,7 +2,7 @@
 
 #include "core/database/encrypted_database.h"
 #include "core/tasks/off_thread.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 
 namespace velkaris::home_storage_detail {
 

@@ -1,7 +1,7 @@
 #include "features/sync/data/sync_delta_codec.h"
 
 #include "core/tasks/ui_yield.h"
-#include "features/backup/data/tarvo_file_codec.h"
+#include "core/backup/tarvo_file_codec.h"
 #include "features/sync/data/sync_crypto_cache.h"
 #include "features/sync/domain/sync_codec_exception.h"
 #include "shared/utils/json_fields.h"

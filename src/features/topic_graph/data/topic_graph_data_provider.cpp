@@ -3,7 +3,7 @@
 #include "core/di/async_data_await.h"
 #include "core/di/stream_provider.h"
 #include "core/tags/tag_utils.h"
-#include "features/home/data/home_filter_providers.h"
+#include "core/entry_filter/home_filter_providers.h"
 #include "features/topic_graph/domain/topic_graph_builder.h"
 #include "features/topics/data/entry_views_repository.h"
 #include "features/topics/data/topic_views_repository.h"
