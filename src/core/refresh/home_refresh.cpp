@@ -1,11 +1,8 @@
 #include "core/refresh/home_refresh.h"
 
 #include "core/di/async_data_await.h"
-#include "features/birthdays/data/birthday_providers.h"
-#include "features/email/data/email_auto_runner.h"
 #include "core/entry_filter/home_filter_providers.h"
-#include "features/home/data/home_storage_providers.h"
-#include "features/todo/data/todo_providers.h"
+#include "core/refresh/view_refresh_registry.h"
 
 namespace velkaris {
 
@@ -16,12 +13,8 @@ void discardHomeData(ProviderContainer& c) {
     c.invalidate(homeFilteredEntriesProvider);
     c.invalidate(homeFilteredProofStatusesProvider);
     c.invalidate(allEntriesProvider);
-    c.invalidate(todoEntriesProvider);
-    c.invalidate(birthdaysEntriesProvider);
-    c.invalidate(birthdayViewsProvider);
-    c.invalidate(databaseFileSizeProvider);
-    c.invalidate(totalStorageSizeProvider);
-    c.invalidate(entryIdsWithAttachmentsProvider);
+    // What the features that show the collection keep of it.
+    ViewRefreshRegistry::instance().discard(RefreshedViews::home, c);
 }
 
 } // namespace home_refresh_detail
@@ -32,8 +25,8 @@ QCoro::Task<> refreshHomeViews(ProviderContainer& container) {
     co_await repository->getAllEntriesWithTags();
     co_await awaitProviderData(container, homeFilteredEntriesProvider);
     co_await awaitProviderData(container, homeFilteredProofStatusesProvider);
-    auto email = container.read(emailAutoRunnerProvider);
-    co_await email->tick(true);
+    // What ends a refresh the user asked for (the forced inbox check).
+    co_await ViewRefreshRegistry::instance().followUp(RefreshedViews::home, container);
 }
 
 void invalidateHomeViewsForRef(ProviderContainer& container, bool proofStatusChanged) {
