@@ -88,6 +88,21 @@ TEST(AttachmentBox, TapOpensAndButtonsAppearOnlyWithTheirActions) {
     EXPECT_TRUE(bare.findChildren<AttachmentCircleButton*>().isEmpty());
 }
 
+// A long document name keeps clear of the share button in the corner.
+TEST(AttachmentBox, LongNamesStayClearOfTheShareButton) {
+    AttachmentBox box(false, "Quarterly report of the storage committee 2026 final.pdf", QString(),
+                      {[] {}, [] {}, {}});
+    box.show();
+    ASSERT_NE(box.shareButton(), nullptr);
+    const QList<QRectF> lines = box.nameLineRects(box.fontMetrics().height() + 2);
+    ASSERT_EQ(lines.size(), 2);
+    for (const QRectF& line : lines) {
+        EXPECT_FALSE(line.intersects(QRectF(box.shareButton()->geometry())));
+        EXPECT_TRUE(QRectF(box.rect()).contains(line));
+        EXPECT_GT(line.width(), 40);
+    }
+}
+
 TEST(AttachmentBox, OnlyALeftButtonReleasedOnTheTileOpensIt) {
     int opened = 0, shared = 0;
     AttachmentBox box(false, "report.pdf", QString(), {[&] { ++opened; }, [&] { ++shared; }, {}});
