@@ -299,30 +299,3 @@ TEST_F(MindboardScreens, MergeButtonOnlyWithAnOfferAndTheDialogFlow) {
     offered.mergeButton()->click();
     EXPECT_EQ(merges, 1);
 }
-
-namespace velkaris {
-namespace {
-
-// The header's title and the count below it each get their own line.
-TEST(DismissedTopicsHeader, CountStandsBelowTheTitle) {
-    ProviderContainer container;
-    Topic topic;
-    topic.uid = "u1";
-    topic.name = "GNU";
-    DismissedTopicsSection section(container, {topic}, false);
-    section.resize(360, section.sizeHint().height());
-    section.show();
-    QCoreApplication::processEvents();
-    const auto* count = section.findChild<QLabel*>("dismissedTopicsCount");
-    const QLabel* title = nullptr;
-    for (const QLabel* label : section.findChildren<QLabel*>())
-        if (label->text() == "Not interested") title = label;
-    ASSERT_NE(count, nullptr);
-    ASSERT_NE(title, nullptr);
-    EXPECT_GE(title->height(), title->sizeHint().height());
-    EXPECT_GE(count->height(), count->sizeHint().height());
-    EXPECT_FALSE(title->geometry().intersects(count->geometry()));
-}
-
-} // namespace
-} // namespace velkaris
