@@ -9,6 +9,7 @@
 #include "features/backup/data/tarvo_file_codec.h"
 #include "features/backup/data/tarvo_format_exception.h"
 #include "features/backup/data/tarvo_parsed_file.h"
+#include "features/backup/data/tarvo_payload_too_large_exception.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -284,4 +285,43 @@ TEST(TarvoFileCodecTest, HostileCompressedPayloadsAreRefusedWithinBounds) {
     EXPECT_EQ(decodeFailure(craftedFile(zeros, TarvoParsedFile::codecLzma)), kInvalid);
     TarvoFileCodec::setMaxPayloadBytes(before);
     EXPECT_EQ(LzmaAlone::decompress(LzmaAlone::compress(QByteArray()), 10), QByteArray());
+}
+
+// The writers refuse what the reader refuses: a payload over the bound would
+// make a file that never opens again. At the bound both profiles round-trip.
+TEST(TarvoFileCodecTest, WritersRefusePayloadsTheReaderWouldRefuse) {
+    const std::uint64_t before = TarvoFileCodec::maxPayloadBytes();
+    const QByteArray data = payload(40000); // compressed in both profiles
+    TarvoFileCodec::setMaxPayloadBytes(std::uint64_t(data.size()));
+    EXPECT_EQ(syncWait(TarvoFileCodec::decode(syncWait(TarvoFileCodec::encode(data, kPassword)), kPassword)),
+              data);
+    EXPECT_EQ(syncWait(TarvoFileCodec::decode(syncFile(data), kPassword)), data);
+    TarvoFileCodec::setMaxPayloadBytes(std::uint64_t(data.size() - 1));
+    EXPECT_THROW(syncWait(TarvoFileCodec::encode(data, kPassword)), TarvoPayloadTooLargeException);
+    EXPECT_THROW(syncWait(TarvoFileCodec::encode(data, kPassword, TarvoFileCodec::startBackupFileKey(kPassword))),
+                 TarvoPayloadTooLargeException);
+    EXPECT_THROW(syncFile(data), TarvoPayloadTooLargeException);
+    TarvoFileCodec::setMaxPayloadBytes(before);
+}
+
+// OpenSSL takes an int per call, so large data goes through in pieces: the
+// pieces must give the very bytes and tag of one call, and open again.
+TEST(TarvoFileCodecTest, AesGcmInPiecesEqualsOneCall) {
+    const QByteArray key(32, '\x21');
+    const QByteArray nonce(12, '\x05');
+    const QByteArray data = payload(1000);
+    const AesGcm::Sealed whole = AesGcm::sealWithNonce(key, nonce, data);
+    const qsizetype before = AesGcm::maxUpdateBytes();
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(999), qsizetype(1000)}) {
+        SCOPED_TRACE(piece);
+        AesGcm::setMaxUpdateBytes(piece);
+        const AesGcm::Sealed pieces = AesGcm::sealWithNonce(key, nonce, data);
+        EXPECT_EQ(pieces.ciphertext, whole.ciphertext);
+        EXPECT_EQ(pieces.tag, whole.tag);
+        EXPECT_EQ(AesGcm::open(key, nonce, whole.ciphertext, whole.tag), data);
+        QByteArray changed = whole.ciphertext;
+        changed[500] = char(changed[500] ^ 1);
+        EXPECT_EQ(AesGcm::open(key, nonce, changed, whole.tag), std::nullopt);
+    }
+    AesGcm::setMaxUpdateBytes(before);
 }
