@@ -19,6 +19,9 @@ struct EmailFetchResult {
     // Ids of the messages whose sender the receiving server authenticated;
     // kept beside the records, never stored with them.
     QSet<QString> authenticatedMessageIds;
+    // The unseen messages from whitelisted senders that the headers showed
+    // (the connection test reads no body).
+    int whitelistedUnseen = 0;
 };
 
 } // namespace velkaris

@@ -2,6 +2,7 @@
 
 #include "core/debug/app_log_buffer.h"
 #include "features/email/data/email_formatter.h"
+#include "features/email/data/imap_exception.h"
 
 #include <gtest/gtest.h>
 
@@ -108,26 +109,82 @@ TEST_F(ImapFetchTest, onlyWhitelistedUnprocessedMailsWithIdAndSenderPass) {
     EXPECT_EQ(s.rawBody.value_or(QString()), QString());
 }
 
-TEST_F(ImapFetchTest, plainTcpWorksAndARefusedLoginEndsWithTheServersText) {
+TEST_F(ImapFetchTest, withoutTlsThePasswordTravelsOnlyEncryptedOrWithConsent) {
+    // A server that offers STARTTLS: the login goes over the upgraded connection.
+    ImapTestServer upgrading(&cert);
+    upgrading.startTls = true;
+    upgrading.start();
+    upgrading.inbox.append({testMail("<s@x>", "anna@example.org", "Upgraded", "Over STARTTLS"), false});
+    EmailImapService service(trustingOnly(cert), limits);
+    const auto upgraded = syncWait(service.fetchUnseen(fetchRequestFor(upgrading, false, kWhitelist)));
+    ASSERT_EQ(upgraded.error, std::nullopt);
+    EXPECT_EQ(upgraded.messages.size(), 1u);
+    EXPECT_EQ(upgrading.loginsEncrypted, QList<bool>{true});
+    // STARTTLS still checks the certificate.
+    EmailImapService untrusting(QSslConfiguration::defaultConfiguration(), limits);
+    EXPECT_TRUE(syncWait(untrusting.fetchUnseen(fetchRequestFor(upgrading, false, kWhitelist))).error.has_value());
+    EXPECT_EQ(upgrading.loginsEncrypted, QList<bool>{true});
+
+    // A server that offers no encryption: nothing is sent without consent.
     ImapTestServer plain;
     plain.start();
     plain.inbox.append({testMail("<p@x>", "anna@example.org", "Plain", "Over TCP"), false});
-    plain.loginRefusal = "[AUTHENTICATIONFAILED] Login failed for wrong secret";
-    EmailImapService service(QSslConfiguration::defaultConfiguration(), limits);
-    const auto ok = syncWait(service.fetchUnseen(fetchRequestFor(plain, false, kWhitelist)));
+    const auto refused = syncWait(service.fetchUnseen(fetchRequestFor(plain, false, kWhitelist)));
+    EXPECT_EQ(refused.error, ImapPlaintextLoginException::kText);
+    EXPECT_TRUE(plain.loginsEncrypted.isEmpty());
+    for (const QByteArray& command : plain.commands)
+        EXPECT_FALSE(command.contains("LOGIN")) << command.toStdString();
+
+    auto agreed = fetchRequestFor(plain, false, kWhitelist);
+    agreed.allowPlaintextLogin = true;
+    const auto ok = syncWait(service.fetchUnseen(agreed));
     ASSERT_EQ(ok.error, std::nullopt);
     EXPECT_EQ(ok.messages.size(), 1u);
+    EXPECT_EQ(plain.loginsEncrypted, QList<bool>{false});
+}
 
-    auto wrong = fetchRequestFor(plain, false, kWhitelist);
-    wrong.password = QStringLiteral("wrong secret");
-    const auto refused = syncWait(service.fetchUnseen(wrong));
-    EXPECT_EQ(refused.error, QStringLiteral("Login failed for ***"));
-    EXPECT_TRUE(refused.messages.empty());
-    EXPECT_TRUE(logged("[Email] IMAP error: Login failed for ***"));
+TEST_F(ImapFetchTest, aRefusedLoginEndsWithTheServersTextAndNoCredentials) {
+    server.start();
+    struct Case {
+        QByteArray user;
+        QByteArray refusal;
+        QString shown;
+    };
+    // The user name is masked in any letter case; a very short one where it
+    // stands as a word, so that other words stay readable.
+    for (const Case& c : {Case{"reader@example.org", "[AUTHENTICATIONFAILED] Login failed for wrong secret",
+                               "Login failed for ***"},
+                          Case{"reader@example.org", "[AUTHENTICATIONFAILED] Unknown user READER@Example.org",
+                               "Unknown user ***"},
+                          Case{"al", "[AUTHENTICATIONFAILED] User AL is locked for all logins", "User *** is locked for all logins"}}) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        server.user = c.user;
+        server.loginRefusal = c.refusal;
+        auto wrong = fetchRequestFor(server, true, kWhitelist);
+        wrong.password = QStringLiteral("wrong secret");
+        wrong.username = QString::fromUtf8(c.user);
+        const auto refused = fetch(wrong);
+        EXPECT_EQ(refused.error, c.shown);
+        EXPECT_TRUE(refused.messages.empty());
+        EXPECT_TRUE(logged("[Email] IMAP error: " + c.shown));
+        // The session still ended with a logout.
+        EXPECT_TRUE(server.commands.last().endsWith("LOGOUT"));
+    }
     for (const QString& line : appLog())
         EXPECT_FALSE(line.contains("wrong secret")) << line.toStdString();
-    // The session still ended with a logout.
-    EXPECT_TRUE(plain.commands.last().endsWith("LOGOUT"));
+}
+
+TEST_F(ImapFetchTest, aPortOutsideTheRangeIsRefusedNotWrapped) {
+    server.start();
+    for (int port : {0, -1, 65536 + server.serverPort()}) {
+        SCOPED_TRACE(port);
+        auto request = fetchRequestFor(server, true, kWhitelist);
+        request.port = port;
+        const auto result = fetch(request);
+        EXPECT_EQ(result.error, QStringLiteral("The port must lie between 1 and 65535"));
+    }
+    // 65536 + the port would have reached this very server.
+    EXPECT_EQ(server.connections, 0);
 }
 
 TEST_F(ImapFetchTest, aPasswordOutsideAsciiIsSentAsALiteral) {
@@ -189,18 +246,29 @@ TEST_F(ImapFetchTest, aMessageAboveTheSizeLimitIsReadDroppedAndSkipped) {
     EXPECT_TRUE(logged("[Email] skipped message 2: larger than 1 MiB"));
 }
 
-TEST_F(ImapFetchTest, theReceivingServersVerdictTravelsBesideTheRecord) {
+TEST_F(ImapFetchTest, onlyTheReceivingSidesAlignedVerdictCounts) {
     server.start();
+    const QByteArray received = "Received: from mail.example.org by mx.example.net; Fri, 01 Mar 2024 10:00:01 +0100\r\n";
     addMail(testMail("<dmarc@x>", "anna@example.org", "Dmarc", "Signed",
-                     "Authentication-Results: mx.example.net; dkim=fail; dmarc=pass header.from=example.org\r\n"
-                     "Authentication-Results: forged.example; dmarc=fail\r\n"));
-    addMail(testMail("<forged@x>", "anna@example.org", "Forged", "Claims a pass lower down",
-                     "Authentication-Results: mx.example.net; dmarc=fail\r\n"
-                     "Authentication-Results: forged.example; dmarc=pass\r\n"));
+                     "Authentication-Results: mx.example.net; dkim=fail; dmarc=pass header.from=example.org\r\n" +
+                         received + "Authentication-Results: forged.example; dmarc=fail\r\n"));
+    addMail(testMail("<dkim@x>", "anna@mail.example.org", "Dkim", "Signed by the parent domain",
+                     "Authentication-Results: mx.example.net; dkim=pass header.d=example.org\r\n" + received));
+    // Written by the sender: below the receiving server's Received line.
+    addMail(testMail("<below@x>", "anna@example.org", "Below", "Claims a pass lower down",
+                     received + "Authentication-Results: mx.example.net; dmarc=pass header.from=example.org\r\n"));
+    // A pass for another domain than the From line's.
+    addMail(testMail("<other@x>", "anna@example.org", "Other", "Passes for its own domain",
+                     "Authentication-Results: mx.example.net; dmarc=pass header.from=evil.example; "
+                     "dkim=pass header.d=evil.example\r\n" +
+                         received));
+    // Nothing tells who added a verdict when no server left a Received line.
+    addMail(testMail("<unreceived@x>", "anna@example.org", "Unreceived", "No Received line",
+                     "Authentication-Results: mx.example.net; dmarc=pass header.from=example.org\r\n"));
     addMail(testMail("<none@x>", "anna@example.org", "None", "No verdict"));
-    const auto result = fetch(fetchRequestFor(server, true, kWhitelist));
-    ASSERT_EQ(result.messages.size(), 3u);
-    EXPECT_EQ(result.authenticatedMessageIds, QSet<QString>{"<dmarc@x>"});
+    const auto result = fetch(fetchRequestFor(server, true, {"anna@example.org", "anna@mail.example.org"}));
+    ASSERT_EQ(result.messages.size(), 6u);
+    EXPECT_EQ(result.authenticatedMessageIds, (QSet<QString>{"<dmarc@x>", "<dkim@x>"}));
     EXPECT_EQ(result.messages[0].toJson().contains("uthenticat"), false);
 }
 
@@ -212,6 +280,10 @@ TEST(EmailAuthenticationResults, dmarcOrAlignedDkimPasses) {
     };
     for (const Case c : {
              Case{"mx.example.net; dmarc=pass (p=reject) header.from=example.org", "example.org", true},
+             Case{"mx.example.net; dmarc=pass header.from=Example.ORG", "example.org", true},
+             Case{"mx.example.net; dmarc=pass", "example.org", false},
+             Case{"mx.example.net; dmarc=pass header.from=other.org", "example.org", false},
+             Case{"mx.example.net; dmarc=pass header.from=example.org", "mail.example.org", false},
              Case{"mx.example.net; DKIM=Pass header.d=example.org header.s=sel", "example.org", true},
              Case{"mx.example.net; dkim=pass header.d=example.org", "mail.example.org", true},
              Case{"mx.example.net; dkim=pass header.d=mail.example.org", "example.org", false},

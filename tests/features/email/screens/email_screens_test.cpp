@@ -64,7 +64,7 @@ TEST_F(EmailScreensTest, anEmptyInboxShowsOnlyItsText) {
 TEST_F(EmailScreensTest, cardsShowSubjectOrSenderAndACutPreview) {
     PendingEmailImport noSubject = pending("<a@x>", QString(), QString(160, QLatin1Char('a')));
     PendingEmailImport longOne = pending("<b@x>", "Long", QString(161, QLatin1Char('b')));
-    prefs().setPendingImports({noSubject, longOne});
+    setQueue({noSubject, longOne});
     EmailInboxScreen screen(m_container, &m_window);
     screen.show();
     const auto tiles = screen.tiles();
@@ -108,7 +108,7 @@ TEST_F(EmailScreensTest, checkInboxQueuesCardsAndTellsWhatHappened) {
 }
 
 TEST_F(EmailScreensTest, createAndDismissRemoveTheirCards) {
-    prefs().setPendingImports({pending("<c@x>", "Create me", "Body"), pending("<d@x>", "Drop me", "Body")});
+    setQueue({pending("<c@x>", "Create me", "Body"), pending("<d@x>", "Drop me", "Body")});
     EmailInboxScreen screen(m_container, &m_window);
     screen.show();
     ASSERT_EQ(screen.tiles().size(), 2);
@@ -122,7 +122,7 @@ TEST_F(EmailScreensTest, createAndDismissRemoveTheirCards) {
 }
 
 TEST_F(EmailScreensTest, editFirstOpensTheCaptureScreenAndItsSaveRemovesTheCard) {
-    prefs().setPendingImports({pending("<e@x>", QString(), "Please review the budget")});
+    setQueue({pending("<e@x>", QString(), "Please review the budget")});
     RouterView view(&m_window);
     view.resize(900, 700);
     view.show();
@@ -140,7 +140,7 @@ TEST_F(EmailScreensTest, editFirstOpensTheCaptureScreenAndItsSaveRemovesTheCard)
     EXPECT_EQ(router.location(), "/capture");
     router.pop();
     EXPECT_EQ(router.location(), "/email/inbox");
-    EXPECT_EQ(prefs().pendingImports().size(), 1u);
+    EXPECT_EQ(queued().size(), 1u);
 
     QTest::mouseClick(inbox->tiles()[0]->editButton(), Qt::LeftButton);
     QWidget* page = router.currentPage();
@@ -149,7 +149,7 @@ TEST_F(EmailScreensTest, editFirstOpensTheCaptureScreenAndItsSaveRemovesTheCard)
     ASSERT_NE(capture, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !capture->isLoading(); }));
     syncWait(capture->save());
-    EXPECT_TRUE(prefs().pendingImports().empty());
+    EXPECT_TRUE(queued().empty());
     EXPECT_TRUE(prefs().processedMessageIds().contains("<e@x>"));
     const EntryList all = syncWait(entries().getAllEntriesWithTags());
     ASSERT_EQ(all.size(), 1u);
@@ -177,11 +177,13 @@ TEST_F(EmailScreensTest, settingsOpenWithTheStoredValuesAndSaveAsTyped) {
     const QString typed = QStringLiteral("Anna@Example.org, bob@MAIL.de;carol@x.org\nnot-an-address");
     screen.whitelistField()->setPlainText(typed);
     screen.autoImportSwitch()->setChecked(true);
-    // Typed and cleared again: the stored password stays.
+    // Typed and cleared again: the stored password stays, but it was saved
+    // for another account (none), so it is asked for again.
     QTest::keyClicks(screen.passwordField(), "x");
     screen.passwordField()->clear();
     waitFor(screen, [&] { QTest::mouseClick(screen.saveButton(), Qt::LeftButton); });
-    EXPECT_EQ(notice(), "Email settings saved");
+    EXPECT_EQ(notice(), "Email settings saved. Enter the password again: the saved one belongs to another server or "
+                        "user.");
     EXPECT_EQ(prefs().imapHost(), "imap.example.org");
     EXPECT_EQ(prefs().imapPort(), 993);
     EXPECT_EQ(prefs().imapUsername(), "me");
@@ -206,7 +208,7 @@ TEST_F(EmailScreensTest, testingUsesTheStoredPasswordOnlyForTheStoredAccount) {
     EXPECT_EQ(notice(), QStringLiteral("Connection OK — 1 whitelisted unseen message(s)"));
     clearNotice();
     EXPECT_EQ(m_store->keys(), before);
-    EXPECT_TRUE(prefs().pendingImports().empty());
+    EXPECT_TRUE(queued().empty());
     EXPECT_EQ(prefs().lastSync(), std::nullopt);
 
     // Another host typed in: the stored password is not sent there.
@@ -267,7 +269,7 @@ TEST_F(EmailScreensTest, theSettingsPageSwitchesImportAndLeadsToItsConfiguration
     EXPECT_TRUE(prefs().enabled());
     EXPECT_EQ(settings->emailConfigurationSubtitle(), "Configure IMAP account and whitelist");
 
-    prefs().setPendingImports({pending("<1@x>", "A", "a"), pending("<2@x>", "B", "b"), pending("<3@x>", "C", "c")});
+    setQueue({pending("<1@x>", "A", "a"), pending("<2@x>", "B", "b"), pending("<3@x>", "C", "c")});
     m_container.invalidate(pendingEmailImportsProvider);
     ASSERT_TRUE(waitUntil([&] { return settings->emailConfigurationSubtitle() == "3 email(s) waiting for import"; }));
 
