@@ -246,6 +246,27 @@ TEST_F(ImapFetchTest, aMessageAboveTheSizeLimitIsReadDroppedAndSkipped) {
     EXPECT_TRUE(logged("[Email] skipped message 2: larger than 1 MiB"));
 }
 
+TEST_F(ImapFetchTest, bodiesComeOneAtATimeWithinOneBudgetPerFetch) {
+    server.start();
+    for (int i = 1; i <= 4; ++i)
+        addMail(testMail("<b" + QByteArray::number(i) + "@x>", "anna@example.org", "Budget", QByteArray(4000, 'a' + i)));
+    addMail(testMail("<eve@x>", "eve@elsewhere.example", "Unlisted", QByteArray(4000, 'e')));
+    // Room for two of the four listed mails.
+    limits.bodyBudget = 2 * server.inbox[0].raw.size() + 10;
+    const auto first = fetch(fetchRequestFor(server, true, kWhitelist));
+    ASSERT_EQ(first.error, std::nullopt);
+    ASSERT_EQ(first.messages.size(), 2u);
+    EXPECT_EQ(server.bodiesSent, (QList<qint64>{101, 102}));
+    EXPECT_TRUE(logged("[Email] message 3 waits for the next check: this one has fetched its share"));
+    // The next fetch, with those two handled, takes the rest.
+    auto next = fetchRequestFor(server, true, kWhitelist);
+    next.processedMessageIds = OrderedStringSet{"<b1@x>", "<b2@x>"};
+    const auto second = fetch(next);
+    ASSERT_EQ(second.messages.size(), 2u);
+    EXPECT_EQ(second.messages[1].messageId, "<b4@x>");
+    EXPECT_EQ(server.bodiesSent, (QList<qint64>{101, 102, 103, 104}));
+}
+
 TEST_F(ImapFetchTest, onlyTheReceivingSidesAlignedVerdictCounts) {
     server.start();
     const QByteArray received = "Received: from mail.example.org by mx.example.net; Fri, 01 Mar 2024 10:00:01 +0100\r\n";

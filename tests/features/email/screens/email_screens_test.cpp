@@ -1,6 +1,8 @@
+#include "../fetch/dovecot_fixture.h"
 #include "../import/email_import_fixture.h"
 
 #include "core/router/app_router.h"
+#include "core/tasks/interactive_work_gate.h"
 #include "features/capture/presentation/capture_screen.h"
 #include "features/email/presentation/email_inbox_screen.h"
 #include "features/email/presentation/email_settings_screen.h"
@@ -10,6 +12,7 @@
 #include "shared/widgets/settings_navigation_tile.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -247,6 +250,110 @@ TEST_F(EmailScreensTest, checkNowSavesThenReportsTheCheck) {
         m.seen = true; // read elsewhere
     waitFor(configured, [&] { [[maybe_unused]] auto t = configured.syncNow(); });
     EXPECT_EQ(notice(), "No new whitelisted emails");
+}
+
+TEST_F(EmailScreensTest, aCardTakesOneAnswerAndAnImportedMailMakesNoSecondEntry) {
+    configure();
+    setQueue({pending("<twice@x>", "Twice", "Body"), pending("<late@x>", "Late", "Body")});
+    EmailInboxScreen screen(m_container, &m_window);
+    screen.show();
+    ASSERT_EQ(screen.tiles().size(), 2);
+    // An editor is open: the job waits, and the card takes no second press.
+    InteractiveWorkGate::enter();
+    PendingEmailTile* card = screen.tiles()[0];
+    QTest::mouseClick(card->createButton(), Qt::LeftButton);
+    pumpEvents(50);
+    EXPECT_FALSE(card->createButton()->isEnabled());
+    EXPECT_FALSE(card->dismissButton()->isEnabled());
+    QTest::mouseClick(card->createButton(), Qt::LeftButton);
+    InteractiveWorkGate::leave();
+    ASSERT_TRUE(waitUntil([&] { return screen.tiles().size() == 1; }));
+    EXPECT_EQ(syncWait(entries().getAllEntriesWithTags()).size(), 1u);
+
+    // Imported meanwhile by a check: accepting the stale card makes no entry.
+    clearNotice();
+    const PendingEmailImport late = screen.tiles()[0]->record();
+    prefs().setProcessedMessageIds(OrderedStringSet{"<twice@x>", "<late@x>"});
+    waitFor(screen, [&] { QTest::mouseClick(screen.tiles()[0]->createButton(), Qt::LeftButton); });
+    EXPECT_EQ(notice(), "This email was already imported");
+    EXPECT_EQ(syncWait(entries().getAllEntriesWithTags()).size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return screen.showsEmptyText(); }));
+    EXPECT_EQ(syncWait(service().acceptPending(late)), std::nullopt);
+}
+
+TEST_F(EmailScreensTest, withoutTlsTheScreenWarnsBeforeThePasswordIsSent) {
+    configure();
+    ImapTestServer plain; // offers no encryption
+    plain.start();
+    plain.inbox.append({testMail("<p@x>", "anna@example.org", "Plain", "Body"), false});
+    EmailSettingsScreen screen(m_container, &m_window);
+    screen.show();
+    EXPECT_TRUE(screen.plaintextWarning()->isHidden());
+    screen.sslSwitch()->setChecked(false);
+    EXPECT_FALSE(screen.plaintextWarning()->isHidden());
+    EXPECT_TRUE(screen.plaintextWarning()->text().contains("would receive your password unencrypted"));
+    EXPECT_FALSE(screen.plaintextConsent()->isChecked());
+    screen.portField()->setText(QString::number(plain.serverPort()));
+    QTest::keyClicks(screen.passwordField(), QString::fromUtf8(m_server.password));
+    waitFor(screen, [&] { [[maybe_unused]] auto t = screen.testConnection(); });
+    EXPECT_EQ(notice(), "This server offers no encryption. Your password was not sent.");
+    EXPECT_TRUE(plain.loginsEncrypted.isEmpty());
+    clearNotice();
+    // Agreed and saved: the check logs in, for this account only.
+    screen.plaintextConsent()->setChecked(true);
+    waitFor(screen, [&] { [[maybe_unused]] auto t = screen.syncNow(); });
+    EXPECT_EQ(notice(), QStringLiteral("Imported 0 · queued 1"));
+    EXPECT_EQ(plain.loginsEncrypted, QList<bool>{false});
+    EXPECT_TRUE(prefs().plaintextLoginAllowedFor(prefs().imapAccount()));
+}
+
+class EmailSettingsDovecotTest : public EmailScreensTest {
+protected:
+    void SetUp() override {
+        if (!DovecotFixture::available()) GTEST_SKIP() << DovecotFixture::unavailableReason().toStdString();
+        EmailScreensTest::SetUp();
+        ASSERT_TRUE(dovecot.start(m_cert));
+    }
+    DovecotFixture dovecot;
+};
+
+TEST_F(EmailSettingsDovecotTest, aChangedAccountNeedsThePasswordTypedAgain) {
+    ASSERT_TRUE(dovecot.deliver(testMail("<d@x>", "anna@example.org", "Real", "From the real server")));
+    prefs().setEnabled(true);
+    EmailSettingsScreen screen(m_container, &m_window);
+    screen.show();
+    screen.serverField()->setText(QStringLiteral("127.0.0.1"));
+    screen.portField()->setText(QString::number(dovecot.imapsPort));
+    screen.userField()->setText(QString::fromUtf8(DovecotFixture::kUser));
+    screen.whitelistField()->setPlainText(QStringLiteral("anna@example.org"));
+    QTest::keyClicks(screen.passwordField(), QString::fromUtf8(DovecotFixture::kPassword));
+    waitFor(screen, [&] { [[maybe_unused]] auto t = screen.syncNow(); });
+    EXPECT_EQ(notice(), QStringLiteral("Imported 0 · queued 1"));
+    clearNotice();
+
+    // A mistyped port, saved with the password field left empty.
+    EmailSettingsScreen later(m_container, &m_window);
+    later.show();
+    later.portField()->setText(QString::number(m_server.serverPort()));
+    waitFor(later, [&] { QTest::mouseClick(later.saveButton(), Qt::LeftButton); });
+    EXPECT_EQ(notice(), "Email settings saved. Enter the password again: the saved one belongs to another server or "
+                        "user.");
+    clearNotice();
+    waitFor(later, [&] { [[maybe_unused]] auto t = later.syncNow(); });
+    EXPECT_EQ(notice(), "Missing IMAP password");
+    clearNotice();
+    waitFor(later, [&] { [[maybe_unused]] auto t = later.testConnection(); });
+    EXPECT_EQ(notice(), "Enter the IMAP password to test the connection");
+    // The other server never saw the password, nor even a connection.
+    EXPECT_EQ(m_server.connections, 0);
+    EXPECT_TRUE(m_server.literals.isEmpty());
+
+    // Back to the real server: its password still belongs to it.
+    clearNotice();
+    later.portField()->setText(QString::number(dovecot.imapsPort));
+    ASSERT_TRUE(dovecot.deliver(testMail("<e@x>", "anna@example.org", "Again", "Second mail")));
+    waitFor(later, [&] { [[maybe_unused]] auto t = later.syncNow(); });
+    EXPECT_EQ(notice(), QStringLiteral("Imported 0 · queued 1"));
 }
 
 TEST_F(EmailScreensTest, theSettingsPageSwitchesImportAndLeadsToItsConfiguration) {
