@@ -52,6 +52,25 @@ QByteArray htmlMail(int i) {
            "\r\n";
 }
 
+// The longest gap between two turns of the event loop while `work` runs.
+template <class Work> double worstStallDuring(Work work) {
+    Steady::time_point last = Steady::now();
+    double stall = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        const auto now = Steady::now();
+        stall = std::max(stall, millisBetween(last, now));
+        last = now;
+    });
+    tick.start();
+    work();
+    const auto now = Steady::now();
+    stall = std::max(stall, millisBetween(last, now));
+    tick.stop();
+    return stall;
+}
+
 void BM_InboxFetch25LargeHtmlMails(benchmark::State& state) {
     const test::TestCertificate cert = test::TestCertificate::generate();
     test::ImapTestServer server(&cert);
@@ -70,20 +89,13 @@ void BM_InboxFetch25LargeHtmlMails(benchmark::State& state) {
     double worstStall = 0;
     double worst = 0;
     for (auto _ : state) {
-        Steady::time_point last = Steady::now();
-        double stall = 0;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
-            const auto now = Steady::now();
-            stall = std::max(stall, millisBetween(last, now));
-            last = now;
+        double ms = 0;
+        EmailFetchResult result;
+        const double stall = worstStallDuring([&] {
+            const auto start = Steady::now();
+            result = await(service.fetchUnseen(request));
+            ms = millisBetween(start, Steady::now());
         });
-        tick.start();
-        const auto start = Steady::now();
-        const EmailFetchResult result = await(service.fetchUnseen(request));
-        const double ms = millisBetween(start, Steady::now());
-        tick.stop();
         if (result.error || result.messages.size() != 25u) state.SkipWithError("the fetch did not give 25 mails");
         worstStall = std::max(worstStall, stall);
         worst = std::max(worst, ms);
@@ -132,49 +144,42 @@ struct QueuedContainer {
     }
 };
 
-// The longest gap between two turns of the event loop while `work` runs.
-template <class Work> double worstStallDuring(Work work) {
-    Steady::time_point last = Steady::now();
-    double stall = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
-        const auto now = Steady::now();
-        stall = std::max(stall, millisBetween(last, now));
-        last = now;
-    });
-    tick.start();
-    work();
-    const auto now = Steady::now();
-    stall = std::max(stall, millisBetween(last, now));
-    tick.stop();
-    return stall;
+// The time one unrelated setting takes to write (to disk).
+double settingWriteMs(PreferenceStore& prefs) {
+    const auto start = Steady::now();
+    prefs.setBool(QStringLiteral("app_some_switch"), !prefs.boolOr(QStringLiteral("app_some_switch"), false));
+    prefs.flush();
+    return millisBetween(start, Steady::now());
 }
 
 void BM_Queue25LargeMailsStallAndSettingWrite(benchmark::State& state) {
+    const std::vector<PendingEmailImport> mails = queueOf(26, 200 * 1024);
+    CanonicalJsonWriter legacyQueue;
+    legacyQueue.beginArray();
+    for (size_t i = 0; i < 25; ++i)
+        mails[i].writeJson(legacyQueue);
+    legacyQueue.endArray();
     double worstStall = 0;
     double worstWrite = 0;
+    double worstWriteBefore = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         // An installation whose queue still sits in the preference file.
         {
             auto old = PreferenceStore::open(dir.path() + QStringLiteral("/preferences.json"));
-            CanonicalJsonWriter out;
-            out.beginArray();
-            for (const PendingEmailImport& p : queueOf(25, 200 * 1024))
-                p.writeJson(out);
-            out.endArray();
-            old->setString(PendingEmailStore::kLegacyPreferenceKey, QString::fromUtf8(out.bytes()));
+            old->setString(PendingEmailStore::kLegacyPreferenceKey, QString::fromUtf8(legacyQueue.bytes()));
             old->flush();
         }
         auto prefs = PreferenceStore::open(dir.path() + QStringLiteral("/preferences.json"));
+        // For comparison: a setting's write while the queue is in that file.
+        const double before = settingWriteMs(*prefs);
         PendingEmailStore queue(dir.path() + QStringLiteral("/email"), prefs);
         const double stall = worstStallDuring([&] {
             // Read (and moved out of the preferences), then changed the way a
             // check, an acceptance and a dismissal change it.
             await(queue.load());
             std::vector<PendingEmailImport> records = queue.records();
-            records.push_back(queueOf(26, 200 * 1024).back());
+            records.push_back(mails.back());
             queue.replace(records);
             records.erase(records.begin());
             queue.replace(records);
@@ -187,19 +192,17 @@ void BM_Queue25LargeMailsStallAndSettingWrite(benchmark::State& state) {
         });
         queue.flush();
         if (queue.records().size() != 24u) state.SkipWithError("the queue did not hold 24 mails");
-        // An unrelated setting, written the way a switch writes it.
-        const auto start = Steady::now();
-        prefs->setBool(QStringLiteral("app_some_switch"), true);
-        prefs->flush();
-        const double write = millisBetween(start, Steady::now());
+        const double write = settingWriteMs(*prefs);
         worstStall = std::max(worstStall, stall);
         worstWrite = std::max(worstWrite, write);
+        worstWriteBefore = std::max(worstWriteBefore, before);
         state.SetIterationTime((stall + write) / 1000.0);
     }
     state.counters["worst_stall_ms"] = worstStall;
     state.counters["worst_stall_to_50ms"] = worstStall / 50.0;
     state.counters["setting_write_ms"] = worstWrite;
     state.counters["setting_write_to_20ms"] = worstWrite / 20.0;
+    state.counters["setting_write_queue_in_prefs_ms"] = worstWriteBefore;
 }
 BENCHMARK(BM_Queue25LargeMailsStallAndSettingWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

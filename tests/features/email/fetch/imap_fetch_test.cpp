@@ -107,6 +107,8 @@ TEST_F(ImapFetchTest, onlyWhitelistedUnprocessedMailsWithIdAndSenderPass) {
     EXPECT_EQ(s.messageId, "<subject@x>");
     EXPECT_EQ(s.content, "Only a subject");
     EXPECT_EQ(s.rawBody.value_or(QString()), QString());
+    // Only the two that pass crossed the connection in full.
+    EXPECT_EQ(server.bodiesSent, (QList<qint64>{101, 106}));
 }
 
 TEST_F(ImapFetchTest, withoutTlsThePasswordTravelsOnlyEncryptedOrWithConsent) {
