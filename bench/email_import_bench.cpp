@@ -162,6 +162,7 @@ void BM_Queue25LargeMailsStallAndSettingWrite(benchmark::State& state) {
     double worstStall = 0;
     double worstWrite = 0;
     double worstWriteBefore = 0;
+    double worstCpu = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         // An installation whose queue still sits in the preference file.
@@ -174,6 +175,8 @@ void BM_Queue25LargeMailsStallAndSettingWrite(benchmark::State& state) {
         // For comparison: a setting's write while the queue is in that file.
         const double before = settingWriteMs(*prefs);
         PendingEmailStore queue(dir.path() + QStringLiteral("/email"), prefs);
+        const double cpuStart = threadCpuMs();
+        double cpuInWork = 0;
         const double stall = worstStallDuring([&] {
             // Read (and moved out of the preferences), then changed the way a
             // check, an acceptance and a dismissal change it.
@@ -185,6 +188,7 @@ void BM_Queue25LargeMailsStallAndSettingWrite(benchmark::State& state) {
             queue.replace(records);
             records.erase(records.begin());
             queue.replace(records);
+            cpuInWork = threadCpuMs() - cpuStart;
             // The writes finish on their worker while the loop turns.
             const auto until = Steady::now() + std::chrono::milliseconds(1500);
             while (Steady::now() < until)
@@ -196,6 +200,7 @@ void BM_Queue25LargeMailsStallAndSettingWrite(benchmark::State& state) {
         worstStall = std::max(worstStall, stall);
         worstWrite = std::max(worstWrite, write);
         worstWriteBefore = std::max(worstWriteBefore, before);
+        worstCpu = std::max(worstCpu, cpuInWork);
         state.SetIterationTime((stall + write) / 1000.0);
     }
     state.counters["worst_stall_ms"] = worstStall;
@@ -203,6 +208,9 @@ void BM_Queue25LargeMailsStallAndSettingWrite(benchmark::State& state) {
     state.counters["setting_write_ms"] = worstWrite;
     state.counters["setting_write_to_20ms"] = worstWrite / 20.0;
     state.counters["setting_write_queue_in_prefs_ms"] = worstWriteBefore;
+    // The interface thread's own time for reading and changing the queue
+    // (apart from the time a loaded machine takes from it).
+    state.counters["interface_cpu_ms"] = worstCpu;
 }
 BENCHMARK(BM_Queue25LargeMailsStallAndSettingWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

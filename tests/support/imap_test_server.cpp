@@ -201,11 +201,12 @@ void ImapTestServer::handle(QTcpSocket* socket, Session& session, const QByteArr
         ok("[READ-WRITE] Select completed.");
     } else if (!session.selected) {
         socket->write(tag + " BAD No mailbox selected\r\n");
-    } else if (command == "SEARCH") {
-        const bool unseenOnly = args.value(1).toUpper() == "UNSEEN";
+    } else if (command == "SEARCH" || (command == "UID" && args.value(1).toUpper() == "SEARCH")) {
+        const bool byUid = command == "UID";
+        const bool unseenOnly = args.value(byUid ? 2 : 1).toUpper() == "UNSEEN";
         QByteArray line = "* SEARCH";
         for (qsizetype i = 0; i < inbox.size(); ++i) {
-            if (!unseenOnly || !inbox[i].seen) line += ' ' + QByteArray::number(i + 1);
+            if (!unseenOnly || !inbox[i].seen) line += ' ' + QByteArray::number(i + 1 + (byUid ? uidOffset : 0));
         }
         socket->write(line + "\r\n");
         ok("Search completed.");
@@ -213,7 +214,7 @@ void ImapTestServer::handle(QTcpSocket* socket, Session& session, const QByteArr
         const bool byUid = command == "UID";
         const QByteArray set = args.value(byUid ? 2 : 1);
         const QByteArray items = args.value(byUid ? 3 : 2).toUpper();
-        if (!byUid) fetchedSets.append(set);
+        if (!byUid || items.contains("[HEADER]")) fetchedSets.append(set);
         const bool peek = items.contains("PEEK");
         const bool headerOnly = items.contains("[HEADER]");
         for (qint64 key : parseSet(set)) {

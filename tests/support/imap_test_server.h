@@ -52,7 +52,7 @@ public:
     QList<QByteArray> commands;
     // The literal arguments received (LOGIN with non-ASCII text).
     QList<QByteArray> literals;
-    // The sequence sets of FETCH commands.
+    // The sets of FETCH commands and of UID FETCH commands for headers.
     QList<QByteArray> fetchedSets;
     // The UIDs whose whole source was sent.
     QList<qint64> bodiesSent;

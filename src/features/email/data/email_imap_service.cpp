@@ -84,10 +84,8 @@ QCoro::Task<EmailFetchResult> EmailImapService::fetch(EmailFetchRequest request,
         ImapClient& client;
         ~TrafficCount() {
             total.bytesReceived += client.bytesReceived();
-            for (const QByteArray& name : client.commandNames()) {
-                if (name == "FETCH") ++total.headerFetches;
-                if (name == "UID FETCH") ++total.bodyFetches;
-            }
+            total.headerFetches += client.headerFetches();
+            total.bodyFetches += client.bodyFetches();
         }
     } count{m_traffic, client};
     try {
@@ -95,15 +93,26 @@ QCoro::Task<EmailFetchResult> EmailImapService::fetch(EmailFetchRequest request,
         if (!client.isEncrypted())
             VelkarisLog::w(kAppTag, QStringLiteral("[Email] the server offers no encryption; logging in unencrypted"));
         co_await client.login(request.username, request.password);
-        co_await client.select(QStringLiteral("INBOX"));
-        QList<qint64> unseen = co_await client.search(QStringLiteral("UNSEEN"));
+        const qint64 uidValidity = co_await client.select(QStringLiteral("INBOX"));
+        result.uidValidity = uidValidity;
+        // UIDs, ascending: the order of the sequence numbers.
+        QList<qint64> unseen = co_await client.search(QStringLiteral("UNSEEN"), /*byUid=*/true);
         if (unseen.isEmpty()) {
             co_await client.logout();
             client.disconnectFromServer();
             co_return result;
         }
         if (unseen.size() > kMaxMessagesPerFetch) unseen = unseen.mid(unseen.size() - kMaxMessagesPerFetch);
-        const std::vector<ImapFetchedMessage> headers = co_await client.fetchHeaders(unseen);
+        // A UID names the same message only while UIDVALIDITY stays; a
+        // mailbox made anew is looked at afresh.
+        QList<qint64> toLookAt;
+        for (qint64 uid : unseen) {
+            const bool known = uidValidity != 0 && request.processedUids.uidValidity == uidValidity &&
+                               request.processedUids.uids.contains(uid);
+            if (known) result.processedUids.append(uid);
+            else toLookAt.append(uid);
+        }
+        const std::vector<ImapFetchedMessage> headers = co_await client.fetchHeaders(toLookAt);
 
         // Which bodies are worth fetching: the header tells the sender and
         // the message id, so nothing already handled and nothing from an
@@ -120,8 +129,11 @@ QCoro::Task<EmailFetchResult> EmailImapService::fetch(EmailFetchRequest request,
             }
             const EmailHeaderSummary summary = EmailFormatter::summarizeHeader(*h.header);
             if (summary.messageId.isEmpty() || summary.sender.isEmpty()) continue;
+            if (request.processedMessageIds.contains(summary.messageId)) {
+                if (h.uid > 0) result.processedUids.append(h.uid);
+                continue;
+            }
             if (!allowed.contains(summary.sender)) continue;
-            if (request.processedMessageIds.contains(summary.messageId)) continue;
             ++result.whitelistedUnseen;
             if (request.queuedMessageIds.contains(summary.messageId)) {
                 // Its body is stored already; the verdict is all it needs.
@@ -206,6 +218,7 @@ QCoro::Task<EmailFetchResult> EmailImapService::fetch(EmailFetchRequest request,
     result.messages.clear();
     result.authenticatedMessageIds.clear();
     result.whitelistedUnseen = 0;
+    result.processedUids.clear();
     co_return result;
 }
 

@@ -14,10 +14,12 @@
 #include "features/email/data/email_fetch_result.h"
 #include "features/email/data/email_formatter.h"
 #include "features/email/data/imap_client.h"
+#include "features/email/domain/imap_processed_uids.h"
 #include "shared/utils/ordered_string_set.h"
 
 #include <QCoroTask>
 #include <QSslConfiguration>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +47,10 @@ struct EmailFetchRequest {
     // The user agreed to send the password unencrypted to this account when
     // its server offers no encryption.
     bool allowPlaintextLogin = false;
+    // UIDs of unseen messages found processed by an earlier fetch, valid
+    // while the mailbox keeps this UIDVALIDITY: their headers are not
+    // fetched again.
+    ImapProcessedUids processedUids;
 };
 
 // What the fetches of one service received, added up (diagnostics and tests).

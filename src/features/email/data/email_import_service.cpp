@@ -50,6 +50,7 @@ QCoro::Task<EmailSyncOutcome> EmailImportService::syncInbox() {
     request.password = *password;
     request.whitelist = prefs->whitelist();
     request.allowPlaintextLogin = prefs->plaintextLoginAllowedFor(account);
+    request.processedUids = prefs->processedUidsFor(account);
 
     const EmailFetchResult fetched = co_await c.read(emailImapServiceProvider)->fetchUnseen(request);
     if (fetched.error) {
@@ -57,6 +58,9 @@ QCoro::Task<EmailSyncOutcome> EmailImportService::syncInbox() {
         co_return outcome;
     }
     const auto clock = c.read(clockProvider);
+    // Only unseen messages are listed, so the list stays as short as the
+    // mailbox's unseen part.
+    if (fetched.uidValidity != 0) prefs->setProcessedUids(account, ImapProcessedUids{fetched.uidValidity, fetched.processedUids});
 
     std::vector<PendingEmailImport> toQueue;
     QSet<QString> imported;

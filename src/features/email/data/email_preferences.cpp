@@ -79,6 +79,24 @@ bool EmailPreferences::plaintextLoginAllowedFor(const ImapAccount& account) cons
     return !agreed.isEmpty() && agreed == account.identity();
 }
 
+ImapProcessedUids EmailPreferences::processedUidsFor(const ImapAccount& account) const {
+    ImapProcessedUids out;
+    const QString text = email_preferences_detail::storedText(*m_store, kProcessedUids);
+    if (text.isEmpty()) return out;
+    const auto doc = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    if (!doc.is_object() || !doc.contains("account") || !doc["account"].is_string() ||
+        QString::fromStdString(doc["account"].get<std::string>()) != account.identity())
+        return out;
+    if (!doc.contains("uidValidity") || !doc["uidValidity"].is_number_integer() || !doc.contains("uids") ||
+        !doc["uids"].is_array())
+        return out;
+    out.uidValidity = doc["uidValidity"].get<qint64>();
+    for (const auto& uid : doc["uids"]) {
+        if (uid.is_number_integer()) out.uids.append(uid.get<qint64>());
+    }
+    return out;
+}
+
 OrderedStringSet EmailPreferences::processedMessageIds() const {
     OrderedStringSet ids;
     const auto doc = email_preferences_detail::storedJsonArray(*m_store, kProcessedIds);
@@ -122,6 +140,22 @@ void EmailPreferences::setPasswordAccount(const ImapAccount& account) {
 
 void EmailPreferences::keepPasswordWithStoredAccount() {
     if (!m_store->contains(kPasswordAccount)) setPasswordAccount(imapAccount());
+}
+
+void EmailPreferences::setProcessedUids(const ImapAccount& account, const ImapProcessedUids& uids) {
+    CanonicalJsonWriter out;
+    out.beginObject();
+    out.member(u"account", account.identity());
+    out.member(u"uidValidity", uids.uidValidity);
+    out.key(u"uids");
+    out.beginArray();
+    for (qint64 uid : uids.uids)
+        out.value(uid);
+    out.endArray();
+    out.endObject();
+    const QString text = QString::fromUtf8(out.bytes());
+    // Unchanged: no write of the preference file.
+    if (email_preferences_detail::storedText(*m_store, kProcessedUids) != text) m_store->setString(kProcessedUids, text);
 }
 
 void EmailPreferences::setPlaintextLoginAllowed(const ImapAccount& account, bool allowed) {

@@ -11,6 +11,7 @@
 #include "core/di/provider_container.h"
 #include "core/settings/preference_store.h"
 #include "features/email/domain/imap_account.h"
+#include "features/email/domain/imap_processed_uids.h"
 #include "shared/utils/instant.h"
 #include "shared/utils/ordered_string_set.h"
 
@@ -40,6 +41,9 @@ public:
     // The account whose user agreed to log in without encryption where the
     // server offers none; absent when nobody agreed.
     static inline const QString kPlaintextLoginAccount = QStringLiteral("email_imap_plaintext_login_account");
+    // The unseen messages the last check found processed, by UID, with the
+    // account and UIDVALIDITY they hold for ("_v1": a versioned JSON value).
+    static inline const QString kProcessedUids = QStringLiteral("email_imap_processed_uids_v1");
 
     static constexpr int kDefaultPort = 993;
 
@@ -65,6 +69,8 @@ public:
     // when its server offers no encryption.
     bool plaintextLoginAllowedFor(const ImapAccount& account) const;
     OrderedStringSet processedMessageIds() const;
+    // Empty for another account or a value that does not read.
+    ImapProcessedUids processedUidsFor(const ImapAccount& account) const;
     std::optional<Instant> lastSync() const;
 
     // The setters store the value unchanged (no trimming).
@@ -83,6 +89,7 @@ public:
     // stays with the account it was saved for.
     void keepPasswordWithStoredAccount();
     void setPlaintextLoginAllowed(const ImapAccount& account, bool allowed);
+    void setProcessedUids(const ImapAccount& account, const ImapProcessedUids& uids);
 
     // The whitelist rule: split at runs of line feeds, commas and semicolons,
     // trim, lower-case, keep the parts that hold "@".

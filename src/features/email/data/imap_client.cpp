@@ -191,10 +191,6 @@ QCoro::Task<ImapRawResponse> ImapClient::nextResponse() {
 QCoro::Task<std::vector<ImapRawResponse>> ImapClient::run(std::vector<CommandPiece> pieces) {
     if (!m_socket) throw ImapConnectionException(QStringLiteral("Not connected to the IMAP server"));
     const QByteArray tag = "V" + QByteArray::number(m_nextTag++);
-    if (!pieces.empty()) {
-        const QList<QByteArray> words = pieces.front().text.split(' ');
-        m_commandNames.append(words.value(0) == "UID" ? "UID " + words.value(1) : words.value(0));
-    }
     std::vector<ImapRawResponse> untagged;
     QByteArray line = tag + ' ';
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -257,8 +253,8 @@ QCoro::Task<qint64> ImapClient::select(QString mailbox) {
     co_return uidValidity;
 }
 
-QCoro::Task<QList<qint64>> ImapClient::search(QString criterion) {
-    std::vector<CommandPiece> pieces{plainPiece("SEARCH " + criterion.toLatin1())};
+QCoro::Task<QList<qint64>> ImapClient::search(QString criterion, bool byUid) {
+    std::vector<CommandPiece> pieces{plainPiece((byUid ? "UID SEARCH " : "SEARCH ") + criterion.toLatin1())};
     const std::vector<ImapRawResponse> untagged = co_await run(std::move(pieces));
     QList<qint64> numbers;
     for (const ImapRawResponse& r : untagged) {
@@ -267,16 +263,17 @@ QCoro::Task<QList<qint64>> ImapClient::search(QString criterion) {
     co_return numbers;
 }
 
-QCoro::Task<std::vector<ImapFetchedMessage>> ImapClient::fetchHeaders(QList<qint64> sequenceNumbers) {
+QCoro::Task<std::vector<ImapFetchedMessage>> ImapClient::fetchHeaders(QList<qint64> uids) {
     std::vector<ImapFetchedMessage> headers;
-    if (sequenceNumbers.isEmpty()) co_return headers;
+    if (uids.isEmpty()) co_return headers;
     QByteArray set;
-    for (qint64 n : sequenceNumbers) {
+    for (qint64 n : uids) {
         if (!set.isEmpty()) set += ',';
         set += QByteArray::number(n);
     }
     m_reader.setMaxLiteral(m_limits.maxHeader);
-    std::vector<CommandPiece> pieces{plainPiece("FETCH " + set + " (UID RFC822.SIZE BODY.PEEK[HEADER])")};
+    std::vector<CommandPiece> pieces{plainPiece("UID FETCH " + set + " (UID RFC822.SIZE BODY.PEEK[HEADER])")};
+    ++m_headerFetches;
     const std::vector<ImapRawResponse> untagged = co_await run(std::move(pieces));
     for (const ImapRawResponse& r : untagged) {
         auto fetched = ImapResponseParser::fetchedMessage(r);
@@ -288,6 +285,7 @@ QCoro::Task<std::vector<ImapFetchedMessage>> ImapClient::fetchHeaders(QList<qint
 QCoro::Task<std::optional<QByteArray>> ImapClient::fetchBody(qint64 uid) {
     m_reader.setMaxLiteral(m_limits.maxLiteral);
     std::vector<CommandPiece> pieces{plainPiece("UID FETCH " + QByteArray::number(uid) + " (BODY.PEEK[])")};
+    ++m_bodyFetches;
     std::vector<ImapRawResponse> untagged = co_await run(std::move(pieces));
     for (ImapRawResponse& r : untagged) {
         auto fetched = ImapResponseParser::fetchedMessage(r);

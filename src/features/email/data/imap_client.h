@@ -2,8 +2,8 @@
 
 // A small IMAP client for reading one mailbox: connect (implicit TLS with
 // full chain and host-name checks, or plain TCP upgraded with STARTTLS when
-// the server offers it), log in, select, search, fetch headers by sequence
-// numbers and bodies by UID, log out. One client serves one connection and
+// the server offers it), log in, select, search, fetch headers and bodies by
+// UID, log out. One client serves one connection and
 // is used once.
 //
 // The password never crosses an unencrypted connection unless the caller
@@ -66,22 +66,22 @@ public:
     // SELECT with the mailbox name in double quotes; the mailbox's
     // UIDVALIDITY, 0 when the server names none.
     QCoro::Task<qint64> select(QString mailbox);
-    // SEARCH with one criterion; sequence numbers in the server's order.
-    QCoro::Task<QList<qint64>> search(QString criterion);
-    // FETCH of the given sequence numbers with "(UID RFC822.SIZE
-    // BODY.PEEK[HEADER])", in the server's order; headers above the header
-    // limit are none.
-    QCoro::Task<std::vector<ImapFetchedMessage>> fetchHeaders(QList<qint64> sequenceNumbers);
+    // SEARCH with one criterion; sequence numbers in the server's order, or
+    // UIDs with `byUid` (UID SEARCH).
+    QCoro::Task<QList<qint64>> search(QString criterion, bool byUid = false);
+    // UID FETCH of the given UIDs with "(UID RFC822.SIZE BODY.PEEK[HEADER])",
+    // in the server's order; headers above the header limit are none.
+    QCoro::Task<std::vector<ImapFetchedMessage>> fetchHeaders(QList<qint64> uids);
     // UID FETCH of one message's whole source with BODY.PEEK[] (it stays
     // unseen); none when the server sent none or one above the size limit.
     QCoro::Task<std::optional<QByteArray>> fetchBody(qint64 uid);
     QCoro::Task<> logout();
     void disconnectFromServer();
 
-    // What crossed the connection: bytes received, and the commands sent
-    // (their first word after the tag, "UID FETCH" as one; never arguments).
+    // What crossed the connection: bytes received, header and body fetches.
     qint64 bytesReceived() const { return m_bytesReceived; }
-    const QList<QByteArray>& commandNames() const { return m_commandNames; }
+    int headerFetches() const { return m_headerFetches; }
+    int bodyFetches() const { return m_bodyFetches; }
 
     // The text of an IMAP string argument: quoted when it is printable ASCII,
     // else none (it must be sent as a literal).
@@ -129,7 +129,8 @@ private:
     bool m_plaintextAllowed = false;
     QList<QByteArray> m_capabilities;
     qint64 m_bytesReceived = 0;
-    QList<QByteArray> m_commandNames;
+    int m_headerFetches = 0;
+    int m_bodyFetches = 0;
 };
 
 } // namespace velkaris

@@ -69,8 +69,8 @@ TEST_F(ImapFetchTest, fortyUnseenGiveTheLastTwentyFiveAndStayUnseen) {
     ASSERT_EQ(first.messages.size(), 25u);
     EXPECT_EQ(first.messages.front().messageId, "<m16@x>");
     EXPECT_EQ(first.messages.back().messageId, "<m40@x>");
-    EXPECT_EQ(server.fetchedSets.last(), QByteArray("16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,34,35,"
-                                                    "36,37,38,39,40"));
+    EXPECT_EQ(server.fetchedSets.last(), QByteArray("116,117,118,119,120,121,122,123,124,125,126,127,128,129,130,"
+                                                    "131,132,133,134,135,136,137,138,139,140"));
     // A second connection sees all forty still unseen and gets the same 25.
     const auto second = fetch(fetchRequestFor(server, true, kWhitelist));
     ASSERT_EQ(second.messages.size(), 25u);
@@ -246,6 +246,28 @@ TEST_F(ImapFetchTest, aMessageAboveTheSizeLimitIsReadDroppedAndSkipped) {
     EXPECT_EQ(result.messages[0].messageId, "<a@x>");
     EXPECT_EQ(result.messages[1].messageId, "<c@x>");
     EXPECT_TRUE(logged("[Email] skipped message 2: larger than 1 MiB"));
+}
+
+TEST_F(ImapFetchTest, processedMessagesAreSkippedByUidWhileUidValidityHolds) {
+    server.start();
+    for (int i = 1; i <= 4; ++i)
+        addMail(testMail("<u" + QByteArray::number(i) + "@x>", "anna@example.org", "Uid", "Body"));
+    auto request = fetchRequestFor(server, true, kWhitelist);
+    request.processedMessageIds = OrderedStringSet{"<u1@x>", "<u3@x>"};
+    const auto first = fetch(request);
+    ASSERT_EQ(first.messages.size(), 2u);
+    EXPECT_EQ(first.uidValidity, server.uidValidity);
+    EXPECT_EQ(first.processedUids, (QList<qint64>{101, 103}));
+
+    // The next fetch does not look at them again, not even at their headers.
+    request.processedUids = ImapProcessedUids{first.uidValidity, first.processedUids};
+    const auto second = fetch(request);
+    EXPECT_EQ(server.fetchedSets.last(), QByteArray("102,104"));
+    EXPECT_EQ(second.processedUids, (QList<qint64>{101, 103}));
+    // A mailbox made anew: its UIDs name other messages, all are looked at.
+    server.uidValidity += 1;
+    fetch(request);
+    EXPECT_EQ(server.fetchedSets.last(), QByteArray("101,102,103,104"));
 }
 
 TEST_F(ImapFetchTest, bodiesComeOneAtATimeWithinOneBudgetPerFetch) {
