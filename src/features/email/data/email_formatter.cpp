@@ -253,7 +253,8 @@ bool EmailFormatter::authenticationPasses(const QString& headerValue, const QStr
         for (const QString& w : words) {
             if (!w.startsWith(name)) continue;
             QString v = w.mid(name.size());
-            if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"'))) v = v.mid(1, v.size() - 2);
+            if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+                v = v.mid(1, v.size() - 2);
             return v;
         }
         return QString();

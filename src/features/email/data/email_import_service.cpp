@@ -60,7 +60,8 @@ QCoro::Task<EmailSyncOutcome> EmailImportService::syncInbox() {
     const auto clock = c.read(clockProvider);
     // Only unseen messages are listed, so the list stays as short as the
     // mailbox's unseen part.
-    if (fetched.uidValidity != 0) prefs->setProcessedUids(account, ImapProcessedUids{fetched.uidValidity, fetched.processedUids});
+    if (fetched.uidValidity != 0)
+        prefs->setProcessedUids(account, ImapProcessedUids{fetched.uidValidity, fetched.processedUids});
 
     std::vector<PendingEmailImport> toQueue;
     QSet<QString> imported;

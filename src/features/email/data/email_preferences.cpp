@@ -68,9 +68,10 @@ ImapAccount EmailPreferences::imapAccount() const {
 }
 
 bool EmailPreferences::passwordBelongsTo(const ImapAccount& account) const {
-    const std::optional<QString> owner = m_store->contains(kPasswordAccount)
-                                             ? std::optional<QString>(email_preferences_detail::storedText(*m_store, kPasswordAccount))
-                                             : std::nullopt;
+    const std::optional<QString> owner =
+        m_store->contains(kPasswordAccount)
+            ? std::optional<QString>(email_preferences_detail::storedText(*m_store, kPasswordAccount))
+            : std::nullopt;
     return owner.value_or(imapAccount().identity()) == account.identity();
 }
 

@@ -54,7 +54,8 @@ void readArray(const nlohmann::ordered_json& array, std::vector<PendingEmailImpo
             records.push_back(PendingEmailImport::fromJson(element));
         } catch (const std::exception& e) {
             unreadable.append(QString::fromStdString(element.dump()));
-            log.append(QStringLiteral("a queued e-mail does not read and was kept aside: ") + QString::fromUtf8(e.what()));
+            log.append(QStringLiteral("a queued e-mail does not read and was kept aside: ") +
+                       QString::fromUtf8(e.what()));
         }
     }
 }

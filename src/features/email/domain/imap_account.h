@@ -15,7 +15,9 @@ struct ImapAccount {
 
     // One line per part; a line feed cannot occur in a trimmed single-line
     // field, so two different accounts never give the same text.
-    QString identity() const { return host.toLower() + QLatin1Char('\n') + QString::number(port) + QLatin1Char('\n') + username; }
+    QString identity() const {
+        return host.toLower() + QLatin1Char('\n') + QString::number(port) + QLatin1Char('\n') + username;
+    }
 
     bool operator==(const ImapAccount&) const = default;
 };

@@ -71,28 +71,28 @@ public:
             return false;
         imapPort = freePort();
         imapsPort = freePort();
-        const QString conf = QStringLiteral(
-                                 "base_dir = %1/run\nstate_dir = %1/state\ninstance_name = velkaris-test-%2\n"
-                                 "protocols = imap\nlisten = 127.0.0.1\nmail_location = maildir:%1/home/Maildir\n"
-                                 "mail_uid = nobody\nmail_gid = nogroup\nfirst_valid_uid = 1\nfirst_valid_gid = 1\n"
-                                 "default_internal_user = nobody\ndefault_login_user = nobody\n"
-                                 "auth_failure_delay = 0\nlogin_trusted_networks = 127.0.0.0/8\n"
-                                 "disable_plaintext_auth = no\n%5log_path = %1/dovecot.log\n"
-                                 "auth_verbose = yes\n"
-                                 "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN %1/passwd\n}\n"
-                                 "userdb {\n  driver = static\n  args = uid=nobody gid=nogroup home=%1/home\n}\n"
-                                 "service imap-login {\n  inet_listener imap {\n    address = 127.0.0.1\n"
-                                 "    port = %3\n  }\n%4}\n")
-                                 .arg(root)
-                                 .arg(imapPort)
-                                 .arg(imapPort)
-                                 .arg(offerTls ? QStringLiteral("  inet_listener imaps {\n    address = 127.0.0.1\n"
-                                                                "    port = %1\n    ssl = yes\n  }\n")
-                                                     .arg(imapsPort)
-                                               : QString())
-                                 .arg(offerTls ? QStringLiteral("ssl = yes\nssl_cert = <%1/cert.pem\nssl_key = <%1/key.pem\n")
-                                                     .arg(root)
-                                               : QStringLiteral("ssl = no\n"));
+        const QString conf =
+            QStringLiteral("base_dir = %1/run\nstate_dir = %1/state\ninstance_name = velkaris-test-%2\n"
+                           "protocols = imap\nlisten = 127.0.0.1\nmail_location = maildir:%1/home/Maildir\n"
+                           "mail_uid = nobody\nmail_gid = nogroup\nfirst_valid_uid = 1\nfirst_valid_gid = 1\n"
+                           "default_internal_user = nobody\ndefault_login_user = nobody\n"
+                           "auth_failure_delay = 0\nlogin_trusted_networks = 127.0.0.0/8\n"
+                           "disable_plaintext_auth = no\n%5log_path = %1/dovecot.log\n"
+                           "auth_verbose = yes\n"
+                           "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN %1/passwd\n}\n"
+                           "userdb {\n  driver = static\n  args = uid=nobody gid=nogroup home=%1/home\n}\n"
+                           "service imap-login {\n  inet_listener imap {\n    address = 127.0.0.1\n"
+                           "    port = %3\n  }\n%4}\n")
+                .arg(root)
+                .arg(imapPort)
+                .arg(imapPort)
+                .arg(offerTls ? QStringLiteral("  inet_listener imaps {\n    address = 127.0.0.1\n"
+                                               "    port = %1\n    ssl = yes\n  }\n")
+                                    .arg(imapsPort)
+                              : QString())
+                .arg(offerTls ? QStringLiteral("ssl = yes\nssl_cert = <%1/cert.pem\nssl_key = <%1/key.pem\n")
+                                    .arg(root)
+                              : QStringLiteral("ssl = no\n"));
         m_config = root + "/dovecot.conf";
         writeFile(m_config, conf.toUtf8());
         m_process.start(QString::fromLatin1(kBinary), {"-F", "-c", m_config});

@@ -158,7 +158,8 @@ TEST_F(ImapFetchTest, aRefusedLoginEndsWithTheServersTextAndNoCredentials) {
                                "Login failed for ***"},
                           Case{"reader@example.org", "[AUTHENTICATIONFAILED] Unknown user READER@Example.org",
                                "Unknown user ***"},
-                          Case{"al", "[AUTHENTICATIONFAILED] User AL is locked for all logins", "User *** is locked for all logins"}}) {
+                          Case{"al", "[AUTHENTICATIONFAILED] User AL is locked for all logins",
+                               "User *** is locked for all logins"}}) {
         SCOPED_TRACE(c.refusal.toStdString());
         server.user = c.user;
         server.loginRefusal = c.refusal;
