@@ -64,6 +64,10 @@ TEST_F(PendingEmailStoreTest, aQueueInThePreferencesMovesToItsOwnFileWithNothing
     EXPECT_FALSE(prefs->contains(PendingEmailStore::kLegacyPreferenceKey));
     EXPECT_EQ(file()["pending"].size(), 2u);
     EXPECT_EQ(file()["unreadable"].size(), 3u);
+    // Queued mails are private: the file is the user's alone.
+    EXPECT_EQ(QFile::permissions(dir.file("email/pending.json")) &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
 
     // The next start reads the file; the unreadable records stay through writes.
     store->replace({store->records()[1]});
