@@ -90,7 +90,7 @@ QCoro::Task<EmailFetchResult> EmailImapService::fetch(EmailFetchRequest request,
     } count{m_traffic, client};
     try {
         co_await client.connectToServer(request.host, request.port, request.useSsl);
-        if (!client.isEncrypted())
+        if (!client.isEncrypted() && request.allowPlaintextLogin)
             VelkarisLog::w(kAppTag, QStringLiteral("[Email] the server offers no encryption; logging in unencrypted"));
         co_await client.login(request.username, request.password);
         const qint64 uidValidity = co_await client.select(QStringLiteral("INBOX"));

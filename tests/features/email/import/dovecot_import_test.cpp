@@ -107,6 +107,7 @@ TEST_F(DovecotImportTest, aServerWithoutEncryptionGetsThePasswordOnlyWithConsent
     EXPECT_EQ(refused.error, ImapPlaintextLoginException::kText);
     EXPECT_EQ(logins(), 0);
     EXPECT_EQ(prefs().lastSync(), std::nullopt);
+    EXPECT_FALSE(logged("App", "logging in unencrypted"));
 
     prefs().setPlaintextLoginAllowed(prefs().imapAccount(), true);
     EXPECT_EQ(syncWait(service().syncInbox()), (EmailSyncOutcome{0, 1, std::nullopt}));
