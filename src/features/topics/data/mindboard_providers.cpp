@@ -1,8 +1,8 @@
 #include "features/topics/data/mindboard_providers.h"
 
+#include "core/refresh/view_refresh_registry.h"
 #include "core/tags/tag_utils.h"
 #include "core/url/url_utils.h"
-#include "features/topic_graph/data/topic_graph_data_provider.h"
 #include "features/topics/data/entry_views_repository.h"
 #include "features/topics/data/topic_deduplication_service.h"
 #include "features/topics/data/topic_derivation_service.h"
@@ -344,7 +344,8 @@ void invalidateTopicViews(ProviderContainer& container) {
     container.invalidate(mindboardCardsProvider);
     container.invalidate(mindboardStatusProvider);
     container.invalidate(topicListItemsProvider);
-    container.invalidate(topicGraphDataProvider);
+    // The topic graph and any other view that registered for topic changes.
+    ViewRefreshRegistry::instance().discard(RefreshedViews::topics, container);
     container.invalidate(topicMergeSuggestionsProvider);
 }
 

@@ -1,12 +1,12 @@
 // The attachment tile, the zoomable picture viewer and opening attachments.
 
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 #include "features/capture/presentation/attachment_box.h"
 #include "features/capture/presentation/attachment_circle_button.h"
-#include "features/capture/presentation/attachment_image_decode.h"
-#include "features/capture/presentation/attachment_image_viewer_screen.h"
-#include "features/capture/presentation/attachment_opener.h"
-#include "features/capture/presentation/attachment_zoom_view.h"
+#include "shared/attachments/attachment_image_decode.h"
+#include "shared/attachments/attachment_image_viewer_screen.h"
+#include "shared/attachments/attachment_opener.h"
+#include "shared/attachments/attachment_zoom_view.h"
 #include "platform/system_opener.h"
 #include "support/recording_system_opener.h"
 #include "support/test_support.h"
