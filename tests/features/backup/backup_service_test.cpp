@@ -1,8 +1,8 @@
 #include "backup_library_fixture.h"
 
-#include "features/backup/data/tarvo_file_codec.h"
-#include "features/backup/data/tarvo_format_exception.h"
-#include "features/backup/data/tarvo_payload_too_large_exception.h"
+#include "core/backup/tarvo_file_codec.h"
+#include "core/backup/tarvo_format_exception.h"
+#include "core/backup/tarvo_payload_too_large_exception.h"
 #include "features/backup/presentation/backup_texts.h"
 #include "features/backup/domain/backup_export_exception.h"
 #include "features/backup/domain/backup_import_exception.h"

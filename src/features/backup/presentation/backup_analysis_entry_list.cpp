@@ -2,7 +2,7 @@
 // know the source root, sees the class and its namespace.
 #include "backup_analysis_entry_list.h"
 
-#include "features/capture/presentation/private_entry_labels.h"
+#include "shared/private_entry/private_entry_labels.h"
 #include "shared/utils/entry_date_labels.h"
 #include "shared/utils/unicode_trim.h"
 #include "shared/widgets/clamped_text_label.h"

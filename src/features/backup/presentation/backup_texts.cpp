@@ -1,6 +1,6 @@
 #include "backup_texts.h"
 
-#include "features/backup/data/tarvo_payload_too_large_exception.h"
+#include "core/backup/tarvo_payload_too_large_exception.h"
 #include "shared/utils/storage_size.h"
 
 #include <stdexcept>
