@@ -172,6 +172,8 @@ private:
     void scheduleDraftAutosave();
     void enterDraftModeFromFinishedEdit();
     bool hasUnsavedNewEntry() const;
+    // Resolves once no draft write runs; false when the screen went meanwhile.
+    QCoro::Task<bool> waitForRunningDraftWrite();
     QCoro::Task<> persistDraftAndWait();
     QCoro::Task<> deletePersistedDraft();
     void leaveCapture();

@@ -277,16 +277,18 @@ QCoro::Task<> CaptureScreen::persistDraftNow() {
     refreshUi();
 }
 
-QCoro::Task<> CaptureScreen::persistDraftAndWait() {
+QCoro::Task<bool> CaptureScreen::waitForRunningDraftWrite() {
     QPointer<CaptureScreen> self(this);
-    // A write under way may hold older text; wait for it, then write again.
-    while (true) {
-        if (!self)
-            co_return;
-        if (!m_persistingDraft)
-            break;
+    while (self && m_persistingDraft)
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-    }
+    co_return !self.isNull();
+}
+
+QCoro::Task<> CaptureScreen::persistDraftAndWait() {
+    // A write under way may hold older text; wait for it, then write again.
+    auto waiting = waitForRunningDraftWrite();
+    if (!co_await std::move(waiting))
+        co_return;
     co_await persistDraftNow();
 }
 
@@ -341,6 +343,12 @@ QCoro::Task<> CaptureScreen::save() {
     m_draftMode = false;
     m_tagSet.setTags(tags);
     rebuildChips();
+    // A draft write under way may be adding the entry or importing the
+    // files: the save finishes that entry once it is written, instead of
+    // adding a second one beside it.
+    auto waiting = waitForRunningDraftWrite();
+    if (!co_await std::move(waiting))
+        co_return;
 
     auto work = m_work;
     auto store = m_container.read(entriesRepositoryProvider);

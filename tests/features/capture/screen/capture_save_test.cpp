@@ -142,6 +142,29 @@ TEST_F(CaptureScreenTest, AFailedSaveKeepsTheAddedEntrySoTheNextSaveUpdatesIt) {
     EXPECT_EQ(m_email->dismissed, (QStringList{"<m1@example>"}));
 }
 
+// Save pressed while the draft write waits for the database: the save waits
+// for it and finishes that same entry, so neither a second entry nor a second
+// copy of a shared file appears.
+TEST_F(CaptureScreenTest, SaveDuringADraftWriteFinishesThatSameEntry) {
+    CaptureArgs args;
+    args.sharedFiles = std::vector<SharedAttachment>{{makeFile(QStringLiteral("race.txt")), QStringLiteral("race.txt")}};
+    CaptureScreen* screen = open(std::nullopt, args);
+    typeBody(QStringLiteral("race note"));
+    // Holds the database worker so the draft write is still under way when
+    // Save is pressed.
+    m_worker->submit([](SqlConnection&) { QThread::msleep(300); }, [](std::exception_ptr) {});
+    auto drafting = screen->persistDraftNow();
+    run(screen->save());
+    syncWait(std::move(drafting));
+    EXPECT_EQ(router().location(), QStringLiteral("/"));
+    const EntryList entries = all();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].entry.content.trimmed(), QStringLiteral("race note"));
+    EXPECT_EQ(entries[0].tags, QStringList());
+    EXPECT_EQ(count("SELECT count(*) FROM attachments"), 1);
+    EXPECT_EQ(storedFiles().size(), 1);
+}
+
 TEST_F(CaptureScreenTest, AQueryIdThatIsNoNumberOpensANewEmptyCapture) {
     const auto match = RouteTable::standard().match(QStringLiteral("/capture?id=abc"));
     ASSERT_TRUE(match.has_value());
