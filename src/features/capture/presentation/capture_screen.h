@@ -94,6 +94,8 @@ public:
     // ---- State, for the other capture parts and for tests.
     bool isEditMode() const { return m_work->entryId.has_value(); }
     bool isLoading() const { return m_loading; }
+    // The text of a load that failed; the screen then shows only that.
+    const std::optional<QString>& loadError() const { return m_loadError; }
     bool isSaving() const { return m_saving; }
     bool isDraftMode() const { return m_draftMode; }
     bool isEditingSavedEntry() const { return m_editingSavedEntry; }
@@ -202,6 +204,7 @@ private:
     bool m_saving = false;
     bool m_sharing = false;
     bool m_loading;
+    std::optional<QString> m_loadError;
     bool m_extractingTags = false;
     bool m_analyzingLink = false;
     bool m_draftMode = false;
@@ -233,6 +236,7 @@ private:
     QToolButton* m_shareAction = nullptr;
     ProgressRing* m_saveActionRing = nullptr;
     QStackedWidget* m_pages = nullptr;
+    QLabel* m_loadErrorText = nullptr;
     QVBoxLayout* m_form = nullptr;
     QWidget* m_draftLine = nullptr;
     QLabel* m_draftIcon = nullptr;

@@ -307,7 +307,7 @@ void CaptureScreen::applicationStateChanged(Qt::ApplicationState state) {
 // ---- Saving.
 
 QCoro::Task<> CaptureScreen::save() {
-    if (m_saving || (isEditMode() && m_loading))
+    if (m_saving || (isEditMode() && m_loading) || m_loadError)
         co_return;
     QPointer<CaptureScreen> self(this);
     addTagsFromInput();
