@@ -72,6 +72,13 @@ TEST(EntryShareText, LayoutAndSubject) {
                                     std::nullopt),
               QStringLiteral("text"));
 
+    // What leaves the application is the text, not the store's escapes.
+    EXPECT_EQ(EntryShareText::build(QStringLiteral("Meeting at 10\\.30 \\- bring notes\\!"), QString(),
+                                    QStringLiteral("Source"), {}, std::nullopt),
+              QStringLiteral("Meeting at 10.30 - bring notes!"));
+    EXPECT_EQ(EntryShareText::subject(QStringLiteral("Plan\\: 2024\\-05\\.\nmore"), std::nullopt),
+              QStringLiteral("Plan: 2024-05."));
+
     const QString eighty(80, QLatin1Char('a'));
     EXPECT_EQ(EntryShareText::subject(eighty + QStringLiteral("\r\nsecond"), std::nullopt), eighty);
     EXPECT_EQ(EntryShareText::subject(eighty + QStringLiteral("b"), std::nullopt),
