@@ -195,7 +195,8 @@ TEST(MindboardProviders, BackgroundPrefersAnyExistingImageOverTheBestLink) {
         return name;
     };
 
-    const auto best = syncWait(entries->addEntry("https://example.org/best", {"A"}, std::nullopt));
+    // As the editor stores a typed link: escaped, and read without the escapes.
+    const auto best = syncWait(entries->addEntry("https://example\\.org/best", {"A"}, std::nullopt));
     const auto second = syncWait(entries->addEntry("https://example.org/second", {"A"}, std::nullopt));
     const auto third = syncWait(entries->addEntry("plain", {"A"}, std::nullopt));
     QHash<std::int64_t, EntryWithTags> byId;

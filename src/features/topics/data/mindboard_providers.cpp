@@ -12,6 +12,7 @@
 #include "features/topics/domain/topic_entry_ranker.h"
 #include "features/topics/domain/whole_days_since.h"
 #include "shared/utils/clock.h"
+#include "shared/utils/markdown_escapes.h"
 
 #include <QFileInfo>
 #include <QTimeZone>
@@ -317,7 +318,8 @@ findMindboardBackgroundSources(std::shared_ptr<EntriesRepository> entries,
         if (!link) {
             const auto row = byId.constFind(id);
             if (row != byId.constEnd())
-                link = UrlUtils::findUrlInTexts({row->entry.source, row->entry.content, row->entry.title});
+                link = UrlUtils::findUrlInTexts(
+                    {row->entry.source, MarkdownEscapes::unescape(row->entry.content), row->entry.title});
         }
     }
     co_return MindboardBackgroundSource{std::nullopt, link};
