@@ -679,6 +679,25 @@ void CaptureScreen::fitMetadataHeight() {
     m_metadata->setFixedHeight(lines * metrics.lineSpacing() + frame + 4);
 }
 
+void CaptureScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QWidget* top = window();
+    if (top == this || top == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = top;
+    top->installEventFilter(this);
+}
+
+bool CaptureScreen::eventFilter(QObject* watched, QEvent* event) {
+    // Closing the window ends the run: what waits for its pause is written
+    // now, as when the user switches to another application.
+    if (watched == m_watchedWindow && event->type() == QEvent::Close)
+        persistDraftNow();
+    return QWidget::eventFilter(watched, event);
+}
+
 void CaptureScreen::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)

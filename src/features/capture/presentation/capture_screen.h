@@ -150,6 +150,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // ---- Building and texts (capture_screen.cpp).
@@ -228,6 +230,8 @@ private:
     std::optional<Instant> m_trashedAt;
     QStringList m_tagCatalog;
     QTimer m_draftTimer;
+    // The window whose closing writes the draft at once.
+    QPointer<QWidget> m_watchedWindow;
 
     EntryContentEditorController* m_contentEditor;
     QToolButton* m_back = nullptr;

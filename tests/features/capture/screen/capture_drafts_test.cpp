@@ -224,3 +224,26 @@ TEST_F(CaptureScreenTest, GoingToAnotherApplicationWritesTheDraftAtOnce) {
     ASSERT_TRUE(waitUntil([this] { return all().size() == 1; }, 300));
     EXPECT_TRUE(screen->draftEntryId().has_value());
 }
+
+// Closing the window ends the run: the typing that waits for its pause is
+// written at once, and the end of the run waits for that write before the
+// editor goes.
+TEST_F(CaptureScreenTest, ClosingTheWindowWritesTheDraftAtOnce) {
+    CaptureScreen* screen = open();
+    typeBody(QStringLiteral("closing now"));
+    m_window.close();
+    ASSERT_TRUE(waitUntil([this] { return all().size() == 1; }, 300));
+    EXPECT_EQ(all()[0].entry.content.trimmed(), QStringLiteral("closing now"));
+    EXPECT_TRUE(screen->draftEntryId().has_value());
+}
+
+TEST_F(CaptureScreenTest, TheEndOfTheRunStoresTheTypingBeforeTheEditorGoes) {
+    CaptureScreen* screen = open();
+    typeBody(QStringLiteral("typed just before quitting"));
+    EXPECT_TRUE(CaptureDraftSession::flushBeforeQuit(std::chrono::seconds(5)));
+    delete screen; // as the end of the run removes the window's contents
+    const EntryList entries = all();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].entry.content.trimmed(), QStringLiteral("typed just before quitting"));
+    EXPECT_EQ(entries[0].tags, (QStringList{"DRAFT"}));
+}
