@@ -211,6 +211,8 @@ private:
     bool m_analyzingLink = false;
     bool m_draftMode = false;
     bool m_persistingDraft = false;
+    // The last draft write failed; no later one has succeeded yet.
+    bool m_draftWriteFailed = false;
     bool m_draftListenersAttached = false;
     bool m_editingSavedEntry = false;
     bool m_tagsEditedByUser = false;

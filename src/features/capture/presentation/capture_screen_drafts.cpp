@@ -255,6 +255,7 @@ QCoro::Task<> CaptureScreen::persistDraftNow() {
     auto store = m_container.read(entriesRepositoryProvider);
     auto attachments = m_container.read(attachmentServiceProvider);
     int imported = 0;
+    bool failed = false;
     try {
         auto unit = [work, store, attachments, values] {
             return csdd::writeCaptureEntry(work, store, attachments, values);
@@ -263,12 +264,14 @@ QCoro::Task<> CaptureScreen::persistDraftNow() {
         imported = (co_await std::move(writing)).second;
     } catch (...) {
         // Not shown: the next change schedules a new write.
+        failed = true;
         VelkarisLog::w(QStringLiteral("Capture"), QStringLiteral("draft autosave failed"),
                        std::current_exception());
     }
     if (!self)
         co_return;
     m_persistingDraft = false;
+    m_draftWriteFailed = failed;
     if (imported > 0) {
         co_await loadAttachments();
         if (!self)
@@ -498,6 +501,13 @@ QCoro::Task<> CaptureScreen::requestLeave() {
             co_return;
         dialog->deleteLater();
         if (answer == CaptureLeaveDialog::keep) {
+            // Only a draft that is stored is kept: after a failed write the
+            // screen stays, so the text is not lost with it.
+            if (m_draftWriteFailed) {
+                AppSnackBar::show(this, tr("The draft could not be kept."));
+                m_leaving = false;
+                co_return;
+            }
             AppSnackBar::show(this, tr("Kept as draft."));
             leaveCapture();
             co_return;

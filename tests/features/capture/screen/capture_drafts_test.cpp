@@ -247,3 +247,35 @@ TEST_F(CaptureScreenTest, TheEndOfTheRunStoresTheTypingBeforeTheEditorGoes) {
     EXPECT_EQ(entries[0].entry.content.trimmed(), QStringLiteral("typed just before quitting"));
     EXPECT_EQ(entries[0].tags, (QStringList{"DRAFT"}));
 }
+
+// "Kept as draft." only for a draft that was stored; after a failed write the
+// screen stays with the text.
+TEST_F(CaptureScreenTest, KeepingADraftWhoseWriteFailedSaysSoAndStays) {
+    CaptureScreen* screen = open();
+    typeBody(QStringLiteral("not stored"));
+    auto rename = [this](const char* from, const char* to) {
+        const QString sql = QStringLiteral("ALTER TABLE entries RENAME COLUMN %1 TO %2")
+                                .arg(QLatin1String(from), QLatin1String(to));
+        syncWait(m_worker->run([sql](SqlConnection& c) { c.exec(sql); }));
+    };
+    rename("metadata", "metadata_gone");
+    auto leaving = screen->requestLeave();
+    CaptureLeaveDialog* dialog = leaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->keepButton(), Qt::LeftButton);
+    syncWait(std::move(leaving));
+    rename("metadata_gone", "metadata");
+    EXPECT_EQ(notice(), QStringLiteral("The draft could not be kept."));
+    EXPECT_EQ(router().location(), QStringLiteral("/capture"));
+    EXPECT_TRUE(all().empty());
+
+    // Once a write succeeds, keeping works again.
+    leaving = screen->requestLeave();
+    dialog = leaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->keepButton(), Qt::LeftButton);
+    syncWait(std::move(leaving));
+    EXPECT_EQ(notice(), QStringLiteral("Kept as draft."));
+    EXPECT_EQ(router().location(), QStringLiteral("/"));
+    ASSERT_EQ(all().size(), 1u);
+}
