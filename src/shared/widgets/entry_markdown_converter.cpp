@@ -100,6 +100,23 @@ qsizetype atxHeadingPrefixLength(QStringView line) {
     return n + 1;
 }
 
+// A list line as the writer writes it one level deep or more: four blanks,
+// any further indentation, then "- " or a number and ". ".
+bool isIndentedListLine(QStringView line) {
+    if (!line.startsWith(QLatin1String("    ")))
+        return false;
+    qsizetype i = 4;
+    while (i < line.size() && line[i] == u' ')
+        ++i;
+    const QStringView rest = line.mid(i);
+    if (rest.startsWith(QLatin1String("- ")))
+        return true;
+    qsizetype digits = 0;
+    while (digits < rest.size() && rest[digits] >= u'0' && rest[digits] <= u'9')
+        ++digits;
+    return digits > 0 && rest.mid(digits).startsWith(QLatin1String(". "));
+}
+
 bool containsTaskMarker(QStringView s) {
     return s.contains(EntryMarkdownConverter::kOpenTaskMarker) ||
            s.contains(EntryMarkdownConverter::kDoneTaskMarker);
@@ -1044,10 +1061,11 @@ EditorDelta EntryMarkdownConverter::indentTasksUnderTodoHeadings(const EditorDel
     auto lineEnd = [&](EditorDelta::Attributes attributes) {
         if (attributes.header > 0) {
             inTaskBlock = entry_markdown_detail::containsTaskMarker(lineText);
-        } else if (inTaskBlock && attributes.indent == 0 &&
-                   (attributes.list == EditorDelta::ListKind::checked ||
-                    attributes.list == EditorDelta::ListKind::unchecked)) {
-            attributes.indent = 1;
+        } else if (inTaskBlock && attributes.list != EditorDelta::ListKind::none) {
+            // Every list line of the block moves one level under its heading,
+            // nested ones included, so the nesting the to-do list shows is
+            // the nesting the editor shows; saving takes the level off again.
+            attributes.indent = std::max(0, attributes.indent) + 1;
         }
         for (EditorDelta::Op& op : held)
             if (op.kind != EditorDelta::Op::Kind::text || !op.text.isEmpty())
@@ -1089,11 +1107,25 @@ QString EntryMarkdownConverter::editorMarkdownToTodoBlocks(const QString& text) 
     QString out;
     out.reserve(text.size());
     bool inTaskBlock = false;
+    // The fence of the code block the walk is in (its lines stay as they are).
+    qsizetype codeFence = 0;
     qsizetype pos = 0;
     for (;;) {
         const qsizetype lf = text.indexOf(QLatin1Char('\n'), pos);
         const QStringView line = QStringView(text).mid(pos, lf < 0 ? -1 : lf - pos);
-        if (entry_markdown_detail::atxHeadingPrefixLength(line) > 0) {
+        qsizetype ticks = 0;
+        while (ticks < line.size() && line[ticks] == u'`')
+            ++ticks;
+        if (codeFence > 0) {
+            out += line;
+            if (ticks == codeFence && ticks == line.size())
+                codeFence = 0;
+        } else if (ticks >= 3 && !line.mid(ticks).contains(u'`')) {
+            // A fence (its language holds no backtick; a line that starts
+            // with a code span of three backticks is none).
+            out += line;
+            codeFence = ticks;
+        } else if (entry_markdown_detail::atxHeadingPrefixLength(line) > 0) {
             if (entry_markdown_detail::containsTaskMarker(line)) {
                 out += restoreTodoHeading(line.toString());
                 inTaskBlock = true;
@@ -1101,9 +1133,8 @@ QString EntryMarkdownConverter::editorMarkdownToTodoBlocks(const QString& text) 
                 out += line;
                 inTaskBlock = false;
             }
-        } else if (inTaskBlock && line.size() >= 9 && line.startsWith(QLatin1String("    - [")) &&
-                   (line[7] == u' ' || line[7] == u'x' || line[7] == u'X') && line[8] == u']') {
-            // Takes back the level a first-level task line got under its heading.
+        } else if (inTaskBlock && entry_markdown_detail::isIndentedListLine(line)) {
+            // Takes back the level every list line got under its heading.
             out += line.mid(4);
         } else {
             out += line;
