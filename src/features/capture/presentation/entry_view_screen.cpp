@@ -628,7 +628,9 @@ QCoro::Task<> EntryViewScreen::load() {
                             !m_container.read(privateSessionUnlockedProvider)->isUnlocked();
         if (!locked) {
             std::shared_ptr<EntryViewsRepository> viewsRepo = m_container.read(entryViewsRepositoryProvider);
-            auto recording = viewsRepo->recordView(bundle->current.entry.id);
+            // Recorded under the root: lists, topics and their rankings know
+            // an edited entry by its root's id, never by its revision's.
+            auto recording = viewsRepo->recordView(bundle->rootEntryId);
             views = co_await std::move(recording);
             if (superseded())
                 co_return;

@@ -207,6 +207,9 @@ TEST_F(EntryViewTest, ARevisionOpensItsRootWithModesAndBanners) {
     ASSERT_TRUE(screen->bundle().has_value());
     EXPECT_EQ(screen->bundle()->rootEntryId, root);
     EXPECT_EQ(screen->visibleEntryId(), revision);
+    // The view counts for the entry as lists and topics know it: its root.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM entry_views")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT view_count FROM entry_views WHERE entry_id = %1").arg(root)), 1);
     EXPECT_TRUE(screen->modeControl()->isVisibleTo(screen));
     EXPECT_TRUE(screen->editedBanner()->isVisibleTo(screen));
     EXPECT_FALSE(screen->provenBanner()->isVisibleTo(screen));
