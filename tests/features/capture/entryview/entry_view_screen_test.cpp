@@ -43,8 +43,8 @@ namespace {
 
 // Sends a mouse drag over `target` from `fromX` to `toX` in `ms` milliseconds
 // with explicit time stamps, as a fling of that speed arrives.
-void dragAcross(QWidget* target, double fromX, double toX, int ms) {
-    const QPointF start(fromX, 40);
+void dragAcrossAt(QWidget* target, double fromX, double toX, double y, int ms) {
+    const QPointF start(fromX, y);
     auto send = [target](QEvent::Type type, QPointF local, Qt::MouseButtons buttons, quint64 time) {
         const QPointF global = QPointF(target->mapToGlobal(QPoint(0, 0))) + local;
         QMouseEvent e(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
@@ -53,9 +53,13 @@ void dragAcross(QWidget* target, double fromX, double toX, int ms) {
     };
     const quint64 base = 1'000'000;
     send(QEvent::MouseButtonPress, start, Qt::LeftButton, base);
-    send(QEvent::MouseMove, QPointF((fromX + toX) / 2, 40), Qt::LeftButton, base + quint64(ms / 2));
-    send(QEvent::MouseMove, QPointF(toX, 40), Qt::LeftButton, base + quint64(ms));
-    send(QEvent::MouseButtonRelease, QPointF(toX, 40), Qt::NoButton, base + quint64(ms));
+    send(QEvent::MouseMove, QPointF((fromX + toX) / 2, y), Qt::LeftButton, base + quint64(ms / 2));
+    send(QEvent::MouseMove, QPointF(toX, y), Qt::LeftButton, base + quint64(ms));
+    send(QEvent::MouseButtonRelease, QPointF(toX, y), Qt::NoButton, base + quint64(ms));
+}
+
+void dragAcross(QWidget* target, double fromX, double toX, int ms) {
+    dragAcrossAt(target, fromX, toX, 40, ms);
 }
 
 // A trackpad's sideways scroll: `steps` pixel steps of `dx` every 20 ms,
@@ -301,6 +305,26 @@ TEST_F(EntryViewTest, FlingsStepThroughTheListOrderWithoutWrapping) {
     screen->handleHorizontalDragEnd(-900);
     ASSERT_TRUE(settle());
     EXPECT_EQ(screen->currentEntryId(), system);
+}
+
+// Selecting words with a quick drag across the text is no swipe; the same
+// drag on the body beside the text still is.
+TEST_F(EntryViewTest, ADragThatSelectsTextNeverOpensTheNextEntry) {
+    const std::int64_t older = add(QStringLiteral("older"));
+    const std::int64_t shown = add(QStringLiteral("Some words to select across quickly, long enough for the drag."));
+    EntryViewScreen* screen = open(shown);
+    auto* text = qobject_cast<QTextEdit*>(screen->contentWidget());
+    ASSERT_NE(text, nullptr);
+    QWidget* area = text->viewport();
+    const QRect firstLine = text->cursorRect(text->document()->find(QStringLiteral("Some")));
+    dragAcrossAt(area, 300, 60, firstLine.center().y(), 100); // 2400 px/s to the left
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(text->textCursor().hasSelection());
+    EXPECT_EQ(screen->currentEntryId(), shown);
+
+    dragAcross(screen->bodyScroll()->viewport(), 400, 100, 100);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(screen->currentEntryId(), older);
 }
 
 TEST_F(EntryViewTest, ALockedPrivateEntryShowsOnlyItsPanels) {
