@@ -13,6 +13,7 @@
 #include "features/topics/domain/whole_days_since.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/markdown_escapes.h"
+#include "shared/utils/raster_image_decoder.h"
 
 #include <QFileInfo>
 #include <QTimeZone>
@@ -311,8 +312,11 @@ findMindboardBackgroundSources(std::shared_ptr<EntriesRepository> entries,
                                 attachment.mimeType != QLatin1String("image/svg+xml"));
             if (!image)
                 continue;
+            // Only a picture the card can draw: an SVG, or a file that is no
+            // picture at all, would leave the card blank instead of letting a
+            // link lend it one.
             const QString path = storage->resolve(attachment.relativePath);
-            if (!path.isEmpty() && QFileInfo::exists(path))
+            if (!path.isEmpty() && QFileInfo::exists(path) && RasterImageDecoder::canDecodeFile(path))
                 co_return MindboardBackgroundSource{path, std::nullopt};
         }
         if (!link) {
