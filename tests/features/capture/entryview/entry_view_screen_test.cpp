@@ -25,6 +25,7 @@
 #include "shared/widgets/confirm_action_dialog.h"
 #include "shared/widgets/markdown_content.h"
 #include "shared/widgets/url_preview_card.h"
+#include "support/https_test_server.h"
 
 #include <QClipboard>
 #include <QCoroTimer>
@@ -325,6 +326,41 @@ TEST_F(EntryViewTest, ADragThatSelectsTextNeverOpensTheNextEntry) {
     dragAcross(screen->bodyScroll()->viewport(), 400, 100, 100);
     ASSERT_TRUE(settle());
     EXPECT_EQ(screen->currentEntryId(), older);
+}
+
+// Opening an entry reads its first link's page for the preview, and nothing
+// else that is a page: the preview picture's address is asked for a picture
+// and left unread when it answers with a page. A locked entry reads nothing.
+TEST_F(EntryViewTest, OpeningReadsOnePageAndALockedEntryNone) {
+    HttpsTestServer server;
+    server.start();
+    QByteArray page = R"(<html><head><meta property="og:title" content="T">)"
+                      R"(<meta property="og:image" content="PICTURE"></head></html>)";
+    page.replace("PICTURE", server.urlFor(QStringLiteral("/tracker")).toUtf8());
+    server.route("/article", TestRoute::page(page));
+    server.route("/secret", TestRoute::page(page));
+    TestRoute tracker = TestRoute::page("<html><body>seen</body></html>");
+    tracker.totalLength = 4LL * 1024 * 1024;
+    server.route("/tracker", tracker);
+
+    const std::int64_t locked =
+        add(QStringLiteral("hidden ") + server.urlFor(QStringLiteral("/secret")), {"PRIVATE"});
+    EntryViewScreen* screen = open(locked);
+    ASSERT_TRUE(screen->isLocked());
+    pumpEvents(300);
+    EXPECT_TRUE(server.requests.isEmpty());
+    delete m_screen.data();
+
+    const std::int64_t plain = add(QStringLiteral("see ") + server.urlFor(QStringLiteral("/article")));
+    screen = open(plain);
+    auto* card = screen->findChild<UrlPreviewCard*>(QStringLiteral("entryPreviewCard"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !card->isLoading() && server.requestsFor("/tracker") == 1; }));
+    pumpEvents(300);
+    EXPECT_EQ(server.requestsFor("/article"), 1);
+    EXPECT_EQ(server.requestsFor("/secret"), 0);
+    EXPECT_LT(server.bytesSent, 1024 * 1024); // the page behind the picture address was not read
+    EXPECT_FALSE(card->hasImage());
 }
 
 TEST_F(EntryViewTest, ALockedPrivateEntryShowsOnlyItsPanels) {
