@@ -1,5 +1,7 @@
 #include "shared/widgets/markdown_document_builder.h"
 
+#include "core/url/url_utils.h"
+
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHash>
@@ -32,33 +34,16 @@ QTextCharFormat linkFormat(const MarkdownStyle& style, const QString& href) {
     return chars;
 }
 
-// Where a bare address that starts at `start` ends, as GitHub's extended
-// autolinks have it: at a blank or a character that never belongs to one,
-// without the punctuation that ends a sentence, and without a closing
-// parenthesis that has no opening one inside the address.
+// Where a bare address that starts at `start` ends: at a blank or a
+// character that never belongs to one, and without what ends the sentence or
+// the brackets around it, by the same rule that finds links in texts.
 qsizetype bareAddressEnd(const QString& text, qsizetype start) {
     static const QString stops = QStringLiteral("<>\"{}|\\^`[]");
     qsizetype end = start;
     while (end < text.size() && !text[end].isSpace() && text[end] != QChar::ObjectReplacementCharacter &&
            !stops.contains(text[end]))
         ++end;
-    static const QString trailing = QStringLiteral("?!.,:;*_~'");
-    while (end > start) {
-        const QChar last = text[end - 1];
-        if (trailing.contains(last)) {
-            --end;
-            continue;
-        }
-        if (last == u')') {
-            const QStringView address = QStringView(text).mid(start, end - start);
-            if (address.count(u')') > address.count(u'(')) {
-                --end;
-                continue;
-            }
-        }
-        break;
-    }
-    return end;
+    return start + UrlUtils::withoutTrailingPunctuation(text.mid(start, end - start)).size();
 }
 
 // Addresses typed as plain text ("https://…", "www.…") become links. They
