@@ -100,21 +100,63 @@ qsizetype atxHeadingPrefixLength(QStringView line) {
     return n + 1;
 }
 
-// A list line as the writer writes it one level deep or more: four blanks,
-// any further indentation, then "- " or a number and ". ".
-bool isIndentedListLine(QStringView line) {
-    if (!line.startsWith(QLatin1String("    ")))
-        return false;
-    qsizetype i = 4;
+// Follows fenced code blocks line by line, so that the task passes leave
+// code as it stands in both directions: a fence is up to three blanks, then
+// three or more backticks (with no backtick after them) or tildes; the block
+// ends at a line of the same character, at least as long, and blanks only.
+struct CodeFences {
+    QChar fence;
+    qsizetype length = 0;
+
+    static std::pair<QChar, qsizetype> fenceOf(QStringView line) {
+        qsizetype i = 0;
+        while (i < line.size() && i < 3 && line[i] == u' ')
+            ++i;
+        if (i >= line.size() || (line[i] != u'`' && line[i] != u'~'))
+            return {QChar(), 0};
+        const QChar c = line[i];
+        qsizetype n = 0;
+        while (i + n < line.size() && line[i + n] == c)
+            ++n;
+        if (n < 3 || (c == u'`' && line.mid(i + n).contains(u'`')))
+            return {QChar(), 0};
+        return {c, n};
+    }
+
+    // True when `line` belongs to a code block, its fences included.
+    bool isCode(QStringView line) {
+        const auto [c, n] = fenceOf(line);
+        if (length > 0) {
+            if (c == fence && n >= length) {
+                qsizetype i = 0;
+                while (i < line.size() && line[i] == u' ')
+                    ++i;
+                if (trimmedPattern(line.mid(i + n)).isEmpty())
+                    length = 0;
+            }
+            return true;
+        }
+        if (n == 0)
+            return false;
+        fence = c;
+        length = n;
+        return true;
+    }
+};
+
+// The blanks in front of a list line as the writer writes it ("- " or a
+// number and ". " after four blanks per level), or -1 for any other line.
+qsizetype listLineIndent(QStringView line) {
+    qsizetype i = 0;
     while (i < line.size() && line[i] == u' ')
         ++i;
     const QStringView rest = line.mid(i);
     if (rest.startsWith(QLatin1String("- ")))
-        return true;
+        return i;
     qsizetype digits = 0;
     while (digits < rest.size() && rest[digits] >= u'0' && rest[digits] <= u'9')
         ++digits;
-    return digits > 0 && rest.mid(digits).startsWith(QLatin1String(". "));
+    return digits > 0 && rest.mid(digits).startsWith(QLatin1String(". ")) ? i : -1;
 }
 
 bool containsTaskMarker(QStringView s) {
@@ -1024,7 +1066,10 @@ QString EntryMarkdownConverter::todoBlocksToEditorMarkdown(const QString& text) 
     if (!text.contains(QStringLiteral("- [")))
         return text;
     QStringList lines = text.split(QLatin1Char('\n'));
+    entry_markdown_detail::CodeFences fences;
     for (QString& line : lines) {
+        if (fences.isCode(line))
+            continue;
         const auto task = entry_markdown_detail::matchTaskLine(line);
         if (!task)
             continue;
@@ -1107,24 +1152,18 @@ QString EntryMarkdownConverter::editorMarkdownToTodoBlocks(const QString& text) 
     QString out;
     out.reserve(text.size());
     bool inTaskBlock = false;
-    // The fence of the code block the walk is in (its lines stay as they are).
-    qsizetype codeFence = 0;
+    entry_markdown_detail::CodeFences fences;
+    // The level of the list line above in the task block; -1 under the
+    // heading or any other line.
+    qsizetype levelAbove = -1;
     qsizetype pos = 0;
     for (;;) {
         const qsizetype lf = text.indexOf(QLatin1Char('\n'), pos);
         const QStringView line = QStringView(text).mid(pos, lf < 0 ? -1 : lf - pos);
-        qsizetype ticks = 0;
-        while (ticks < line.size() && line[ticks] == u'`')
-            ++ticks;
-        if (codeFence > 0) {
+        const qsizetype indent = entry_markdown_detail::listLineIndent(line);
+        if (fences.isCode(line)) {
             out += line;
-            if (ticks == codeFence && ticks == line.size())
-                codeFence = 0;
-        } else if (ticks >= 3 && !line.mid(ticks).contains(u'`')) {
-            // A fence (its language holds no backtick; a line that starts
-            // with a code span of three backticks is none).
-            out += line;
-            codeFence = ticks;
+            levelAbove = -1;
         } else if (entry_markdown_detail::atxHeadingPrefixLength(line) > 0) {
             if (entry_markdown_detail::containsTaskMarker(line)) {
                 out += restoreTodoHeading(line.toString());
@@ -1133,11 +1172,19 @@ QString EntryMarkdownConverter::editorMarkdownToTodoBlocks(const QString& text) 
                 out += line;
                 inTaskBlock = false;
             }
-        } else if (inTaskBlock && entry_markdown_detail::isIndentedListLine(line)) {
-            // Takes back the level every list line got under its heading.
-            out += line.mid(4);
+            levelAbove = -1;
+        } else if (inTaskBlock && indent >= 0) {
+            // Takes back the level every list line got under its heading. A
+            // line is never more than one level below the one above it (the
+            // heading counting as none): stored deeper, it would be read as
+            // code under the heading, not as a list.
+            const qsizetype level = std::min(indent >= 4 ? indent / 4 - 1 : 0, levelAbove + 1);
+            out += QString(4 * level, QLatin1Char(' '));
+            out += line.mid(indent);
+            levelAbove = level;
         } else {
             out += line;
+            levelAbove = -1;
         }
         if (lf < 0)
             break;

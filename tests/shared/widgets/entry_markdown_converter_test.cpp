@@ -167,9 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
                   q("- [ ] # Shop\n- [ ] Milk\n    - [ ] Low fat\n        - [x] Organic\n- [ ] Bread\n\n")},
         RoundTrip{"listsInTaskBlock", q("- [x] # Trip\n- Pack\n    1. Passport\n    2. Tickets\n- [ ] Go"),
                   q("- [x] # Trip\n- Pack\n    1. Passport\n    2. Tickets\n- [ ] Go\n\n")},
-        // Code inside a task block is written as it stands.
+        // Code is written as it stands: in a task block, and when it holds
+        // what would be a task heading outside code.
         RoundTrip{"codeInTaskBlock", q("- [ ] # Notes\n```\n    - [ ] as written\n```\n- [ ] Next"),
                   q("- [ ] # Notes\n```\n    - [ ] as written\n```\n- [ ] Next\n\n")},
+        RoundTrip{"taskHeadingInCode", q("```\n- [x] # Milk\n```\n~~~\n- [ ] # Eggs\n~~~"),
+                  q("```\n- [x] # Milk\n- [ ] # Eggs\n```\n")},
         // Paragraphs inside a task block don't end it.
         RoundTrip{"paragraphInTaskBlock", q("- [ ] # Shop\nnote\n\n- [ ] Milk"),
                   q("- [ ] # Shop\nnote\n\n- [ ] Milk\n\n")},
