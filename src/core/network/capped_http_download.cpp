@@ -33,10 +33,10 @@ QCoro::Task<std::optional<CappedHttpBody>> CappedHttpDownload::get(QNetworkAcces
     bool tooLarge = false;
     bool refused = false;
     while (reply) {
-        // The type is judged once the final answer's headers are in.
-        if (wanted && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
-            !reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid() &&
-            !wanted(reply->rawHeader("Content-Type"))) {
+        // The type of a successful answer is judged once its headers are in
+        // (any other answer is dropped anyway).
+        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (wanted && code >= 200 && code <= 299 && !wanted(reply->rawHeader("Content-Type"))) {
             refused = true;
             break;
         }
