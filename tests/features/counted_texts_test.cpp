@@ -3,14 +3,19 @@
 
 #include "core/backup/backup_entry_counts.h"
 #include "core/l10n/app_translations.h"
+#include "features/backup/presentation/backup_known_file_card.h"
 #include "features/backup/presentation/backup_texts.h"
 #include "features/sync/domain/sync_run_result.h"
 #include "features/sync/presentation/sync_screen.h"
 #include "features/todo/domain/todo_stats.h"
 #include "features/todo/presentation/todo_stats_header.h"
 #include "shared/utils/storage_size.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
 
 #include <functional>
 
@@ -51,6 +56,19 @@ QString revisionLine(int notes, int copies) {
     return BackupTexts::revisionLine(counts);
 }
 
+// The restore list's line for a backup changed on 1 March 2026, 14:05 local time.
+QString restoreListDate() {
+    test::TempDir dir;
+    const QString path = dir.file("march.tarvo");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write("x");
+    file.setFileTime(QDateTime(QDate(2026, 3, 1), QTime(14, 5)), QFileDevice::FileModificationTime);
+    file.close();
+    BackupKnownFileCard card({path});
+    return card.subtitle().section(QStringLiteral(" · "), 0, 0);
+}
+
 class CountedTexts : public ::testing::TestWithParam<CountedCase> {
 protected:
     void TearDown() override { AppTranslations::apply("en"); }
@@ -81,7 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         CountedCase{"revisions_many", "de", [] { return revisionLine(2, 3); },
                     "2 Notizen in der App · 3 interne Revisionskopien"},
         CountedCase{"size", "en", [] { return formatStorageSizeOneDecimal(1153434); }, "1.1 MB"},
-        CountedCase{"size", "de", [] { return formatStorageSizeOneDecimal(1153434); }, "1,1 MB"}),
+        CountedCase{"size", "de", [] { return formatStorageSizeOneDecimal(1153434); }, "1,1 MB"},
+        CountedCase{"restore_date", "en", [] { return restoreListDate(); }, "Mar 1, 2026 14:05"},
+        CountedCase{"restore_date", "de", [] { return restoreListDate(); }, QString::fromUtf8("1. März 2026 14:05")}),
     [](const ::testing::TestParamInfo<CountedCase>& info) {
         return std::string(info.param.name) + "_" + info.param.language;
     });
