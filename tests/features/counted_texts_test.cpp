@@ -63,6 +63,7 @@ QString restoreListDate() {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return {};
     file.write("x");
+    file.flush(); // else closing writes the byte and moves the time again
     file.setFileTime(QDateTime(QDate(2026, 3, 1), QTime(14, 5)), QFileDevice::FileModificationTime);
     file.close();
     BackupKnownFileCard card({path});
