@@ -358,6 +358,7 @@ TEST(SettingsAnalyzeBackupTest, theRowIsThereOnlyInDeveloperModeAndOpensTheAnaly
     developer->setState(DeveloperModeSnapshot{DeveloperAccess{true, std::nullopt, std::nullopt}, true});
     ASSERT_NE(screen->analyzeBackupRow(), nullptr);
     EXPECT_EQ(screen->analyzeBackupRow()->titleLabel()->text(), "Analyze backup");
+    pumpEvents(20); // the rebuilt rows are laid out
     QTest::mouseClick(screen->analyzeBackupRow(), Qt::LeftButton);
     EXPECT_EQ(router->currentMatch()->name, "settingsBackupAnalyze");
     EXPECT_EQ(router->currentMatch()->backupPath, std::nullopt);

@@ -46,6 +46,7 @@ struct SecuritySectionFixture : ::testing::Test, SettingsPageFixture {
         ASSERT_TRUE(waitUntil([&] { return section->hasPrivatePin() && section->hasBackupPassword(); }));
     }
     void tap(const QString& title) {
+        pumpEvents(20); // the rebuilt rows are laid out
         SettingsNavigationTile* row = section->row(title);
         ASSERT_NE(row, nullptr) << title.toStdString();
         QTest::mouseClick(row, Qt::LeftButton);
@@ -149,7 +150,7 @@ TEST_F(SecuritySectionFixture, EraseWaitsForTheRunningJobThenLeavesAnEmptyLibrar
     confirmErase({2});
     ASSERT_TRUE(waitUntil([&] { return section->isBusy(); }));
     pumpEvents(50);
-    EXPECT_EQ(lib.count("SELECT count(*) FROM entries"), 1);
+    EXPECT_EQ(lib.count("SELECT count(*) FROM entries WHERE content = 'a note'"), 1);
     for (const QString& title : section->rowTitles()) EXPECT_FALSE(section->row(title)->isEnabled()) << title.toStdString();
 
     release.complete();

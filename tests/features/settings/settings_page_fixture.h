@@ -37,6 +37,7 @@ struct SettingsPageFixture {
     template <class Page> Page* open(const QString& location) {
         router->go(location);
         view.show();
+        pumpEvents(20); // laid out, so clicks land on the rows
         return view.findChild<Page*>();
     }
     QString validToken() const {

@@ -88,8 +88,9 @@ TEST_F(SettingsPagesTest, WordCloudColorsStoreTheChosenMode) {
 }
 
 TEST_F(SettingsPagesTest, AboutShowsTheVersionOnceKnown) {
-    auto pending = std::make_shared<AsyncNotifier<AppVersionInfo>>(AsyncValue<AppVersionInfo>::loading());
-    lib.container.overrideWithValue(appVersionProvider, pending);
+    // As a platform that has not answered yet.
+    auto pending = lib.container.read(appVersionProvider);
+    pending->setState(AsyncValue<AppVersionInfo>::loading());
     auto* page = open<AboutScreen>("/settings/about");
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->versionLoading());

@@ -34,7 +34,7 @@ SettingsNavigationTile* SettingsSwitchRow::create(const QString& icon, const QSt
 }
 
 QCheckBox* SettingsSwitchRow::switchOf(const SettingsNavigationTile* row) {
-    return row ? row->findChild<QCheckBox*>(QStringLiteral("settingsSwitch")) : nullptr;
+    return row ? row->findChild<QCheckBox*>() : nullptr;
 }
 
 QCoro::Task<> SettingsSwitchRow::reportFailure(QWidget* context, QCoro::Task<> write) {
