@@ -25,8 +25,8 @@ QLabel* ReadingPageBlocks::heading(const QString& text, QWidget* context, bool a
     f.setWeight(QFont::DemiBold);
     label->setFont(f);
     const KitColorScheme& scheme = KitColorScheme::of(context);
-    label->setStyleSheet(QStringLiteral("color: %1; margin-top: 8px;")
-                             .arg((accent ? scheme.primary : scheme.onSurface).name()));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg((accent ? scheme.primary : scheme.onSurface).name()));
+    label->setContentsMargins(0, 8, 0, 0);
     return label;
 }
 
@@ -56,7 +56,8 @@ QLabel* ReadingPageBlocks::smallHeading(const QString& text, QWidget* context) {
     f.setPixelSize(14);
     f.setWeight(QFont::Bold);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1; margin-top: 8px;").arg(KitColorScheme::of(context).primary.name()));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(KitColorScheme::of(context).primary.name()));
+    label->setContentsMargins(0, 8, 0, 0);
     return label;
 }
 
