@@ -6,6 +6,7 @@
 #include "core/theme/theme_mode_notifier.h"
 #include "features/birthdays/data/birthdays_list_enabled_notifier.h"
 #include "features/email/data/email_import_providers.h"
+#include "features/home/presentation/velkaris_menu_items.h"
 #include "features/mindmap/data/map_representation_notifiers.h"
 #include "features/settings/domain/settings_value_texts.h"
 #include "features/settings/presentation/dev_unlock_dialog.h"
@@ -122,6 +123,17 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"TODO list", "todo_list_enabled", false},
                       SwitchCase{"Birthdays", "birthdays_list_enabled", false},
                       SwitchCase{"Email import", "email_import_enabled", false}));
+
+TEST_F(SettingsScreenTest, SwitchingAListOnPutsItInTheAppMenu) {
+    VelkarisMenuItems menu(lib.container, VelkarisMenuItems::Mode::inlined);
+    EXPECT_EQ(menu.tileFor("/todo"), nullptr);
+    EXPECT_EQ(menu.tileFor("/birthdays"), nullptr);
+    screen->switchOf("TODO list")->click();
+    screen->switchOf("Birthdays")->click();
+    pumpEvents(10);
+    EXPECT_NE(menu.tileFor("/todo"), nullptr);
+    EXPECT_NE(menu.tileFor("/birthdays"), nullptr);
+}
 
 TEST_F(SettingsScreenTest, SegmentedChoicesStoreTheThemeAndTheStartView) {
     screen->appearanceChoice()->segment(2)->click();

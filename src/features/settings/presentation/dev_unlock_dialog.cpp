@@ -107,7 +107,9 @@ QCoro::Task<> DevUnlockDialog::redeem() {
     std::optional<QString> reason;
     try {
         // The notifier trims the text itself.
-        reason = co_await m_container.read(developerAccessProvider)->redeemToken(m_field->toPlainText());
+        std::shared_ptr<DevUnlockNotifier> access = m_container.read(developerAccessProvider);
+        auto checking = access->redeemToken(m_field->toPlainText());
+        reason = co_await std::move(checking);
     } catch (const std::exception&) {
         // The packaged keys could not be read: no token can be checked.
         reason = QStringLiteral("Invalid token");
@@ -115,7 +117,9 @@ QCoro::Task<> DevUnlockDialog::redeem() {
     if (!self || !isVisible()) co_return;
     if (!reason) {
         try {
-            co_await m_container.read(developerModeToggleProvider)->setEnabled(true);
+            std::shared_ptr<DeveloperModeToggleNotifier> toggle = m_container.read(developerModeToggleProvider);
+            auto switching = toggle->setEnabled(true);
+            co_await std::move(switching);
         } catch (...) {
             // The unlock is stored; the switch stays as it was and can be set on the page.
         }

@@ -215,17 +215,21 @@ QCoro::Task<> SecurityAdministrationSection::eraseAllData() {
     ProviderContainer& container = m_container;
     QString failure;
     try {
+        // Named steps, never temporaries inside a co_await: the compiler
+        // destroys some of those twice.
         std::shared_ptr<AppResetService> reset = container.read(appResetServiceProvider);
+        std::shared_ptr<BackgroundTaskLock> lock = container.read(backgroundTaskLockProvider);
         const EraseAllDataOptions chosen = *options;
-        co_await container.read(backgroundTaskLockProvider)
-            ->run<void>(QStringLiteral("erase-all-data"),
-                        std::function<QCoro::Task<>()>([reset, chosen]() { return reset->eraseAllData(chosen); }));
+        std::function<QCoro::Task<>()> erase = [reset, chosen]() { return reset->eraseAllData(chosen); };
+        auto running = lock->run<void>(QStringLiteral("erase-all-data"), std::move(erase));
+        co_await std::move(running);
         if (self) {
             co_await refreshHasPassword();
             if (self) co_await refreshHasPrivatePin();
             if (self) {
                 container.read(privateSessionUnlockedProvider)->lock();
-                co_await refreshHomeViews(container);
+                auto refreshing = refreshHomeViews(container);
+                co_await std::move(refreshing);
             }
             if (self) AppSnackBar::show(this, tr("All local entries were deleted."));
         }

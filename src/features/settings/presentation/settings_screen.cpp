@@ -307,7 +307,9 @@ void SettingsScreen::rebuildProofAndDevelopment() {
 
 QCoro::Task<> SettingsScreen::lockDeveloperTools() {
     QPointer<SettingsScreen> self(this);
-    co_await m_container.read(developerAccessProvider)->clearUnlock();
+    std::shared_ptr<DevUnlockNotifier> access = m_container.read(developerAccessProvider);
+    auto locking = access->clearUnlock();
+    co_await std::move(locking);
     if (self) AppSnackBar::show(this, tr("Developer tools locked."));
 }
 
