@@ -5,7 +5,7 @@
 #include "core/private_session/private_session_unlock_notifier.h"
 #include "core/entry_filter/home_filter_providers.h"
 #include "features/home/data/home_list_show_tags_notifier.h"
-#include "features/home/data/home_start_view_notifier.h"
+#include "core/settings/home_start_view_notifier.h"
 #include "features/home/presentation/compact_entry_tile.h"
 #include "features/home/presentation/home_bottom_bar.h"
 #include "features/home/presentation/home_pill_button.h"

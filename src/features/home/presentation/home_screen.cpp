@@ -5,7 +5,7 @@
 #include "core/di/provider_watch.h"
 #include "core/router/screen_registry.h"
 #include "core/entry_filter/home_filter_providers.h"
-#include "features/home/data/home_start_view_notifier.h"
+#include "core/settings/home_start_view_notifier.h"
 #include "features/home/presentation/background_task_status_label.h"
 #include "features/home/presentation/home_bottom_bar.h"
 #include "features/home/presentation/home_icons.h"
