@@ -79,20 +79,22 @@ void PrivacyScreen::rebuild() {
                      this));
 
     add(B::smallHeading(tr("Imprint"), this));
+    // The publisher's legal details are not known to this build: the lines
+    // hold the customary placeholders until the publisher fills them in.
     const QStringList imprint{
         QStringLiteral("Tarnweave GmbH"),
-        QStringLiteral("Lindenstraße 12"),
-        QStringLiteral("10969 Berlin"),
+        QStringLiteral("Musterstraße 1"),
+        QStringLiteral("00000 Musterstadt"),
         tr("Germany"),
         QString(),
         tr("E-mail: %1").arg(QStringLiteral("hello@tarnweave.com")),
         tr("Web: %1").arg(QStringLiteral("https://tarnweave.com")),
         QString(),
-        tr("Register court: %1").arg(QStringLiteral("Amtsgericht Berlin-Charlottenburg")),
+        tr("Register court: %1").arg(QStringLiteral("N.N.")),
         tr("Register number: %1").arg(QStringLiteral("HRB 000000 B")),
         tr("VAT ID: %1").arg(QStringLiteral("DE000000000")),
         QString(),
-        tr("Managing directors: %1").arg(QStringLiteral("Mara Lindqvist, Jonas Tarn")),
+        tr("Managing directors: %1").arg(QStringLiteral("N.N.")),
     };
     m_imprint = new QLabel(imprint.join(QLatin1Char('\n')));
     m_imprint->setObjectName(QStringLiteral("privacyImprint"));
