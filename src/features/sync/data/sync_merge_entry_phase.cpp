@@ -140,6 +140,18 @@ void SyncMergeEntryPhase::decide(SqlConnection& c, const BackupEntry& incoming) 
             return false;
         return incoming.updatedAt > local.row.updatedAt;
     };
+    // The same version (same time, same texts) that tells more tags than the
+    // local copy holds: the copy was made from a file that did not carry its
+    // links (an earlier version's later chunk). The tags it withheld come in;
+    // none is taken away.
+    const auto restoresWithheldTags = [&](const LocalRow& local) {
+        if (tagsUntold || incoming.updatedAt != local.row.updatedAt || !textsEqual(local.row, incoming))
+            return false;
+        const QStringList theirs = TagUtils::normalizeAll(tags);
+        const QStringList mine = TagUtils::normalizeAll(local.tags);
+        return theirs.size() > mine.size() &&
+               std::all_of(mine.begin(), mine.end(), [&](const QString& tag) { return theirs.contains(tag); });
+    };
 
     // 1. The same uuid.
     if (!uuid.isEmpty()) {
@@ -151,6 +163,10 @@ void SyncMergeEntryPhase::decide(SqlConnection& c, const BackupEntry& incoming) 
             if (m_policy == MergePolicy::sync && local != m_rows.constEnd() &&
                 shouldApplySyncUpdate(*local)) {
                 applyUpdate(c, localId, incoming, told);
+                ++m_imported;
+            } else if (m_policy == MergePolicy::sync && local != m_rows.constEnd() &&
+                       restoresWithheldTags(*local)) {
+                relinkTags(c, localId, tags);
                 ++m_imported;
             } else {
                 m_debugLines.push_back(QStringLiteral("Merge skip uuid ") + uuid.left(8) +
