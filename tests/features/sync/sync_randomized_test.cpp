@@ -1,0 +1,240 @@
+// Three installations and one shared folder. Each round one installation does
+// a random thing a person does with notes (create, edit, tag or untag, attach
+// pictures or files, trash, restore, lock as private) or syncs. At the end all
+// sync until nothing moves; then they must hold the same notes, and each note
+// must be what its latest version made it (a later edit replaces an earlier
+// one as a whole), with every file ever attached and none missing.
+//
+// CI runs a few short seeds. VELKARIS_SYNC_RANDOM_ROUNDS sets the rounds per
+// seed and VELKARIS_SYNC_RANDOM_SEED one seed of its own, for long runs:
+//   VELKARIS_SYNC_RANDOM_ROUNDS=1000 VELKARIS_SYNC_RANDOM_SEED=7
+//   build/tests/test_features --gtest_filter='*SyncRandomized*/0'
+
+#include "sync_note_snapshot.h"
+
+#include <QProcessEnvironment>
+
+#include <map>
+#include <random>
+
+namespace velkaris::test {
+namespace {
+
+constexpr int kDefaultRounds = 24;
+constexpr int kMaxSettlePasses = 8;
+
+// What one user action left a note as: the oracle's record.
+struct Version {
+    Instant at;
+    std::optional<QString> title;
+    QString content;
+    QStringList tags;
+};
+
+class SyncRandomizedTest : public SyncGroupTest, public ::testing::WithParamInterface<std::uint32_t> {
+protected:
+    static int envInt(const char* name, int fallback) {
+        bool ok = false;
+        const int v = QProcessEnvironment::systemEnvironment().value(QString::fromLatin1(name)).toInt(&ok);
+        return ok && v > 0 ? v : fallback;
+    }
+    std::uint32_t seed() const {
+        return std::uint32_t(envInt("VELKARIS_SYNC_RANDOM_SEED", int(GetParam())));
+    }
+
+    void SetUp() override {
+        for (const char* name : {"one", "two", "three"}) {
+            SyncTestDevice& d = device(QString::fromLatin1(name));
+            syncWait(d.state->setSyncFolderPath(folder()));
+            m_names.push_back(QString::fromLatin1(name));
+        }
+    }
+
+    SyncTestDevice& at(std::size_t i) { return *m_devices[i]; }
+
+    // One clock for all: every action happens two seconds after the last, so
+    // no two versions share a change time (the database keeps seconds).
+    void tick() {
+        m_now = m_now.plusMillis(2000);
+        for (auto& d : m_devices)
+            d->clock->set(m_now);
+    }
+
+    void record(SyncTestDevice& d, std::int64_t id) {
+        const auto row = syncWait(d.entries->getEntryWithTags(id));
+        ASSERT_TRUE(row && row->entry.uuid);
+        QStringList tags = TagUtils::normalizeAll(row->tags);
+        tags.sort();
+        // An action that changed nothing (restoring a note not in the trash)
+        // made no version.
+        if (row->entry.updatedAt != m_now)
+            return;
+        auto& versions = m_versions[*row->entry.uuid];
+        ASSERT_TRUE(versions.empty() || versions.back().at < m_now) << "two versions share a time";
+        versions.push_back(Version{m_now, row->entry.title, row->entry.content, tags});
+    }
+
+    std::vector<EntryWithTags> notesOn(SyncTestDevice& d) {
+        std::vector<EntryWithTags> out;
+        for (EntryWithTags& row : syncWait(d.entries->getAllEntriesWithTags()))
+            if (!SystemTags::isSystemEntry(row.tags))
+                out.push_back(std::move(row));
+        return out;
+    }
+
+    template <class T> const T& pick(const std::vector<T>& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(m_rng)];
+    }
+    int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+
+    void saveTags(SyncTestDevice& d, const EntryWithTags& row, const QStringList& tags) {
+        syncWait(d.entries->updateEntry(row.entry.id, row.entry.content, row.entry.title, row.entry.metadata, tags,
+                                        row.entry.source));
+        record(d, row.entry.id);
+    }
+
+    // One round; returns what was done, for the trace.
+    QString step(std::size_t who) {
+        SyncTestDevice& d = at(who);
+        static const QStringList kPool{"HOME", "WORK", "IDEAS", "HEALTH", "TRAVEL"};
+        tick();
+        const std::vector<EntryWithTags> notes = notesOn(d);
+        int action = between(0, 99);
+        if (notes.empty() && action >= 15 && action < 75)
+            action = 0; // nothing to change yet: create
+        if (action < 15) {
+            QStringList tags;
+            for (const QString& tag : kPool)
+                if (between(0, 3) == 0)
+                    tags << tag;
+            const int n = ++m_created;
+            std::optional<QString> title;
+            if (between(0, 1))
+                title = QStringLiteral("Note %1").arg(n);
+            const std::int64_t id = d.add(QStringLiteral("note %1 written on %2").arg(n).arg(m_names[who]), tags,
+                                          title);
+            record(d, id);
+            return QStringLiteral("create %1").arg(n);
+        }
+        if (action >= 75) {
+            syncWait(d.sync->syncFolderNow({}, kSyncPassword, std::make_shared<CloudSyncSessionController>()));
+            return QStringLiteral("sync");
+        }
+        const EntryWithTags& row = pick(notes);
+        const QString which = row.entry.uuid.value_or(QString()).left(6);
+        if (action < 30) {
+            const QString content = row.entry.content + QStringLiteral("\nedit %1 on %2").arg(++m_edits).arg(m_names[who]);
+            syncWait(d.entries->updateEntry(row.entry.id, content, row.entry.title, row.entry.metadata, row.tags,
+                                            row.entry.source));
+            record(d, row.entry.id);
+            return QStringLiteral("edit ") + which;
+        }
+        if (action < 40) {
+            QStringList tags = row.tags;
+            tags << pick(std::vector<QString>(kPool.begin(), kPool.end()));
+            saveTags(d, row, tags);
+            return QStringLiteral("tag ") + which;
+        }
+        if (action < 48) {
+            QStringList tags = row.tags;
+            if (!tags.isEmpty())
+                tags.removeAt(between(0, int(tags.size()) - 1));
+            saveTags(d, row, tags);
+            return QStringLiteral("untag ") + which;
+        }
+        if (action < 58) {
+            const int files = between(1, 4);
+            for (int i = 0; i < files; ++i) {
+                const int n = ++m_files;
+                if (between(0, 1)) {
+                    // Noise stays about side * side * 3 bytes as WebP: 40 to 120 KB.
+                    attachFile(d, row.entry.id, QStringLiteral("picture%1.png").arg(n),
+                               noisePng(between(116, 200), std::uint32_t(m_rng())));
+                } else {
+                    QByteArray bytes(between(40'000, 120'000), Qt::Uninitialized);
+                    for (char& c : bytes)
+                        c = char(m_rng());
+                    attachFile(d, row.entry.id, QStringLiteral("file%1.bin").arg(n), bytes);
+                }
+            }
+            record(d, row.entry.id);
+            return QStringLiteral("attach %1 to ").arg(files) + which;
+        }
+        if (action < 65) {
+            syncWait(d.entries->moveToTrash(row.entry.id));
+            record(d, row.entry.id);
+            return QStringLiteral("trash ") + which;
+        }
+        if (action < 70) {
+            syncWait(d.entries->restoreFromTrash(row.entry.id));
+            record(d, row.entry.id);
+            return QStringLiteral("restore ") + which;
+        }
+        saveTags(d, row, row.tags + QStringList{QStringLiteral("PRIVATE")});
+        return QStringLiteral("lock ") + which;
+    }
+
+    std::vector<QString> m_names;
+    std::mt19937 m_rng;
+    Instant m_now = Instant::fromSeconds(1709632800);
+    std::map<QString, std::vector<Version>> m_versions;
+    int m_created = 0, m_edits = 0, m_files = 0;
+};
+
+TEST_P(SyncRandomizedTest, threeInstallationsConvergeWithoutLosingAnEditATagOrAFile) {
+    m_rng.seed(seed());
+    const int rounds = envInt("VELKARIS_SYNC_RANDOM_ROUNDS", kDefaultRounds);
+    QStringList done;
+    for (int round = 0; round < rounds; ++round) {
+        const std::size_t who = std::size_t(between(0, 2));
+        done << m_names[who] + QLatin1Char(' ') + step(who);
+        if (HasFatalFailure())
+            return;
+    }
+    SCOPED_TRACE(QStringLiteral("seed %1: %2").arg(seed()).arg(done.join(QStringLiteral("; "))).toStdString());
+
+    // Everyone syncs until a whole pass moves nothing.
+    int passes = 0;
+    for (bool moved = true; moved; ++passes) {
+        ASSERT_LT(passes, kMaxSettlePasses) << "still moving";
+        moved = false;
+        for (std::size_t i = 0; i < m_devices.size(); ++i) {
+            tick();
+            const SyncRunResult r = syncWait(
+                at(i).sync->syncFolderNow({}, kSyncPassword, std::make_shared<CloudSyncSessionController>()));
+            moved = moved || !(r == SyncRunResult{});
+        }
+    }
+
+    const NotesByUuid first = notesOf(at(0));
+    EXPECT_EQ(notesOf(at(1)), first);
+    EXPECT_EQ(notesOf(at(2)), first);
+    EXPECT_EQ(first.size(), m_versions.size()) << "a note is missing or doubled";
+    for (const auto& [uuid, versions] : m_versions) {
+        SCOPED_TRACE(uuid.left(8).toStdString());
+        const auto got = first.find(uuid);
+        ASSERT_NE(got, first.end()) << "note missing";
+        const Version& latest = versions.back();
+        EXPECT_EQ(got->second.title, latest.title);
+        EXPECT_EQ(got->second.content, latest.content) << "an edit no later edit replaced is lost";
+        EXPECT_EQ(got->second.tags, latest.tags) << "a tag is lost or comes back";
+    }
+    // Every file attached anywhere is on every installation, bytes and all.
+    QSet<QString> files;
+    for (std::size_t i = 0; i < m_devices.size(); ++i)
+        for (const auto& [uuid, note] : notesOf(at(i)))
+            for (const QString& f : note.files)
+                files.insert(uuid + QLatin1Char(' ') + f);
+    QSet<QString> onFirst;
+    for (const auto& [uuid, note] : first)
+        for (const QString& f : note.files)
+            onFirst.insert(uuid + QLatin1Char(' ') + f);
+    EXPECT_EQ(onFirst, files);
+    EXPECT_EQ(onFirst.size(), m_files) << "a file is missing or doubled";
+    RecordProperty("settle_passes", passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SyncRandomizedTest, ::testing::Values(1u, 2u, 3u));
+
+} // namespace
+} // namespace velkaris::test
