@@ -244,5 +244,54 @@ TEST_F(SyncConvergenceTest, aProvenNoteEditedAfterItsProofArrivesWhole) {
     EXPECT_EQ(run(b), SyncRunResult{});
 }
 
+// A folder that notes which files were read.
+class CountingFolderTransport : public FolderSyncTransport {
+public:
+    CountingFolderTransport() : FolderSyncTransport(QStringLiteral("velkaris-sync"), QStringLiteral("tarvodelta")) {}
+    QCoro::Task<ReadFile> readDelta(QString fileName, QString folderPath) override {
+        read << fileName;
+        ReadFile file = co_await FolderSyncTransport::readDelta(fileName, folderPath);
+        co_return file;
+    }
+    QStringList read;
+};
+
+TEST_F(SyncConvergenceTest, aPullDoesNotReadFilesItHasReadAgainWhenThePeersFilesChange) {
+    auto counting = std::make_shared<CountingFolderTransport>();
+    m_folder = counting;
+    SyncTestDevice& a = joined("a");
+    SyncTestDevice& b = joined("b");
+    run(b);
+    a.add(QStringLiteral("First"));
+    run(a);
+    run(b);
+    const QStringList firstFiles = QDir(deltaFolder()).entryList({QStringLiteral("*.tarvodelta")}, QDir::Files);
+    ASSERT_EQ(firstFiles.size(), 1);
+    // A second note whose file is gone: B keeps needing it.
+    a.clock->advanceMillis(60'000);
+    a.add(QStringLiteral("Second"));
+    run(a);
+    for (const QString& name : QDir(deltaFolder()).entryList({QStringLiteral("*.tarvodelta")}, QDir::Files)) {
+        if (!firstFiles.contains(name)) {
+            ASSERT_TRUE(QFile::remove(deltaFolder() + QLatin1Char('/') + name));
+        }
+    }
+    run(b);
+    // A third device publishes a file: the peers' files have changed.
+    SyncTestDevice& c = joined("c");
+    c.add(QStringLiteral("Third"));
+    run(c);
+    counting->read.clear();
+    run(b);
+    EXPECT_FALSE(counting->read.contains(firstFiles.front()))
+        << "a processed file whose notes are known is not downloaded and decrypted again";
+    EXPECT_EQ(counting->read.size(), 1);
+    QStringList contents;
+    for (const auto& [uuid, note] : notesOf(b))
+        contents << note.content;
+    contents.sort();
+    EXPECT_EQ(contents, (QStringList{QStringLiteral("First"), QStringLiteral("Third")}));
+}
+
 } // namespace
 } // namespace velkaris::test
