@@ -267,10 +267,10 @@ TEST_F(SyncConvergenceTest, aPullDoesNotReadFilesItHasReadAgainWhenThePeersFiles
     run(b);
     const QStringList firstFiles = QDir(deltaFolder()).entryList({QStringLiteral("*.tarvodelta")}, QDir::Files);
     ASSERT_EQ(firstFiles.size(), 1);
-    // A second note whose file is gone: B keeps needing it.
-    a.clock->advanceMillis(60'000);
-    a.add(QStringLiteral("Second"));
-    run(a);
+    // A note whose file is gone: B keeps needing it.
+    SyncTestDevice& d = joined("d");
+    d.add(QStringLiteral("Second"));
+    run(d);
     for (const QString& name : QDir(deltaFolder()).entryList({QStringLiteral("*.tarvodelta")}, QDir::Files)) {
         if (!firstFiles.contains(name)) {
             ASSERT_TRUE(QFile::remove(deltaFolder() + QLatin1Char('/') + name));
@@ -281,6 +281,7 @@ TEST_F(SyncConvergenceTest, aPullDoesNotReadFilesItHasReadAgainWhenThePeersFiles
     SyncTestDevice& c = joined("c");
     c.add(QStringLiteral("Third"));
     run(c);
+    ASSERT_TRUE(QFile::exists(deltaFolder() + QLatin1Char('/') + firstFiles.front()));
     counting->read.clear();
     run(b);
     EXPECT_FALSE(counting->read.contains(firstFiles.front()))
