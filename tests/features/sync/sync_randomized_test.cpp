@@ -12,6 +12,7 @@
 
 #include "sync_note_snapshot.h"
 
+#include <QDir>
 #include <QProcessEnvironment>
 
 #include <map>
@@ -25,6 +26,7 @@ constexpr int kMaxSettlePasses = 8;
 
 // What one user action left a note as: the oracle's record.
 struct Version {
+    QString by;
     Instant at;
     std::optional<QString> title;
     QString content;
@@ -71,7 +73,7 @@ protected:
             return;
         auto& versions = m_versions[*row->entry.uuid];
         ASSERT_TRUE(versions.empty() || versions.back().at < m_now) << "two versions share a time";
-        versions.push_back(Version{m_now, row->entry.title, row->entry.content, tags});
+        versions.push_back(Version{m_current, m_now, row->entry.title, row->entry.content, tags});
     }
 
     std::vector<EntryWithTags> notesOn(SyncTestDevice& d) {
@@ -96,6 +98,7 @@ protected:
     // One round; returns what was done, for the trace.
     QString step(std::size_t who) {
         SyncTestDevice& d = at(who);
+        m_current = m_names[who];
         static const QStringList kPool{"HOME", "WORK", "IDEAS", "HEALTH", "TRAVEL"};
         tick();
         const std::vector<EntryWithTags> notes = notesOn(d);
@@ -174,6 +177,72 @@ protected:
         return QStringLiteral("lock ") + which;
     }
 
+    // Where the installations disagree on a note: each one's row and the
+    // versions the note went through.
+    QString differences() {
+        std::vector<NotesByUuid> held;
+        for (std::size_t i = 0; i < m_devices.size(); ++i)
+            held.push_back(notesOf(at(i)));
+        QStringList out;
+        for (const auto& [uuid, versions] : m_versions) {
+            const auto same = [&](std::size_t i) {
+                return held[i].count(uuid) == held[0].count(uuid) &&
+                       (!held[0].count(uuid) || held[i].at(uuid) == held[0].at(uuid));
+            };
+            if (same(1) && same(2))
+                continue;
+            out << QStringLiteral("note %1:").arg(uuid.left(8));
+            for (std::size_t i = 0; i < m_devices.size(); ++i) {
+                for (const EntryWithTags& row : syncWait(at(i).entries->getAllRawEntriesWithTags())) {
+                    if (row.entry.uuid != uuid)
+                        continue;
+                    out << QStringLiteral("  %1 id=%2 at=%3 tags=%4 meta=%5")
+                               .arg(m_names[i])
+                               .arg(row.entry.id)
+                               .arg(row.entry.updatedAt.toIsoUtc())
+                               .arg(row.tags.join(QLatin1Char(',')))
+                               .arg(QString(row.entry.metadata).replace(QLatin1Char('\n'), QLatin1Char('/')));
+                }
+            }
+            for (const Version& v : versions)
+                out << QStringLiteral("  version by %1 at %2 tags=%3").arg(v.by, v.at.toIsoUtc(),
+                                                                          v.tags.join(QLatin1Char(',')));
+            if (qEnvironmentVariableIsSet("VELKARIS_SYNC_RANDOM_DEBUG")) {
+                for (std::size_t i = 0; i < m_devices.size(); ++i) {
+                    const EntryCatalog catalog = syncWait(at(i).index->localEntryCatalog());
+                    const QString fp = catalog.entriesByUuid.value(uuid).value_or(QString());
+                    const QSet<QString> absorbed = syncWait(at(i).state->absorbedFingerprints());
+                    const QSet<QString> published = syncWait(at(i).state->publishedFingerprints());
+                    out << QStringLiteral("  %1 fp=%2").arg(m_names[i], fp.left(10));
+                    for (std::size_t j = 0; j < m_devices.size(); ++j) {
+                        const QString other = syncWait(at(j).index->localEntryCatalog()).entriesByUuid.value(uuid).value_or(QString());
+                        out << QStringLiteral("    holds %1's fp: absorbed=%2 published=%3")
+                                   .arg(m_names[j])
+                                   .arg(absorbed.contains(other))
+                                   .arg(published.contains(other));
+                    }
+                }
+                const QString deltas = folder() + QStringLiteral("/velkaris-sync");
+                for (const QString& name : QDir(deltas).entryList({QStringLiteral("*.tarvodelta")}, QDir::Files,
+                                                                  QDir::Name)) {
+                    QFile file(deltas + QLatin1Char('/') + name);
+                    if (!file.open(QIODevice::ReadOnly))
+                        continue;
+                    const SyncDelta delta = syncWait(SyncDeltaCodec::decode(file.readAll(), kSyncPassword));
+                    for (const BackupEntry& e : delta.bundle.entries) {
+                        if (e.uuid != uuid)
+                            continue;
+                        out << QStringLiteral("  file %1 row at %2 lists %3")
+                                   .arg(name.right(40), e.updatedAt.toIsoUtc(),
+                                        delta.entryFingerprints.join(QLatin1Char(',')).left(60));
+                    }
+                }
+            }
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+
+    QString m_current;
     std::vector<QString> m_names;
     std::mt19937 m_rng;
     Instant m_now = Instant::fromSeconds(1709632800);
@@ -207,8 +276,8 @@ TEST_P(SyncRandomizedTest, threeInstallationsConvergeWithoutLosingAnEditATagOrAF
     }
 
     const NotesByUuid first = notesOf(at(0));
-    EXPECT_EQ(notesOf(at(1)), first);
-    EXPECT_EQ(notesOf(at(2)), first);
+    const bool agree = notesOf(at(1)) == first && notesOf(at(2)) == first;
+    EXPECT_TRUE(agree) << differences().toStdString();
     EXPECT_EQ(first.size(), m_versions.size()) << "a note is missing or doubled";
     for (const auto& [uuid, versions] : m_versions) {
         SCOPED_TRACE(uuid.left(8).toStdString());
