@@ -6,7 +6,7 @@
 // (version 2 sent them with the row's first chunk only). Readers of version 2
 // read version 3 unchanged.
 
-#include "features/backup/domain/backup_bundle.h"
+#include "core/backup/backup_bundle.h"
 #include "features/sync/domain/merge_tag_links.h"
 #include "shared/utils/instant.h"
 
