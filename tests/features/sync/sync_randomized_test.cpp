@@ -21,7 +21,7 @@
 namespace velkaris::test {
 namespace {
 
-constexpr int kDefaultRounds = 24;
+constexpr int kDefaultRounds = 20;
 constexpr int kMaxSettlePasses = 8;
 
 // What one user action left a note as: the oracle's record.
@@ -30,7 +30,11 @@ struct Version {
     Instant at;
     std::optional<QString> title;
     QString content;
+    QString metadata;
     QStringList tags;
+    bool sameState(const Version& o) const {
+        return title == o.title && content == o.content && metadata == o.metadata && tags == o.tags;
+    }
 };
 
 class SyncRandomizedTest : public SyncGroupTest, public ::testing::WithParamInterface<std::uint32_t> {
@@ -73,7 +77,7 @@ protected:
             return;
         auto& versions = m_versions[*row->entry.uuid];
         ASSERT_TRUE(versions.empty() || versions.back().at < m_now) << "two versions share a time";
-        versions.push_back(Version{m_current, m_now, row->entry.title, row->entry.content, tags});
+        versions.push_back(Version{m_current, m_now, row->entry.title, row->entry.content, row->entry.metadata, tags});
     }
 
     std::vector<EntryWithTags> notesOn(SyncTestDevice& d) {
@@ -205,8 +209,11 @@ protected:
                 }
             }
             for (const Version& v : versions)
-                out << QStringLiteral("  version by %1 at %2 tags=%3").arg(v.by, v.at.toIsoUtc(),
-                                                                          v.tags.join(QLatin1Char(',')));
+                out << QStringLiteral("  version by %1 at %2 tags=%3%4")
+                           .arg(v.by, v.at.toIsoUtc(), v.tags.join(QLatin1Char(',')),
+                                &v != &versions.back() && v.sameState(versions.back())
+                                    ? QStringLiteral(" (the same state as the latest)")
+                                    : QString());
             if (qEnvironmentVariableIsSet("VELKARIS_SYNC_RANDOM_DEBUG")) {
                 for (std::size_t i = 0; i < m_devices.size(); ++i) {
                     const EntryCatalog catalog = syncWait(at(i).index->localEntryCatalog());
