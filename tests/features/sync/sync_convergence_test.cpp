@@ -294,5 +294,30 @@ TEST_F(SyncConvergenceTest, aPullDoesNotReadFilesItHasReadAgainWhenThePeersFiles
     EXPECT_EQ(contents, (QStringList{QStringLiteral("First"), QStringLiteral("Third")}));
 }
 
+// Not yet: a note brought back to a state it had before (restored from the
+// trash, a tag taken off again) has that state's fingerprint again, which the
+// other device absorbed and this one published back then. The plan leaves
+// both out, so the other device keeps the trashed copy. Telling the two
+// versions apart needs their change times in the plan, not the content alone.
+TEST_F(SyncConvergenceTest, DISABLED_aNoteRestoredFromTheTrashIsRestoredOnTheOtherDevice) {
+    SyncTestDevice& a = joined("a");
+    SyncTestDevice& b = joined("b");
+    run(b);
+    const std::int64_t id = a.add(QStringLiteral("Shopping"), {QStringLiteral("HOME")});
+    run(a);
+    run(b);
+    a.clock->advanceMillis(60'000);
+    syncWait(a.entries->moveToTrash(id));
+    run(a);
+    run(b);
+    a.clock->advanceMillis(60'000);
+    syncWait(a.entries->restoreFromTrash(id));
+    for (int i = 0; i < 3; ++i) {
+        run(a);
+        run(b);
+    }
+    EXPECT_EQ(notesOf(b), notesOf(a));
+}
+
 } // namespace
 } // namespace velkaris::test
