@@ -294,12 +294,10 @@ TEST_F(SyncConvergenceTest, aPullDoesNotReadFilesItHasReadAgainWhenThePeersFiles
     EXPECT_EQ(contents, (QStringList{QStringLiteral("First"), QStringLiteral("Third")}));
 }
 
-// Not yet: a note brought back to a state it had before (restored from the
-// trash, a tag taken off again) has that state's fingerprint again, which the
-// other device absorbed and this one published back then. The plan leaves
-// both out, so the other device keeps the trashed copy. Telling the two
-// versions apart needs their change times in the plan, not the content alone.
-TEST_F(SyncConvergenceTest, DISABLED_aNoteRestoredFromTheTrashIsRestoredOnTheOtherDevice) {
+// A note brought back to a state it had before (restored from the trash) has
+// that state's fingerprint again, which the other device absorbed and this
+// one published back then: it must still go out and come in.
+TEST_F(SyncConvergenceTest, aNoteRestoredFromTheTrashIsRestoredOnTheOtherDevice) {
     SyncTestDevice& a = joined("a");
     SyncTestDevice& b = joined("b");
     run(b);

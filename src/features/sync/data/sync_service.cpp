@@ -709,6 +709,15 @@ QCoro::Task<> SyncService::pullPushes(PlannedPull& st, std::vector<std::vector<S
         return std::any_of(f.fingerprints.begin(), f.fingerprints.end(),
                            [&needed](const QString& fp) { return needed.contains(fp); });
     };
+    // A processed file is read again only for a needed note it may hold that
+    // it was not merged for.
+    const auto worthRePull = [&needed, &st](const SyncFileMeta& f) {
+        if (f.fingerprints.isEmpty())
+            return true;
+        return std::any_of(f.fingerprints.begin(), f.fingerprints.end(), [&](const QString& fp) {
+            return needed.contains(fp) && !st.absorbed.contains(fp);
+        });
+    };
     for (const std::vector<SyncFileMeta>& push : pushes) {
         if (needed.isEmpty())
             break;
@@ -749,7 +758,7 @@ QCoro::Task<> SyncService::pullPushes(PlannedPull& st, std::vector<std::vector<S
             bool rePull = false;
             if (!broad) {
                 if (st.processedNames.contains(f.fileName)) {
-                    if (!may)
+                    if (!may || !worthRePull(f))
                         continue;
                     VelkarisLog::i(
                         tag,
@@ -758,7 +767,7 @@ QCoro::Task<> SyncService::pullPushes(PlannedPull& st, std::vector<std::vector<S
                 } else if (!f.sha256.isEmpty()) {
                     const bool done = co_await m_state->isFileProcessed(f.fileName, f.sha256);
                     if (done) {
-                        if (!may) {
+                        if (!may || !worthRePull(f)) {
                             st.processedNames.insert(f.fileName);
                             continue;
                         }
@@ -834,6 +843,7 @@ QCoro::Task<SyncPullResult> SyncService::pullPlanned(std::vector<SyncFileMeta> l
         needed.insert(fp);
     QSet<QString>& processedNames = state.processedNames;
     processedNames = co_await m_state->processedFileNames();
+    state.absorbed = co_await m_state->absorbedFingerprints();
     std::vector<SyncFileMeta> peers;
     for (const auto& f : listed)
         if (f.deviceId != deviceId)

@@ -153,6 +153,9 @@ private:
     struct PlannedPull {
         QSet<QString> needed;
         QSet<QString> processedNames;
+        // Fingerprints of files merged before: a merged file never brings a
+        // newer version again, since local change times only move forward.
+        QSet<QString> absorbed;
         int imported = 0, duplicates = 0, processedFiles = 0, attempts = 0, counted = 0, total = 0;
         bool decodedSomething = false, hadFailure = false;
         // Files merged since the library was last read for what else may
