@@ -58,10 +58,12 @@ protected:
 
     SyncTestDevice& at(std::size_t i) { return *m_devices[i]; }
 
-    // One clock for all: every action happens two seconds after the last, so
-    // no two versions share a change time (the database keeps seconds).
+    // One clock for all: every action happens ten seconds after the last, so
+    // no two versions share a change time. The database keeps seconds, and a
+    // write in the second of the last one moves a second on: attaching four
+    // files makes a version three seconds after the action began.
     void tick() {
-        m_now = m_now.plusMillis(2000);
+        m_now = m_now.plusMillis(10'000);
         for (auto& d : m_devices)
             d->clock->set(m_now);
     }
@@ -73,11 +75,12 @@ protected:
         tags.sort();
         // An action that changed nothing (restoring a note not in the trash)
         // made no version.
-        if (row->entry.updatedAt != m_now)
+        if (row->entry.updatedAt < m_now)
             return;
         auto& versions = m_versions[*row->entry.uuid];
-        ASSERT_TRUE(versions.empty() || versions.back().at < m_now) << "two versions share a time";
-        versions.push_back(Version{m_current, m_now, row->entry.title, row->entry.content, row->entry.metadata, tags});
+        ASSERT_TRUE(versions.empty() || versions.back().at < row->entry.updatedAt) << "two versions share a time";
+        versions.push_back(Version{m_current, row->entry.updatedAt, row->entry.title, row->entry.content,
+                                   row->entry.metadata, tags});
     }
 
     std::vector<EntryWithTags> notesOn(SyncTestDevice& d) {
@@ -195,6 +198,15 @@ protected:
             };
             if (same(1) && same(2))
                 continue;
+            out << history(uuid);
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+
+    QString history(const QString& uuid) {
+        QStringList out;
+        const std::vector<Version>& versions = m_versions[uuid];
+        {
             out << QStringLiteral("note %1:").arg(uuid.left(8));
             for (std::size_t i = 0; i < m_devices.size(); ++i) {
                 for (const EntryWithTags& row : syncWait(at(i).entries->getAllRawEntriesWithTags())) {
@@ -294,6 +306,8 @@ TEST_P(SyncRandomizedTest, threeInstallationsConvergeWithoutLosingAnEditATagOrAF
         EXPECT_EQ(got->second.title, latest.title);
         EXPECT_EQ(got->second.content, latest.content) << "an edit no later edit replaced is lost";
         EXPECT_EQ(got->second.tags, latest.tags) << "a tag is lost or comes back";
+        if (got->second.content != latest.content || got->second.tags != latest.tags)
+            ADD_FAILURE() << history(uuid).toStdString();
     }
     // Every file attached anywhere is on every installation, bytes and all.
     QSet<QString> files;

@@ -105,17 +105,7 @@ QCoro::Task<SyncPlan> SyncPlanService::build(std::optional<QString> folderPath,
     PeerSyncCatalog peers = co_await loading;
 
     const QSet<QString> absorbed = co_await m_state->absorbedFingerprints();
-    QSet<QString> published = co_await m_state->publishedFingerprints();
-    // A published state this device has left is forgotten: coming back to
-    // it is a new version the peers have not seen.
-    QSet<QString> left;
-    for (const QString& fp : published)
-        if (!local.fingerprints.contains(fp))
-            left.insert(fp);
-    if (!left.isEmpty()) {
-        co_await m_state->forgetPublishedFingerprints(left);
-        published.subtract(left);
-    }
+    const QSet<QString> published = co_await m_state->publishedFingerprints();
 
     // The diffs walk every peer's fingerprints; they run on a worker, which
     // also lets go of the peer catalogs there.

@@ -413,6 +413,13 @@ QCoro::Task<> SyncService::finalize(QString deviceId, Medium medium, QString ins
     const OrderedStringSet published = co_await std::move(awaited4);
     ssd::throwIfCancelled(session);
     SyncAutoTrace::detail(QStringLiteral("Finalize: publishIndex done"));
+    // States this device pushed once and has since left (a pull brought a
+    // newer version) are no longer published: should the note come back to
+    // one of them, that newer version must go out.
+    QSet<QString> left = co_await m_state->publishedFingerprints();
+    for (const QString& fp : published)
+        left.remove(fp);
+    co_await m_state->forgetPublishedFingerprints(std::move(left));
     SyncAutoTrace::detail(QStringLiteral("Finalize: load peer catalogs for prune…"));
     auto awaited5 = raced<PeerSyncCatalog>(m_index->loadPeerCatalog(medium.folderPath, medium.driveFolderId,
                                                                     medium.icloud, instanceKey, password),
