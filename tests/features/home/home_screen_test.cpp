@@ -16,12 +16,16 @@
 #include "features/home/presentation/recent_entries_list.h"
 #include "features/home/presentation/velkaris_sidebar_header.h"
 #include "features/home/presentation/map_tab_view.h"
+#include "features/mindmap/data/map_representation_notifiers.h"
+#include "shared/graph/graph_canvas.h"
 #include "features/todo/data/todo_providers.h"
 #include "shared/widgets/entry_tag_chip.h"
 #include "shared/widgets/horizontal_pager.h"
 #include "shared/widgets/pull_to_refresh.h"
 
 #include <QPixmapCache>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -443,6 +447,48 @@ CompactEntryTile::Input tileInput(QString content, QStringList tags = {}) {
     in.row.tags = std::move(tags);
     in.now = Instant::fromSeconds(1700000000);
     return in;
+}
+
+// The graphs of the map tab on a real X display, turned by the X server's own
+// wheel events (run under Xvfb by its own test entry; skipped elsewhere).
+TEST_F(HomeScreenTest, AWheelOverTheGraphsOfARealWindowZoomsAboutThePointer) {
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || xdotool.isEmpty())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    for (int i = 0; i < 12; ++i)
+        add(QString("note %1").arg(i), {"WORK", i % 2 ? "IDEAS" : "HOME", QString("T%1").arg(i % 4)});
+    m_prefs->setString(HomeStartViewNotifier::kKey, "mindmap");
+    auto& screen = open({1200, 800});
+    screen.move(0, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto x = [&](const QStringList& args) {
+        ASSERT_EQ(QProcess::execute(xdotool, args), 0) << args.join(' ').toStdString();
+    };
+    for (MapRepresentation r : {MapRepresentation::mindmap, MapRepresentation::interest}) {
+        syncWait(m_container.read(mapRepresentationProvider)->setRepresentation(r));
+        GraphCanvas* canvas = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (GraphCanvas* c : screen.findChildren<GraphCanvas*>())
+                if (c->isVisible() && !c->transform().isIdentity()) canvas = c;
+            return canvas != nullptr;
+        }, 5000)) << MapRepresentations::name(r).toStdString();
+        QTest::qWait(800); // the reveal is over
+        for (const QPoint at : {QPoint(300, 300), QPoint(150, 450)}) {
+            const QPoint global = canvas->mapToGlobal(at);
+            x({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+            QTest::qWait(50);
+            const QTransform before = canvas->transform();
+            const QPointF content = before.inverted().map(QPointF(at));
+            x({"click", "4"});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->transform() != before; }, 3000))
+                << "the wheel did nothing on " << MapRepresentations::name(r).toStdString();
+            QTest::qWait(50);
+            const QPointF now = canvas->transform().map(content);
+            EXPECT_NEAR((now - QPointF(at)).manhattanLength(), 0, 1.0)
+                << MapRepresentations::name(r).toStdString() << ": " << at.x() << "," << at.y() << " went to "
+                << now.x() << "," << now.y();
+        }
+    }
 }
 
 TEST(CompactEntryTile, PreviewsTrashLinesAndBadges) {

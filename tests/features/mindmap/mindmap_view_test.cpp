@@ -20,6 +20,8 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -272,6 +274,37 @@ TEST_F(MindmapViewTest, WheelAndPinchZoomAboutThePointerWithinLimits) {
     EXPECT_DOUBLE_EQ(matrix().m11(), beforePan.m11());
     EXPECT_DOUBLE_EQ(matrix().dx() - beforePan.dx(), 30);
     EXPECT_DOUBLE_EQ(matrix().dy() - beforePan.dy(), -10);
+}
+
+// A real window on a real X display, turned by the X server's own wheel
+// events (run under Xvfb by its own test entry; skipped elsewhere).
+TEST_F(MindmapViewTest, AWheelOverARealWindowZoomsAboutThePointer) {
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || xdotool.isEmpty())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    auto view = showView();
+    QWidget* canvas = view->canvas();
+    view->move(0, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QTest::qWait(200);
+    auto x = [&](const QStringList& args) {
+        ASSERT_EQ(QProcess::execute(xdotool, args), 0) << args.join(' ').toStdString();
+    };
+    for (const QPoint at : {QPoint(300, 200), QPoint(120, 500), QPoint(700, 90)}) {
+        const QPoint global = canvas->mapToGlobal(at);
+        x({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+        QTest::qWait(50);
+        const QTransform before = matrix();
+        const QPointF content = before.inverted().map(QPointF(at));
+        const double s0 = GraphTransformController::maxScale(before);
+        x({"click", "4"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return matrix() != before; }, 3000)) << "the wheel did nothing";
+        QTest::qWait(50);
+        EXPECT_NEAR(GraphTransformController::maxScale(matrix()), s0 * 1.2, 1e-6);
+        EXPECT_NEAR((matrix().map(content) - QPointF(at)).manhattanLength(), 0, 1.0)
+            << "point " << at.x() << "," << at.y() << " moved to " << matrix().map(content).x() << ","
+            << matrix().map(content).y();
+    }
 }
 
 TEST_F(MindmapViewTest, TwoFingersPanAndZoomAndCancelThePress) {
