@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -259,6 +260,62 @@ TEST_F(HomeScreenTest, ListShowsAHundredAtATimeWithShowMore) {
     EXPECT_FALSE(l.hasShowMore());
     EXPECT_FALSE(l.statsText().contains("Showing"));
     EXPECT_TRUE(l.statsText().startsWith("Entries: 250 · Tags: 0 · Total: "));
+}
+
+// The row at the top of the view stays there, read from the scroll bar,
+// when more rows come, when the store changes and when the row goes.
+TEST_F(HomeScreenTest, TheListKeepsItsPlaceAcrossShowMoreAndChanges) {
+    addSpacedEntries(250, [](int i) { return QString("entry %1").arg(i); });
+    auto& l = openList({1200, 800});
+    pumpEvents(10);
+    l.finishBuilding();
+    pumpEvents(10);
+    ASSERT_EQ(l.tiles().size(), 100);
+    QScrollBar* bar = l.scrollArea()->verticalScrollBar();
+    auto tileAtTop = [&]() -> CompactEntryTile* {
+        for (CompactEntryTile* t : l.tiles())
+            if (t->QWidget::geometry().bottom() >= bar->value()) return t;
+        return nullptr;
+    };
+    CompactEntryTile* row60 = l.tiles().at(60);
+    const std::int64_t id60 = row60->input().row.entry.id;
+    bar->setValue(row60->y() + 5);
+    const int before = bar->value();
+    ASSERT_EQ(tileAtTop(), row60);
+
+    l.showMore();
+    EXPECT_EQ(bar->value(), before) << "of " << bar->maximum();
+    ASSERT_NE(tileAtTop(), nullptr);
+    EXPECT_EQ(tileAtTop()->input().row.entry.id, id60);
+    l.finishBuilding();
+    pumpEvents(10);
+    EXPECT_EQ(bar->value(), before);
+
+    // A new entry above and a rebuild keep the row in view at its place.
+    const int offset = tileAtTop()->y() - bar->value();
+    add("a fresh note");
+    ASSERT_TRUE(waitUntil([&] { return l.totalCount() == 251; }));
+    pumpEvents(10);
+    ASSERT_NE(tileAtTop(), nullptr);
+    EXPECT_EQ(tileAtTop()->input().row.entry.id, id60);
+    EXPECT_NEAR(tileAtTop()->y() - bar->value(), offset, 12);
+
+    // When the row goes, the one below it takes its place.
+    const std::int64_t next = l.tiles().at(l.tiles().indexOf(tileAtTop()) + 1)->input().row.entry.id;
+    syncWait(repo().moveToTrash(id60));
+    ASSERT_TRUE(waitUntil([&] { return l.totalCount() == 250; }));
+    pumpEvents(10);
+    ASSERT_NE(tileAtTop(), nullptr);
+    EXPECT_EQ(tileAtTop()->input().row.entry.id, next);
+    EXPECT_NEAR(tileAtTop()->y() - bar->value(), offset, 12);
+
+    // A new filter starts at the top.
+    HomeSearchFilter filter;
+    filter.query = QString("entry 1");
+    m_container.read(homeSearchFilterProvider)->setState(filter);
+    ASSERT_TRUE(waitUntil([&] { return l.state() == RecentEntriesList::State::list && l.totalCount() < 250; }));
+    pumpEvents(10);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(HomeScreenTest, TheListEndsWithItsLastRowAfterAResize) {

@@ -28,8 +28,10 @@
 #include "shared/widgets/progress_ring.h"
 #include "shared/widgets/pull_to_refresh.h"
 #include "shared/widgets/raster_bands.h"
+#include "shared/widgets/scroll_anchor.h"
 #include "core/tasks/off_thread.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -492,6 +494,22 @@ void RecentEntriesList::rebuildRows() {
     std::stable_sort(m_slice.begin(), m_slice.end(), [](const EntryWithTags& a, const EntryWithTags& b) {
         return a.entry.createdAt > b.entry.createdAt;
     });
+    // The list keeps its place across a rebuild of the same filter (more
+    // rows shown, a save, a deletion, a setting); a new filter starts at the
+    // top.
+    const HomeSearchFilter& filter = m_container.read(homeSearchFilterProvider)->state();
+    const bool sameFilter = filter == m_builtFilter;
+    m_builtFilter = filter;
+    ScrollAnchor anchor;
+    if (sameFilter) {
+        std::vector<ScrollAnchor::Row> shown;
+        shown.reserve(m_itemWidgets.size());
+        for (QWidget* w : m_itemWidgets) {
+            if (auto* tile = qobject_cast<CompactEntryTile*>(w)) shown.push_back({tile->input().row.entry.id, tile});
+        }
+        anchor = ScrollAnchor::capture(m_scroll, shown);
+    }
+
     const QDateTime now = m_container.read(clockProvider)->now().toLocalDateTime();
     const QLocale locale;
     m_items.clear();
@@ -530,9 +548,23 @@ void RecentEntriesList::rebuildRows() {
     }
     m_built = 0;
     m_rowLayout->addStretch(1);
-    // What fills the visible height comes at once, the rest on later turns.
+    // What fills the visible height comes at once, the rest on later turns;
+    // a kept place is built down to the rows that fill the view below it.
     const int visibleRows = m_scroll->viewport()->height() / 26 + 2;
-    buildMore(std::clamp(visibleRows, 12, kFirstBatch));
+    int anchorItem = -1;
+    if (!anchor.isEmpty()) {
+        std::vector<qint64> keys;
+        keys.reserve(m_items.size());
+        for (const Item& item : m_items)
+            keys.push_back(item.header.isEmpty() ? m_slice[size_t(item.row)].entry.id : kHeaderKey);
+        anchorItem = anchor.indexIn(keys);
+    }
+    buildMore(std::max(std::clamp(visibleRows, 12, kFirstBatch), anchorItem + 1 + visibleRows));
+    if (anchorItem >= 0) {
+        anchor.restore(m_scroll, m_itemWidgets[size_t(anchorItem)]);
+    } else if (!sameFilter) {
+        m_scroll->verticalScrollBar()->setValue(0);
+    }
     Q_EMIT rowsShown();
 }
 
@@ -601,6 +633,11 @@ void RecentEntriesList::buildMore(int count) {
     }
     m_rowLayout->setEnabled(true);
     m_rowLayout->activate();
+    // The column grows with its rows now: laid out in its old height, the
+    // rows above would be squeezed until the scroll area caught up, and the
+    // place a rebuild keeps would be read from squeezed rows.
+    QEvent grow(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &grow);
     if (m_built < int(m_items.size())) {
         // Tiles not taken yet are out of the column, where the rows of the
         // list before were: hidden until a later batch takes them.

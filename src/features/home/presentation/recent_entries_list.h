@@ -11,6 +11,7 @@
 #include "core/di/provider_container.h"
 #include "core/di/provider_watch.h"
 #include "core/entry/entries_repository.h"
+#include "core/entry_filter/home_search_filter.h"
 #include "features/home/domain/duplicate_fingerprint_cache.h"
 
 #include <QCoroTask>
@@ -18,6 +19,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <limits>
 
 class QLabel;
 class QScrollArea;
@@ -171,6 +174,10 @@ private:
     std::vector<Item> m_items;
     int m_built = 0;
     std::vector<QWidget*> m_itemWidgets;
+    // The filter the rows were last built for.
+    HomeSearchFilter m_builtFilter = HomeSearchFilter::empty();
+    // Day headers are never the row a list keeps in place.
+    static constexpr qint64 kHeaderKey = std::numeric_limits<qint64>::min();
     QHash<std::int64_t, CompactEntryTile*> m_tileCache;
 };
 
