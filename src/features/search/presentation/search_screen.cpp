@@ -12,6 +12,7 @@
 #include "features/search/presentation/tag_filter_panel.h"
 #include "features/settings/presentation/entries_cleanup_flow.h"
 #include "platform/date_picker.h"
+#include "shared/utils/literal_button_text.h"
 #include "shared/widgets/app_bar_title.h"
 #include "shared/widgets/app_snack_bar.h"
 #include "shared/widgets/back_action.h"
@@ -483,7 +484,7 @@ void SearchScreen::rebuildSavedChips() {
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(4, 0, 2, 0);
         row->setSpacing(0);
-        auto* apply = new QPushButton(s.name, chip);
+        auto* apply = new QPushButton(literalButtonText(s.name), chip);
         apply->setObjectName(QStringLiteral("savedSearch:%1").arg(s.id));
         apply->setFlat(true);
         apply->setCursor(Qt::PointingHandCursor);
