@@ -203,6 +203,17 @@ TEST_F(HomeScreenTest, AnActiveFilterBringsUpTheListAndResetKeepsIt) {
     pumpEvents(0);
     EXPECT_EQ(screen.view(), HomeView::list);
     EXPECT_TRUE(screen.resetButton()->isVisible());
+    // The same search again, from another view, brings the list up again;
+    // the filtered rows are not worked out again for it.
+    QTest::mouseClick(screen.sidebar()->switcher(), Qt::LeftButton, {},
+                      screen.sidebar()->switcher()->entryRect(HomeView::board).center());
+    settle();
+    ASSERT_EQ(screen.view(), HomeView::board);
+    auto rows = m_container.read(homeFilteredEntriesProvider);
+    m_container.read(homeSearchFilterProvider)->setState(f);
+    pumpEvents(0);
+    EXPECT_EQ(screen.view(), HomeView::list);
+    EXPECT_EQ(m_container.read(homeFilteredEntriesProvider), rows);
     QTest::mouseClick(screen.resetButton(), Qt::LeftButton);
     pumpEvents(0);
     EXPECT_FALSE(m_container.read(homeSearchFilterProvider)->state().isActive());
