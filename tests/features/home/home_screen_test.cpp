@@ -270,6 +270,7 @@ TEST_F(HomeScreenTest, ListShowsAHundredAtATimeWithShowMore) {
     EXPECT_EQ(l.shownCount(), 250);
     EXPECT_FALSE(l.hasShowMore());
     EXPECT_FALSE(l.statsText().contains("Showing"));
+    l.countNow();
     EXPECT_TRUE(l.statsText().startsWith("Entries: 250 · Tags: 0 · Total: "));
 }
 
@@ -396,6 +397,7 @@ TEST_F(HomeScreenTest, DayHeadersSplitAtMidnightInBothLanguages) {
     EXPECT_EQ(keys[2], "#YESTERDAY");
     AppTranslations::apply("de");
     l.rebuildNow();
+    l.countNow();
     EXPECT_EQ(l.itemKeys()[0], "#HEUTE");
     EXPECT_TRUE(l.statsText().startsWith("Einträge: 2 · Tags: 0 · Gesamt: "));
 }
@@ -469,12 +471,52 @@ TEST_F(HomeScreenTest, ALargeListIsCountedOnAWorkerWithTheSameResult) {
         c.exec("COMMIT");
     });
     auto& l = openList();
+    // Until the worker is back the bar names no count it does not know.
+    if (!l.countsKnown()) {
+        EXPECT_TRUE(l.statsText().startsWith("Entries: 1200 · Tags: … · Showing 100")) << l.statsText().toStdString();
+    }
     ASSERT_TRUE(waitUntil([&] { return l.statsText().contains("(1 duplicates)"); }));
     EXPECT_TRUE(l.statsText().startsWith("Entries: 1200 (1 duplicates) · Tags: 1 · Showing 100 · Total: "));
     // The fingerprints are back: the next list is counted on this thread.
     add("another", {"B"});
     ASSERT_TRUE(waitUntil([&] { return l.statsText().contains("Tags: 2"); }));
     EXPECT_TRUE(l.statsText().startsWith("Entries: 1201 (1 duplicates) · Tags: 2 · "));
+}
+
+TEST_F(HomeScreenTest, TheBarNeverShowsTheCountsOfTheListBefore) {
+    add("same", {"A"}, AddEntryOptions{Instant::fromSeconds(1700000000), {}, {}, {}});
+    add("same", {"A"}, AddEntryOptions{Instant::fromSeconds(1700000000), {}, {}, {}});
+    add("other", {"B", "C"});
+    auto& l = openList();
+    ASSERT_TRUE(waitUntil([&] { return l.statsText().contains("(1 duplicates)"); }));
+    EXPECT_TRUE(l.statsText().startsWith("Entries: 3 (1 duplicates) · Tags: 3 · "));
+
+    HomeSearchFilter filter;
+    filter.query = QString("other");
+    m_container.read(homeSearchFilterProvider)->setState(filter);
+    m_container.flushListeners();
+    ASSERT_TRUE(waitUntil([&] { return l.totalCount() == 1; }, 2000));
+    l.rebuildNow();
+    // Before this list is counted, and after.
+    EXPECT_TRUE(l.statsText().startsWith(l.countsKnown() ? "Entries: 1 · Tags: 2 · " : "Entries: 1 · Tags: … · "))
+        << l.statsText().toStdString();
+    l.countNow();
+    EXPECT_TRUE(l.statsText().startsWith("Entries: 1 · Tags: 2 · ")) << l.statsText().toStdString();
+}
+
+TEST_F(HomeScreenTest, LongRowsAreFingerprintedOnAWorkerHoweverFew) {
+    const QString longText(400'000, QChar('x'));
+    for (int i = 0; i < 4; ++i)
+        add(longText + QString::number(i % 2), {"LONG"}, AddEntryOptions{Instant::fromSeconds(1700000000), {}, {}, {}});
+    auto& l = openList();
+    l.countNow();
+    if (!l.countsKnown()) {
+        EXPECT_TRUE(l.statsText().startsWith("Entries: 4 · Tags: … · ")) << l.statsText().toStdString();
+    } else {
+        ADD_FAILURE() << "3 MB of text were fingerprinted on the interface thread";
+    }
+    ASSERT_TRUE(waitUntil([&] { return l.countsKnown(); }));
+    EXPECT_TRUE(l.statsText().startsWith("Entries: 4 (2 duplicates) · Tags: 1 · ")) << l.statsText().toStdString();
 }
 
 TEST_F(HomeScreenTest, ShowTagsSwitchIsStoredAndHidesChips) {

@@ -383,7 +383,8 @@ void RecentEntriesList::rebuild() {
     // The counts depend on the rows alone: other changes (statuses, sizes,
     // settings) keep them, and so does a list that comes back. New rows are
     // counted on the next turn; until then the bar shows the last counts.
-    if (!takeCounted(state.shared())) m_count.start();
+    m_countsKnown = takeCounted(state.shared());
+    if (!m_countsKnown) m_count.start();
     const auto& storage = m_container.read(totalStorageSizeProvider)->state();
     m_storageText = storage.showsValue() ? formatStorageSize(*storage.value()) : QStringLiteral("\u2026");
 
@@ -416,6 +417,7 @@ bool RecentEntriesList::takeCounted(const std::shared_ptr<const EntryList>& rows
     if (counted == kept.end()) return false;
     m_duplicates = counted->duplicates;
     m_tagCount = counted->tags;
+    m_countsKnown = true;
     return true;
 }
 
@@ -462,7 +464,7 @@ void RecentEntriesList::countRows() {
     if (!takeCounted(snapshot)) {
         const EntryList& rows = *snapshot;
         DuplicateFingerprintCache& fingerprints = m_counts->fingerprints;
-        if (m_counts->away || int(rows.size()) - fingerprints.size() >= kCountOnWorkerFrom) {
+        if (m_counts->away || countOnWorkerFor(rows)) {
             // Taking the fingerprints of thousands of rows would hold this
             // thread for a good part of a second; the bar keeps its last
             // counts until they come.
@@ -472,6 +474,7 @@ void RecentEntriesList::countRows() {
         }
         m_duplicates = countHighConfidenceDuplicateRoots(rows, &fingerprints);
         m_tagCount = countDistinctTags(rows, &fingerprints);
+        m_countsKnown = true;
         keepCounted(*m_counts, snapshot, m_duplicates, m_tagCount);
         // Fingerprints are kept for every stored row, not only the filtered
         // ones: clearing a filter would otherwise take them all again.
@@ -486,6 +489,21 @@ void RecentEntriesList::countRows() {
         }
     }
     retranslate();
+}
+
+bool RecentEntriesList::countOnWorkerFor(const EntryList& rows) const {
+    const DuplicateFingerprintCache& fingerprints = m_counts->fingerprints;
+    if (int(rows.size()) - fingerprints.size() >= kCountOnWorkerFrom) return true;
+    int fresh = 0;
+    qsizetype bytes = 0;
+    for (const EntryWithTags& row : rows) {
+        if (fingerprints.isCurrent(row)) continue;
+        const Entry& e = row.entry;
+        bytes += (e.content.size() + e.title.value_or(QString()).size() + e.metadata.size() +
+                  e.source.size()) * 2;
+        if (++fresh >= kCountOnWorkerFrom || bytes >= kCountOnWorkerFromBytes) return true;
+    }
+    return false;
 }
 
 void RecentEntriesList::rebuildRows() {
@@ -712,16 +730,19 @@ QString RecentEntriesList::shortcutCount(const QString& route) const {
 
 void RecentEntriesList::retranslate() {
     const QString n = QString::number(m_total);
-    const QString d = QString::number(m_duplicates);
-    const QString t = QString::number(m_tagCount);
+    // Counts of another list are never shown: until these rows are counted
+    // the tags read "…" and no duplicates are named.
+    const int duplicates = m_countsKnown ? m_duplicates : 0;
+    const QString d = QString::number(duplicates);
+    const QString t = m_countsKnown ? QString::number(m_tagCount) : QStringLiteral("\u2026");
     const QString s = QString::number(m_shown);
     const QString& x = m_storageText;
     QString text;
     if (m_shown < m_total) {
-        text = m_duplicates > 0 ? tr("Entries: %1 (%2 duplicates) · Tags: %3 · Showing %4 · Total: %5").arg(n, d, t, s, x)
+        text = duplicates > 0 ? tr("Entries: %1 (%2 duplicates) · Tags: %3 · Showing %4 · Total: %5").arg(n, d, t, s, x)
                                 : tr("Entries: %1 · Tags: %2 · Showing %3 · Total: %4").arg(n, t, s, x);
     } else {
-        text = m_duplicates > 0 ? tr("Entries: %1 (%2 duplicates) · Tags: %3 · Total: %4").arg(n, d, t, x)
+        text = duplicates > 0 ? tr("Entries: %1 (%2 duplicates) · Tags: %3 · Total: %4").arg(n, d, t, x)
                                 : tr("Entries: %1 · Tags: %2 · Total: %3").arg(n, t, x);
     }
     m_stats->setFullText(text);

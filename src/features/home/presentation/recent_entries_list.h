@@ -62,6 +62,17 @@ public:
     // Past this many rows without a kept fingerprint (the first list after
     // the start), the rows are counted on a worker.
     static constexpr int kCountOnWorkerFrom = 1000;
+    // Or past this many bytes of text to fingerprint, whatever the number of
+    // rows: a few long notes take as long as thousands of short ones.
+    static constexpr qsizetype kCountOnWorkerFromBytes = 1 << 20;
+    // Whether the bar shows the counts of the rows shown now (else "…" for
+    // the tags and no duplicates, until they are counted).
+    bool countsKnown() const { return m_countsKnown; }
+    // Counts the rows shown now instead of on the next turn (tests).
+    void countNow() {
+        m_count.stop();
+        countRows();
+    }
 
     explicit RecentEntriesList(ProviderContainer& container, QWidget* parent = nullptr);
 
@@ -109,6 +120,8 @@ private:
     // false when these rows were not counted yet.
     bool takeCounted(const std::shared_ptr<const EntryList>& rows);
     void countRows();
+    // Whether fingerprinting the rows not kept yet is too much for this thread.
+    bool countOnWorkerFor(const EntryList& rows) const;
     // Keeps the counts of `rows` for the lists that show them.
     static void keepCounted(Counts& counts, const std::shared_ptr<const EntryList>& rows, int duplicates, int tags);
     // Counts `rows` on a worker with the container's fingerprints, which
@@ -130,6 +143,7 @@ private:
     int m_shown = 0;
     int m_duplicates = 0;
     int m_tagCount = 0;
+    bool m_countsKnown = false;
     QString m_storageText;
     QString m_errorText;
     bool m_wide = true;
