@@ -16,6 +16,9 @@
 #include "features/home/presentation/recent_entries_list.h"
 #include "features/home/presentation/velkaris_sidebar_header.h"
 #include "features/home/presentation/map_tab_view.h"
+#include "features/interest_graph/presentation/interest_graph_view.h"
+#include "features/wordcloud/presentation/word_cloud_view.h"
+#include "features/wordcloud/presentation/word_cloud_canvas.h"
 #include "features/mindmap/data/map_representation_notifiers.h"
 #include "shared/graph/graph_canvas.h"
 #include "features/todo/data/todo_providers.h"
@@ -509,14 +512,45 @@ TEST_F(HomeScreenTest, LongRowsAreFingerprintedOnAWorkerHoweverFew) {
     for (int i = 0; i < 4; ++i)
         add(longText + QString::number(i % 2), {"LONG"}, AddEntryOptions{Instant::fromSeconds(1700000000), {}, {}, {}});
     auto& l = openList();
-    l.countNow();
     if (!l.countsKnown()) {
         EXPECT_TRUE(l.statsText().startsWith("Entries: 4 · Tags: … · ")) << l.statsText().toStdString();
-    } else {
-        ADD_FAILURE() << "3 MB of text were fingerprinted on the interface thread";
     }
     ASSERT_TRUE(waitUntil([&] { return l.countsKnown(); }));
+    EXPECT_EQ(l.countsOnWorker(), 1) << "3 MB of text are not fingerprinted on the interface thread";
     EXPECT_TRUE(l.statsText().startsWith("Entries: 4 (2 duplicates) · Tags: 1 · ")) << l.statsText().toStdString();
+}
+
+// Pages out of view stay quiet: a change reaches them when they are shown.
+TEST_F(HomeScreenTest, PagesOutOfViewRebuildOnlyWhenShown) {
+    for (int i = 0; i < 6; ++i) add(QString("garden note %1").arg(i), {"GARDEN", i % 2 ? "WORK" : "HOME"});
+    m_prefs->setString(HomeStartViewNotifier::kKey, "cloud");
+    auto& screen = open();
+    auto* cloud = qobject_cast<WordCloudView*>(screen.pageOf(HomeView::cloud));
+    ASSERT_NE(cloud, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cloud->canvas()->inputs().entries.size() == 6; }));
+    syncWait(m_container.read(mapRepresentationProvider)->setRepresentation(MapRepresentation::interest));
+    screen.goToView(HomeView::mindmap);
+    settle();
+    InterestGraphView* interest = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (interest = screen.findChild<InterestGraphView*>()) != nullptr; }));
+    screen.goToView(HomeView::list);
+    settle();
+    ASSERT_FALSE(cloud->isVisible());
+    ASSERT_FALSE(interest->isVisible());
+    const auto graphBefore = interest->graph();
+
+    add("one more", {"GARDEN"});
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->totalCount() == 7; }));
+    pumpEvents(20);
+    EXPECT_EQ(cloud->canvas()->inputs().entries.size(), 6u) << "the hidden cloud was built again";
+    EXPECT_EQ(interest->graph(), graphBefore) << "the hidden interest graph was built again";
+
+    screen.goToView(HomeView::cloud);
+    settle();
+    EXPECT_EQ(cloud->canvas()->inputs().entries.size(), 7u);
+    screen.goToView(HomeView::mindmap);
+    settle();
+    EXPECT_NE(interest->graph(), graphBefore);
 }
 
 TEST_F(HomeScreenTest, ShowTagsSwitchIsStoredAndHidesChips) {

@@ -431,6 +431,7 @@ void RecentEntriesList::keepCounted(Counts& counts, const std::shared_ptr<const 
 
 QCoro::Task<> RecentEntriesList::countOnWorker(std::shared_ptr<Counts> counts, std::shared_ptr<const EntryList> rows) {
     counts->away = true;
+    ++counts->workerRuns;
     auto fingerprints = std::make_shared<DuplicateFingerprintCache>(std::move(counts->fingerprints));
     counts->fingerprints = DuplicateFingerprintCache();
     auto work = [fingerprints, rows] {

@@ -58,6 +58,8 @@ public:
         // meanwhile; they count again when the fingerprints are back.
         bool away = false;
         std::vector<QPointer<RecentEntriesList>> waiting;
+        // How many lists were counted on a worker.
+        int workerRuns = 0;
     };
     // Past this many rows without a kept fingerprint (the first list after
     // the start), the rows are counted on a worker.
@@ -68,6 +70,7 @@ public:
     // Whether the bar shows the counts of the rows shown now (else "…" for
     // the tags and no duplicates, until they are counted).
     bool countsKnown() const { return m_countsKnown; }
+    int countsOnWorker() const { return m_counts->workerRuns; }
     // Counts the rows shown now instead of on the next turn (tests).
     void countNow() {
         m_count.stop();

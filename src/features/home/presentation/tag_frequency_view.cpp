@@ -12,6 +12,7 @@
 #include "features/home/domain/tag_age_palette.h"
 #include "features/home/domain/tag_treemap_layout.h"
 #include "features/home/presentation/tag_treemap_view.h"
+#include "shared/widgets/rebuild_when_shown.h"
 #include "shared/widgets/entry_list_sheet.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/font_icon.h"
@@ -149,7 +150,9 @@ TagFrequencyView::TagFrequencyView(ProviderContainer& container, QWidget* parent
     setObjectName(QStringLiteral("tagFrequencyView"));
     m_rebuild.setSingleShot(true);
     m_rebuild.setInterval(0);
-    connect(&m_rebuild, &QTimer::timeout, this, [this] { rebuild(); });
+    // Out of view, the charts are built again only when they are shown.
+    m_whenShown = new RebuildWhenShown(this, [this] { rebuild(); });
+    connect(&m_rebuild, &QTimer::timeout, this, [this] { m_whenShown->request(); });
     m_reveal.setStartValue(0.0);
     m_reveal.setEndValue(1.0);
     m_reveal.setDuration(kRevealMs);
