@@ -10,8 +10,10 @@ RebuildWhenShown::RebuildWhenShown(QWidget* page, std::function<void()> rebuild)
     page->installEventFilter(this);
 }
 
+bool RebuildWhenShown::pageHidden() const { return !m_page->isVisible() && m_page->window()->isVisible(); }
+
 void RebuildWhenShown::request() {
-    if (!m_page->isVisible() && m_page->window()->isVisible()) {
+    if (pageHidden()) {
         m_pending = true;
         return;
     }

@@ -21,6 +21,8 @@ public:
     // Rebuilds now when the page can be seen, else when it is shown.
     void request();
     bool isPending() const { return m_pending; }
+    // Whether the page is hidden in a shown window (changes wait for it).
+    bool pageHidden() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
