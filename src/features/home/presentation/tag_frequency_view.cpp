@@ -8,6 +8,7 @@
 #include "shared/private_entry/private_entry_labels.h"
 #include "core/entry_filter/home_filter_providers.h"
 #include "core/refresh/home_refresh.h"
+#include "core/tags/tag_utils.h"
 #include "features/home/data/tag_chart_layout_notifier.h"
 #include "features/home/domain/tag_age_palette.h"
 #include "features/home/domain/tag_treemap_layout.h"
@@ -349,11 +350,14 @@ void TagFrequencyView::rebuild() {
 void TagFrequencyView::selectTag(const TagAgeBreakdown& breakdown) {
     m_selected = breakdown.tag;
     rebuild();
-    // Locked private entries are listed by their private label, as in every
-    // other list; opening one still asks for the PIN.
+    // Locked private entries are listed by their private label, as on the
+    // tag map; every other entry by its own label. Opening a private one
+    // still asks for the PIN.
     const bool unlocked = m_container.read(privateSessionUnlockedProvider)->isUnlocked();
     const auto refs = breakdown.toEntryRefs([unlocked](const EntryWithTags& e) {
-        return PrivateEntryLabels::preview(e.entry.content, e.tags, e.entry.title, unlocked);
+        if (!unlocked && PrivateTag::isPrivate(e.tags))
+            return PrivateEntryLabels::preview(e.entry.content, e.tags, e.entry.title, false);
+        return TagAgeBreakdown::entryLabel(e);
     });
     showEntryListSheet(m_container, this, breakdown.isOther ? tr("Other") : breakdown.tag,
                        QColor(0xF2, 0xC4, 0x5A), QList<TagEntryRef>(refs.begin(), refs.end()));
