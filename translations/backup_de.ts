@@ -100,6 +100,10 @@
         <source>Error: </source>
         <translation>Fehler: </translation>
     </message>
+    <message>
+        <source>Backup too large: a backup file holds at most %1 of content. Leave out the trash or remove large attachments.</source>
+        <translation>Backup zu groß: Eine Backup-Datei fasst höchstens %1 Inhalt. Papierkorb ausschließen oder große Anhänge entfernen.</translation>
+    </message>
 </context>
 <context>
     <name>velkaris::BackupExportProgressDialog</name>

@@ -5,7 +5,9 @@
 #include "core/attachments/attachment_kind.h"
 #include "shared/attachments/attachment_image_viewer_screen.h"
 #include "platform/system_opener.h"
+#include "shared/widgets/app_snack_bar.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace velkaris {
@@ -28,9 +30,18 @@ QCoro::Task<> AttachmentOpener::open(QPointer<QWidget> context, AttachmentFileIn
     const QFileInfo info(path);
     if (!info.isFile()) {
         VelkarisLog::w(QStringLiteral("Attachments"), QStringLiteral("Attachment file is missing: ") + attachment.relativePath);
+        AppSnackBar::show(context, QCoreApplication::translate("AttachmentOpener", "Error: ") +
+                                       QCoreApplication::translate("AttachmentOpener", "The file is missing."));
         co_return;
     }
-    opener.openFile(path);
+    // Without a program for the file (or no opener on the system at all) a
+    // click would otherwise do nothing anyone can see.
+    if (!opener.openFile(path)) {
+        VelkarisLog::w(QStringLiteral("Attachments"), QStringLiteral("No application opened the attachment"));
+        AppSnackBar::show(context, QCoreApplication::translate("AttachmentOpener", "Error: ") +
+                                       QCoreApplication::translate(
+                                           "AttachmentOpener", "No application on this computer could open the file."));
+    }
 }
 
 } // namespace velkaris

@@ -9,9 +9,25 @@ namespace velkaris {
 
 QString PrivateEntryLabels::privateEntryText() { return tr("Private entry"); }
 
+bool PrivateEntryLabels::isLocked(const QStringList& tags, bool unlocked) {
+    return !unlocked && PrivateTag::isPrivate(tags);
+}
+
+QStringList PrivateEntryLabels::shownTags(const QStringList& tags, bool unlocked) {
+    return isLocked(tags, unlocked) ? privateTagsOf(tags) : tags;
+}
+
+QStringList PrivateEntryLabels::privateTagsOf(const QStringList& tags) {
+    QStringList out;
+    for (const QString& t : tags) {
+        if (PrivateTag::isPrivate(QStringList{t})) out << t;
+    }
+    return out;
+}
+
 QString PrivateEntryLabels::preview(const QString& content, const QStringList& tags,
                                     const std::optional<QString>& title, bool unlocked) {
-    if (!unlocked && PrivateTag::isPrivate(tags)) return privateEntryText();
+    if (isLocked(tags, unlocked)) return privateEntryText();
     if (title) {
         const QString trimmed = title->trimmed();
         if (!trimmed.isEmpty()) return trimmed;

@@ -2,6 +2,7 @@
 // know the source root, sees the class and its namespace.
 #include "backup_analyze_screen.h"
 
+#include "core/di/provider_watch.h"
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
 #include "core/router/screen_registry.h"
@@ -15,6 +16,7 @@
 #include "features/backup/presentation/backup_analysis_entry_list.h"
 #include "features/backup/presentation/backup_known_file_list.h"
 #include "features/backup/presentation/backup_texts.h"
+#include "core/private_session/private_session_unlock_notifier.h"
 #include "shared/utils/entry_date_labels.h"
 #include "shared/utils/storage_size.h"
 #include "shared/utils/unicode_trim.h"
@@ -172,6 +174,12 @@ void BackupAnalyzeScreen::buildUi() {
 
     m_entriesHeading = new QLabel(content);
     m_entryList = new BackupAnalysisEntryList(content);
+    // Private entries of the backup stay behind the PIN like those of the lists.
+    const auto showPrivate = [this] {
+        m_entryList->setPrivateUnlocked(m_container.read(privateSessionUnlockedProvider)->isUnlocked());
+    };
+    watchProvider(m_container, privateSessionUnlockedProvider, m_entryList, showPrivate);
+    showPrivate();
 
     for (QWidget* w : std::initializer_list<QWidget*>{m_intro, m_passwordRow, m_choose, m_known->heading(), m_known,
                                                       m_summaryCard, m_integrityCard, m_tagsSection,

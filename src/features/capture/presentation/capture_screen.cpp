@@ -207,6 +207,8 @@ void CaptureScreen::buildUi() {
     bar->setSpacing(8);
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("captureBack"));
+    // Esc and the mouse's back button leave through here, asking first.
+    m_back->setProperty("topBarBack", true);
     m_back->setAutoRaise(true);
     m_back->setIconSize(QSize(24, 24));
     m_back->setCursor(Qt::PointingHandCursor);

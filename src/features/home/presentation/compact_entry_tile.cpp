@@ -238,16 +238,7 @@ CompactEntryTile::CompactEntryTile(Input input, std::function<void(std::int64_t)
 }
 
 QStringList CompactEntryTile::shownTags() const {
-    const QStringList& tags = m_input.row.tags;
-    if (m_input.unlocked || !PrivateTag::isPrivate(tags))
-        return tags;
-    QStringList out;
-    for (const QString& t : tags) {
-        const QString upper = t.toUpper();
-        if (upper == QLatin1String("PRIVATE") || upper == QLatin1String("PRIVAT"))
-            out << t;
-    }
-    return out;
+    return PrivateEntryLabels::shownTags(m_input.row.tags, m_input.unlocked);
 }
 
 bool CompactEntryTile::drawsChips() const {

@@ -1,4 +1,5 @@
 #include "features/topics/data/mindboard_providers.h"
+#include "features/topics/data/topic_source_revision_notifier.h"
 
 #include "core/refresh/view_refresh_registry.h"
 #include "core/tags/tag_utils.h"
@@ -60,6 +61,9 @@ std::optional<Instant> latestOf(const std::vector<std::optional<Instant>>& times
 }
 
 QCoro::Task<std::vector<MindboardCard>> buildCards(Ref& ref) {
+    // Derived again whenever an entry is saved, restored, synced, merged or
+    // imported; the status strip follows the cards.
+    ref.watchState(topicSourceRevisionProvider);
     auto derivation = ref.watch(topicDerivationServiceProvider);
     auto topicsRepo = ref.watch(topicsRepositoryProvider);
     auto entriesRepo = ref.watch(entriesRepositoryProvider);

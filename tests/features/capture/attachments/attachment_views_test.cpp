@@ -11,6 +11,8 @@
 #include "support/recording_system_opener.h"
 #include "support/test_support.h"
 
+#include "shared/widgets/app_snack_bar.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -281,6 +283,15 @@ TEST(AttachmentOpener, PicturesShowInViewerOtherFilesGoToTheSystem) {
     QTest::mouseClick(dialog->findChild<AttachmentImageViewerScreen*>()->closeButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return finished; }));
     EXPECT_EQ(opener.opened.size(), 2);
+
+    // A file no program takes says so instead of doing nothing.
+    opener.result = false;
+    syncWait(AttachmentOpener::open(context, {"Report.pdf", "a.pdf", "application/pdf", "document", 0}, storage, opener));
+    ASSERT_NE(AppSnackBar::currentBanner(), nullptr);
+    EXPECT_EQ(AppSnackBar::currentBanner()->message(),
+              "Error: No application on this computer could open the file.");
+    opener.result = true;
+    opener.opened.removeLast();
 
     // Once its screen is gone, opening does nothing.
     window.hide();
