@@ -48,7 +48,7 @@ double pumpLongestTurn(int ms) {
 }
 
 struct HiddenPagesFixture {
-    GeneratedCollection collection;
+    GeneratedCollection collection{homeBenchShape()};
     ProviderContainer container;
     std::unique_ptr<HomeScreen> screen;
 

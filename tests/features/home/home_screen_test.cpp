@@ -446,6 +446,25 @@ TEST_F(HomeScreenTest, EmptyStateAndPullToRefresh) {
     EXPECT_EQ(m_inbox->ticks, (QList<bool>{true}));
 }
 
+TEST_F(HomeScreenTest, TrashedRowsSwitchLanguageWithTheList) {
+    m_prefs->setBool(ShowTrashedEntriesNotifier::kKey, true);
+    const auto id = add("thrown away");
+    syncWait(repo().moveToTrash(id));
+    auto& l = openList();
+    ASSERT_TRUE(waitUntil([&] { return l.tiles().size() == 1 && !l.tiles()[0]->trashLine().isEmpty(); }));
+    auto* line = l.tiles()[0]->findChild<QWidget*>("tileTrashLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->accessibleName().startsWith("In trash"));
+    AppTranslations::apply("de");
+    pumpEvents(20);
+    l.rebuildNow();
+    ASSERT_EQ(l.tiles().size(), 1);
+    EXPECT_TRUE(l.tiles()[0]->trashLine().startsWith("Im Papierkorb"));
+    QWidget* after = l.tiles()[0]->findChild<QWidget*>("tileTrashLine");
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(after->accessibleName().startsWith("Im Papierkorb")) << after->accessibleName().toStdString();
+}
+
 TEST_F(HomeScreenTest, StatisticsCountDuplicatesAndShowShortcutsOfEnabledLists) {
     m_prefs->setBool(TodoListEnabledNotifier::kKey, true);
     add("same", {"A"}, AddEntryOptions{Instant::fromSeconds(1700000000), {}, {}, {}});

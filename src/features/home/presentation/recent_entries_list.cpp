@@ -47,6 +47,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace velkaris {
 
@@ -550,8 +551,11 @@ void RecentEntriesList::rebuildRows() {
         t->deleteLater();
     }
     QHash<std::int64_t, CompactEntryTile*> reusable;
+    // After a language switch no tile is used again: draft and trashed rows
+    // hold their texts in child widgets made in the old language.
+    const bool reuse = !std::exchange(m_languageChanged, false);
     for (QWidget* w : m_itemWidgets) {
-        if (auto* tile = qobject_cast<CompactEntryTile*>(w)) {
+        if (auto* tile = reuse ? qobject_cast<CompactEntryTile*>(w) : nullptr) {
             reusable.insert(tile->input().row.entry.id, tile);
         } else {
             w->deleteLater();
@@ -768,6 +772,7 @@ void RecentEntriesList::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         // Day headers are written in the language too.
+        m_languageChanged = true;
         scheduleRebuild();
         retranslate();
     } else if (event->type() == QEvent::PaletteChange) {

@@ -147,6 +147,7 @@ private:
     int m_duplicates = 0;
     int m_tagCount = 0;
     bool m_countsKnown = false;
+    bool m_languageChanged = false;
     QString m_storageText;
     QString m_errorText;
     bool m_wide = true;

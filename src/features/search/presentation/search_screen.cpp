@@ -75,7 +75,9 @@ QToolButton* makeBarButton(const char* objectName, QWidget* parent) {
 
 std::optional<QDateTime> localMidnight(const std::optional<QDateTime>& value) {
     if (!value) return std::nullopt;
-    return QDateTime(value->toLocalTime().date(), QTime(0, 0));
+    // The day's first moment, as the home filter takes it (a day whose
+    // clocks skip midnight begins later).
+    return value->toLocalTime().date().startOfDay();
 }
 
 } // namespace search_screen_detail
@@ -177,7 +179,7 @@ public:
         QCoro::Task<std::optional<QDate>> asking = picker->pickDate(screen, initial, QDate(2000, 1, 1), today);
         const std::optional<QDate> day = co_await asking;
         if (!day || !screen) co_return;
-        (from ? screen->m_from : screen->m_to) = QDateTime(*day, QTime(0, 0));
+        (from ? screen->m_from : screen->m_to) = day->startOfDay();
         screen->setApplied(false);
         screen->refreshDates();
     }
