@@ -81,7 +81,8 @@ struct HiddenPagesFixture {
 
     // One round: a typed filter (then cleared), or a saved note; the time
     // from the change until the list shows it and the loop is idle again.
-    double round(int i, double* longestTurn) {
+    double round(int i, double* longestTurn, double* cpuMs = nullptr) {
+        const double cpuStart = threadCpuMs();
         const auto start = Steady::now();
         if (i % 2 == 0) {
             HomeSearchFilter next;
@@ -95,6 +96,8 @@ struct HiddenPagesFixture {
         }
         const double longest = pumpLongestTurn(120);
         if (longestTurn) *longestTurn = std::max(*longestTurn, longest);
+        // The interface thread's own time, apart from the machine's load.
+        if (cpuMs) *cpuMs = threadCpuMs() - cpuStart;
         return millisBetween(start, Steady::now()) - 120;
     }
 };
@@ -103,14 +106,18 @@ void BM_HiddenPagesStayQuiet(benchmark::State& state) {
     HiddenPagesFixture visited(true);
     HiddenPagesFixture listOnly(false);
     std::vector<double> extra;
+    std::vector<double> extraCpu;
     double longestTurn = 0;
     int i = 0;
     for (auto _ : state) {
         double ignored = 0;
-        const double withPages = visited.round(i, &longestTurn);
-        const double alone = listOnly.round(i, &ignored);
+        double cpuWithPages = 0;
+        double cpuAlone = 0;
+        const double withPages = visited.round(i, &longestTurn, &cpuWithPages);
+        const double alone = listOnly.round(i, &ignored, &cpuAlone);
         ++i;
         extra.push_back(std::max(0.0, withPages - alone));
+        extraCpu.push_back(std::max(0.0, cpuWithPages - cpuAlone));
         state.SetIterationTime(std::max(0.0, withPages) / 1000.0);
     }
     std::sort(extra.begin(), extra.end());
@@ -118,6 +125,10 @@ void BM_HiddenPagesStayQuiet(benchmark::State& state) {
     state.counters["hidden_pages_worst_extra_ms"] = worstExtra;
     state.counters["hidden_pages_median_extra_ms"] = extra.empty() ? 0 : extra[extra.size() / 2];
     state.counters["hidden_pages_extra_to_16ms"] = worstExtra / 16.0;
+    std::sort(extraCpu.begin(), extraCpu.end());
+    const double worstCpu = extraCpu.empty() ? 0 : extraCpu.back();
+    state.counters["hidden_pages_worst_extra_cpu_ms"] = worstCpu;
+    state.counters["hidden_pages_extra_cpu_to_16ms"] = worstCpu / 16.0;
     state.counters["longest_turn_ms"] = longestTurn;
     state.counters["longest_turn_to_16ms"] = longestTurn / 16.0;
 }
