@@ -3,6 +3,7 @@
 #include "private_entry_labels.h"
 
 #include "core/tags/tag_utils.h"
+#include "shared/utils/markdown_escapes.h"
 
 
 namespace velkaris {
@@ -34,7 +35,7 @@ QString PrivateEntryLabels::preview(const QString& content, const QStringList& t
     }
     // Only the text before the first line feed counts: an empty first line
     // gives the ellipsis even when later lines hold text.
-    const QString firstLine = content.section(QLatin1Char('\n'), 0, 0).trimmed();
+    const QString firstLine = MarkdownEscapes::unescape(content.section(QLatin1Char('\n'), 0, 0)).trimmed();
     if (!firstLine.isEmpty()) return firstLine;
     return QStringLiteral("\u2026");
 }

@@ -215,6 +215,13 @@ void HomeScreen::applyLayout() {
         m_reset->setGeometry(w - 12 - reset.width(), h - (bar + 34) - reset.height(), reset.width(), reset.height());
     }
     m_reset->raise();
+    // The list's statistics row ends left of the floating reset button, so
+    // that its show-tags switch stays visible and can be clicked.
+    if (auto* statsBar = findChild<QWidget*>(QStringLiteral("listStatsBar")); statsBar && statsBar->layout()) {
+        QMargins margins = statsBar->layout()->contentsMargins();
+        margins.setRight(m_wide && !m_reset->isHidden() ? reset.width() + 12 + 6 : 6);
+        statsBar->layout()->setContentsMargins(margins);
+    }
 }
 
 void HomeScreen::resizeEvent(QResizeEvent* event) {

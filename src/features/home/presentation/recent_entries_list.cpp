@@ -738,16 +738,16 @@ void RecentEntriesList::retranslate() {
     // Counts of another list are never shown: until these rows are counted
     // the tags read "…" and no duplicates are named.
     const int duplicates = m_countsKnown ? m_duplicates : 0;
-    const QString d = QString::number(duplicates);
+    const QString d = tr("%n duplicates", nullptr, duplicates);
     const QString t = m_countsKnown ? QString::number(m_tagCount) : QStringLiteral("\u2026");
     const QString s = QString::number(m_shown);
     const QString& x = m_storageText;
     QString text;
     if (m_shown < m_total) {
-        text = duplicates > 0 ? tr("Entries: %1 (%2 duplicates) · Tags: %3 · Showing %4 · Total: %5").arg(n, d, t, s, x)
+        text = duplicates > 0 ? tr("Entries: %1 (%2) · Tags: %3 · Showing %4 · Total: %5").arg(n, d, t, s, x)
                                 : tr("Entries: %1 · Tags: %2 · Showing %3 · Total: %4").arg(n, t, s, x);
     } else {
-        text = duplicates > 0 ? tr("Entries: %1 (%2 duplicates) · Tags: %3 · Total: %4").arg(n, d, t, x)
+        text = duplicates > 0 ? tr("Entries: %1 (%2) · Tags: %3 · Total: %4").arg(n, d, t, x)
                                 : tr("Entries: %1 · Tags: %2 · Total: %3").arg(n, t, x);
     }
     m_stats->setFullText(text);
