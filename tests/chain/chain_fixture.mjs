@@ -1,0 +1,71 @@
+#!/usr/bin/env node
+// The chain fixture of the test run:
+//   node chain_fixture.mjs start <node_modules folder> <run folder>
+//   node chain_fixture.mjs stop <run folder>
+// "start" runs a local node, deploys the test contracts and writes into the
+// run folder "chain.json" (node pid, RPC URL, addresses) and
+// "velkaris_contract.json", a chain configuration whose Sepolia profile points
+// at the node. "stop" ends the node by the pid it recorded.
+import fs from 'node:fs';
+import path from 'node:path';
+import { startNode, stopNode, CHAIN_ID } from './chain_node.mjs';
+import { deployAll } from './deploy.mjs';
+
+async function start(modulesDir, runDir) {
+  if (!fs.existsSync(path.join(modulesDir, '@foundry-rs', 'anvil-linux-amd64'))) {
+    throw new Error(`the chain tools are missing from ${modulesDir}; run scripts/setup first`);
+  }
+  fs.mkdirSync(runDir, { recursive: true });
+  const statePath = path.join(runDir, 'chain.json');
+  // A node left behind by an interrupted run is ended first.
+  if (fs.existsSync(statePath)) {
+    try { await stopNode(JSON.parse(fs.readFileSync(statePath, 'utf8')).pid); } catch { /* gone already */ }
+    fs.rmSync(statePath);
+  }
+  const started = Date.now();
+  const { pid, port } = await startNode(modulesDir, path.join(runDir, 'anvil.log'));
+  const rpcUrl = `http://127.0.0.1:${port}`;
+  let addresses;
+  try {
+    addresses = await deployAll(modulesDir, rpcUrl);
+  } catch (e) {
+    await stopNode(pid);
+    throw e;
+  }
+  const state = { pid, port, rpcUrl, chainId: CHAIN_ID, ...addresses };
+  fs.writeFileSync(statePath, JSON.stringify(state, null, 2) + '\n');
+  const config = {
+    proofChains: {
+      sepolia: {
+        VELKARIS_CHAIN_ID: CHAIN_ID,
+        VELKARIS_RPC_URL: rpcUrl,
+        VELKARIS_REGISTRY_ADDRESS: addresses.registry,
+        VELKARIS_ENTRYPOINT_ADDRESS: addresses.entryPoint,
+        VELKARIS_ACCOUNT_IMPL_ADDRESS: addresses.accountImpl,
+        VELKARIS_PAYMASTER_ADDRESS: addresses.paymaster,
+        VELKARIS_LUMIVEX_ZK_PROOF: false,
+      },
+    },
+  };
+  fs.writeFileSync(path.join(runDir, 'velkaris_contract.json'), JSON.stringify(config, null, 2) + '\n');
+  console.log(`chain: node ${pid} on ${rpcUrl}, contracts deployed in ${Date.now() - started} ms`);
+}
+
+async function stop(runDir) {
+  const statePath = path.join(runDir, 'chain.json');
+  if (!fs.existsSync(statePath)) return;
+  const { pid } = JSON.parse(fs.readFileSync(statePath, 'utf8'));
+  const stopped = await stopNode(pid);
+  fs.rmSync(statePath);
+  console.log(stopped ? `chain: node ${pid} stopped` : `chain: node ${pid} had already ended`);
+}
+
+const [command, ...args] = process.argv.slice(2);
+try {
+  if (command === 'start' && args.length === 2) await start(path.resolve(args[0]), path.resolve(args[1]));
+  else if (command === 'stop' && args.length === 1) await stop(path.resolve(args[0]));
+  else throw new Error('usage: chain_fixture.mjs start <node_modules> <run folder> | stop <run folder>');
+} catch (e) {
+  console.error(`chain: ${e.stack || e}`);
+  process.exit(1);
+}
