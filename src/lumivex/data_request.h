@@ -17,6 +17,8 @@ struct DataRequest {
     std::uint16_t nodeIndex = 0;
     std::uint32_t length = 0;
     bool dataWasNull = false;
+    // Increases with every answer delivered to any request.
+    std::uint64_t deliveredAs = 0;
 };
 
 } // namespace lumivex

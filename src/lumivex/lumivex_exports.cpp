@@ -8,6 +8,7 @@
 #include "rpc_context.h"
 #include "scripted_context.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,6 +31,8 @@ char* heapCopy(const std::string& text) {
     out[text.size()] = '\0';
     return out;
 }
+
+std::atomic<std::uint64_t> g_deliveries{0};
 
 RpcContext* live(void* ctx) { return ctx != nullptr && RpcContext::isLive(ctx) ? static_cast<RpcContext*>(ctx) : nullptr; }
 
@@ -84,6 +87,7 @@ void lvx_req_set_response(void* req, bytes_t response, uint16_t node_index) {
     DataRequest* r = RpcContext::liveRequest(req);
     if (r == nullptr) return;
     r->answered = true;
+    r->deliveredAs = ++g_deliveries;
     r->failed = false;
     r->nodeIndex = node_index;
     r->length = response.length;
@@ -96,6 +100,7 @@ void lvx_req_set_error(void* req, const char* message, uint16_t node_index) {
     DataRequest* r = RpcContext::liveRequest(req);
     if (r == nullptr) return;
     r->answered = true;
+    r->deliveredAs = ++g_deliveries;
     r->failed = true;
     r->nodeIndex = node_index;
     r->error = message != nullptr ? message : "";

@@ -1,5 +1,6 @@
 #include "scripted_context.h"
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -56,10 +57,15 @@ std::optional<std::int32_t> ScriptedContext::methodSupport(const char* scriptPat
 }
 
 Json ScriptedContext::deliveries() const {
-    Json list = Json::array();
+    std::vector<std::size_t> order;
     for (std::size_t i = 0; i < m_named.size(); ++i) {
+        if (m_named[i]->answered) order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(),
+              [this](std::size_t a, std::size_t b) { return m_named[a]->deliveredAs < m_named[b]->deliveredAs; });
+    Json list = Json::array();
+    for (const std::size_t i : order) {
         const DataRequest* r = m_named[i];
-        if (!r->answered) continue;
         Json item{{"request", i}, {"kind", r->failed ? "error" : "response"}, {"nodeIndex", r->nodeIndex}};
         if (r->failed) {
             item["error"] = r->error;

@@ -13,7 +13,8 @@
 //      {"steps": [status, ...]}]}      one per step; the last one repeats
 //
 // A status is returned as written, except that inside it the text
-// "$deliveries" becomes the list of answers delivered so far, "$context" the
+// "$deliveries" becomes the list of answers delivered so far (in the
+// order they came in), "$context" the
 // call's arguments and settings, and in a pending status's requests a
 // "req_ptr" that is absent or "$ptr" becomes the request's address as a
 // number, and "$ptr_text" becomes it inside a text. A status given as a JSON

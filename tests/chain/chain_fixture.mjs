@@ -32,17 +32,18 @@ async function start(modulesDir, runDir) {
     await stopNode(pid);
     throw e;
   }
-  const state = { pid, port, rpcUrl, chainId: CHAIN_ID, ...addresses };
+  const { probe, ...contracts } = addresses;
+  const state = { pid, port, rpcUrl, chainId: CHAIN_ID, ...contracts, probe };
   fs.writeFileSync(statePath, JSON.stringify(state, null, 2) + '\n');
   const config = {
     proofChains: {
       sepolia: {
         VELKARIS_CHAIN_ID: CHAIN_ID,
         VELKARIS_RPC_URL: rpcUrl,
-        VELKARIS_REGISTRY_ADDRESS: addresses.registry,
-        VELKARIS_ENTRYPOINT_ADDRESS: addresses.entryPoint,
-        VELKARIS_ACCOUNT_IMPL_ADDRESS: addresses.accountImpl,
-        VELKARIS_PAYMASTER_ADDRESS: addresses.paymaster,
+        VELKARIS_REGISTRY_ADDRESS: contracts.registry,
+        VELKARIS_ENTRYPOINT_ADDRESS: contracts.entryPoint,
+        VELKARIS_ACCOUNT_IMPL_ADDRESS: contracts.accountImpl,
+        VELKARIS_PAYMASTER_ADDRESS: contracts.paymaster,
         VELKARIS_LUMIVEX_ZK_PROOF: false,
       },
     },

@@ -91,11 +91,28 @@ export async function deployAll(modulesDir, rpcUrl) {
   const account = await deploy(ethers, wallet, contracts.DelegateAccount);
   const paymaster = await deploy(ethers, wallet, contracts.SponsorPaymaster);
   await (await paymaster.deposit({ value: ethers.parseEther('100') })).wait();
+
+  // One registration made directly by the deployer, so reads have a proof to
+  // find, and the call data of a few reads and writes the tests send.
+  const content = ethers.id('velkaris chain fixture content');
+  const binding = ethers.id('velkaris chain fixture binding');
+  await (await registry.register(content, binding)).wait();
+  const fresh = ethers.id('velkaris chain fixture unregistered');
+  const probe = {
+    submitter: wallet.address,
+    contentHash: content,
+    bindingHash: binding,
+    verifyCall: registry.interface.encodeFunctionData('verify', [content, binding]),
+    verifyForSubmitterCall: registry.interface.encodeFunctionData('verifyForSubmitter', [wallet.address, content, binding]),
+    registerFreshCall: registry.interface.encodeFunctionData('register', [fresh, binding]),
+    registerExistingCall: registry.interface.encodeFunctionData('register', [content, binding]),
+  };
   provider.destroy();
   return {
     entryPoint: ENTRY_POINT_V07,
     registry: await registry.getAddress(),
     accountImpl: await account.getAddress(),
     paymaster: await paymaster.getAddress(),
+    probe,
   };
 }

@@ -60,19 +60,32 @@ public:
     static std::optional<QStringList> ethRpcsFor(const ProofChainProfile& profile);
 };
 
+namespace detail {
+template <class T>
+QCoro::Task<> storeLumivexResult(std::function<QCoro::Task<T>(Lumivex&)> action,
+                                 std::shared_ptr<std::optional<T>> out, Lumivex* client) {
+    T value = co_await action(*client);
+    out->emplace(std::move(value));
+}
+} // namespace detail
+
 // The action's result, from one verified call on `profile`'s chain.
 template <class T>
+    requires(!std::is_void_v<T>)
 QCoro::Task<T> withLumivexForChain(ProofChainProfile profile, std::function<QCoro::Task<T>(Lumivex&)> action) {
-    if constexpr (std::is_void_v<T>) {
-        co_await LumivexSession::run(std::move(profile), std::move(action));
-    } else {
-        auto result = std::make_shared<std::optional<T>>();
-        co_await LumivexSession::run(std::move(profile), [action = std::move(action), result](Lumivex& client) {
-            return [](std::function<QCoro::Task<T>(Lumivex&)> act, std::shared_ptr<std::optional<T>> out,
-                      Lumivex& c) -> QCoro::Task<> { *out = co_await act(c); }(action, result, client);
-        });
-        co_return std::move(**result);
-    }
+    auto result = std::make_shared<std::optional<T>>();
+    std::function<QCoro::Task<>(Lumivex&)> body = [action = std::move(action), result](Lumivex& client) {
+        return detail::storeLumivexResult<T>(action, result, &client);
+    };
+    co_await LumivexSession::run(std::move(profile), std::move(body));
+    T value = std::move(**result);
+    co_return value;
+}
+
+template <class T>
+    requires std::is_void_v<T>
+QCoro::Task<> withLumivexForChain(ProofChainProfile profile, std::function<QCoro::Task<>(Lumivex&)> action) {
+    co_await LumivexSession::run(std::move(profile), std::move(action));
 }
 
 // Appends one line to the verification log: "[Lumivex] INF <text>", or WRN
