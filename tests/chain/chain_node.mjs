@@ -42,8 +42,15 @@ export function startNode(modulesDir, logFile) {
   });
 }
 
+// A killed node whose parent (this script's earlier run) is gone may stay a
+// zombie until the system reaps it: that counts as ended.
 function alive(pid) {
-  try { process.kill(pid, 0); return true; } catch { return false; }
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+  } catch {
+    return false;
+  }
 }
 
 function isAnvil(pid) {
@@ -54,7 +61,10 @@ function isAnvil(pid) {
 export async function stopNode(pid) {
   if (!pid || !alive(pid) || !isAnvil(pid)) return false;
   process.kill(pid, 'SIGTERM');
-  for (let i = 0; i < 50 && alive(pid); i++) await new Promise((r) => setTimeout(r, 100));
+  // The node keeps nothing worth a graceful end (its chain is thrown away),
+  // and it lingers about 2 s after SIGTERM: it gets 0.3 s, then is killed.
+  for (let i = 0; i < 6 && alive(pid); i++) await new Promise((r) => setTimeout(r, 50));
   if (alive(pid)) process.kill(pid, 'SIGKILL');
+  for (let i = 0; i < 40 && alive(pid); i++) await new Promise((r) => setTimeout(r, 25));
   return true;
 }
