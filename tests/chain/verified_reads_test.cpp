@@ -3,6 +3,7 @@
 #include "core/blockchain/lumivex_error.h"
 #include "core/blockchain/lumivex_session.h"
 
+#include "local_chain.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,32 +19,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// What the chain fixture wrote for this run (node, contracts, call data).
-const Json& chain() {
-    static const Json state = [] {
-        QFile f(QStringLiteral("chain-run/chain.json"));
-        if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("chain-run/chain.json is missing: is the fixture up?");
-        return Json::parse(f.readAll().toStdString());
-    }();
-    return state;
-}
-
-QString text(const char* key) { return QString::fromStdString(chain()[key].get<std::string>()); }
-std::string probe(const char* key) { return chain()["probe"][key].get<std::string>(); }
-
-// The node's own answer, asked directly.
-Json direct(const std::string& method, const Json& params) {
-    const auto ask = [](std::string m, Json p) -> QCoro::Task<Json> {
-        QNetworkAccessManager http;
-        QNetworkRequest request{QUrl(text("rpcUrl"))};
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        const Json body{{"jsonrpc", "2.0"}, {"id", 1}, {"method", m}, {"params", p}};
-        std::unique_ptr<QNetworkReply> reply(http.post(request, QByteArray::fromStdString(body.dump())));
-        co_await qCoro(reply.get()).waitForFinished();
-        co_return Json::parse(reply->readAll().toStdString());
-    };
-    return test::syncWait(ask(method, params));
-}
+using namespace local_chain;
 
 class VerifiedReadsTest : public ::testing::Test {
 protected:
