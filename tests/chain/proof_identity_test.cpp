@@ -167,6 +167,23 @@ TEST_F(ProofIdentityTest, FirstOperationDelegatesTheAccountThroughItsAuthorizati
               (WalletDelegations{{11155111, WalletService::expectedImplementation(profile)}}));
     EXPECT_FALSE(test::syncWait(wallet->buildAuthorization(profile)));
 
+    // A refused operation of the delegated account names the EntryPoint's
+    // reason and carries its revert data.
+    Json forged = registrationOp(1);
+    forged["maxFeePerGas"] = op["maxFeePerGas"];
+    applyFallbackUserOpGasLimits(forged, false);
+    Json forgedFormatted = formatUserOp(forged);
+    forgedFormatted["signature"] = EthHex::encode(signUserOpHash(QByteArray(32, '\x07'), key)).toStdString();
+    try {
+        test::syncWait(bundler.sendUserOperation(forgedFormatted, profile.entryPointAddress));
+        ADD_FAILURE() << "a forged signature was accepted";
+    } catch (const BundlerException& e) {
+        // FailedOp(uint256,string) is 0x220266b6.
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+            QStringLiteral("BundlerException: eth_sendUserOperation: AA24 signature error (data: 0x220266b6")))
+            << e.what();
+    }
+
     // The next operation needs no authorization.
     Json next = registrationOp(1);
     next["maxFeePerGas"] = op["maxFeePerGas"];
@@ -178,22 +195,37 @@ TEST_F(ProofIdentityTest, FirstOperationDelegatesTheAccountThroughItsAuthorizati
     EXPECT_TRUE(test::syncWait(bundler.getUserOperationReceipt(nextHash))->success);
 }
 
-TEST_F(ProofIdentityTest, RefusedOperationNamesTheEntryPointsReason) {
+TEST_F(ProofIdentityTest, BundlerRefusesAuthorizationsThatTheChainWouldSkip) {
+    const auto authorization = test::syncWait(wallet->buildAuthorization(profile));
+    ASSERT_TRUE(authorization);
     BundlerClient bundler(profile.bundlerUrl, profile.bundlerTlsPins);
-    Json op = registrationOp(0);
-    applyFallbackUserOpGasLimits(op, false);
-    op["maxFeePerGas"] = "0x3b9aca00";
-    op["signature"] = EthHex::encode(QByteArray(65, '\x01')).toStdString();
-    try {
-        test::syncWait(bundler.sendUserOperation(formatUserOp(op), profile.entryPointAddress));
-        ADD_FAILURE() << "an operation of an undelegated account was accepted";
-    } catch (const BundlerException& e) {
-        // The account has no code yet: the EntryPoint refuses it.
-        const QString text = QString::fromUtf8(e.what());
-        EXPECT_TRUE(text.startsWith(QStringLiteral("BundlerException: eth_sendUserOperation: AA20"))) << e.what();
-        EXPECT_TRUE(text.contains(QStringLiteral(" (data: 0x"))) << e.what();
-        EXPECT_TRUE(text.endsWith(QLatin1Char(')'))) << e.what();
-    }
+    const auto refusal = [&](const SignedEip7702Authorization& attached) -> QString {
+        Json op = registrationOp(0);
+        op["maxFeePerGas"] = "0x77359400";
+        applyFallbackUserOpGasLimits(op, true);
+        Json formatted = formatUserOp(op);
+        formatted["eip7702Auth"] = attached.toJson();
+        formatted["signature"] = EthHex::encode(signUserOpHash(
+            computeUserOpHash(formatted, profile.entryPointAddress, profile.chainId), wallet->credentials())).toStdString();
+        try {
+            test::syncWait(bundler.sendUserOperation(formatted, profile.entryPointAddress));
+        } catch (const BundlerException& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QStringLiteral("accepted");
+    };
+
+    SignedEip7702Authorization laterNonce = *authorization;
+    laterNonce.auth.nonce = 1;
+    laterNonce.signature = laterNonce.auth.sign(wallet->credentials());
+    EXPECT_EQ(refusal(laterNonce),
+              QStringLiteral("BundlerException: eth_sendUserOperation: authorization nonce 1, account nonce 0"));
+
+    SignedEip7702Authorization otherSigner = *authorization;
+    otherSigner.signature = otherSigner.auth.sign(SecureRandom::bytes(31).prepend('\x01'));
+    EXPECT_TRUE(refusal(otherSigner).contains(QStringLiteral("not by the sender"))) << refusal(otherSigner).toStdString();
+    // Nothing reached the chain.
+    EXPECT_EQ(direct("eth_getCode", Json::array({wallet->addressFull().toStdString(), "latest"}))["result"], "0x");
 }
 
 } // namespace
