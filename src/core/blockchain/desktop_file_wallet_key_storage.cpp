@@ -23,6 +23,11 @@ DeviceKeyStorage walletKeyStorage(const std::shared_ptr<KeyStore>& keyStore, con
                              QString::fromLatin1(WalletKeyStorage::kMnemonicFile)});
 }
 
+// A file of the wallet folder, which is made when missing.
+QString walletFilePath(const std::shared_ptr<KeyStore>& keyStore, const QString& support, const char* name) {
+    return walletKeyStorage(keyStore, support).dir() + QLatin1Char('/') + QLatin1String(name);
+}
+
 std::optional<QString> readPlainText(const QString& path) {
     QFile file(path);
     if (!file.exists()) return std::nullopt;
@@ -127,8 +132,7 @@ QCoro::Task<> DesktopFileWalletKeyStorage::writeMnemonicPhrase(std::optional<QSt
 QCoro::Task<std::optional<QString>> DesktopFileWalletKeyStorage::readIdentitySource() {
     using namespace desktop_file_wallet_key_storage_detail;
     auto work = [keyStore = m_keyStore, support = m_support] {
-        return readPlainText(walletKeyStorage(keyStore, support).dir() + QLatin1Char('/') +
-                             QLatin1String(kIdentitySourceFile));
+        return readPlainText(walletFilePath(keyStore, support, kIdentitySourceFile));
     };
     co_return co_await runOffThread(std::move(work));
 }
@@ -136,8 +140,7 @@ QCoro::Task<std::optional<QString>> DesktopFileWalletKeyStorage::readIdentitySou
 QCoro::Task<> DesktopFileWalletKeyStorage::writeIdentitySource(QString source) {
     using namespace desktop_file_wallet_key_storage_detail;
     auto work = [keyStore = m_keyStore, support = m_support, source] {
-        writeFile(walletKeyStorage(keyStore, support).dir() + QLatin1Char('/') + QLatin1String(kIdentitySourceFile),
-                  source.toUtf8());
+        writeFile(walletFilePath(keyStore, support, kIdentitySourceFile), source.toUtf8());
     };
     co_await runOffThread(std::move(work));
 }
@@ -145,8 +148,7 @@ QCoro::Task<> DesktopFileWalletKeyStorage::writeIdentitySource(QString source) {
 QCoro::Task<std::optional<QString>> DesktopFileWalletKeyStorage::readLinkedOwnerAddress() {
     using namespace desktop_file_wallet_key_storage_detail;
     auto work = [keyStore = m_keyStore, support = m_support] {
-        return readPlainText(walletKeyStorage(keyStore, support).dir() + QLatin1Char('/') +
-                             QLatin1String(kLinkedOwnerFile));
+        return readPlainText(walletFilePath(keyStore, support, kLinkedOwnerFile));
     };
     co_return co_await runOffThread(std::move(work));
 }
@@ -154,8 +156,7 @@ QCoro::Task<std::optional<QString>> DesktopFileWalletKeyStorage::readLinkedOwner
 QCoro::Task<> DesktopFileWalletKeyStorage::writeLinkedOwnerAddress(std::optional<QString> owner) {
     using namespace desktop_file_wallet_key_storage_detail;
     auto work = [keyStore = m_keyStore, support = m_support, owner] {
-        const QString path =
-            walletKeyStorage(keyStore, support).dir() + QLatin1Char('/') + QLatin1String(kLinkedOwnerFile);
+        const QString path = walletFilePath(keyStore, support, kLinkedOwnerFile);
         if (!owner || owner->isEmpty())
             removeFile(path);
         else
@@ -167,8 +168,7 @@ QCoro::Task<> DesktopFileWalletKeyStorage::writeLinkedOwnerAddress(std::optional
 QCoro::Task<WalletDelegations> DesktopFileWalletKeyStorage::readDelegations() {
     using namespace desktop_file_wallet_key_storage_detail;
     auto work = [keyStore = m_keyStore, support = m_support] {
-        return decodeDelegations(readPlainText(walletKeyStorage(keyStore, support).dir() + QLatin1Char('/') +
-                                               QLatin1String(kDelegationsFile)));
+        return decodeDelegations(readPlainText(walletFilePath(keyStore, support, kDelegationsFile)));
     };
     co_return co_await runOffThread(std::move(work));
 }
@@ -176,8 +176,7 @@ QCoro::Task<WalletDelegations> DesktopFileWalletKeyStorage::readDelegations() {
 QCoro::Task<> DesktopFileWalletKeyStorage::writeDelegations(WalletDelegations delegations) {
     using namespace desktop_file_wallet_key_storage_detail;
     auto work = [keyStore = m_keyStore, support = m_support, delegations] {
-        writeFile(walletKeyStorage(keyStore, support).dir() + QLatin1Char('/') + QLatin1String(kDelegationsFile),
-                  encodeDelegations(delegations).toUtf8());
+        writeFile(walletFilePath(keyStore, support, kDelegationsFile), encodeDelegations(delegations).toUtf8());
     };
     co_await runOffThread(std::move(work));
 }
