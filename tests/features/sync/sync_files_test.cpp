@@ -2,8 +2,8 @@
 // versions: their optional members, names and format checks must hold to
 // the byte.
 
-#include "features/backup/data/tarvo_file_codec.h"
-#include "features/backup/data/tarvo_format_exception.h"
+#include "core/backup/tarvo_file_codec.h"
+#include "core/backup/tarvo_format_exception.h"
 #include "features/sync/data/sync_crypto_cache.h"
 #include "features/sync/data/sync_delta_codec.h"
 #include "features/sync/data/sync_file_limits.h"

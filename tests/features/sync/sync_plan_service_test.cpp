@@ -1,6 +1,6 @@
 // Plans between devices sharing a folder.
 
-#include "features/capture/presentation/private_entry_labels.h"
+#include "shared/private_entry/private_entry_labels.h"
 #include "features/sync/data/sync_plan_labels.h"
 #include "sync_device_fixture.h"
 

@@ -7,7 +7,7 @@
 // than the whole budget runs alone. Used on the interface thread only.
 
 #include "core/tasks/completion_signal.h"
-#include "features/backup/data/tarvo_file_codec.h"
+#include "core/backup/tarvo_file_codec.h"
 
 #include <QByteArray>
 #include <QCoroTask>

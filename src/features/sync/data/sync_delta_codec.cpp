@@ -2,7 +2,7 @@
 
 #include "core/tasks/off_thread.h"
 #include "core/tasks/ui_yield.h"
-#include "features/backup/data/tarvo_file_codec.h"
+#include "core/backup/tarvo_file_codec.h"
 #include "features/sync/data/sync_crypto_cache.h"
 #include "features/sync/data/sync_file_limits.h"
 #include "features/sync/domain/sync_codec_exception.h"

@@ -1,6 +1,6 @@
 #include "features/sync/data/sync_file_limits.h"
 
-#include "features/backup/data/tarvo_format_exception.h"
+#include "core/backup/tarvo_format_exception.h"
 
 namespace velkaris {
 

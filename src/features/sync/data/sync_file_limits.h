@@ -11,7 +11,7 @@
 //   more than twice the memory and twice the work of the profile this
 //   program writes for its kind.
 
-#include "features/backup/data/tarvo_file_codec.h"
+#include "core/backup/tarvo_file_codec.h"
 
 #include <QtGlobal>
 

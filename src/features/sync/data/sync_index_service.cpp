@@ -2,7 +2,7 @@
 
 #include "core/debug/velkaris_log.h"
 #include "core/tasks/off_thread.h"
-#include "features/backup/domain/backup_bundle_identity.h"
+#include "core/backup/backup_bundle_identity.h"
 #include "features/sync/data/sync_crypto_cache.h"
 #include "features/sync/data/sync_delta_codec.h"
 #include "features/sync/data/sync_file_limits.h"
