@@ -73,6 +73,9 @@ TEST_F(AppSnackBarTest, TheBannerLeavesThePagesBackActionFree) {
     // Without a top bar it stands at the top edge.
     back->hide();
     AppSnackBar::showGlobal("Saved.");
+    // On a busy machine the first banner's slide-out may still be running.
+    for (int i = 0; i < 40 && !AppSnackBar::currentBanner(); ++i)
+        test::pumpEvents(50);
     test::pumpEvents(TopNoticeBanner::kSlideDuration.count() + 100);
     ASSERT_NE(AppSnackBar::currentBanner(), nullptr);
     EXPECT_EQ(AppSnackBar::currentBanner()->y(), TopNoticeBanner::kMargin);
