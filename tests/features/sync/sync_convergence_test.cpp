@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 
 namespace velkaris::test {
 namespace {
@@ -315,6 +316,54 @@ TEST_F(SyncConvergenceTest, aNoteRestoredFromTheTrashIsRestoredOnTheOtherDevice)
         run(b);
     }
     EXPECT_EQ(notesOf(b), notesOf(a));
+}
+
+// A device that saves a note in a state it pushed before makes a newer
+// version of that state, whether it saved the note unchanged or took it out
+// of the trash between two runs. The file it pushed back then holds the old
+// version, which loses to the other device's later move to the trash: the new
+// version must go out.
+TEST_F(SyncConvergenceTest, aNoteSavedAgainInAStatePushedBeforeWinsOverALaterBinningElsewhere) {
+    using Resave = std::function<void(SyncTestDevice&, std::int64_t)>;
+    const std::vector<std::pair<const char*, Resave>> cases{
+        {"saved unchanged",
+         [](SyncTestDevice& a, std::int64_t id) {
+             const auto row = syncWait(a.entries->getEntryWithTags(id));
+             syncWait(a.entries->updateEntry(id, row->entry.content, row->entry.title, row->entry.metadata,
+                                             row->tags, row->entry.source));
+         }},
+        {"binned and restored",
+         [](SyncTestDevice& a, std::int64_t id) {
+             syncWait(a.entries->moveToTrash(id));
+             a.clock->advanceMillis(60'000);
+             syncWait(a.entries->restoreFromTrash(id));
+         }},
+    };
+    int n = 0;
+    for (const auto& [name, resave] : cases) {
+        SCOPED_TRACE(name);
+        TempDir shared;
+        SyncTestDevice& a = joined(QStringLiteral("a%1").arg(n), shared.path());
+        SyncTestDevice& b = joined(QStringLiteral("b%1").arg(n), shared.path());
+        ++n;
+        run(b);
+        const std::int64_t id = a.add(QStringLiteral("Shopping"), {QStringLiteral("HOME")});
+        run(a);
+        run(b);
+        b.clock->advanceMillis(60'000);
+        syncWait(b.entries->moveToTrash(syncWait(b.entries->getAllEntriesWithTags()).at(0).entry.id));
+        run(b);
+        a.clock->advanceMillis(120'000);
+        resave(a, id);
+        const NotesByUuid latest = notesOf(a);
+        ASSERT_EQ(latest.begin()->second.tags, QStringList{QStringLiteral("HOME")});
+        for (int i = 0; i < 3; ++i) {
+            run(a);
+            run(b);
+        }
+        EXPECT_EQ(notesOf(a), latest);
+        EXPECT_EQ(notesOf(b), latest);
+    }
 }
 
 } // namespace

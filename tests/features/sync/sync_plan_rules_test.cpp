@@ -92,6 +92,21 @@ TEST(SyncPlanRulesTest, ExcludingAndRepublishing) {
               QStringList{"a"});
     EXPECT_EQ(SyncPlanRules::includeUncoveredPublishedPushes(push, {noManifest, listsB}, abc).toList(),
               QStringList({"a", "c"}));
+
+    // A published fingerprint stands for the local version only when that
+    // version is no later than the publication (both in whole seconds).
+    const auto row = [](std::int64_t id, std::int64_t updatedAt) {
+        EntryWithTags r;
+        r.entry.id = id;
+        r.entry.updatedAt = Instant::fromSeconds(updatedAt);
+        return r;
+    };
+    const QHash<QString, Instant> publishedAt{{"same", Instant::fromSeconds(100)},
+                                              {"later", Instant::fromSeconds(100)}};
+    const QHash<std::int64_t, QString> fps{{1, "same"}, {2, "later"}, {3, "unpublished"}};
+    EXPECT_EQ(SyncPlanRules::publishedBeforeTheirVersion(publishedAt, {row(1, 100), row(2, 101), row(3, 500)}, fps),
+              QSet<QString>{"later"});
+    EXPECT_TRUE(SyncPlanRules::publishedBeforeTheirVersion({}, {row(2, 101)}, fps).isEmpty());
 }
 
 const QString kDev = QStringLiteral("dev1");

@@ -105,7 +105,18 @@ QCoro::Task<SyncPlan> SyncPlanService::build(std::optional<QString> folderPath,
     PeerSyncCatalog peers = co_await loading;
 
     const QSet<QString> absorbed = co_await m_state->absorbedFingerprints();
-    const QSet<QString> published = co_await m_state->publishedFingerprints();
+    const QHash<QString, Instant> publishedAt = co_await m_state->publishedFingerprintTimes();
+    QSet<QString> published(publishedAt.keyBegin(), publishedAt.keyEnd());
+    // A note back in a state pushed before is a newer version of it: no
+    // longer published, it goes out again and is marked with this run's time.
+    const QSet<QString> outdated =
+        SyncPlanRules::publishedBeforeTheirVersion(publishedAt, library->rows, library->fingerprintsById);
+    if (!outdated.isEmpty()) {
+        co_await m_state->forgetPublishedFingerprints(outdated);
+        published.subtract(outdated);
+        VelkarisLog::i(kTag, QStringLiteral("Plan push: %1 published fingerprint(s) stand for an older version")
+                                 .arg(outdated.size()));
+    }
 
     // The diffs walk every peer's fingerprints; they run on a worker, which
     // also lets go of the peer catalogs there.

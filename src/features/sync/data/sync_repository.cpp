@@ -127,6 +127,18 @@ QCoro::Task<QSet<QString>> SyncRepository::publishedFingerprints() {
     co_return co_await fingerprintColumn(QStringLiteral("published_sync_fingerprints"));
 }
 
+QCoro::Task<QHash<QString, Instant>> SyncRepository::publishedFingerprintTimes() {
+    auto job = [](SqlConnection& c) {
+        QHash<QString, Instant> out;
+        SqlStatement st = c.prepare(QStringLiteral("SELECT fingerprint, published_at FROM published_sync_fingerprints"));
+        while (st.step())
+            out.insert(st.text(0), Instant::fromSeconds(st.int64(1)));
+        return out;
+    };
+    auto task = m_db->run(std::move(job));
+    co_return co_await std::move(task);
+}
+
 QCoro::Task<QSet<QString>> SyncRepository::absorbedFingerprints() {
     co_return co_await fingerprintColumn(QStringLiteral("absorbed_sync_fingerprints"));
 }

@@ -13,6 +13,9 @@
 #include "shared/utils/clock.h"
 
 #include <QCoroTask>
+#include "shared/utils/instant.h"
+
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -48,6 +51,8 @@ public:
     QCoro::Task<> clearGDriveState() { return setGDriveState(std::nullopt, std::nullopt); }
 
     QCoro::Task<QSet<QString>> publishedFingerprints();
+    // Each published fingerprint with the time it was first published.
+    QCoro::Task<QHash<QString, Instant>> publishedFingerprintTimes();
     QCoro::Task<QSet<QString>> absorbedFingerprints();
     // Trimmed, blanks dropped, one time for the whole batch; a fingerprint
     // already present keeps its first time.

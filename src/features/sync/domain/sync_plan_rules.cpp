@@ -92,6 +92,25 @@ QSet<QString> SyncPlanRules::absorbedStillLeftOut(const QSet<QString>& absorbed,
     return out;
 }
 
+QSet<QString> SyncPlanRules::publishedBeforeTheirVersion(const QHash<QString, Instant>& publishedAt,
+                                                         const std::vector<EntryWithTags>& rows,
+                                                         const QHash<std::int64_t, QString>& fingerprintsById) {
+    QSet<QString> out;
+    if (publishedAt.isEmpty())
+        return out;
+    for (const EntryWithTags& row : rows) {
+        const auto fp = fingerprintsById.constFind(row.entry.id);
+        if (fp == fingerprintsById.cend())
+            continue;
+        const auto at = publishedAt.constFind(*fp);
+        // Both times are whole seconds; a version made in the second of its
+        // publication was made before it.
+        if (at != publishedAt.cend() && row.entry.updatedAt > *at)
+            out.insert(*fp);
+    }
+    return out;
+}
+
 OrderedStringSet SyncPlanRules::includeUncoveredPublishedPushes(const OrderedStringSet& push,
                                                                 const std::vector<SyncFileMeta>& ownDeltas,
                                                                 const OrderedStringSet& candidates) {

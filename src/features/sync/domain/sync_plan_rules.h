@@ -9,6 +9,9 @@
 #include "features/sync/domain/peer_sync_catalog.h"
 #include "features/sync/domain/sync_file_meta.h"
 
+#include "shared/utils/instant.h"
+
+#include <QHash>
 #include <QSet>
 
 #include <vector>
@@ -33,6 +36,13 @@ public:
     // fingerprint again); the pull then takes only files it has not merged.
     static QSet<QString> absorbedStillLeftOut(const QSet<QString>& absorbed, const EntryCatalog& local,
                                               const PeerSyncCatalog& peers);
+    // Published fingerprints that stand for an older version than a local
+    // note holding them now: the note left that state and came back to it
+    // between two runs (out of the trash and in again), so the file pushed
+    // back then carries a version that loses to what peers hold since.
+    static QSet<QString> publishedBeforeTheirVersion(const QHash<QString, Instant>& publishedAt,
+                                                     const std::vector<EntryWithTags>& rows,
+                                                     const QHash<std::int64_t, QString>& fingerprintsById);
     // Published fingerprints offered again because no own delta file lists
     // them any more.
     static OrderedStringSet includeUncoveredPublishedPushes(const OrderedStringSet& push,
