@@ -23,8 +23,9 @@ QNetworkAccessManager* network() {
 QCoro::Task<QImage> NetworkImageLoader::load(QUrl url, int decodeWidth) {
     if (url.scheme() != u"http" && url.scheme() != u"https")
         co_return QImage();
+    const CappedHttpDownload::Headers noHeaders;
     const std::optional<CappedHttpBody> answer = co_await CappedHttpDownload::get(
-        network_image_loader_detail::network(), url, {}, kMaxImageBytes, std::chrono::milliseconds(0));
+        network_image_loader_detail::network(), url, noHeaders, kMaxImageBytes, std::chrono::milliseconds(0));
     if (!answer)
         co_return QImage();
     co_return co_await RasterImageDecoder::decodeAsync(answer->body, decodeWidth);

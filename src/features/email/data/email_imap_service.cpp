@@ -55,8 +55,10 @@ QCoro::Task<EmailFetchResult> EmailImapService::fetchUnseen(EmailFetchRequest re
     try {
         co_await client.connectToServer(request.host, request.port, request.useSsl);
         co_await client.login(request.username, request.password);
-        co_await client.select(QStringLiteral("INBOX"));
-        QList<qint64> unseen = co_await client.search(QStringLiteral("UNSEEN"));
+        const QString mailbox = QStringLiteral("INBOX");
+        co_await client.select(mailbox);
+        const QString criteria = QStringLiteral("UNSEEN");
+        QList<qint64> unseen = co_await client.search(criteria);
         if (unseen.isEmpty()) {
             co_await client.logout();
             client.disconnectFromServer();

@@ -26,7 +26,8 @@ QCoro::Task<EmailSyncOutcome> EmailImportService::syncInbox() {
     EmailSyncOutcome outcome;
     if (!prefs->enabled() || !prefs->isConfigured()) co_return outcome;
 
-    const std::optional<QString> password = co_await c.read(emailPasswordStorageProvider)->readPassword();
+    const auto passwordStorage = c.read(emailPasswordStorageProvider);
+    const std::optional<QString> password = co_await passwordStorage->readPassword();
     if (!password || password->isEmpty()) {
         outcome.error = QStringLiteral("Missing IMAP password");
         co_return outcome;
@@ -43,7 +44,8 @@ QCoro::Task<EmailSyncOutcome> EmailImportService::syncInbox() {
     request.password = *password;
     request.whitelist = prefs->whitelist();
 
-    const EmailFetchResult fetched = co_await c.read(emailImapServiceProvider)->fetchUnseen(request);
+    const auto imap = c.read(emailImapServiceProvider);
+    const EmailFetchResult fetched = co_await imap->fetchUnseen(request);
     if (fetched.error) {
         outcome.error = fetched.error;
         co_return outcome;
@@ -116,7 +118,8 @@ QCoro::Task<std::int64_t> EmailImportService::acceptPending(PendingEmailImport r
         removeFromPending(record.messageId);
         co_return id;
     };
-    const std::int64_t id = co_await lock->run<std::int64_t>(QStringLiteral("email-accept"), std::move(job));
+    const QString jobName = QStringLiteral("email-accept");
+    const std::int64_t id = co_await lock->run<std::int64_t>(jobName, std::move(job));
     co_return id;
 }
 

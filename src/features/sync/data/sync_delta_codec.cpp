@@ -37,7 +37,8 @@ QCoro::Task<SyncDelta> SyncDeltaCodec::decodeInBackground(QByteArray bytes, QStr
     SyncCryptoCache* keys = cache ? cache : &SyncCryptoCache::shared();
     co_await yieldToUi(UiYieldPriority::interactive);
     TarvoFileCodec::SyncKeyLookup lookup = [keys](QString pw) { return keys->masterKey(std::move(pw)); };
-    const QByteArray payload = co_await TarvoFileCodec::decode(std::move(bytes), password, lookup);
+    const TarvoFileCodec::KeyDerivation plainDerivation;
+    const QByteArray payload = co_await TarvoFileCodec::decode(std::move(bytes), password, lookup, plainDerivation);
     co_return fromPayload(payload);
 }
 

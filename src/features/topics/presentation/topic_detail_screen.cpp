@@ -219,7 +219,8 @@ QToolButton* barButton(QWidget* parent, const char* name) {
 }
 
 QCoro::Task<> restoreTopicAgain(ProviderContainer* c, QString uid) {
-    co_await c->read(topicsRepositoryProvider)->restore(uid);
+    const auto topics = c->read(topicsRepositoryProvider);
+    co_await topics->restore(uid);
     invalidateTopicViews(*c);
     c->invalidate(topicDetailProvider(uid));
 }
@@ -227,7 +228,8 @@ QCoro::Task<> restoreTopicAgain(ProviderContainer* c, QString uid) {
 QCoro::Task<> addTagBack(ProviderContainer* c, QString uid, QString tag) {
     QStringList tags;
     tags.append(tag);
-    co_await c->read(topicsRepositoryProvider)->addManualMembers(tags, uid);
+    const auto topics = c->read(topicsRepositoryProvider);
+    co_await topics->addManualMembers(tags, uid);
     invalidateTopicViews(*c);
     c->invalidate(topicDetailProvider(uid));
 }
@@ -352,7 +354,8 @@ TopicDetailScreen::TopicDetailScreen(ProviderContainer& container, QString uid, 
 QCoro::Task<> TopicDetailScreen::recordOpening() {
     QPointer<TopicDetailScreen> self(this);
     ProviderContainer* c = &m_container;
-    const std::int64_t count = co_await c->read(topicViewsRepositoryProvider)->recordOpen(m_uid);
+    const auto topicViews = c->read(topicViewsRepositoryProvider);
+    const std::int64_t count = co_await topicViews->recordOpen(m_uid);
     if (!self)
         co_return;
     m_openCount = int(count);
@@ -558,7 +561,8 @@ QCoro::Task<> TopicDetailScreen::toggleStar() {
         co_return;
     ProviderContainer* c = &m_container;
     const QString uid = m_uid;
-    co_await c->read(topicsRepositoryProvider)->setStarred(uid, !m_shown->topic.starred);
+    const auto topics = c->read(topicsRepositoryProvider);
+    co_await topics->setStarred(uid, !m_shown->topic.starred);
     invalidateTopicViews(*c);
     c->invalidate(topicDetailProvider(uid));
 }
@@ -571,7 +575,8 @@ QCoro::Task<> TopicDetailScreen::dismissTopic() {
     const QString uid = m_uid;
     const QString message = tr("\"%1\" is no longer shown.").arg(m_shown->topic.name);
     const QString undo = tr("Undo");
-    co_await c->read(topicsRepositoryProvider)->dismiss(uid);
+    const auto topics = c->read(topicsRepositoryProvider);
+    co_await topics->dismiss(uid);
     invalidateTopicViews(*c);
     c->invalidate(topicDetailProvider(uid));
     if (self) {
@@ -589,7 +594,8 @@ QCoro::Task<> TopicDetailScreen::removeTag(QString tag) {
     const QString uid = m_uid;
     const QString message = tr("Removed %1 from this topic.").arg(tag);
     const QString undo = tr("Undo");
-    if (!co_await c->read(topicsRepositoryProvider)->removeMemberTag(tag, uid))
+    const auto topics = c->read(topicsRepositoryProvider);
+    if (!co_await topics->removeMemberTag(tag, uid))
         co_return;
     invalidateTopicViews(*c);
     c->invalidate(topicDetailProvider(uid));
@@ -605,7 +611,8 @@ QCoro::Task<> TopicDetailScreen::addTags() {
     QPointer<TopicDetailScreen> self(this);
     const QString uid = m_uid;
     const QStringList current = m_shown->tags;
-    const QStringList names = co_await c->read(entriesRepositoryProvider)->getAllTagNames();
+    const auto entries = c->read(entriesRepositoryProvider);
+    const QStringList names = co_await entries->getAllTagNames();
     if (!self)
         co_return;
     QStringList candidates;
@@ -632,7 +639,8 @@ QCoro::Task<> TopicDetailScreen::addTags() {
     }
     const QString added = rest.size() == 1 ? tr("Added %1 to this topic.").arg(rest.first())
                                            : tr("Added %1 tags to this topic.").arg(rest.size());
-    co_await c->read(topicsRepositoryProvider)->addManualMembers(rest, uid);
+    const auto topics = c->read(topicsRepositoryProvider);
+    co_await topics->addManualMembers(rest, uid);
     invalidateTopicViews(*c);
     c->invalidate(topicDetailProvider(uid));
     if (self)
