@@ -101,7 +101,8 @@ void SettingsScreen::rebuild() {
     }
     auto* section = new SettingsCategorySection(tr("Extended features"), rows);
     if (m_extended) {
-        m_sections->replaceWidget(m_extended, section);
+        // The layout hands back the old widget's item, and with it its ownership.
+        delete m_sections->replaceWidget(m_extended, section);
         m_extended->deleteLater();
     } else {
         m_sections->addWidget(section);
