@@ -5,7 +5,7 @@
 #include "bench_support.h"
 #include "core/database/app_database.h"
 #include "core/entry/entries_repository.h"
-#include "features/capture/data/attachment_import_tracker.h"
+#include "core/attachments/attachment_import_tracker.h"
 #include "features/capture/data/attachment_maintenance_service.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // interface thread while a 5 ms timer measures the longest gap between its
 // ticks (the interface stall).
 
-#include "features/capture/data/image_attachment_optimizer.h"
+#include "core/attachments/image_attachment_optimizer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,7 +16,7 @@
 #include "features/backup/data/backup_service.h"
 #include "features/backup/presentation/backup_analysis_entry_list.h"
 #include "features/backup/presentation/backup_analyze_screen.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 #include "platform/in_memory_key_store.h"
 #include "platform/key_store.h"
 #include "shared/utils/clock.h"

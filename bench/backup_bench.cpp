@@ -13,8 +13,8 @@
 
 #include "bench_support.h"
 #include "features/backup/data/backup_service.h"
-#include "features/backup/data/lzma_alone.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/backup/lzma_alone.h"
+#include "core/attachments/attachment_storage.h"
 #include "support/generated_collection.h"
 
 #include <benchmark/benchmark.h>

@@ -20,7 +20,7 @@
 #include "core/share/url_metadata_service.h"
 #include "features/capture/data/entry_share_service.h"
 #include "features/capture/data/pdf_document_text_reader.h"
-#include "features/capture/presentation/attachment_service.h"
+#include "core/attachments/attachment_service.h"
 #include "features/capture/presentation/capture_screen.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,9 @@
 //   <= 300 ms;
 // - the catalog of 10,000 entries (2,000 revisions, 1,000 attachments)
 //   <= 150 ms; resolving all of its fingerprints <= 100 ms; splitting the
-//   10,000-entry bundle <= 300 ms.
+//   10,000-entry bundle <= 300 ms;
+// - a delta chunk with one 8 MB attachment written and read with no
+//   interface stall over 50 ms.
 // Times are the working thread's CPU time; the full backup round trip also
 // prints its wall time.
 
@@ -16,13 +18,18 @@
 #include "core/security/aes_gcm.h"
 #include "core/security/argon2id.h"
 #include "core/tasks/off_thread.h"
-#include "features/backup/data/lzma_alone.h"
-#include "features/backup/data/tarvo_file_codec.h"
-#include "features/backup/domain/backup_bundle.h"
+#include "core/backup/lzma_alone.h"
+#include "core/backup/tarvo_file_codec.h"
+#include "core/backup/backup_bundle.h"
+#include "features/sync/data/sync_crypto_cache.h"
+#include "features/sync/data/sync_delta_codec.h"
 #include "features/sync/domain/entry_catalog.h"
 #include "features/sync/domain/sync_chunk_splitter.h"
 #include "shared/utils/json_fields.h"
+#include "support/frame_timing.h"
 #include "support/generated_collection.h"
+
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 #include <lzma.h>
@@ -305,6 +312,102 @@ static void BM_ResolvePush10k(benchmark::State& state) {
     report("resolve all fingerprints, slowest run (ms)", worst, 100, "ms", false);
 }
 BENCHMARK(BM_ResolvePush10k)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A delta chunk that carries one 8 MB attachment (about 11 MB of base64 in
+// its JSON), written and read through the delta codec as a push and a pull
+// do: the longest interface stall of either <= 50 ms, printed with its ratio
+// to the limit, beside what writing and reading that JSON costs a thread
+// when done in line.
+static const QString kDeltaStallPassword = QStringLiteral("bench delta stall password");
+
+static const SyncDelta& deltaStallChunk() {
+    static const SyncDelta delta = [] {
+        SyncDelta d;
+        d.deviceId = QStringLiteral("0f6c2a4e-7d1b-4c3a-9e8f-1a2b3c4d5e6f");
+        d.exportedAt = Instant::systemNow();
+        d.appVersion = QStringLiteral("1.0.0+1");
+        d.formatVersion = SyncDelta::currentFormatVersion;
+        d.bundle.formatVersion = d.formatVersion;
+        d.bundle.exportedAt = d.exportedAt;
+        d.bundle.appVersion = d.appVersion;
+        BackupEntry e;
+        e.id = 1;
+        e.uuid = QStringLiteral("3b1f0c7e-2a4d-4f6b-9c8e-7d6a5b4c3d2e");
+        e.title = QStringLiteral("Holiday photo");
+        e.content = QStringLiteral("The view from the ridge.");
+        e.createdAt = d.exportedAt;
+        e.updatedAt = d.exportedAt;
+        d.bundle.entries = {e};
+        // Picture-like bytes: LZMA gains little on them, as on real photos.
+        std::mt19937 rng(11);
+        QByteArray raw(8 * 1000 * 1000, Qt::Uninitialized);
+        for (char& c : raw)
+            c = static_cast<char>(rng());
+        BackupAttachment a;
+        a.id = 1;
+        a.entryId = 1;
+        a.fileName = QStringLiteral("ridge.jpg");
+        a.relativePath = QStringLiteral("attachments/ridge.jpg");
+        a.mimeType = QStringLiteral("image/jpeg");
+        a.kind = QStringLiteral("image");
+        a.sizeBytes = raw.size();
+        a.createdAt = d.exportedAt;
+        a.dataBase64 = raw.toBase64();
+        d.bundle.attachments = {a};
+        d.entryFingerprints = {QString(64, QLatin1Char('a'))};
+        return d;
+    }();
+    return delta;
+}
+
+static void BM_DeltaChunkWith8MBAttachmentStall(benchmark::State& st) {
+    const SyncDelta& delta = deltaStallChunk();
+    // The delta key is derived once per password and process; a push or
+    // pull meets it ready.
+    await(SyncCryptoCache::shared().masterKey(kDeltaStallPassword));
+    double worstEncode = 0;
+    double worstDecode = 0;
+    double worstRoundTrip = 0;
+    qsizetype fileBytes = 0;
+    for (auto _ : st) {
+        QElapsedTimer wall;
+        wall.start();
+        bench::StallMeter meter;
+        meter.start();
+        const QByteArray file = await(SyncDeltaCodec::encodeInBackground(delta, kDeltaStallPassword));
+        worstEncode = std::max(worstEncode, meter.stopMs());
+        meter.start();
+        const SyncDelta back = await(SyncDeltaCodec::decode(file, kDeltaStallPassword));
+        worstDecode = std::max(worstDecode, meter.stopMs());
+        const double ms = double(wall.nsecsElapsed()) / 1e6;
+        worstRoundTrip = std::max(worstRoundTrip, ms);
+        st.SetIterationTime(ms / 1000);
+        if (back.bundle.attachments.size() != 1 ||
+            back.bundle.attachments[0].dataBase64 != delta.bundle.attachments[0].dataBase64) {
+            st.SkipWithError("the attachment did not come back whole");
+            return;
+        }
+        fileBytes = file.size();
+    }
+    // What the same JSON work holds a thread for when it runs in line.
+    const double cpu0 = bench::threadCpuMs();
+    const QByteArray json = delta.toJson();
+    const double writeMs = bench::threadCpuMs() - cpu0;
+    const double cpu1 = bench::threadCpuMs();
+    const SyncDelta parsed = SyncDeltaCodec::fromPayload(json);
+    const double readMs = bench::threadCpuMs() - cpu1;
+    benchmark::DoNotOptimize(parsed);
+
+    const double worst = std::max(worstEncode, worstDecode);
+    st.counters["stall_worst_ms"] = worst;
+    st.counters["stall_ratio"] = worst / 50;
+    std::printf("delta chunk with one 8 MB attachment (%.1f MB file): longest interface stall %.1f ms of 50 ms "
+                "(ratio %.2f; encode %.1f ms, decode %.1f ms), round trip %.0f ms; the JSON in line would hold "
+                "the thread %.0f ms writing and %.0f ms reading\n",
+                double(fileBytes) / 1e6, worst, worst / 50, worstEncode, worstDecode, worstRoundTrip, writeMs,
+                readMs);
+}
+BENCHMARK(BM_DeltaChunkWith8MBAttachmentStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 static void BM_Split10k(benchmark::State& state) {
     const BackupBundle& bundle = collectionBundle();

@@ -4,7 +4,7 @@
 
 #include "bench_support.h"
 #include "core/database/encrypted_database.h"
-#include "features/capture/data/desktop_file_private_pin_storage.h"
+#include "core/private_session/desktop_file_private_pin_storage.h"
 #include "platform/in_memory_key_store.h"
 
 #include <QTemporaryDir>

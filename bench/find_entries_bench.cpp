@@ -15,7 +15,7 @@
 #include "core/di/async_data_await.h"
 #include "core/router/app_router.h"
 #include "core/settings/preference_store.h"
-#include "features/home/data/home_filter_providers.h"
+#include "core/entry_filter/home_filter_providers.h"
 #include "features/home/data/home_start_view_notifier.h"
 #include "features/home/presentation/home_screen.h"
 #include "features/home/presentation/home_sidebar.h"

@@ -19,7 +19,7 @@
 #include "core/entry/entry_display_rows_reader.h"
 #include "core/entry/entry_store_statements.h"
 #include "core/settings/preference_store.h"
-#include "features/home/data/home_filter_providers.h"
+#include "core/entry_filter/home_filter_providers.h"
 #include "features/home/presentation/recent_entries_list.h"
 #include "shared/utils/clock.h"
 

@@ -14,7 +14,7 @@
 #include "core/database/encrypted_database.h"
 #include "core/di/async_data_await.h"
 #include "core/entry/entry_store_statements.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 #include "features/topics/data/mindboard_providers.h"
 #include "features/topics/presentation/mindboard_chart_painter.h"
 #include "features/topics/presentation/mindboard_status_strip.h"

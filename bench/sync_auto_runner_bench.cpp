@@ -5,7 +5,7 @@
 
 #include "bench_support.h"
 #include "core/settings/preference_store.h"
-#include "features/backup/data/backup_password_storage.h"
+#include "core/backup/backup_password_storage.h"
 #include "features/sync/data/sync_auto_runner.h"
 #include "features/sync/data/sync_preferences.h"
 #include "features/sync/data/sync_repository.h"

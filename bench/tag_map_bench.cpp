@@ -13,10 +13,10 @@
 #include "core/di/async_data_await.h"
 #include "core/di/async_notifier.h"
 #include "core/settings/preference_store.h"
-#include "features/home/data/home_filter_providers.h"
+#include "core/entry_filter/home_filter_providers.h"
 #include "features/mindmap/data/map_representation_notifiers.h"
 #include "features/mindmap/data/mindmap_prepared_graph_provider.h"
-#include "features/mindmap/presentation/map_tab_view.h"
+#include "features/home/presentation/map_tab_view.h"
 #include "features/mindmap/presentation/tag_graph_painter.h"
 #include "features/mindmap/presentation/tag_graph_view.h"
 

@@ -13,7 +13,7 @@
 #include "core/database/encrypted_database.h"
 #include "core/di/async_data_await.h"
 #include "core/entry/entry_store_statements.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 #include "features/home/domain/tag_treemap_layout.h"
 #include "features/home/presentation/tag_treemap_view.h"
 #include "features/topics/data/topic_detail_provider.h"

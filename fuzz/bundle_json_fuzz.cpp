@@ -1,4 +1,4 @@
-#include "features/backup/domain/backup_bundle.h"
+#include "core/backup/backup_bundle.h"
 #include "json_round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,8 +1,8 @@
 // The header of a backup or sync file: every input either fails with the
 // container's own exception or cuts into parts that rebuild the same fields.
 
-#include "features/backup/data/tarvo_format_exception.h"
-#include "features/backup/data/tarvo_parsed_file.h"
+#include "core/backup/tarvo_format_exception.h"
+#include "core/backup/tarvo_parsed_file.h"
 
 #include <cstdlib>
 

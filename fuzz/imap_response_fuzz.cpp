@@ -1,8 +1,9 @@
 // The IMAP client's reading of server bytes: framing into responses (cut at
 // arbitrary points, with a small literal limit so that dropping is reached)
-// and reading statuses, SEARCH numbers and FETCH bodies. Malformed input may
-// only fail with the client's own exception, a dropped literal is never
-// handed out, and the pieces never change what is framed.
+// and reading statuses, capabilities, response codes, SEARCH numbers and
+// FETCH items. Malformed input may only fail with the client's own
+// exception, a dropped literal is never handed out, and the pieces never
+// change what is framed.
 
 #include "features/email/data/imap_exception.h"
 #include "features/email/data/imap_response_parser.h"
@@ -51,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             velkaris::ImapResponseParser::status(response);
             velkaris::ImapResponseParser::searchNumbers(response);
-            velkaris::ImapResponseParser::fetchedBody(response);
+            velkaris::ImapResponseParser::fetchedMessage(response);
+            velkaris::ImapResponseParser::responseCodeNumber(response, "UIDVALIDITY");
+            velkaris::ImapResponseParser::capabilities(response);
         } catch (const velkaris::ImapConnectionException&) {
         }
     }

@@ -1,7 +1,7 @@
 // The LZMA reader of decrypted payloads: any stream either decodes within the
 // output bound or fails with the reader's own exception.
 
-#include "features/backup/data/lzma_alone.h"
+#include "core/backup/lzma_alone.h"
 #include "fuzz_limits.h"
 
 #include <cstdlib>

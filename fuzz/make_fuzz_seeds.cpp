@@ -2,9 +2,9 @@
 //   make_fuzz_seeds <folder>  ->  <folder>/<target>/seed-N
 
 #include "channel_value_bytes.h"
-#include "features/backup/data/lzma_alone.h"
-#include "features/backup/data/tarvo_parsed_file.h"
-#include "features/backup/domain/backup_bundle.h"
+#include "core/backup/lzma_alone.h"
+#include "core/backup/tarvo_parsed_file.h"
+#include "core/backup/backup_bundle.h"
 #include "features/sync/domain/sync_delta.h"
 #include "features/sync/domain/sync_file_meta.h"
 #include "features/sync/domain/sync_index.h"

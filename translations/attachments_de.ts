@@ -30,4 +30,19 @@
         <translation>Fehler: </translation>
     </message>
 </context>
+<context>
+    <name>AttachmentOpener</name>
+    <message>
+        <source>Error: </source>
+        <translation>Fehler: </translation>
+    </message>
+    <message>
+        <source>The file is missing.</source>
+        <translation>Die Datei fehlt.</translation>
+    </message>
+    <message>
+        <source>No application on this computer could open the file.</source>
+        <translation>Kein Programm auf diesem Computer konnte die Datei öffnen.</translation>
+    </message>
+</context>
 </TS>

@@ -23,6 +23,10 @@
         <source>No emails waiting for import.</source>
         <translation>Keine E-Mails warten auf Import.</translation>
     </message>
+    <message>
+        <source>This email was already imported</source>
+        <translation>Diese E-Mail wurde bereits importiert</translation>
+    </message>
 </context>
 <context>
     <name>velkaris::PendingEmailTile</name>
@@ -128,6 +132,22 @@
     <message>
         <source>Check inbox now</source>
         <translation>Postfach jetzt prüfen</translation>
+    </message>
+    <message>
+        <source>This server offers no encryption. Your password was not sent.</source>
+        <translation>Dieser Server bietet keine Verschlüsselung an. Dein Passwort wurde nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>Email settings saved. Enter the password again: the saved one belongs to another server or user.</source>
+        <translation>E-Mail-Einstellungen gespeichert. Gib das Passwort erneut ein: Das gespeicherte gehört zu einem anderen Server oder Benutzer.</translation>
+    </message>
+    <message>
+        <source>Without SSL/TLS the connection is encrypted with STARTTLS when the server offers it. A server that does not offer it would receive your password unencrypted.</source>
+        <translation>Ohne SSL/TLS wird die Verbindung mit STARTTLS verschlüsselt, wenn der Server es anbietet. Ein Server ohne STARTTLS würde dein Passwort unverschlüsselt erhalten.</translation>
+    </message>
+    <message>
+        <source>Send the password unencrypted when the server offers no encryption</source>
+        <translation>Passwort unverschlüsselt senden, wenn der Server keine Verschlüsselung anbietet</translation>
     </message>
 </context>
 <context>

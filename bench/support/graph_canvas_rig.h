@@ -5,7 +5,7 @@
 // highlight) kept here as a view would keep it, and the user's input sent
 // as the platform would send it.
 
-#include "features/mindmap/presentation/graph_canvas.h"
+#include "shared/graph/graph_canvas.h"
 #include "frame_timing.h"
 
 #include <QEventLoop>

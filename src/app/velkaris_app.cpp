@@ -1,10 +1,13 @@
 #include "app/velkaris_app.h"
 
+#include "app/back_navigation_filter.h"
+#include "app/placeholder_screen.h"
 #include "core/debug/velkaris_log.h"
 #include "core/entry/entries_maintenance_hooks.h"
 #include "core/l10n/app_translations.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/router/app_router.h"
+#include "core/router/placeholder_page.h"
 #include "core/settings/preference_store.h"
 #include "core/share/share_intent_formatter.h"
 #include "core/tasks/background_task_lock.h"
@@ -77,7 +80,10 @@ VelkarisApp::VelkarisApp(ProviderContainer& container, StartupSchedule schedule,
     // Every page sits on the surface colour, under the sync overlay and the
     // backup reminder.
     m_router->setPageWrapper([container = &m_container](QWidget* page) -> QWidget* {
-        auto* box = new CloudSyncOverlayHost(new BackupReminderHost(page ? page : new QWidget, container));
+        if (!page) page = new QWidget;
+        if (qobject_cast<PlaceholderPage*>(page) || page->findChild<PlaceholderPage*>())
+            page = new PlaceholderScreen(page, *container);
+        auto* box = new CloudSyncOverlayHost(new BackupReminderHost(page, container));
         box->setAutoFillBackground(true);
         return box;
     });
@@ -91,6 +97,7 @@ VelkarisApp::VelkarisApp(ProviderContainer& container, StartupSchedule schedule,
     applyLanguage();
 
     m_router->attach(m_view);
+    new BackNavigationFilter(this, m_router);
     AppSnackBar::navigatorKey.attach(this);
     QCoreApplication::instance()->installEventFilter(this);
 

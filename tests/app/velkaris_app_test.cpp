@@ -15,8 +15,11 @@
 #include "support/scripted_share_channel.h"
 #include "support/test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -363,6 +366,52 @@ TEST_F(VelkarisAppTest, ThemeAndLanguageSwitchLive) {
     test::pumpEvents(10);
     EXPECT_EQ(page->findChild<QLabel*>("placeholderTitle")->text(), "Page not found");
     test::syncWait(container->read(themeModeProvider)->setThemeMode(ThemeMode::light));
+}
+
+TEST_F(VelkarisAppTest, EveryRoutedPageCanBeLeftByItsBackControlEscOrTheMouseBackButton) {
+    launch();
+    test::pumpEvents(10);
+    ASSERT_EQ(app->router().depth(), 1);
+    const QString home = app->router().location();
+    enum class Way { backControl, escape, altLeft, mouseBack };
+    // Pages without a screen yet, a location nobody routes, and built screens.
+    const QStringList locations{"/settings/help", "/settings/about", "/settings/privacy", "/no/such/page",
+                                "/settings", "/trash"};
+    for (const QString& location : locations) {
+        for (Way way : {Way::backControl, Way::escape, Way::altLeft, Way::mouseBack}) {
+            SCOPED_TRACE(location.toStdString() + " way " + std::to_string(int(way)));
+            app->router().push(location);
+            test::pumpEvents(10);
+            ASSERT_EQ(app->router().depth(), 2);
+            QWidget* page = app->router().currentPage();
+            QAbstractButton* back = nullptr;
+            for (auto* button : page->findChildren<QAbstractButton*>())
+                if (button->property("topBarBack").toBool() && button->isVisible()) back = button;
+            ASSERT_NE(back, nullptr) << "every page has a visible back control in its top bar";
+            switch (way) {
+            case Way::backControl: back->click(); break;
+            case Way::escape: QTest::keyClick(back, Qt::Key_Escape); break;
+            case Way::altLeft: QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier); break;
+            case Way::mouseBack: QTest::mouseClick(page, Qt::BackButton); break;
+            }
+            test::pumpEvents(10);
+            EXPECT_EQ(app->router().depth(), 1);
+            EXPECT_EQ(app->router().location(), home);
+        }
+    }
+    // Typing in a field stays typing; Esc, which a field does not use, goes
+    // back; on the first page it leads nowhere.
+    app->router().push(QStringLiteral("/settings/help"));
+    test::pumpEvents(10);
+    auto* field = new QLineEdit(app->router().currentPage());
+    field->show();
+    QTest::keyClick(field, Qt::Key_A);
+    EXPECT_EQ(app->router().depth(), 2);
+    EXPECT_EQ(field->text(), "a");
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(app->router().depth(), 1);
+    QTest::keyClick(app->router().currentPage(), Qt::Key_Escape);
+    EXPECT_EQ(app->router().depth(), 1);
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 #include "core/di/provider_container.h"
 #include "core/entry/entries_repository.h"
 #include "core/files/app_directories.h"
-#include "features/capture/presentation/attachment_service.h"
+#include "core/attachments/attachment_service.h"
 #include "platform/file_key_store.h"
 #include "platform/key_store.h"
 #include "support/test_support.h"

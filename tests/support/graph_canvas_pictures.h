@@ -3,7 +3,7 @@
 // Pictures of a graph canvas for comparing what it shows with what its
 // content draws.
 
-#include "features/mindmap/presentation/graph_canvas.h"
+#include "shared/graph/graph_canvas.h"
 
 #include <QElapsedTimer>
 #include <QImage>

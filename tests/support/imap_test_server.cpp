@@ -82,10 +82,14 @@ void ImapTestServer::incomingConnection(qintptr descriptor) {
     socket->setSocketDescriptor(descriptor);
     socket->setLocalCertificate(m_tls->certificate);
     socket->setPrivateKey(m_tls->key);
+    serve(socket);
+    if (startTls) {
+        if (!silent) socket->write("* OK [CAPABILITY IMAP4rev1 STARTTLS] test server ready\r\n");
+        return;
+    }
     connect(socket, &QSslSocket::encrypted, this, [this, socket] {
         if (!silent) socket->write("* OK [CAPABILITY IMAP4rev1] test server ready\r\n");
     });
-    serve(socket);
     socket->startServerEncryption();
 }
 
@@ -160,12 +164,18 @@ void ImapTestServer::handle(QTcpSocket* socket, Session& session, const QByteArr
     using namespace imap_test_server_detail;
     const QByteArray command = args.value(0).toUpper();
     auto ok = [&](const QByteArray& text) { socket->write(tag + " OK " + text + "\r\n"); };
+    auto* tls = qobject_cast<QSslSocket*>(socket);
+    const bool encrypted = tls && tls->isEncrypted();
     if (command == "CAPABILITY") {
-        socket->write("* CAPABILITY IMAP4rev1\r\n");
+        socket->write(startTls && !encrypted ? "* CAPABILITY IMAP4rev1 STARTTLS\r\n" : "* CAPABILITY IMAP4rev1\r\n");
         ok("done");
+    } else if (command == "STARTTLS" && startTls && tls && !encrypted) {
+        ok("Begin TLS negotiation now.");
+        tls->startServerEncryption();
     } else if (command == "NOOP") {
         ok("done");
     } else if (command == "LOGIN") {
+        loginsEncrypted.append(encrypted);
         if (args.size() == 3 && args[1] == user && args[2] == password) {
             session.loggedIn = true;
             ok("[CAPABILITY IMAP4rev1] Logged in");
@@ -187,27 +197,46 @@ void ImapTestServer::handle(QTcpSocket* socket, Session& session, const QByteArr
         socket->write("* FLAGS (\\Answered \\Flagged \\Deleted \\Seen \\Draft)\r\n");
         socket->write("* " + QByteArray::number(inbox.size()) + " EXISTS\r\n");
         socket->write("* 0 RECENT\r\n");
+        socket->write("* OK [UIDVALIDITY " + QByteArray::number(uidValidity) + "] UIDs valid\r\n");
         ok("[READ-WRITE] Select completed.");
     } else if (!session.selected) {
         socket->write(tag + " BAD No mailbox selected\r\n");
-    } else if (command == "SEARCH") {
-        const bool unseenOnly = args.value(1).toUpper() == "UNSEEN";
+    } else if (command == "SEARCH" || (command == "UID" && args.value(1).toUpper() == "SEARCH")) {
+        const bool byUid = command == "UID";
+        const bool unseenOnly = args.value(byUid ? 2 : 1).toUpper() == "UNSEEN";
         QByteArray line = "* SEARCH";
         for (qsizetype i = 0; i < inbox.size(); ++i) {
-            if (!unseenOnly || !inbox[i].seen) line += ' ' + QByteArray::number(i + 1);
+            if (!unseenOnly || !inbox[i].seen) line += ' ' + QByteArray::number(i + 1 + (byUid ? uidOffset : 0));
         }
         socket->write(line + "\r\n");
         ok("Search completed.");
-    } else if (command == "FETCH") {
-        fetchedSets.append(args.value(1));
-        const bool peek = args.value(2).toUpper().contains("PEEK");
-        for (qint64 n : parseSet(args.value(1))) {
+    } else if (command == "FETCH" || (command == "UID" && args.value(1).toUpper() == "FETCH")) {
+        const bool byUid = command == "UID";
+        const QByteArray set = args.value(byUid ? 2 : 1);
+        const QByteArray items = args.value(byUid ? 3 : 2).toUpper();
+        if (!byUid || items.contains("[HEADER]")) fetchedSets.append(set);
+        const bool peek = items.contains("PEEK");
+        const bool headerOnly = items.contains("[HEADER]");
+        for (qint64 key : parseSet(set)) {
+            const qint64 n = byUid ? key - uidOffset : key;
             if (n < 1 || n > inbox.size()) continue;
             ImapTestMessage& m = inbox[n - 1];
             const QByteArray subject = headerValue(m.raw, "Subject").replace('\\', "\\\\").replace('"', "\\\"");
             QByteArray out = "* " + QByteArray::number(n) + " FETCH (";
-            if (!peek && !m.seen) out += "FLAGS (\\Seen) ";
-            out += "ENVELOPE (NIL \"" + subject + "\" NIL NIL NIL NIL NIL NIL NIL NIL) BODY[] ";
+            if (!peek && !m.seen && !headerOnly) out += "FLAGS (\\Seen) ";
+            if (byUid || items.contains("UID")) out += "UID " + QByteArray::number(n + uidOffset) + ' ';
+            if (headerOnly) {
+                qsizetype end = m.raw.indexOf("\r\n\r\n");
+                const QByteArray header = end < 0 ? m.raw : m.raw.left(end + 4);
+                const qint64 size = n == hugeLiteralMessage ? hugeLiteralSize : m.raw.size();
+                socket->write(out + "RFC822.SIZE " + QByteArray::number(size) + " BODY[HEADER] {" +
+                              QByteArray::number(header.size()) + "}\r\n" + header + ")\r\n");
+                continue;
+            }
+            if (items.contains("ENVELOPE"))
+                out += "ENVELOPE (NIL \"" + subject + "\" NIL NIL NIL NIL NIL NIL NIL NIL) ";
+            out += "BODY[] ";
+            bodiesSent.append(n + uidOffset);
             if (n == hugeLiteralMessage) {
                 socket->write(out + '{' + QByteArray::number(hugeLiteralSize) + "}\r\n");
                 const QByteArray chunk(1 << 20, 'x');

@@ -2,9 +2,12 @@
 
 // A small IMAP server on 127.0.0.1 for the mail client tests: one user, one
 // INBOX of messages with a seen flag, and the commands a read-only client
-// uses (CAPABILITY, LOGIN with quoted or literal arguments, SELECT, SEARCH
-// UNSEEN/ALL, FETCH of BODY[] / BODY.PEEK[] with ENVELOPE, STORE of \Seen,
-// LOGOUT, NOOP). It speaks TLS from the first byte when given a certificate.
+// uses (CAPABILITY, STARTTLS, LOGIN with quoted or literal arguments, SELECT,
+// SEARCH UNSEEN/ALL, FETCH of BODY[] / BODY.PEEK[] / BODY.PEEK[HEADER] with
+// UID, RFC822.SIZE and ENVELOPE, UID FETCH, STORE of \Seen, LOGOUT, NOOP). It
+// speaks TLS from the first byte when given a certificate, or only after
+// STARTTLS when `startTls` is set as well. A message's UID is its position
+// plus `uidOffset`.
 // Switches make it misbehave the way real servers can: never answer, refuse
 // with a given text, or announce one message larger than the client keeps.
 
@@ -33,6 +36,10 @@ public:
     QList<ImapTestMessage> inbox;
     // Never sends a byte (not even the greeting).
     bool silent = false;
+    // With a certificate: greet in clear text and offer STARTTLS.
+    bool startTls = false;
+    qint64 uidOffset = 100;
+    qint64 uidValidity = 1700000001;
     // Text of the NO answer to a LOGIN with wrong credentials.
     QByteArray loginRefusal = "[AUTHENTICATIONFAILED] Authentication failed.";
     // A 1-based sequence number whose FETCH announces `hugeLiteralSize` bytes
@@ -45,8 +52,12 @@ public:
     QList<QByteArray> commands;
     // The literal arguments received (LOGIN with non-ASCII text).
     QList<QByteArray> literals;
-    // The sequence sets of FETCH commands.
+    // The sets of FETCH commands and of UID FETCH commands for headers.
     QList<QByteArray> fetchedSets;
+    // The UIDs whose whole source was sent.
+    QList<qint64> bodiesSent;
+    // Whether a LOGIN arrived over an encrypted connection, per LOGIN.
+    QList<bool> loginsEncrypted;
 
 protected:
     void incomingConnection(qintptr descriptor) override;

@@ -15,10 +15,24 @@ const QRegularExpression& UrlUtils::urlPattern() {
     return pattern;
 }
 
+QString UrlUtils::withoutUnbalancedClosers(const QString& match) {
+    qsizetype open = match.count(QLatin1Char('('));
+    qsizetype close = match.count(QLatin1Char(')'));
+    qsizetype end = match.size();
+    while (close > open && end > 0 && match.at(end - 1) == QLatin1Char(')')) {
+        --end;
+        --close;
+    }
+    return match.left(end);
+}
+
 std::optional<QString> UrlUtils::findFirstUrl(const QString& text) {
     const QRegularExpressionMatch match = urlPattern().match(text);
     if (!match.hasMatch()) return std::nullopt;
-    return match.captured(0);
+    const QString url = withoutUnbalancedClosers(match.captured(0));
+    // "https://)" leaves nothing after the scheme: no address at all.
+    if (url.size() <= match.captured(0).indexOf(QLatin1String("://")) + 3) return std::nullopt;
+    return url;
 }
 
 std::optional<QString> UrlUtils::findUrlInTexts(const std::vector<std::optional<QString>>& texts) {

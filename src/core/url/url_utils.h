@@ -21,6 +21,13 @@ public:
     // square or curly bracket, quotation mark, "|", "\", "^" or "`".
     static const QRegularExpression& urlPattern();
 
+    // A match of the pattern without the closing round brackets it has no
+    // opening one for: in "[guide](https://host/page.html)" or "(see
+    // https://host/page)" the bracket ends the markdown or the sentence, not
+    // the address, while "https://host/wiki/Term_(topic)" keeps its own.
+    static QString withoutUnbalancedClosers(const QString& match);
+
+    // The first address, without unbalanced closing brackets.
     static std::optional<QString> findFirstUrl(const QString& text);
     // The first address in the first text (in order) that holds one; absent
     // and blank texts are skipped.

@@ -564,9 +564,20 @@ void EntryMarkdownEditor::editLink() {
             } else {
                 EditorDocumentBridge::setLink(cursor, dialog->linkTarget());
             }
+            // The caret goes after the link, and what is typed next is plain
+            // text rather than more of the link.
             QTextCursor after = cursor;
-            after.clearSelection();
+            after.setPosition(std::max(cursor.position(), cursor.anchor()));
             m_area->setTextCursor(after);
+            if (!dialog->removeRequested()) {
+                QTextCharFormat plain = m_area->currentCharFormat();
+                plain.clearProperty(QTextFormat::IsAnchor);
+                plain.clearProperty(QTextFormat::AnchorHref);
+                plain.clearProperty(QTextFormat::ForegroundBrush);
+                plain.clearProperty(QTextFormat::FontUnderline);
+                plain.clearProperty(QTextFormat::TextUnderlineStyle);
+                m_area->setCurrentCharFormat(plain);
+            }
         });
     });
     dialog->open();
@@ -662,6 +673,27 @@ void EntryMarkdownEditor::retranslate() {
 }
 
 bool EntryMarkdownEditor::eventFilter(QObject* watched, QEvent* event) {
+    // The platform's standard keys for the toolbar's own commands: they go
+    // through the buttons, so the stored markdown follows exactly as after a
+    // click, and do nothing while the editor is disabled.
+    if (watched == m_area && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const std::pair<QKeySequence::StandardKey, Button> bindings[] = {
+            {QKeySequence::Bold, Button::bold},
+            {QKeySequence::Italic, Button::italic},
+            {QKeySequence::Undo, Button::undo},
+            {QKeySequence::Redo, Button::redo},
+        };
+        for (const auto& [standard, target] : bindings) {
+            if (!key->matches(standard))
+                continue;
+            QToolButton* control = button(target);
+            if (m_enabled && control->isEnabled())
+                control->click();
+            key->accept();
+            return true;
+        }
+    }
     if (watched == m_area && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         m_focused = event->type() == QEvent::FocusIn;
         const KitColorScheme& scheme = KitColorScheme::of(this);

@@ -40,9 +40,10 @@ void LinkableText::render() {
         const auto match = matches.next();
         if (match.capturedStart() > at)
             cursor.insertText(m_text.mid(at, match.capturedStart() - at), plain);
-        link.setAnchorHref(match.captured());
-        cursor.insertText(match.captured(), link);
-        at = match.capturedEnd();
+        const QString url = UrlUtils::withoutUnbalancedClosers(match.captured());
+        link.setAnchorHref(url);
+        cursor.insertText(url, link);
+        at = match.capturedStart() + url.size();
     }
     if (at < m_text.size())
         cursor.insertText(m_text.mid(at), plain);

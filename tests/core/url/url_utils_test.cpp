@@ -18,7 +18,13 @@ TEST(UrlUtilsTest, FindFirstUrlStopsAtBlanksBracketsAndQuotes) {
         {"see <https://example.com/a?b=1> now", "https://example.com/a?b=1"},
         {"HTTP://Example.com/x y", "HTTP://Example.com/x"},
         {"link: \"https://a.test/q\"", "https://a.test/q"},
-        {"[label](https://a.test/p) and https://b.test", "https://a.test/p)"},
+        // A round bracket the address did not open ends the markdown or the
+        // sentence around it; one it opened is its own.
+        {"[label](https://a.test/users-and-groups.html) and https://b.test", "https://a.test/users-and-groups.html"},
+        {"(see https://a.test/p))", "https://a.test/p"},
+        {"https://a.test/wiki/Term_(topic)", "https://a.test/wiki/Term_(topic)"},
+        {"[t](https://a.test/wiki/Term_(topic))", "https://a.test/wiki/Term_(topic)"},
+        {"(https://)", std::nullopt},
         {"x https://a.test/{id}", "https://a.test/"},
         {QString("https://a.test/p") + QChar(0x00A0) + "after", "https://a.test/p"},
         {QString("https://a.test/p") + QChar(0x3000) + "after", "https://a.test/p"},

@@ -4,7 +4,7 @@
 #include "core/di/notifier.h"
 #include "core/tasks/background_task_activity.h"
 #include "features/backup/data/backup_auto_runner.h"
-#include "features/backup/data/backup_password_storage.h"
+#include "core/backup/backup_password_storage.h"
 #include "features/backup/data/backup_preferences.h"
 #include "features/backup/data/backup_registry.h"
 

@@ -11,7 +11,7 @@
 #include "core/files/app_directories.h"
 #include "core/settings/preference_store.h"
 #include "features/backup/data/backup_service.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 #include "features/email/data/email_auto_runner.h"
 #include "features/proof/data/proof_reconciliation_auto_runner.h"
 #include "platform/file_dialogs.h"

@@ -3,7 +3,7 @@
 
 #include "core/router/app_router.h"
 #include "core/security/developer_mode.h"
-#include "features/backup/data/backup_password_storage.h"
+#include "core/backup/backup_password_storage.h"
 #include "features/backup/presentation/backup_password_dialog.h"
 #include "features/settings/presentation/security_administration_section.h"
 #include "features/settings/presentation/settings_screen.h"

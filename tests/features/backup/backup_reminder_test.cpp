@@ -1,5 +1,6 @@
 #include "backup_library_fixture.h"
 
+#include "core/tasks/interactive_work_gate.h"
 #include "features/backup/data/backup_reminder_enabled_notifier.h"
 #include "features/backup/data/backup_reminder_logic.h"
 #include "features/backup/presentation/backup_reminder_check.h"
@@ -117,6 +118,41 @@ TEST_F(BackupReminderTest, theCheckRunsOncePerRunAndFollowsTheAnswer) {
     // Once per run.
     syncWait(overdue.maybeShowReminder(&host));
     EXPECT_EQ(openDialog(), nullptr);
+}
+
+TEST_F(BackupReminderTest, anOverdueReminderWaitsUntilTheOpenEditorCloses) {
+    lib.add("a note");
+    QWidget editorPage;
+    editorPage.show();
+    BackupReminderCheck check(lib.container);
+    InteractiveWorkGate::enter();
+    bool finished = false;
+    auto run = [&]() -> QCoro::Task<> {
+        co_await check.maybeShowReminder(&editorPage);
+        finished = true;
+    };
+    auto running = run();
+    // Long enough for the counts and the backup registry to be read.
+    for (int i = 0; i < 60; ++i)
+        pumpEvents(10);
+    EXPECT_EQ(openDialog(), nullptr);
+
+    // The editor closes and the list shows again: the reminder comes over it.
+    QWidget listPage;
+    listPage.show();
+    check.hostShown(&listPage);
+    InteractiveWorkGate::leave();
+    BackupReminderDialog* dialog = nullptr;
+    for (int i = 0; i < 200 && !dialog; ++i) {
+        pumpEvents(5);
+        dialog = openDialog();
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), &listPage);
+    dialog->laterButton()->click();
+    for (int i = 0; i < 100 && !finished; ++i)
+        pumpEvents(5);
+    EXPECT_TRUE(finished);
 }
 
 TEST_F(BackupReminderTest, theDialogCarriesTheCheckboxWithEitherButtonAndNoResultWhenClosed) {

@@ -3,10 +3,10 @@
 
 #include "core/router/app_router.h"
 #include "core/security/developer_mode.h"
-#include "features/backup/data/backup_password_storage.h"
+#include "core/backup/backup_password_storage.h"
 #include "features/backup/data/backup_preferences.h"
 #include "features/backup/data/backup_registry.h"
-#include "features/backup/data/tarvo_file_codec.h"
+#include "core/backup/tarvo_file_codec.h"
 #include "features/backup/presentation/backup_action_button.h"
 #include "features/backup/presentation/backup_import_preview_dialog.h"
 #include "features/backup/presentation/backup_known_file_card.h"

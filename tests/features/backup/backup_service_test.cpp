@@ -1,7 +1,7 @@
 #include "backup_library_fixture.h"
 
-#include "features/backup/data/tarvo_file_codec.h"
-#include "features/backup/data/tarvo_format_exception.h"
+#include "core/backup/tarvo_file_codec.h"
+#include "core/backup/tarvo_format_exception.h"
 #include "features/backup/domain/backup_export_exception.h"
 #include "features/backup/domain/backup_import_exception.h"
 

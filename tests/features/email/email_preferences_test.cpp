@@ -29,7 +29,6 @@ TEST_F(EmailPreferencesTest, aFreshInstallationReadsTheDefaults) {
     EXPECT_TRUE(prefs.whitelist().isEmpty());
     EXPECT_FALSE(prefs.isConfigured());
     EXPECT_TRUE(prefs.processedMessageIds().isEmpty());
-    EXPECT_TRUE(prefs.pendingImports().empty());
     EXPECT_EQ(prefs.lastSync(), std::nullopt);
 }
 
@@ -66,8 +65,6 @@ TEST_F(EmailPreferencesTest, malformedStoredValuesReadAsEmptyDefaults) {
         SCOPED_TRACE(stored);
         store->setString(EmailPreferences::kProcessedIds, stored);
         EXPECT_TRUE(prefs.processedMessageIds().isEmpty());
-        store->setString(EmailPreferences::kPendingImports, stored);
-        EXPECT_TRUE(prefs.pendingImports().empty());
     }
     store->setString(EmailPreferences::kLastSync, "yesterday");
     EXPECT_EQ(prefs.lastSync(), std::nullopt);
@@ -85,24 +82,31 @@ TEST_F(EmailPreferencesTest, processedIdsKeepOrderAndTextForms) {
     EXPECT_EQ(prefs.processedMessageIds().toList(), (QStringList{"<a@x>", "42"}));
 }
 
-TEST_F(EmailPreferencesTest, pendingRecordsThatDoNotReadAreSkippedOneByOne) {
-    const QString good1 =
-        R"({"messageId":"<1@x>","fromAddress":"a@x.org","subject":"One","content":"Body one","metadata":"","source":"email: a@x.org","receivedAt":"2024-03-01T10:00:00.000Z"})";
-    const QString noId =
-        R"({"fromAddress":"a@x.org","subject":"Two","content":"Body","metadata":"","source":"","receivedAt":"2024-03-01T10:00:00.000Z"})";
-    const QString badDate =
-        R"({"messageId":"<3@x>","fromAddress":"a@x.org","subject":"Three","content":"Body","metadata":"","source":"","receivedAt":"soon"})";
-    const QString good2 =
-        R"({"messageId":"<4@x>","fromAddress":"a@x.org","subject":"Four","content":"Body four","metadata":"","source":"","receivedAt":"2024-03-01T10:00:00.000Z"})";
-    store->setString(EmailPreferences::kPendingImports,
-                     "[" + good1 + "," + noId + ",7," + badDate + "," + good2 + "]");
-    const auto list = prefs.pendingImports();
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].messageId, "<1@x>");
-    EXPECT_EQ(list[1].messageId, "<4@x>");
-
-    prefs.setPendingImports(list);
-    EXPECT_EQ(prefs.pendingImports(), list);
+TEST_F(EmailPreferencesTest, thePasswordBelongsToTheAccountItWasSavedFor) {
+    prefs.setImapHost(" imap.example.org ");
+    prefs.setImapPort(993);
+    prefs.setImapUsername("me");
+    const ImapAccount saved{"imap.example.org", 993, "me"};
+    // Nothing recorded yet: the password was saved for the account as it stands.
+    EXPECT_TRUE(prefs.passwordBelongsTo(saved));
+    EXPECT_TRUE(prefs.passwordBelongsTo(ImapAccount{"IMAP.example.org", 993, "me"}));
+    // The account changes without a new password: the password stays behind.
+    prefs.keepPasswordWithStoredAccount();
+    prefs.setImapHost("imap.exmaple.org");
+    for (const ImapAccount& other : {ImapAccount{"imap.exmaple.org", 993, "me"}, ImapAccount{"imap.example.org", 143, "me"},
+                                     ImapAccount{"imap.example.org", 993, "Me"}}) {
+        SCOPED_TRACE(other.identity().toStdString());
+        EXPECT_FALSE(prefs.passwordBelongsTo(other));
+    }
+    EXPECT_FALSE(prefs.passwordBelongsTo(prefs.imapAccount()));
+    EXPECT_TRUE(prefs.passwordBelongsTo(saved));
+    // Consent to an unencrypted login holds for its one account only.
+    EXPECT_FALSE(prefs.plaintextLoginAllowedFor(saved));
+    prefs.setPlaintextLoginAllowed(saved, true);
+    EXPECT_TRUE(prefs.plaintextLoginAllowedFor(saved));
+    EXPECT_FALSE(prefs.plaintextLoginAllowedFor(ImapAccount{"imap.exmaple.org", 993, "me"}));
+    prefs.setPlaintextLoginAllowed(saved, false);
+    EXPECT_FALSE(prefs.plaintextLoginAllowedFor(saved));
 }
 
 TEST_F(EmailPreferencesTest, lastSyncIsStoredAsUtcIsoText) {
@@ -113,7 +117,7 @@ TEST_F(EmailPreferencesTest, lastSyncIsStoredAsUtcIsoText) {
     EXPECT_EQ(store->getString(EmailPreferences::kLastSync), QStringLiteral("2024-03-01T10:00:00.123456Z"));
 }
 
-TEST_F(EmailPreferencesTest, notifiersWriteThroughAndTheCountFollowsTheQueue) {
+TEST_F(EmailPreferencesTest, notifiersWriteThrough) {
     ProviderContainer container;
     container.overrideWithValue(sharedPreferencesProvider, store);
     auto enabled = container.read(emailImportEnabledProvider);
@@ -123,15 +127,6 @@ TEST_F(EmailPreferencesTest, notifiersWriteThroughAndTheCountFollowsTheQueue) {
     syncWait(container.read(emailAutoImportProvider)->setAutoImport(true));
     EXPECT_TRUE(prefs.autoImport());
 
-    EXPECT_EQ(container.read(pendingEmailCountProvider)->state(), 0);
-    PendingEmailImport record;
-    record.messageId = "<1@x>";
-    record.fromAddress = "a@x.org";
-    record.content = "Hello";
-    record.receivedAt = Instant::fromSeconds(1700000000);
-    prefs.setPendingImports({record, record});
-    container.invalidate(pendingEmailImportsProvider);
-    EXPECT_EQ(container.read(pendingEmailCountProvider)->state(), 2);
 }
 
 class EmailPasswordStorageTest : public ::testing::Test {

@@ -2,8 +2,8 @@
 
 #include "core/di/async_data_await.h"
 #include "core/di/provider_watch.h"
-#include "features/home/data/home_filter_providers.h"
-#include "features/home/data/home_refresh.h"
+#include "core/entry_filter/home_filter_providers.h"
+#include "core/refresh/home_refresh.h"
 #include "features/home/data/home_storage_providers.h"
 
 #include <QFile>

@@ -4,8 +4,8 @@
 
 #include "core/settings/display_preferences.h"
 #include "core/settings/preference_store.h"
-#include "features/capture/data/private_session_unlock_notifier.h"
-#include "features/home/data/home_filter_providers.h"
+#include "core/private_session/private_session_unlock_notifier.h"
+#include "core/entry_filter/home_filter_providers.h"
 #include "features/home/data/tag_chart_layout_notifier.h"
 #include "features/home/presentation/tag_frequency_view.h"
 #include "features/home/presentation/tag_treemap_view.h"

@@ -1,7 +1,7 @@
 #include "core/di/async_notifier.h"
 #include "core/settings/display_preferences.h"
 #include "core/settings/preference_store.h"
-#include "features/home/data/home_filter_providers.h"
+#include "core/entry_filter/home_filter_providers.h"
 #include "features/interest_pulse/data/interest_pulse_window_notifier.h"
 #include "features/interest_pulse/domain/interest_pulse_builder.h"
 #include "features/interest_pulse/presentation/interest_pulse_chart.h"

@@ -1,6 +1,6 @@
 #include "core/database/app_database.h"
 #include "core/database/database_provider.h"
-#include "features/home/data/home_refresh.h"
+#include "core/refresh/home_refresh.h"
 #include "features/proof/data/proof_service.h"
 #include "features/proof/presentation/entry_proof_panel.h"
 #include "features/proof/presentation/prove_entry_flow.h"

@@ -2,7 +2,7 @@
 
 #include "core/l10n/app_translations.h"
 #include "core/router/app_router.h"
-#include "features/home/data/home_filter_providers.h"
+#include "core/entry_filter/home_filter_providers.h"
 #include "features/search/data/saved_search_repository.h"
 #include "features/search/presentation/search_screen.h"
 #include "features/search/presentation/tag_filter_panel.h"

@@ -1,6 +1,8 @@
 // The folder medium on a real temporary folder.
 
+#include "core/debug/app_log_buffer.h"
 #include "features/sync/data/folder_sync_transport.h"
+#include "features/sync/data/sync_file_limits.h"
 #include "features/sync/data/gdrive_auth_exception.h"
 #include "features/sync/data/gdrive_sync_transport.h"
 #include "features/sync/data/icloud_sync_exception.h"
@@ -12,6 +14,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace velkaris;
 using velkaris::test::syncWait;
@@ -26,6 +30,20 @@ protected:
         QFile f(QDir(sub()).filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+    }
+    // A file of the given length that takes no room on the disk.
+    void sparse(const QString& name, qint64 length) {
+        QDir().mkpath(sub());
+        QFile f(QDir(sub()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(length));
+    }
+    static QStringList warnings() {
+        QStringList out;
+        for (const auto& e : AppLogBuffer::instance().entries())
+            if (e.line.contains(QStringLiteral(" WRN Folder sync: left out ")))
+                out << e.line;
+        return out;
     }
     QStringList names(const std::vector<SyncFileMeta>& list) {
         QStringList out;
@@ -96,6 +114,70 @@ TEST_F(FolderSyncTransportTest, WritesReplaceInPlaceWithoutLeavingTemporaryFiles
     syncWait(m_transport.settleNames(m_dir.path()));
     ASSERT_TRUE(QDir(sub()).removeRecursively());
     EXPECT_THROW(syncWait(m_transport.settleNames(m_dir.path())), FolderSyncException);
+}
+
+// Whoever can write into the shared folder must not make this program read
+// other files of the computer, hang on a pipe, or hold a huge file in memory.
+TEST_F(FolderSyncTransportTest, OnlyRegularFilesAreListedAndRead) {
+    velkaris::test::TempDir outside;
+    const QString secret = QDir(outside.path()).filePath("secret.txt");
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a file of this computer outside the sync folder");
+    }
+    put("dev_2026-01-01T00-00-00.000Z.tarvodelta", "a delta");
+    put("real.tarvoidx", "an index");
+    const QString linkedDelta = QStringLiteral("dev_2026-02-01T00-00-00.000Z.tarvodelta");
+    ASSERT_TRUE(QFile::link(secret, QDir(sub()).filePath(linkedDelta)));
+    ASSERT_TRUE(QFile::link(secret, QDir(sub()).filePath("linked.tarvoidx")));
+    const QString pipe = QStringLiteral("dev_2026-03-01T00-00-00.000Z.tarvodelta");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(sub()).filePath(pipe)).constData(), 0600), 0);
+
+    AppLogBuffer::instance().clear();
+    EXPECT_EQ(names(syncWait(m_transport.listDeltas(m_dir.path()))),
+              QStringList{"dev_2026-01-01T00-00-00.000Z.tarvodelta"});
+    const auto indices = syncWait(m_transport.listIndices(m_dir.path()));
+    ASSERT_EQ(indices.size(), 1u);
+    EXPECT_EQ(indices[0].name, "real");
+    EXPECT_EQ(warnings().size(), 3) << warnings().join('\n').toStdString();
+    EXPECT_TRUE(warnings().contains("[Sync] WRN Folder sync: left out linked.tarvoidx: not a regular file"));
+    for (const QString& name : {linkedDelta, pipe})
+        EXPECT_THROW(syncWait(m_transport.readDelta(name, m_dir.path())), FolderSyncException)
+            << name.toStdString();
+}
+
+TEST_F(FolderSyncTransportTest, FilesAboveTheirKindsCapAreLeftOutUnread) {
+    const qint64 indexCap = SyncFileLimits::maxIndexFileBytes;
+    const qint64 deltaCap = SyncFileLimits::maxDeltaFileBytes;
+    sparse("at-cap.tarvoidx", indexCap);
+    sparse("above-cap.tarvoidx", indexCap + 1);
+    sparse("dev_2026-01-01T00-00-00.000Z.tarvodelta", 100);
+    const QString huge = QStringLiteral("dev_2026-02-01T00-00-00.000Z.tarvodelta");
+    sparse(huge, deltaCap + 1);
+
+    AppLogBuffer::instance().clear();
+    const auto indices = syncWait(m_transport.listIndices(m_dir.path()));
+    ASSERT_EQ(indices.size(), 1u);
+    EXPECT_EQ(indices[0].name, "at-cap");
+    EXPECT_EQ(indices[0].bytes.size(), indexCap);
+    const auto deltas = syncWait(m_transport.listDeltas(m_dir.path()));
+    ASSERT_EQ(names(deltas), QStringList{"dev_2026-01-01T00-00-00.000Z.tarvodelta"});
+    EXPECT_EQ(deltas[0].byteLength, 100);
+    EXPECT_EQ(deltas[0].sha256, QString::fromLatin1(QCryptographicHash::hash(QByteArray(100, '\0'),
+                                                                            QCryptographicHash::Sha256)
+                                                        .toHex()));
+    EXPECT_EQ(warnings(),
+              QStringList({QStringLiteral("[Sync] WRN Folder sync: left out above-cap.tarvoidx: %1 bytes, more "
+                                          "than the %2 such a file can hold")
+                               .arg(indexCap + 1)
+                               .arg(indexCap),
+                           QStringLiteral("[Sync] WRN Folder sync: left out %1: %2 bytes, more than the %3 such a "
+                                          "file can hold")
+                               .arg(huge)
+                               .arg(deltaCap + 1)
+                               .arg(deltaCap)}));
+    EXPECT_THROW(syncWait(m_transport.readDelta(huge, m_dir.path())), FolderSyncException);
 }
 
 TEST(UnavailableTransportsTest, FailWithTheirCodes) {

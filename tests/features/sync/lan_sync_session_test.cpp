@@ -1,4 +1,4 @@
-#include "features/backup/domain/backup_bundle_identity.h"
+#include "core/backup/backup_bundle_identity.h"
 #include "features/sync/data/lan_sync_exception.h"
 #include "features/sync/domain/sync_exception.h"
 #include "sync_device_fixture.h"

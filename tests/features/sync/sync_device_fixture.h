@@ -6,7 +6,7 @@
 #include "core/database/app_database.h"
 #include "core/debug/app_log_buffer.h"
 #include "core/entry/attachment_dedupe.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 #include "features/sync/data/sync_delta_codec.h"
 #include "features/sync/data/sync_index_service.h"
 #include "features/sync/data/sync_merge_service.h"

@@ -2,9 +2,11 @@
 // versions: their optional members, names and format checks must hold to
 // the byte.
 
-#include "features/backup/data/tarvo_file_codec.h"
+#include "core/backup/tarvo_file_codec.h"
+#include "core/backup/tarvo_format_exception.h"
 #include "features/sync/data/sync_crypto_cache.h"
 #include "features/sync/data/sync_delta_codec.h"
+#include "features/sync/data/sync_file_limits.h"
 #include "features/sync/data/sync_index_codec.h"
 #include "features/sync/domain/sync_codec_exception.h"
 #include "features/sync/domain/sync_delta.h"
@@ -285,6 +287,69 @@ TEST(SyncCodecTest, FilesRoundTripAndForeignPayloadsAreRefused) {
     EXPECT_THROW(syncWait(SyncIndexCodec::decode(badUtf8, kPassword)), JsonFormatException);
     const QByteArray notObject = syncWait(TarvoFileCodec::encodeSyncDelta("[1]", kPassword, key));
     EXPECT_THROW(syncWait(SyncDeltaCodec::decode(notObject, kPassword, &cache)), JsonFormatException);
+}
+
+// The delta's JSON is written and read on a worker; what a peer decrypts is
+// still exactly the delta's own JSON, stored and compressed as before.
+TEST(SyncCodecTest, TheFileHoldsTheDeltasOwnJson) {
+    SyncCryptoCache cache;
+    SyncDelta small = sampleDelta();
+    SyncDelta large = sampleDelta();
+    BackupAttachment picture;
+    picture.id = 9;
+    picture.entryId = 4;
+    picture.fileName = QStringLiteral("photo.webp");
+    picture.relativePath = QStringLiteral("attachments/photo.webp");
+    picture.createdAt = at("2026-03-01T09:00:00.000Z");
+    QByteArray raw(300 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < raw.size(); ++i)
+        raw[i] = char((i * 7919) >> 3);
+    picture.sizeBytes = raw.size();
+    picture.dataBase64 = raw.toBase64();
+    large.bundle.attachments = {picture};
+    const TarvoFileCodec::SyncKeyLookup lookup = [&cache](QString pw) { return cache.masterKey(std::move(pw)); };
+    for (const SyncDelta* delta : {&small, &large}) {
+        const QByteArray file = syncWait(SyncDeltaCodec::encodeInBackground(*delta, kPassword, &cache));
+        EXPECT_EQ(file[20], delta == &small ? 0 : 2);
+        EXPECT_EQ(syncWait(TarvoFileCodec::decode(file, kPassword, lookup)), delta->toJson());
+        EXPECT_EQ(syncWait(SyncDeltaCodec::decode(file, kPassword, &cache)), *delta);
+    }
+}
+
+TEST(SyncFileLimitsTest, APeerFileMayAskTwiceTheKeyWorkThisProgramWrites) {
+    using Kind = SyncFileLimits::Kind;
+    struct Case {
+        Kind kind;
+        std::uint32_t memoryKiB;
+        std::uint32_t passes;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {Kind::index, 65536, 3, true},    {Kind::index, 131072, 3, true},  {Kind::index, 65536, 6, true},
+        {Kind::index, 131073, 1, false},  {Kind::index, 65536, 7, false},  {Kind::index, 1048576, 10, false},
+        {Kind::delta, 2048, 1, true},     {Kind::delta, 4096, 1, true},    {Kind::delta, 2048, 2, true},
+        {Kind::delta, 2048, 3, false},    {Kind::delta, 4097, 1, false},   {Kind::delta, 65536, 3, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SyncFileLimits::allowsKeyCost(c.kind, c.memoryKiB, c.passes), c.allowed)
+            << (c.kind == Kind::index ? "index " : "delta ") << c.memoryKiB << " KiB x " << c.passes;
+}
+
+TEST(SyncCodecTest, ADeltaAskingForMoreKeyWorkIsRefusedBeforeDeriving) {
+    SyncCryptoCache cache;
+    const QByteArray file = syncWait(SyncDeltaCodec::encodeInBackground(sampleDelta(), kPassword, &cache));
+    const auto withPasses = [&file](char passes) {
+        QByteArray changed = file;
+        changed[15] = passes; // the last byte of the big-endian pass count
+        return changed;
+    };
+    // Two passes of 2 MiB are still within twice the written work: derived,
+    // and then the changed header fails the tag.
+    EXPECT_EQ(failureText([&] { syncWait(SyncDeltaCodec::decode(withPasses(2), kPassword, &cache)); }),
+              "Invalid password or corrupted backup file");
+    EXPECT_EQ(failureText([&] { syncWait(SyncDeltaCodec::decode(withPasses(3), kPassword, &cache)); }),
+              "Unsupported key derivation");
+    EXPECT_THROW(syncWait(SyncDeltaCodec::decode(withPasses(3), kPassword, &cache)), TarvoFormatException);
 }
 
 TEST(SyncCryptoCacheTest, ConcurrentFirstRequestsShareOneDerivationAndFailuresAreNotKept) {

@@ -62,6 +62,46 @@ TEST_F(SyncIndexServiceTest, AnIndexUnderAnotherPasswordIsSkippedWithAWarning) {
     EXPECT_EQ(b.index->keyMemo().derivations(), first);
 }
 
+// The header's cost fields are not covered by the tag: a peer file may ask
+// for at most twice the memory and twice the work of what this program writes
+// (64 MiB x 3 passes), and is refused before any derivation beyond that.
+TEST_F(SyncIndexServiceTest, APeerIndexAskingForMoreKeyWorkThanThisProgramWritesIsNotDerived) {
+    SyncTestDevice& a = device("a");
+    SyncTestDevice& b = device("b");
+    a.add("A");
+    syncWait(a.index->publishIndex(folder(), std::nullopt, false, kSyncPassword));
+    const QString path = QDir(folder()).filePath("velkaris-sync/" + a.instanceKey() + ".tarvoidx");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    const auto withCost = [&](std::uint32_t memoryKiB, std::uint32_t passes) {
+        QByteArray bytes = written;
+        for (int i = 0; i < 4; ++i) {
+            bytes[8 + i] = char(memoryKiB >> (24 - 8 * i));
+            bytes[12 + i] = char(passes >> (24 - 8 * i));
+        }
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    };
+    struct Case {
+        std::uint32_t memoryKiB;
+        std::uint32_t passes;
+        bool derived;
+    };
+    // Within the bound a changed header is derived (and then fails its tag).
+    for (const Case& c : {Case{65536, 7, false}, Case{131073, 1, false}, Case{65536, 4, true}}) {
+        withCost(c.memoryKiB, c.passes);
+        const int before = b.index->keyMemo().derivations();
+        const PeerSyncCatalog peers =
+            syncWait(b.index->loadPeerCatalog(folder(), std::nullopt, false, b.instanceKey(), kSyncPassword));
+        EXPECT_EQ(peers.peerCount, 0);
+        EXPECT_EQ(b.index->keyMemo().derivations() - before, c.derived ? 1 : 0)
+            << c.memoryKiB << " KiB x " << c.passes;
+    }
+}
+
 TEST_F(SyncIndexServiceTest, IndexesOnDriveAndICloudAreReadThroughTheirMedia) {
     SyncTestDevice& a = device("a");
     SyncTestDevice& b = device("b");

@@ -2,7 +2,7 @@
 #include "core/entry/entries_repository_fixture.h"
 #include "core/entry/entry_store_statements.h"
 #include "core/tags/tag_utils.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 #include "features/sync/data/merge_bundle_mutex.h"
 #include "features/sync/data/sync_merge_local_index.h"
 #include "features/sync/data/sync_merge_service.h"

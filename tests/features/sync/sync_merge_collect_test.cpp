@@ -1,6 +1,6 @@
 #include "core/debug/app_log_buffer.h"
 #include "core/entry/entries_repository_fixture.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 #include "features/sync/data/sync_auto_trace.h"
 #include "features/sync/data/sync_merge_service.h"
 #include "features/sync/domain/entry_catalog.h"

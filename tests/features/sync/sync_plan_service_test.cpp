@@ -1,6 +1,6 @@
 // Plans between devices sharing a folder.
 
-#include "features/capture/presentation/private_entry_labels.h"
+#include "shared/private_entry/private_entry_labels.h"
 #include "features/sync/data/sync_plan_labels.h"
 #include "sync_device_fixture.h"
 
@@ -87,6 +87,40 @@ TEST_F(SyncPlanServiceTest, AbsorbedAndPublishedAreLeftOutAndRepublishedAtMostOn
     const SyncPlan third = plan(a);
     EXPECT_TRUE(third.pushFingerprints.isEmpty());
     EXPECT_TRUE(third.isIdle());
+}
+
+// The plan reads the library and the peer indexes side by side. When the
+// library read fails first, the plan must not end while the index loading
+// it started still runs: that loading reports back into the plan.
+TEST_F(SyncPlanServiceTest, AFailedLibraryReadEndsThePlanOnlyAfterThePeerIndexes) {
+    SyncTestDevice& a = device("a");
+    SyncTestDevice& b = device("b");
+    b.add("From B");
+    syncWait(b.index->publishIndex(std::nullopt, QStringLiteral("drive-folder"), false, kSyncPassword));
+    const QString key = a.instanceKey();
+    syncWait(a.worker->execute(QStringLiteral("DROP TABLE attachments")));
+    m_drive->stallIndexListing = true;
+
+    std::vector<CloudSyncProgress> reports;
+    SyncPlanService::ProgressCallback cb = [&reports](const CloudSyncProgress& p) { reports.push_back(p); };
+    bool finished = false;
+    bool failed = false;
+    auto run = [&]() -> QCoro::Task<> {
+        try {
+            co_await a.plans->build(std::nullopt, QStringLiteral("drive-folder"), false, cb, key, kSyncPassword);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        finished = true;
+    };
+    auto task = run();
+    pumpEvents(100);
+    EXPECT_FALSE(finished) << "the plan ended while its index loading still ran";
+    const std::size_t reported = reports.size();
+    m_drive->stallRelease.complete();
+    syncWait(std::move(task));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(reports.size(), reported); // nothing reported after the failure
 }
 
 TEST(SyncPlanLabelsTest, LabelsOfRows) {

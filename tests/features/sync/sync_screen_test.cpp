@@ -2,7 +2,7 @@
 
 #include "core/router/app_router.h"
 #include "core/security/developer_mode.h"
-#include "features/backup/data/backup_password_storage.h"
+#include "core/backup/backup_password_storage.h"
 #include "features/sync/data/sync_repository.h"
 #include "features/sync/domain/sync_exception.h"
 #include "features/sync/presentation/cloud_sync_progress_dialog.h"

@@ -1,7 +1,7 @@
 #include "core/database/app_database.h"
 #include "core/di/async_data_await.h"
 #include "core/entry/entries_repository.h"
-#include "features/home/data/home_filter_providers.h"
+#include "core/entry_filter/home_filter_providers.h"
 #include "features/topic_graph/data/topic_graph_data_provider.h"
 #include "features/topics/data/entry_views_repository.h"
 #include "features/topics/data/mindboard_providers.h"

@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 #include "core/di/async_data_await.h"
+#include "core/di/provider_watch.h"
 #include "core/entry/entries_repository.h"
 #include "core/settings/preference_store.h"
 #include "features/topic_graph/data/topic_graph_data_provider.h"
@@ -150,6 +151,53 @@ TEST(MindboardProviders, CardsStatusAndListItemsFromTheCollection) {
     const auto pictured = syncWait(awaitProviderData(container, mindboardCardsProvider));
     ASSERT_FALSE(pictured.empty());
     EXPECT_EQ(pictured[0].backgroundImagePath, picture);
+    container.disposeAll();
+    syncWait(worker->close());
+}
+
+TEST(MindboardProviders, TheOpenBoardDerivesAgainAfterEverySaveButNotAfterItsOwnWrites) {
+    TempDir dir;
+    const QString path = dir.file("follow.db");
+    auto worker = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
+    worker->setOpeningHook(AppDatabase::openingHook());
+    ProviderContainer container;
+    container.overrideWithValue(databaseProvider, worker);
+    container.overrideWithValue<Clock>(clockProvider, std::make_shared<FakeClock>(Instant::systemNow()));
+    container.overrideWithValue(attachmentStorageProvider, std::make_shared<AttachmentStorage>(dir.file("docs")));
+    auto entries = container.read(entriesRepositoryProvider);
+    for (int i = 0; i < 10; ++i)
+        syncWait(entries->addEntry(QStringLiteral("note %1").arg(i), {QStringLiteral("P%1").arg(i)}, std::nullopt));
+
+    // The board is open: something listens to its cards.
+    QObject board;
+    int builds = 0;
+    watchProvider(container, mindboardCardsProvider, &board, [&] { ++builds; });
+    EXPECT_TRUE(syncWait(awaitProviderData(container, mindboardCardsProvider)).empty());
+
+    // Ten saves that together form two topics, as a person makes them.
+    for (int i = 0; i < 5; ++i)
+        syncWait(entries->addEntry(QStringLiteral("trip %1").arg(i), {"TRAVEL", "FOOD", "TRIP"}, std::nullopt));
+    for (int i = 0; i < 5; ++i)
+        syncWait(entries->addEntry(QStringLiteral("code %1").arg(i), {"CODE"}, std::nullopt));
+    auto cards = container.read(mindboardCardsProvider);
+    const auto hasTopics = [&] {
+        const auto& state = cards->state();
+        return state.hasValue() && !state.isLoading() && state.value()->size() == 2;
+    };
+    for (int i = 0; i < 500 && !hasTopics(); ++i) {
+        pumpEvents(10);
+        cards = container.read(mindboardCardsProvider);
+    }
+    ASSERT_TRUE(hasTopics()) << "the cards follow the saves without a restart";
+
+    // Its own writes (the topics and their hidden sync entry) set off no
+    // further derivation: the cards settle.
+    for (int i = 0; i < 50; ++i)
+        pumpEvents(10);
+    const int settled = builds;
+    for (int i = 0; i < 100; ++i)
+        pumpEvents(10);
+    EXPECT_EQ(builds, settled);
     container.disposeAll();
     syncWait(worker->close());
 }

@@ -6,7 +6,7 @@
 #include "core/di/async_data_await.h"
 #include "core/entry/entries_repository.h"
 #include "core/settings/preference_store.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 #include "features/topics/data/mindboard_providers.h"
 #include "features/topics/data/mindboard_show_all_topics_notifier.h"
 #include "features/topics/presentation/dismissed_topics_section.h"

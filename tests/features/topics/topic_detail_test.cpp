@@ -5,7 +5,7 @@
 #include "core/di/async_data_await.h"
 #include "core/entry/entries_repository.h"
 #include "core/settings/preference_store.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 #include "features/topics/data/mindboard_providers.h"
 #include "features/topics/data/topic_detail_provider.h"
 #include "features/topics/data/topic_entry_sort_mode_notifier.h"

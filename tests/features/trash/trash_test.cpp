@@ -3,7 +3,7 @@
 #include "core/l10n/app_translations.h"
 #include "core/router/app_router.h"
 #include "core/tags/tag_utils.h"
-#include "features/capture/data/private_session_unlock_notifier.h"
+#include "core/private_session/private_session_unlock_notifier.h"
 #include "features/trash/data/trash_actions.h"
 #include "features/trash/data/trash_providers.h"
 #include "features/trash/presentation/trash_entry_tile.h"

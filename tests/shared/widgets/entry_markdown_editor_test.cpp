@@ -140,6 +140,29 @@ TEST_F(EntryMarkdownEditorTest, UndoAndRedoFollowTheEditorsHistory) {
     EXPECT_EQ(text(), "**hello** world\n\n");
 }
 
+TEST_F(EntryMarkdownEditorTest, TheStandardKeysFormatUndoAndRedo) {
+    open(QStringLiteral("hello world"));
+    area()->setFocus();
+    select(6, 11);
+    QTest::keyClick(area(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(text(), "hello **world**\n\n");
+    select(0, 5);
+    QTest::keyClick(area(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(text(), "_hello_ **world**\n\n");
+    QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), "hello **world**\n\n");
+    QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(text(), "_hello_ **world**\n\n");
+    select(6, 11);
+    QTest::keyClick(area(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(text(), "_hello_ world\n\n");
+    // A disabled editor takes none of them.
+    editor->setEditorEnabled(false);
+    select(0, 5);
+    QTest::keyClick(area(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(text(), "_hello_ world\n\n");
+}
+
 TEST_F(EntryMarkdownEditorTest, LinkDialogSetsChangesAndRemovesTheLink) {
     open(QStringLiteral("hello world"));
     select(6, 11);
@@ -150,6 +173,13 @@ TEST_F(EntryMarkdownEditorTest, LinkDialogSetsChangesAndRemovesTheLink) {
     dialog->targetField()->setText(QStringLiteral("https://example.org/a"));
     dialog->accept();
     test::pumpEvents(1);
+    EXPECT_EQ(text(), "hello [world](https://example.org/a)\n\n");
+    // Typing goes on after the link, as plain text.
+    EXPECT_EQ(area()->textCursor().position(), 11);
+    QTest::keyClicks(area(), QStringLiteral(" ok"));
+    EXPECT_EQ(text(), "hello [world](https://example.org/a) ok\n\n");
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(area(), Qt::Key_Backspace);
     EXPECT_EQ(text(), "hello [world](https://example.org/a)\n\n");
     select(8, 8);
     EXPECT_TRUE(editor->isButtonActive(Button::link));

@@ -7,7 +7,7 @@
 #include "core/tasks/background_task_lock.h"
 #include "core/tasks/off_thread.h"
 #include "core/tasks/ui_yield.h"
-#include "features/backup/data/backup_password_storage.h"
+#include "core/backup/backup_password_storage.h"
 #include "features/backup/data/backup_preferences.h"
 #include "features/backup/data/backup_registry.h"
 #include "features/backup/data/backup_service.h"

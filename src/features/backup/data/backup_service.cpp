@@ -1,7 +1,7 @@
 #include "features/backup/data/backup_service.h"
 
 #include "core/tasks/off_thread.h"
-#include "features/backup/data/tarvo_file_codec.h"
+#include "core/backup/tarvo_file_codec.h"
 #include "features/backup/domain/backup_export_exception.h"
 #include "features/backup/domain/backup_import_exception.h"
 #include "shared/utils/json_fields.h"

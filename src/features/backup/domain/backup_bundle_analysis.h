@@ -5,9 +5,9 @@
 // integrity warnings, the most used tags and one row per entry (newest
 // change first). Building it reads the bundle only.
 
-#include "features/backup/domain/backup_bundle.h"
+#include "core/backup/backup_bundle.h"
 #include "features/backup/domain/backup_entry_analysis_row.h"
-#include "features/backup/domain/backup_entry_counts.h"
+#include "core/backup/backup_entry_counts.h"
 #include "features/backup/domain/backup_integrity_report.h"
 #include "features/backup/domain/backup_tag_usage_row.h"
 #include "shared/utils/instant.h"

@@ -3,8 +3,8 @@
 // What an import shows before it merges: the decoded bundle, where it came
 // from and what it holds.
 
-#include "features/backup/domain/backup_bundle.h"
-#include "features/backup/domain/backup_entry_counts.h"
+#include "core/backup/backup_bundle.h"
+#include "core/backup/backup_entry_counts.h"
 
 #include <QString>
 

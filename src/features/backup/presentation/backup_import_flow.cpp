@@ -1,12 +1,12 @@
 #include "backup_import_flow.h"
 
-#include "features/backup/data/tarvo_format_exception.h"
+#include "core/backup/tarvo_format_exception.h"
 #include "features/backup/domain/backup_import_exception.h"
 #include "features/backup/presentation/backup_import_preview_dialog.h"
 #include "features/backup/presentation/backup_import_progress_dialog.h"
 #include "features/backup/presentation/backup_reading_dialog.h"
 #include "features/backup/presentation/backup_texts.h"
-#include "features/home/data/home_refresh.h"
+#include "core/refresh/home_refresh.h"
 #include "shared/widgets/dialog_result.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // tells its caller whether it succeeded.
 
 #include "core/di/provider_container.h"
-#include "features/backup/data/backup_password_storage.h"
+#include "core/backup/backup_password_storage.h"
 #include "shared/widgets/secret_prompt_dialog.h"
 
 #include <QCoroTask>

@@ -2,6 +2,8 @@
 
 #include "core/debug/velkaris_log.h"
 #include "core/router/app_router.h"
+#include "core/tasks/background_task_lock.h"
+#include "core/tasks/interactive_work_gate.h"
 #include "core/tasks/ui_yield.h"
 #include "features/backup/data/backup_reminder_enabled_notifier.h"
 #include "features/backup/data/backup_reminder_logic.h"
@@ -51,6 +53,15 @@ QCoro::Task<> BackupReminderCheck::maybeShowReminder(QPointer<QWidget> host) {
         co_return;
     }
     m_showing = true;
+    // Never over an open editor: a dialog there would take the keystrokes of
+    // the note being typed. It waits until the editor closes and then shows
+    // over the page shown at that moment.
+    if (InteractiveWorkGate::activeCount() > 0) {
+        while (InteractiveWorkGate::activeCount() > 0)
+            co_await QCoro::sleepFor(BackgroundTaskLock::kEditorPoll);
+        if (m_lastHost)
+            host = m_lastHost;
+    }
     // After the next frame.
     auto frame = yieldToUi(UiYieldPriority::interactive);
     co_await std::move(frame);

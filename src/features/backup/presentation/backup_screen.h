@@ -8,7 +8,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/settings/periodic_interval.h"
-#include "features/backup/domain/backup_entry_counts.h"
+#include "core/backup/backup_entry_counts.h"
 
 #include <QCoroTask>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // Interface texts that the backup screen and its dialogs share: the entry
 // counts lines and the messages of the flows.
 
-#include "features/backup/domain/backup_entry_counts.h"
+#include "core/backup/backup_entry_counts.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "features/birthdays/data/birthday_providers.h"
 
+#include "core/refresh/view_refresh_registry.h"
 #include "core/tags/tag_utils.h"
 
 #include <algorithm>
@@ -40,5 +41,13 @@ BirthdayViewList birthdayViewsOf(const EntryList& birthdayEntries, const QDate& 
 QDate birthdayToday(const Clock& clock) {
     return clock.now().toLocalDateTime().date();
 }
+
+namespace {
+// A home refresh discards the birthday lists with the home views.
+const ViewRefreshRegistry::Discarding kBirthdayEntriesRefresh{RefreshedViews::home, [](ProviderContainer& c) {
+    c.invalidate(birthdaysEntriesProvider);
+    c.invalidate(birthdayViewsProvider);
+}};
+} // namespace
 
 } // namespace velkaris

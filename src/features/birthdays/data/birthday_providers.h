@@ -10,7 +10,7 @@
 #include "features/birthdays/data/birthday_list_filter_notifier.h"
 #include "features/birthdays/data/birthdays_list_enabled_notifier.h"
 #include "features/birthdays/domain/birthday_view_rules.h"
-#include "features/capture/data/private_session_unlock_notifier.h"
+#include "core/private_session/private_session_unlock_notifier.h"
 #include "shared/utils/clock.h"
 
 #include <vector>

@@ -8,8 +8,8 @@
 #include "core/di/provider_container.h"
 #include "core/entry/attachment_cleanup_result.h"
 #include "core/entry/entries_repository.h"
-#include "features/capture/data/attachment_import_tracker.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_import_tracker.h"
+#include "core/attachments/attachment_storage.h"
 
 #include <QCoroTask>
 

@@ -9,10 +9,10 @@
 #include "core/di/provider_container.h"
 #include "core/entry/entry_with_tags.h"
 #include "core/files/app_directories.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 #include "features/capture/data/entry_share_repository.h"
 #include "features/capture/domain/entry_share_record.h"
-#include "features/capture/presentation/attachment_service.h"
+#include "core/attachments/attachment_service.h"
 #include "platform/share_sheet.h"
 
 #include <QCoroTask>

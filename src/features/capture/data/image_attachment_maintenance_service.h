@@ -8,8 +8,8 @@
 
 #include "core/di/provider_container.h"
 #include "core/entry/entries_repository.h"
-#include "features/capture/data/attachment_storage.h"
-#include "features/capture/data/image_attachment_optimizer.h"
+#include "core/attachments/attachment_storage.h"
+#include "core/attachments/image_attachment_optimizer.h"
 #include "features/capture/domain/image_maintenance_preview_totals.h"
 #include "features/capture/domain/image_maintenance_progress.h"
 #include "features/capture/domain/image_maintenance_result.h"

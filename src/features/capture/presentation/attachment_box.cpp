@@ -1,9 +1,9 @@
 #include "features/capture/presentation/attachment_box.h"
 
-#include "features/capture/data/attachment_storage.h"
-#include "features/capture/domain/attachment_kind.h"
+#include "core/attachments/attachment_storage.h"
+#include "core/attachments/attachment_kind.h"
 #include "features/capture/presentation/attachment_circle_button.h"
-#include "features/capture/presentation/attachment_image_decode.h"
+#include "shared/attachments/attachment_image_decode.h"
 
 #include <QFutureWatcher>
 #include <QMouseEvent>

@@ -5,7 +5,7 @@
 // optional round buttons to share (bottom left) or remove (top right) it.
 // Thumbnails are decoded on a worker, small, so many tiles never stall the screen.
 
-#include "features/capture/domain/attachment_file_info.h"
+#include "core/attachments/attachment_file_info.h"
 #include "features/capture/presentation/attachment_circle_button.h"
 #include "features/capture/presentation/attachment_document_icon.h"
 

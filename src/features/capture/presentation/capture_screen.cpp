@@ -15,8 +15,8 @@
 #include "core/url/url_utils.h"
 #include "features/capture/data/capture_draft_session.h"
 #include "features/capture/domain/pdf_entry_enrichment.h"
-#include "features/capture/presentation/attachment_service.h"
-#include "features/capture/presentation/private_pin_dialog.h"
+#include "core/attachments/attachment_service.h"
+#include "shared/private_entry/private_pin_dialog.h"
 #include "features/proof/data/proof_service.h"
 #include "features/proof/presentation/entry_proof_panel.h"
 #include "shared/utils/clock.h"
@@ -207,6 +207,8 @@ void CaptureScreen::buildUi() {
     bar->setSpacing(8);
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("captureBack"));
+    // Esc and the mouse's back button leave through here, asking first.
+    m_back->setProperty("topBarBack", true);
     m_back->setAutoRaise(true);
     m_back->setIconSize(QSize(24, 24));
     m_back->setCursor(Qt::PointingHandCursor);

@@ -2,6 +2,7 @@
 
 #include "core/debug/secret_redaction.h"
 #include "core/debug/velkaris_log.h"
+#include "core/refresh/view_refresh_registry.h"
 #include "core/tasks/background_task_lock.h"
 #include "features/email/data/email_import_service.h"
 #include "features/email/data/email_preferences.h"
@@ -35,5 +36,14 @@ QCoro::Task<std::optional<EmailSyncOutcome>> EmailAutoRunner::tick(bool force) {
     m_running = false;
     co_return outcome;
 }
+
+namespace {
+// A refresh the user asks for ends with one forced inbox check.
+const ViewRefreshRegistry::FollowingUp kForcedInboxCheckAfterRefresh{
+    RefreshedViews::home, [](ProviderContainer& container) -> QCoro::Task<> {
+        auto email = container.read(emailAutoRunnerProvider);
+        co_await email->tick(true);
+    }};
+} // namespace
 
 } // namespace velkaris

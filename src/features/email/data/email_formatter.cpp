@@ -163,6 +163,21 @@ QString withoutComments(const QString& value) {
     return out;
 }
 
+bool senderAuthenticated(GMimeMessage* message, const QString& fromDomain) {
+    GMimeHeaderList* list = g_mime_object_get_header_list(GMIME_OBJECT(message));
+    if (!list) return false;
+    QList<std::pair<QString, QString>> headers;
+    const int n = g_mime_header_list_get_count(list);
+    for (int i = 0; i < n; ++i) {
+        GMimeHeader* h = g_mime_header_list_get_header_at(list, i);
+        if (h) headers.append({fromGChars(g_mime_header_get_name(h)), fromGChars(g_mime_header_get_value(h))});
+    }
+    for (const QString& value : EmailFormatter::receivingSideResults(headers)) {
+        if (EmailFormatter::authenticationPasses(value, fromDomain)) return true;
+    }
+    return false;
+}
+
 } // namespace email_formatter_detail
 
 QString EmailFormatter::htmlToPlain(const QString& html) {
@@ -233,22 +248,59 @@ bool EmailFormatter::authenticationPasses(const QString& headerValue, const QStr
     const QString domain = fromDomain.toLower();
     if (domain.isEmpty()) return false;
     const QStringList results = email_formatter_detail::withoutComments(headerValue).split(QLatin1Char(';'));
+    // A property's value, quotes removed.
+    auto property = [](const QStringList& words, const QString& name) {
+        for (const QString& w : words) {
+            if (!w.startsWith(name)) continue;
+            QString v = w.mid(name.size());
+            if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+                v = v.mid(1, v.size() - 2);
+            return v;
+        }
+        return QString();
+    };
     // The first element names the server that checked; the results follow.
     for (qsizetype i = 1; i < results.size(); ++i) {
         const QStringList words = results[i].simplified().toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.isEmpty()) continue;
-        if (words.front() == QStringLiteral("dmarc=pass")) return true;
-        if (words.front() != QStringLiteral("dkim=pass")) continue;
-        for (const QString& w : words) {
-            if (!w.startsWith(QStringLiteral("header.d="))) continue;
-            QString d = w.mid(9);
-            if (d.startsWith(QLatin1Char('"')) && d.endsWith(QLatin1Char('"')) && d.size() >= 2) d = d.mid(1, d.size() - 2);
-            // A signing domain vouches for itself and its subdomains, never a bare top-level name.
-            if (!d.contains(QLatin1Char('.'))) continue;
-            if (domain == d || domain.endsWith(QLatin1Char('.') + d)) return true;
+        // A pass for some other domain says nothing about this From line.
+        if (words.front() == QStringLiteral("dmarc=pass")) {
+            if (property(words, QStringLiteral("header.from=")) == domain) return true;
+            continue;
         }
+        if (words.front() != QStringLiteral("dkim=pass")) continue;
+        const QString d = property(words, QStringLiteral("header.d="));
+        // A signing domain vouches for itself and its subdomains, never a bare top-level name.
+        if (!d.contains(QLatin1Char('.'))) continue;
+        if (domain == d || domain.endsWith(QLatin1Char('.') + d)) return true;
     }
     return false;
+}
+
+QStringList EmailFormatter::receivingSideResults(const QList<std::pair<QString, QString>>& headersInOrder) {
+    QStringList above;
+    for (const auto& [name, value] : headersInOrder) {
+        if (name.compare(QLatin1String("Received"), Qt::CaseInsensitive) == 0) return above;
+        if (name.compare(QLatin1String("Authentication-Results"), Qt::CaseInsensitive) == 0) above.append(value);
+    }
+    return {};
+}
+
+EmailHeaderSummary EmailFormatter::summarizeHeader(const QByteArray& header) {
+    using namespace email_formatter_detail;
+    ensureGMime();
+    // The header block alone parses as a message without a body.
+    QByteArray raw = header;
+    if (!raw.endsWith("\r\n\r\n") && !raw.endsWith("\n\n")) raw += "\r\n\r\n";
+    GObjectRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size())));
+    GObjectRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.ptr));
+    GObjectRef<GMimeMessage> message(g_mime_parser_construct_message(parser.ptr, nullptr));
+    EmailHeaderSummary out;
+    if (!message.ptr) return out;
+    out.messageId = UnicodeTrim::trimmed(fromGChars(g_mime_object_get_header(GMIME_OBJECT(message.ptr), "Message-ID")));
+    out.sender = UnicodeTrim::trimmed(senderOf(message.ptr));
+    out.senderAuthenticated = senderAuthenticated(message.ptr, domainOf(out.sender));
+    return out;
 }
 
 std::optional<ConvertedEmail> EmailFormatter::convert(const QByteArray& rawMessage, Instant now) {
@@ -282,8 +334,7 @@ std::optional<ConvertedEmail> EmailFormatter::convert(const QByteArray& rawMessa
     r.source = QStringLiteral("email: ") + sender;
     r.receivedAt = date.value_or(now);
     r.rawBody = body;
-    const char* results = g_mime_object_get_header(GMIME_OBJECT(message.ptr), "Authentication-Results");
-    out.senderAuthenticated = results && authenticationPasses(fromGChars(results), domainOf(sender));
+    out.senderAuthenticated = senderAuthenticated(message.ptr, domainOf(sender));
     return out;
 }
 

@@ -7,7 +7,10 @@
 //
 // Beside the record, the conversion tells whether the receiving server
 // vouched for the sender: From is only a claim of the message, so automatic
-// import relies on the topmost Authentication-Results header instead.
+// import relies on the Authentication-Results that the receiving side added
+// (those above the topmost Received header; anything below it came with the
+// message and may have been written by the sender), and only on a result
+// aligned with the From domain.
 
 #include "features/email/domain/pending_email_import.h"
 #include "shared/utils/instant.h"
@@ -17,14 +20,22 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace velkaris {
 
 struct ConvertedEmail {
     PendingEmailImport record;
-    // The topmost Authentication-Results shows dmarc=pass, or dkim=pass for
-    // the From domain or a parent of it.
+    // A receiving side's Authentication-Results shows dmarc=pass for the
+    // From domain, or dkim=pass signed by the From domain or a parent of it.
     bool senderAuthenticated = false;
+};
+
+// What the header of a message tells before its body is fetched.
+struct EmailHeaderSummary {
+    QString messageId; // trimmed; empty when there is none
+    QString sender;    // lower case; empty when there is none
+    bool senderAuthenticated = false; // as ConvertedEmail has it
 };
 
 class EmailFormatter {
@@ -33,6 +44,9 @@ public:
     // neither body text nor subject. `now` stands in for a missing date.
     static std::optional<ConvertedEmail> convert(const QByteArray& rawMessage, Instant now);
     static std::optional<PendingEmailImport> toPendingImport(const QByteArray& rawMessage, Instant now);
+    // Message id and sender as the conversion would read them, from the
+    // header block alone.
+    static EmailHeaderSummary summarizeHeader(const QByteArray& header);
 
     // The plain text of an HTML part: scripts and styles gone, line breaks
     // for <br>, paragraphs, divisions, list items and table rows, other tags
@@ -46,8 +60,13 @@ public:
     // unless every part parses into header lines only: then the longest part.
     static QString chooseBody(const QStringList& collectedTexts);
     // The verdict of one Authentication-Results header value for a sender
-    // domain.
+    // domain: dmarc=pass whose header.from is that domain, or dkim=pass whose
+    // signing domain (header.d) is that domain or a parent of it.
     static bool authenticationPasses(const QString& headerValue, const QString& fromDomain);
+    // The values of the Authentication-Results headers that stand above the
+    // topmost Received header, in their order; none without a Received
+    // header, since then nothing tells who added them.
+    static QStringList receivingSideResults(const QList<std::pair<QString, QString>>& headersInOrder);
 };
 
 } // namespace velkaris

@@ -7,6 +7,7 @@
 #include "core/di/notifier.h"
 #include "core/settings/display_preferences.h"
 #include "features/email/data/email_preferences.h"
+#include "features/email/data/pending_email_store.h"
 
 #include <vector>
 
@@ -36,12 +37,14 @@ inline const Provider<EmailAutoImportNotifier> emailAutoImportProvider{
     "emailAutoImportProvider",
     [](Ref& ref) { return std::make_shared<EmailAutoImportNotifier>(ref.watch(emailPreferencesProvider)); }};
 
-// The stored queue, each record refreshed; the import service invalidates it
-// after every change of the queue.
+// The queue, each record refreshed; rebuilt whenever the queue changes (the
+// first read starts reading the queue and gives the empty list until then).
 using PendingEmailImportList = std::vector<PendingEmailImport>;
 inline const Provider<PendingEmailImportList> pendingEmailImportsProvider{
     "pendingEmailImportsProvider", [](Ref& ref) {
-        return std::make_shared<PendingEmailImportList>(ref.watch(emailPreferencesProvider)->pendingImports());
+        const auto store = ref.watchState(pendingEmailStoreProvider);
+        store->ensureLoading();
+        return std::make_shared<PendingEmailImportList>(store->records());
     }};
 
 inline const Provider<ValueNotifier<int>> pendingEmailCountProvider{

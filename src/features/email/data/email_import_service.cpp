@@ -8,6 +8,7 @@
 #include "features/email/data/email_import_providers.h"
 #include "features/email/data/email_password_storage.h"
 #include "features/email/data/email_preferences.h"
+#include "features/email/data/pending_email_store.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/unicode_trim.h"
 
@@ -26,23 +27,31 @@ QCoro::Task<EmailSyncOutcome> EmailImportService::syncInbox() {
     EmailSyncOutcome outcome;
     if (!prefs->enabled() || !prefs->isConfigured()) co_return outcome;
 
+    const ImapAccount account = prefs->imapAccount();
     const auto passwordStorage = c.read(emailPasswordStorageProvider);
     const std::optional<QString> password = co_await passwordStorage->readPassword();
-    if (!password || password->isEmpty()) {
+    if (!password || password->isEmpty() || !prefs->passwordBelongsTo(account)) {
         outcome.error = QStringLiteral("Missing IMAP password");
         co_return outcome;
     }
 
+    const auto store = c.read(pendingEmailStoreProvider);
+    co_await store->load();
+    const bool autoImport = prefs->autoImport();
     EmailFetchRequest request;
     request.processedMessageIds = prefs->processedMessageIds();
-    // Every queued record is stored again in the form today's parser gives it.
-    prefs->setPendingImports(prefs->pendingImports());
-    request.host = UnicodeTrim::trimmed(prefs->imapHost());
-    request.port = prefs->imapPort();
+    // Queued mails are not downloaded again: their bodies are stored. Under
+    // automatic import their headers still show whether they may go in.
+    for (const PendingEmailImport& p : store->records())
+        request.queuedMessageIds.insert(p.messageId);
+    request.host = account.host;
+    request.port = account.port;
     request.useSsl = prefs->imapUseSsl();
-    request.username = UnicodeTrim::trimmed(prefs->imapUsername());
+    request.username = account.username;
     request.password = *password;
     request.whitelist = prefs->whitelist();
+    request.allowPlaintextLogin = prefs->plaintextLoginAllowedFor(account);
+    request.processedUids = prefs->processedUidsFor(account);
 
     const auto imap = c.read(emailImapServiceProvider);
     const EmailFetchResult fetched = co_await imap->fetchUnseen(request);
@@ -51,33 +60,44 @@ QCoro::Task<EmailSyncOutcome> EmailImportService::syncInbox() {
         co_return outcome;
     }
     const auto clock = c.read(clockProvider);
-    if (fetched.messages.empty()) {
-        prefs->setLastSync(clock->now());
-        co_return outcome;
-    }
+    // Only unseen messages are listed, so the list stays as short as the
+    // mailbox's unseen part.
+    if (fetched.uidValidity != 0)
+        prefs->setProcessedUids(account, ImapProcessedUids{fetched.uidValidity, fetched.processedUids});
 
     std::vector<PendingEmailImport> toQueue;
-    if (prefs->autoImport()) {
+    QSet<QString> imported;
+    if (autoImport) {
+        // What the server vouched for goes in: the new mails, and queued ones
+        // whose headers show the same (from their stored bodies).
+        std::vector<PendingEmailImport> candidates;
+        for (const PendingEmailImport& queued : store->records()) {
+            if (fetched.authenticatedMessageIds.contains(queued.messageId)) candidates.push_back(queued);
+        }
         for (const PendingEmailImport& message : fetched.messages) {
-            if (!fetched.authenticatedMessageIds.contains(message.messageId)) {
-                toQueue.push_back(message);
+            if (fetched.authenticatedMessageIds.contains(message.messageId)) candidates.push_back(message);
+            else toQueue.push_back(message);
+        }
+        for (const PendingEmailImport& message : candidates) {
+            // A dismissal or acceptance made while the check waited counts.
+            if (imported.contains(message.messageId) || prefs->processedMessageIds().contains(message.messageId))
                 continue;
-            }
             co_await createEntryFromPending(message);
             // Recorded at once: should a later entry fail, this message is
             // not imported a second time by the next check.
             markProcessed(message.messageId);
+            imported.insert(message.messageId);
             ++outcome.imported;
         }
     } else {
         toQueue = fetched.messages;
     }
 
-    if (!toQueue.empty()) {
-        // Merged into the list as it is now, not as it was before the fetch:
-        // a dismissal made meanwhile stays made.
+    if (!toQueue.empty() || !imported.isEmpty()) {
+        // Merged into the queue as it is now, not as it was before the fetch:
+        // a dismissal made meanwhile stays made, and an imported mail leaves.
         const OrderedStringSet processed = prefs->processedMessageIds();
-        std::vector<PendingEmailImport> pending = prefs->pendingImports();
+        std::vector<PendingEmailImport> pending = store->records();
         std::erase_if(pending, [&](const PendingEmailImport& p) { return processed.contains(p.messageId); });
         for (const PendingEmailImport& message : toQueue) {
             if (processed.contains(message.messageId)) continue;
@@ -87,10 +107,10 @@ QCoro::Task<EmailSyncOutcome> EmailImportService::syncInbox() {
             else pending.push_back(message);
             ++outcome.queued;
         }
-        prefs->setPendingImports(pending);
+        store->replace(std::move(pending));
     }
     prefs->setLastSync(clock->now());
-    c.invalidate(pendingEmailImportsProvider);
+    if (!fetched.messages.empty() || !imported.isEmpty()) c.invalidate(pendingEmailImportsProvider);
     co_return outcome;
 }
 
@@ -110,23 +130,32 @@ QCoro::Task<std::int64_t> EmailImportService::createEntryFromPending(PendingEmai
     co_return id;
 }
 
-QCoro::Task<std::int64_t> EmailImportService::acceptPending(PendingEmailImport record) {
+QCoro::Task<std::optional<std::int64_t>> EmailImportService::acceptPending(PendingEmailImport record) {
     const auto lock = container().read(backgroundTaskLockProvider);
-    std::function<QCoro::Task<std::int64_t>()> job = [this, record]() -> QCoro::Task<std::int64_t> {
+    std::function<QCoro::Task<std::optional<std::int64_t>>()> job =
+        [this, record]() -> QCoro::Task<std::optional<std::int64_t>> {
+        // The job may have waited behind a check that imported this very mail.
+        QSet<QString> ids;
+        ids.insert(record.messageId);
+        if (container().read(emailPreferencesProvider)->processedMessageIds().contains(record.messageId)) {
+            co_await removeFromPending(ids);
+            co_return std::nullopt;
+        }
         const std::int64_t id = co_await createEntryFromPending(record);
         markProcessed(record.messageId);
-        removeFromPending(record.messageId);
+        co_await removeFromPending(ids);
         co_return id;
     };
     const QString jobName = QStringLiteral("email-accept");
-    const std::int64_t id = co_await lock->run<std::int64_t>(jobName, std::move(job));
+    const std::optional<std::int64_t> id = co_await lock->run<std::optional<std::int64_t>>(jobName, std::move(job));
     co_return id;
 }
 
 QCoro::Task<> EmailImportService::dismissPending(QString messageId) {
     markProcessed(messageId);
-    removeFromPending(messageId);
-    co_return;
+    QSet<QString> ids;
+    ids.insert(messageId);
+    co_await removeFromPending(ids);
 }
 
 void EmailImportService::markProcessed(const QString& messageId) {
@@ -135,12 +164,13 @@ void EmailImportService::markProcessed(const QString& messageId) {
     if (ids.insert(messageId)) prefs->setProcessedMessageIds(ids);
 }
 
-void EmailImportService::removeFromPending(const QString& messageId) {
+QCoro::Task<> EmailImportService::removeFromPending(QSet<QString> messageIds) {
     ProviderContainer& c = container();
-    const auto prefs = c.read(emailPreferencesProvider);
-    std::vector<PendingEmailImport> pending = prefs->pendingImports();
-    std::erase_if(pending, [&](const PendingEmailImport& p) { return p.messageId == messageId; });
-    prefs->setPendingImports(pending);
+    const auto store = c.read(pendingEmailStoreProvider);
+    co_await store->load();
+    std::vector<PendingEmailImport> pending = store->records();
+    std::erase_if(pending, [&](const PendingEmailImport& p) { return messageIds.contains(p.messageId); });
+    store->replace(std::move(pending));
     c.invalidate(pendingEmailImportsProvider);
 }
 

@@ -63,6 +63,41 @@ bool EmailPreferences::isConfigured() const {
            !whitelist().isEmpty();
 }
 
+ImapAccount EmailPreferences::imapAccount() const {
+    return ImapAccount{UnicodeTrim::trimmed(imapHost()), imapPort(), UnicodeTrim::trimmed(imapUsername())};
+}
+
+bool EmailPreferences::passwordBelongsTo(const ImapAccount& account) const {
+    const std::optional<QString> owner =
+        m_store->contains(kPasswordAccount)
+            ? std::optional<QString>(email_preferences_detail::storedText(*m_store, kPasswordAccount))
+            : std::nullopt;
+    return owner.value_or(imapAccount().identity()) == account.identity();
+}
+
+bool EmailPreferences::plaintextLoginAllowedFor(const ImapAccount& account) const {
+    const QString agreed = email_preferences_detail::storedText(*m_store, kPlaintextLoginAccount);
+    return !agreed.isEmpty() && agreed == account.identity();
+}
+
+ImapProcessedUids EmailPreferences::processedUidsFor(const ImapAccount& account) const {
+    ImapProcessedUids out;
+    const QString text = email_preferences_detail::storedText(*m_store, kProcessedUids);
+    if (text.isEmpty()) return out;
+    const auto doc = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    if (!doc.is_object() || !doc.contains("account") || !doc["account"].is_string() ||
+        QString::fromStdString(doc["account"].get<std::string>()) != account.identity())
+        return out;
+    if (!doc.contains("uidValidity") || !doc["uidValidity"].is_number_integer() || !doc.contains("uids") ||
+        !doc["uids"].is_array())
+        return out;
+    out.uidValidity = doc["uidValidity"].get<qint64>();
+    for (const auto& uid : doc["uids"]) {
+        if (uid.is_number_integer()) out.uids.append(uid.get<qint64>());
+    }
+    return out;
+}
+
 OrderedStringSet EmailPreferences::processedMessageIds() const {
     OrderedStringSet ids;
     const auto doc = email_preferences_detail::storedJsonArray(*m_store, kProcessedIds);
@@ -73,21 +108,6 @@ OrderedStringSet EmailPreferences::processedMessageIds() const {
                                        : QString::fromStdString(element.dump()));
     }
     return ids;
-}
-
-std::vector<PendingEmailImport> EmailPreferences::pendingImports() const {
-    std::vector<PendingEmailImport> out;
-    const auto doc = email_preferences_detail::storedJsonArray(*m_store, kPendingImports);
-    if (!doc) return out;
-    for (const auto& element : *doc) {
-        if (!element.is_object()) continue;
-        // One damaged record must not hide every other queued e-mail.
-        try {
-            out.push_back(PendingEmailImport::fromJson(element));
-        } catch (const std::exception&) {
-        }
-    }
-    return out;
 }
 
 std::optional<Instant> EmailPreferences::lastSync() const {
@@ -113,15 +133,35 @@ void EmailPreferences::setProcessedMessageIds(const OrderedStringSet& ids) {
     m_store->setString(kProcessedIds, QString::fromUtf8(out.bytes()));
 }
 
-void EmailPreferences::setPendingImports(const std::vector<PendingEmailImport>& imports) {
-    CanonicalJsonWriter out;
-    out.beginArray();
-    for (const PendingEmailImport& record : imports)
-        record.writeJson(out);
-    out.endArray();
-    m_store->setString(kPendingImports, QString::fromUtf8(out.bytes()));
+void EmailPreferences::setLastSync(Instant time) { m_store->setString(kLastSync, time.toIsoUtc()); }
+
+void EmailPreferences::setPasswordAccount(const ImapAccount& account) {
+    m_store->setString(kPasswordAccount, account.identity());
 }
 
-void EmailPreferences::setLastSync(Instant time) { m_store->setString(kLastSync, time.toIsoUtc()); }
+void EmailPreferences::keepPasswordWithStoredAccount() {
+    if (!m_store->contains(kPasswordAccount)) setPasswordAccount(imapAccount());
+}
+
+void EmailPreferences::setProcessedUids(const ImapAccount& account, const ImapProcessedUids& uids) {
+    CanonicalJsonWriter out;
+    out.beginObject();
+    out.member(u"account", account.identity());
+    out.member(u"uidValidity", uids.uidValidity);
+    out.key(u"uids");
+    out.beginArray();
+    for (qint64 uid : uids.uids)
+        out.value(uid);
+    out.endArray();
+    out.endObject();
+    const QString text = QString::fromUtf8(out.bytes());
+    // Unchanged: no write of the preference file.
+    if (email_preferences_detail::storedText(*m_store, kProcessedUids) != text) m_store->setString(kProcessedUids, text);
+}
+
+void EmailPreferences::setPlaintextLoginAllowed(const ImapAccount& account, bool allowed) {
+    if (allowed) m_store->setString(kPlaintextLoginAccount, account.identity());
+    else if (m_store->contains(kPlaintextLoginAccount)) m_store->remove(kPlaintextLoginAccount);
+}
 
 } // namespace velkaris

@@ -2,14 +2,16 @@
 
 // The settings and bookkeeping of e-mail import, read from the preference
 // store on every call (nothing is cached): the two switches, the IMAP account
-// without its password, the sender whitelist, the ids of handled messages, the
-// queue of e-mails waiting for approval and the time of the last good check.
+// without its password, the sender whitelist, the ids of handled messages and
+// the time of the last good check. The queue of e-mails waiting for approval
+// has a store of its own (PendingEmailStore).
 // A stored value of the wrong kind, or one that does not parse, reads as its
 // empty default; the next write of the key replaces it.
 
 #include "core/di/provider_container.h"
 #include "core/settings/preference_store.h"
-#include "features/email/domain/pending_email_import.h"
+#include "features/email/domain/imap_account.h"
+#include "features/email/domain/imap_processed_uids.h"
 #include "shared/utils/instant.h"
 #include "shared/utils/ordered_string_set.h"
 
@@ -32,8 +34,16 @@ public:
     static inline const QString kImapUsername = QStringLiteral("email_imap_username");
     static inline const QString kWhitelist = QStringLiteral("email_whitelist");
     static inline const QString kProcessedIds = QStringLiteral("email_processed_message_ids");
-    static inline const QString kPendingImports = QStringLiteral("email_pending_imports");
     static inline const QString kLastSync = QStringLiteral("email_last_sync");
+    // The account the stored password was saved for; absent while the
+    // account has not changed since the password was saved.
+    static inline const QString kPasswordAccount = QStringLiteral("email_imap_password_account");
+    // The account whose user agreed to log in without encryption where the
+    // server offers none; absent when nobody agreed.
+    static inline const QString kPlaintextLoginAccount = QStringLiteral("email_imap_plaintext_login_account");
+    // The unseen messages the last check found processed, by UID, with the
+    // account and UIDVALIDITY they hold for ("_v1": a versioned JSON value).
+    static inline const QString kProcessedUids = QStringLiteral("email_imap_processed_uids_v1");
 
     static constexpr int kDefaultPort = 993;
 
@@ -50,10 +60,17 @@ public:
     // Host, user name and at least one whitelist entry; the password is not
     // part of it.
     bool isConfigured() const;
+    // Host and user name trimmed, as a check uses them.
+    ImapAccount imapAccount() const;
+    // Whether the stored password may be sent to `account`: only to the
+    // account it was saved for.
+    bool passwordBelongsTo(const ImapAccount& account) const;
+    // Whether the user agreed to send the password unencrypted to `account`
+    // when its server offers no encryption.
+    bool plaintextLoginAllowedFor(const ImapAccount& account) const;
     OrderedStringSet processedMessageIds() const;
-    // Each record refreshed from its raw body. A record that does not read is
-    // left out on its own; the others still come back.
-    std::vector<PendingEmailImport> pendingImports() const;
+    // Empty for another account or a value that does not read.
+    ImapProcessedUids processedUidsFor(const ImapAccount& account) const;
     std::optional<Instant> lastSync() const;
 
     // The setters store the value unchanged (no trimming).
@@ -66,8 +83,13 @@ public:
     // The text exactly as typed; it is parsed on every read.
     void setWhitelistText(const QString& text);
     void setProcessedMessageIds(const OrderedStringSet& ids);
-    void setPendingImports(const std::vector<PendingEmailImport>& imports);
     void setLastSync(Instant time);
+    void setPasswordAccount(const ImapAccount& account);
+    // Before the account changes without a new password: the stored password
+    // stays with the account it was saved for.
+    void keepPasswordWithStoredAccount();
+    void setPlaintextLoginAllowed(const ImapAccount& account, bool allowed);
+    void setProcessedUids(const ImapAccount& account, const ImapProcessedUids& uids);
 
     // The whitelist rule: split at runs of line feeds, commas and semicolons,
     // trim, lower-case, keep the parts that hold "@".

@@ -77,6 +77,9 @@ QCoro::Task<> ImapClient::waitForActivity(std::chrono::milliseconds limit) {
 
 QCoro::Task<> ImapClient::connectToServer(QString host, int port, bool useSsl) {
     using namespace imap_client_detail;
+    // Cast to 16 bits, port 65829 would quietly become port 293.
+    if (port < 1 || port > 65535)
+        throw ImapConnectionException(QStringLiteral("The port must lie between 1 and 65535"));
     auto* socket = new QSslSocket(this);
     m_socket = socket;
     auto onActivity = [this] { wake(true); };
@@ -122,11 +125,58 @@ QCoro::Task<> ImapClient::connectToServer(QString host, int port, bool useSsl) {
     if (!status || status->tag != "*" || (status->status != "OK" && status->status != "PREAUTH")) {
         throw ImapProtocolException(status ? status->text : QStringLiteral("Unexpected IMAP greeting"));
     }
+    if (useSsl) co_return;
+    // A server already logged in has nothing left to protect.
+    if (status->status == "PREAUTH") co_return;
+    if (const auto offered = ImapResponseParser::capabilities(greeting)) {
+        m_capabilities = *offered;
+    } else {
+        std::vector<CommandPiece> pieces{plainPiece(QByteArrayLiteral("CAPABILITY"))};
+        for (const ImapRawResponse& r : co_await run(std::move(pieces))) {
+            if (const auto listed = ImapResponseParser::capabilities(r)) m_capabilities = *listed;
+        }
+    }
+    if (m_capabilities.contains("STARTTLS")) co_await startTls(host);
 }
+
+QCoro::Task<> ImapClient::startTls(QString host) {
+    std::vector<CommandPiece> pieces{plainPiece(QByteArrayLiteral("STARTTLS"))};
+    co_await run(std::move(pieces));
+    // Whatever arrived after the server's go-ahead came before encryption
+    // and could have been put there by anyone on the way.
+    if (m_reader.hasBufferedBytes() || (m_socket && m_socket->bytesAvailable() > 0))
+        throw ImapConnectionException(QStringLiteral("Unexpected data from the IMAP server before encryption"));
+    QSslConfiguration tls = m_tls;
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    m_socket->setSslConfiguration(tls);
+    m_socket->setPeerVerifyName(host);
+    m_socket->startClientEncryption();
+    co_await waitUntilEncrypted(m_limits.connect);
+    // Capabilities announced before encryption are not to be trusted.
+    m_capabilities.clear();
+}
+
+QCoro::Task<> ImapClient::waitUntilEncrypted(std::chrono::milliseconds limit) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        throwIfBroken();
+        if (m_socket && m_socket->isEncrypted()) co_return;
+        const auto left = limit - std::chrono::milliseconds(waited.elapsed());
+        if (left.count() <= 0 || !co_await activity(left))
+            throw ImapConnectionException(QStringLiteral("Connection to the IMAP server timed out"));
+    }
+}
+
+bool ImapClient::isEncrypted() const { return m_socket && m_socket->isEncrypted(); }
 
 QCoro::Task<ImapRawResponse> ImapClient::nextResponse() {
     for (;;) {
-        if (m_socket) m_reader.feed(m_socket->readAll());
+        if (m_socket) {
+            const QByteArray bytes = m_socket->readAll();
+            m_bytesReceived += bytes.size();
+            m_reader.feed(bytes);
+        }
         if (auto response = m_reader.next()) {
             const auto status = ImapResponseParser::status(*response);
             if (status && status->tag == "*" && status->status == "BYE") m_byeText = status->text;
@@ -181,6 +231,7 @@ QCoro::Task<std::vector<ImapRawResponse>> ImapClient::run(std::vector<CommandPie
 }
 
 QCoro::Task<> ImapClient::login(QString user, QString password) {
+    if (!isEncrypted() && !m_plaintextAllowed) throw ImapPlaintextLoginException();
     std::vector<CommandPiece> pieces;
     pieces.push_back(plainPiece(QByteArrayLiteral("LOGIN ")));
     for (const QString* argument : {&user, &password}) {
@@ -191,15 +242,19 @@ QCoro::Task<> ImapClient::login(QString user, QString password) {
     co_await run(std::move(pieces));
 }
 
-QCoro::Task<> ImapClient::select(QString mailbox) {
+QCoro::Task<qint64> ImapClient::select(QString mailbox) {
     const auto quoted = quotedString(mailbox);
     if (!quoted) throw ImapConnectionException(QStringLiteral("Unsupported mailbox name"));
     std::vector<CommandPiece> pieces{plainPiece("SELECT " + *quoted)};
-    co_await run(std::move(pieces));
+    qint64 uidValidity = 0;
+    for (const ImapRawResponse& r : co_await run(std::move(pieces))) {
+        if (const auto n = ImapResponseParser::responseCodeNumber(r, "UIDVALIDITY")) uidValidity = *n;
+    }
+    co_return uidValidity;
 }
 
-QCoro::Task<QList<qint64>> ImapClient::search(QString criterion) {
-    std::vector<CommandPiece> pieces{plainPiece("SEARCH " + criterion.toLatin1())};
+QCoro::Task<QList<qint64>> ImapClient::search(QString criterion, bool byUid) {
+    std::vector<CommandPiece> pieces{plainPiece((byUid ? "UID SEARCH " : "SEARCH ") + criterion.toLatin1())};
     const std::vector<ImapRawResponse> untagged = co_await run(std::move(pieces));
     QList<qint64> numbers;
     for (const ImapRawResponse& r : untagged) {
@@ -208,21 +263,38 @@ QCoro::Task<QList<qint64>> ImapClient::search(QString criterion) {
     co_return numbers;
 }
 
-QCoro::Task<std::vector<ImapFetchedBody>> ImapClient::fetchWholeMessages(QList<qint64> sequenceNumbers) {
-    std::vector<ImapFetchedBody> bodies;
-    if (sequenceNumbers.isEmpty()) co_return bodies;
+QCoro::Task<std::vector<ImapFetchedMessage>> ImapClient::fetchHeaders(QList<qint64> uids) {
+    std::vector<ImapFetchedMessage> headers;
+    if (uids.isEmpty()) co_return headers;
     QByteArray set;
-    for (qint64 n : sequenceNumbers) {
+    for (qint64 n : uids) {
         if (!set.isEmpty()) set += ',';
         set += QByteArray::number(n);
     }
-    std::vector<CommandPiece> pieces{plainPiece("FETCH " + set + " (BODY.PEEK[] ENVELOPE)")};
+    m_reader.setMaxLiteral(m_limits.maxHeader);
+    std::vector<CommandPiece> pieces{plainPiece("UID FETCH " + set + " (UID RFC822.SIZE BODY.PEEK[HEADER])")};
+    ++m_headerFetches;
     const std::vector<ImapRawResponse> untagged = co_await run(std::move(pieces));
     for (const ImapRawResponse& r : untagged) {
-        auto fetched = ImapResponseParser::fetchedBody(r);
-        if (fetched && fetched->present) bodies.push_back(std::move(*fetched));
+        auto fetched = ImapResponseParser::fetchedMessage(r);
+        if (fetched && fetched->headerPresent) headers.push_back(std::move(*fetched));
     }
-    co_return bodies;
+    co_return headers;
+}
+
+QCoro::Task<std::optional<QByteArray>> ImapClient::fetchBody(qint64 uid) {
+    m_reader.setMaxLiteral(m_limits.maxLiteral);
+    std::vector<CommandPiece> pieces{plainPiece("UID FETCH " + QByteArray::number(uid) + " (BODY.PEEK[])")};
+    ++m_bodyFetches;
+    std::vector<ImapRawResponse> untagged = co_await run(std::move(pieces));
+    for (ImapRawResponse& r : untagged) {
+        auto fetched = ImapResponseParser::fetchedMessage(r);
+        // A UID FETCH answer names the UID; a flags update for another
+        // message may come in between.
+        if (fetched && fetched->bodyPresent && (fetched->uid == uid || fetched->uid == 0))
+            co_return std::move(fetched->body);
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<> ImapClient::logout() {

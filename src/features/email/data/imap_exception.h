@@ -31,4 +31,13 @@ public:
     using ImapException::ImapException;
 };
 
+// The server offers no encryption and nobody allowed the password to travel
+// in clear text: the login was not sent.
+class ImapPlaintextLoginException : public ImapConnectionException {
+public:
+    static inline const QString kText =
+        QStringLiteral("The IMAP server offers no encryption; the password was not sent");
+    ImapPlaintextLoginException() : ImapConnectionException(kText) {}
+};
+
 } // namespace velkaris

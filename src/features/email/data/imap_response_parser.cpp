@@ -177,30 +177,84 @@ std::optional<QList<qint64>> ImapResponseParser::searchNumbers(const ImapRawResp
     return numbers;
 }
 
-std::optional<ImapFetchedBody> ImapResponseParser::fetchedBody(const ImapRawResponse& response) {
+std::optional<ImapFetchedMessage> ImapResponseParser::fetchedMessage(const ImapRawResponse& response) {
     using namespace imap_parser_detail;
     if (response.lines.empty()) return std::nullopt;
     ImapValueCursor cursor(response);
     if (cursor.word() != "*") return std::nullopt;
     const QByteArray number = cursor.word();
     if (!isNumber(number) || cursor.word().toUpper() != "FETCH") return std::nullopt;
-    ImapFetchedBody fetched;
+    ImapFetchedMessage fetched;
     fetched.sequence = number.toLongLong();
     const ImapValue list = cursor.value(0);
     if (list.kind != ImapValue::Kind::list) malformed();
+    // A string value, NIL as empty, a dropped literal as none.
+    auto text = [](const ImapValue& value) -> std::optional<QByteArray> {
+        if (value.kind == ImapValue::Kind::nil) return QByteArray();
+        if (value.kind != ImapValue::Kind::string) malformed();
+        return value.text;
+    };
+    auto whole = [](const ImapValue& value) -> qint64 {
+        if (value.kind != ImapValue::Kind::atom || !value.text || !isNumber(*value.text)) malformed();
+        return value.text->toLongLong();
+    };
     for (size_t i = 0; i + 1 < list.items.size(); i += 2) {
         const ImapValue& key = list.items[i];
-        if (key.kind != ImapValue::Kind::atom || !key.text || key.text->compare("BODY[]", Qt::CaseInsensitive) != 0)
-            continue;
+        if (key.kind != ImapValue::Kind::atom || !key.text) continue;
+        const QByteArray name = key.text->toUpper();
         const ImapValue& value = list.items[i + 1];
-        fetched.present = true;
-        if (value.kind == ImapValue::Kind::string) fetched.body = value.text;
-        else if (value.kind == ImapValue::Kind::nil) fetched.body = QByteArray();
-        else malformed();
-        // A dropped literal stays none: the caller skips that message.
-        if (value.kind == ImapValue::Kind::string && !value.text) fetched.body.reset();
+        if (name == "BODY[]") {
+            fetched.bodyPresent = true;
+            fetched.body = text(value);
+        } else if (name == "BODY[HEADER]") {
+            fetched.headerPresent = true;
+            fetched.header = text(value);
+        } else if (name == "UID") {
+            fetched.uid = whole(value);
+        } else if (name == "RFC822.SIZE") {
+            fetched.size = whole(value);
+        }
     }
     return fetched;
+}
+
+std::optional<qint64> ImapResponseParser::responseCodeNumber(const ImapRawResponse& response, const QByteArray& name) {
+    using namespace imap_parser_detail;
+    if (response.lines.size() != 1) return std::nullopt;
+    ImapValueCursor cursor(response);
+    if (cursor.word() != "*" || cursor.word().toUpper() != "OK") return std::nullopt;
+    const QByteArray rest = cursor.restOfLine();
+    if (!rest.startsWith('[')) return std::nullopt;
+    const qsizetype close = rest.indexOf(']');
+    if (close < 0) return std::nullopt;
+    const QList<QByteArray> words = rest.mid(1, close - 1).split(' ');
+    if (words.size() != 2 || words[0].toUpper() != name || !isNumber(words[1])) return std::nullopt;
+    return words[1].toLongLong();
+}
+
+std::optional<QList<QByteArray>> ImapResponseParser::capabilities(const ImapRawResponse& response) {
+    using namespace imap_parser_detail;
+    if (response.lines.size() != 1) return std::nullopt;
+    ImapValueCursor cursor(response);
+    cursor.word(); // the tag
+    const QByteArray second = cursor.word().toUpper();
+    QByteArray list;
+    if (second == "CAPABILITY") {
+        list = cursor.restOfLine();
+    } else if (second == "OK" || second == "PREAUTH") {
+        const QByteArray rest = cursor.restOfLine();
+        if (!rest.toUpper().startsWith("[CAPABILITY ")) return std::nullopt;
+        const qsizetype close = rest.indexOf(']');
+        if (close < 0) return std::nullopt;
+        list = rest.mid(12, close - 12);
+    } else {
+        return std::nullopt;
+    }
+    QList<QByteArray> out;
+    for (const QByteArray& word : list.split(' ')) {
+        if (!word.isEmpty()) out.append(word.toUpper());
+    }
+    return out;
 }
 
 } // namespace velkaris

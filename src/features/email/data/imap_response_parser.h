@@ -22,13 +22,18 @@ struct ImapStatus {
     QString text;      // the human text after any "[...]" response code
 };
 
-struct ImapFetchedBody {
+// The items of one FETCH response that the client asks for. A literal too
+// large to keep reads as none with its `...Present` flag set; an item the
+// response does not carry (a flags update the server sent on its own) has
+// its flag cleared.
+struct ImapFetchedMessage {
     qint64 sequence = 0;
-    // The message source; none when the server's literal was too large to
-    // keep. `present` is false for a FETCH without a whole body (a flags
-    // update the server sent on its own).
+    qint64 uid = 0;   // 0 when the response names none
+    qint64 size = -1; // RFC822.SIZE, -1 when the response names none
+    std::optional<QByteArray> header;
+    bool headerPresent = false;
     std::optional<QByteArray> body;
-    bool present = false;
+    bool bodyPresent = false;
 };
 
 class ImapResponseParser {
@@ -39,10 +44,16 @@ public:
     // The numbers of "* SEARCH n n ..." in the server's order; none for any
     // other response.
     static std::optional<QList<qint64>> searchNumbers(const ImapRawResponse& response);
-    // "* n FETCH (...)": the sequence number and the value of BODY[]; none
-    // for any other response. Throws ImapConnectionException when the list
-    // cannot be read.
-    static std::optional<ImapFetchedBody> fetchedBody(const ImapRawResponse& response);
+    // "* n FETCH (...)": the sequence number, UID, RFC822.SIZE, BODY[HEADER]
+    // and BODY[]; none for any other response. Throws ImapConnectionException
+    // when the list cannot be read.
+    static std::optional<ImapFetchedMessage> fetchedMessage(const ImapRawResponse& response);
+    // The number of a "[NAME n]" response code of an untagged OK (such as
+    // UIDVALIDITY after SELECT); none for any other response.
+    static std::optional<qint64> responseCodeNumber(const ImapRawResponse& response, const QByteArray& name);
+    // The capabilities of an untagged CAPABILITY response or of a status
+    // response whose code is "[CAPABILITY ...]", upper case; none otherwise.
+    static std::optional<QList<QByteArray>> capabilities(const ImapRawResponse& response);
 };
 
 } // namespace velkaris

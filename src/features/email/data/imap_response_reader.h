@@ -26,6 +26,11 @@ public:
     explicit ImapResponseReader(qint64 maxLiteral = kDefaultMaxLiteral, qint64 maxLine = kDefaultMaxLine);
 
     void feed(QByteArrayView bytes);
+    // The size limit for literals announced from now on (a header fetch
+    // keeps less than a body fetch).
+    void setMaxLiteral(qint64 maxLiteral) { m_maxLiteral = maxLiteral; }
+    // Whether bytes were received that no complete response took yet.
+    bool hasBufferedBytes() const { return available() > 0 || m_literalLeft >= 0 || !m_current.lines.empty(); }
     // The next complete response, or none while more bytes are needed.
     // Throws ImapConnectionException for a line above the limit.
     std::optional<ImapRawResponse> next();

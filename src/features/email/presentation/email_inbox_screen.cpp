@@ -158,7 +158,8 @@ void EmailInboxScreen::addTiles(const std::shared_ptr<PendingEmailImportList>& p
     const int end = std::min<int>(from + count, int(pending->size()));
     for (int i = from; i < end; ++i) {
         auto* tile = new PendingEmailTile((*pending)[size_t(i)], m_listPage);
-        connect(tile, &PendingEmailTile::createRequested, this, &EmailInboxScreen::createEntry);
+        connect(tile, &PendingEmailTile::createRequested, this,
+                [this, tile](const PendingEmailImport& record) { createEntry(tile, record); });
         connect(tile, &PendingEmailTile::editRequested, this, &EmailInboxScreen::editFirst);
         connect(tile, &PendingEmailTile::dismissRequested, this, &EmailInboxScreen::dismiss);
         m_rows->insertWidget(m_rows->count() - 1, tile);
@@ -167,11 +168,25 @@ void EmailInboxScreen::addTiles(const std::shared_ptr<PendingEmailImportList>& p
     m_listPage->setUpdatesEnabled(true);
 }
 
-void EmailInboxScreen::createEntry(const PendingEmailImport& record) {
+void EmailInboxScreen::createEntry(PendingEmailTile* tile, const PendingEmailImport& record) {
+    // The job may wait for the background lock; a second press meanwhile
+    // would make a second entry.
+    tile->setBusy(true);
+    QPointer<PendingEmailTile> card(tile);
     auto service = m_container.read(emailImportServiceProvider);
-    auto work = [service, record] { return service->acceptPending(record); };
-    auto then = [](EmailInboxScreen* screen, std::int64_t) {
-        AppSnackBar::show(screen, EmailInboxScreen::tr("Entry created from email"));
+    auto work = [service, record, card]() -> QCoro::Task<std::optional<std::int64_t>> {
+        try {
+            const std::optional<std::int64_t> id = co_await service->acceptPending(record);
+            co_return id;
+        } catch (...) {
+            // The card answers again when the entry could not be made.
+            if (card) card->setBusy(false);
+            throw;
+        }
+    };
+    auto then = [](EmailInboxScreen* screen, std::optional<std::int64_t> id) {
+        AppSnackBar::show(screen, id ? EmailInboxScreen::tr("Entry created from email")
+                                     : EmailInboxScreen::tr("This email was already imported"));
     };
     email_inbox_detail::runForInbox(QPointer<EmailInboxScreen>(this), work, then, QStringLiteral("Create entry"));
 }

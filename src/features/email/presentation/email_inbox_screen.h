@@ -37,7 +37,7 @@ public:
     QToolButton* refreshButton() const { return m_refresh; }
 
     // The card actions and the refresh button.
-    void createEntry(const PendingEmailImport& record);
+    void createEntry(PendingEmailTile* tile, const PendingEmailImport& record);
     void editFirst(const PendingEmailImport& record);
     void dismiss(const QString& messageId);
     void checkInbox();

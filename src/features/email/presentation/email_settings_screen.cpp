@@ -9,6 +9,7 @@
 #include "features/email/data/email_import_providers.h"
 #include "features/email/data/email_password_storage.h"
 #include "features/email/data/email_preferences.h"
+#include "features/email/data/imap_exception.h"
 #include "features/email/presentation/email_date_text.h"
 #include "shared/utils/unicode_trim.h"
 #include "shared/widgets/app_bar_title.h"
@@ -91,6 +92,9 @@ EmailSettingsScreen::EmailSettingsScreen(ProviderContainer& container, QWidget* 
     m_port->setInputMethodHints(Qt::ImhDigitsOnly);
     m_ssl = new QCheckBox(this);
     m_ssl->setObjectName(QStringLiteral("emailUseSsl"));
+    m_plaintextWarning = label("emailPlaintextWarning");
+    m_plaintextConsent = new QCheckBox(this);
+    m_plaintextConsent->setObjectName(QStringLiteral("emailPlaintextConsent"));
     m_userLabel = label("emailUserLabel");
     m_user = new QLineEdit(this);
     m_user->setObjectName(QStringLiteral("emailUser"));
@@ -134,6 +138,12 @@ EmailSettingsScreen::EmailSettingsScreen(ProviderContainer& container, QWidget* 
     portLayout->setSpacing(24);
     portLayout->addWidget(field(m_portLabel, m_port), 1);
     portLayout->addWidget(m_ssl, 1, Qt::AlignBottom);
+    auto* plaintextBox = new QWidget(this);
+    auto* plaintextLayout = new QVBoxLayout(plaintextBox);
+    plaintextLayout->setContentsMargins(0, 0, 0, 0);
+    plaintextLayout->setSpacing(6);
+    plaintextLayout->addWidget(m_plaintextWarning);
+    plaintextLayout->addWidget(m_plaintextConsent);
     auto* autoBox = new QWidget(this);
     auto* autoLayout = new QVBoxLayout(autoBox);
     autoLayout->setContentsMargins(0, 0, 0, 0);
@@ -153,7 +163,7 @@ EmailSettingsScreen::EmailSettingsScreen(ProviderContainer& container, QWidget* 
     auto* formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(0, 8, 0, 24);
     formLayout->setSpacing(16);
-    for (QWidget* w : {static_cast<QWidget*>(m_intro), field(m_serverLabel, m_server), portRow,
+    for (QWidget* w : {static_cast<QWidget*>(m_intro), field(m_serverLabel, m_server), portRow, plaintextBox,
                        field(m_userLabel, m_user), field(m_passwordLabel, m_password), whitelistBox, autoBox,
                        static_cast<QWidget*>(m_lastChecked)})
         formLayout->addWidget(w);
@@ -169,6 +179,7 @@ EmailSettingsScreen::EmailSettingsScreen(ProviderContainer& container, QWidget* 
     column->addWidget(document, 1);
 
     connect(m_password, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
+    connect(m_ssl, &QCheckBox::toggled, this, [this] { refreshPlaintextWarning(); });
     connect(m_whitelist->document(), &QTextDocument::contentsChanged, this,
             [this] { fitWhitelistHeight(m_whitelist); });
     connect(m_save, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto t = save(); });
@@ -207,7 +218,21 @@ void EmailSettingsScreen::loadFromPrefs() {
     m_password->clear();
     m_whitelist->setPlainText(prefs->whitelist().join(QLatin1Char('\n')));
     m_ssl->setChecked(prefs->imapUseSsl());
+    m_plaintextConsent->setChecked(prefs->plaintextLoginAllowedFor(prefs->imapAccount()));
     m_autoImport->setChecked(prefs->autoImport());
+    refreshPlaintextWarning();
+}
+
+void EmailSettingsScreen::refreshPlaintextWarning() {
+    const bool plain = !m_ssl->isChecked();
+    m_plaintextWarning->setVisible(plain);
+    m_plaintextConsent->setVisible(plain);
+}
+
+QString EmailSettingsScreen::errorNotice(const QString& error) const {
+    if (error == ImapPlaintextLoginException::kText)
+        return tr("This server offers no encryption. Your password was not sent.");
+    return error;
 }
 
 QString EmailSettingsScreen::lastCheckedText() const { return m_lastChecked->isHidden() ? QString() : m_lastChecked->text(); }
@@ -246,19 +271,35 @@ QCoro::Task<> EmailSettingsScreen::saveValues() {
     const bool autoImport = m_autoImport->isChecked();
     const QString password = m_password->text();
     const bool writePassword = m_passwordEdited && !password.isEmpty();
+    const bool plaintextConsent = !ssl && m_plaintextConsent->isChecked();
+    const ImapAccount account{host, port, user};
     auto prefs = m_container.read(emailPreferencesProvider);
     auto autoNotifier = m_container.read(emailAutoImportProvider);
     auto passwords = m_container.read(emailPasswordStorageProvider);
     try {
+        // A changed account keeps the stored password with the account it
+        // was saved for; the new one gets a password only when one is typed.
+        if (!writePassword) prefs->keepPasswordWithStoredAccount();
         prefs->setImapHost(host);
         prefs->setImapPort(port);
         prefs->setImapUseSsl(ssl);
         prefs->setImapUsername(user);
         prefs->setWhitelistText(whitelist);
+        prefs->setPlaintextLoginAllowed(account, plaintextConsent);
         co_await autoNotifier->setAutoImport(autoImport);
-        // An empty field never removes or changes the stored password.
-        if (writePassword) co_await passwords->writePassword(password);
-        if (self) AppSnackBar::show(self, tr("Email settings saved"));
+        // An empty field never removes or changes the stored password. The
+        // password is bound to the account only once it is stored.
+        if (writePassword) {
+            co_await passwords->writePassword(password);
+            prefs->setPasswordAccount(account);
+        }
+        const bool passwordNeeded = !prefs->passwordBelongsTo(account) &&
+                                    (co_await passwords->readPassword()).value_or(QString()).size() > 0;
+        if (self) {
+            AppSnackBar::show(self, passwordNeeded ? tr("Email settings saved. Enter the password again: the saved "
+                                                        "one belongs to another server or user.")
+                                                   : tr("Email settings saved"));
+        }
     } catch (...) {
         VelkarisLog::w(email_settings_detail::kLogTag, QStringLiteral("saving the e-mail settings failed"),
                        std::current_exception());
@@ -282,11 +323,11 @@ QCoro::Task<> EmailSettingsScreen::testConnection() {
     auto passwords = m_container.read(emailPasswordStorageProvider);
     auto imap = m_container.read(emailImapServiceProvider);
     try {
-        // The stored password belongs to the stored account: it is never
-        // sent to a server or user name typed in since.
-        const bool sameAccount = host == UnicodeTrim::trimmed(prefs->imapHost()) && port == prefs->imapPort() &&
-                                 ssl == prefs->imapUseSsl() && user == UnicodeTrim::trimmed(prefs->imapUsername());
-        if (password.isEmpty() && sameAccount) password = (co_await passwords->readPassword()).value_or(QString());
+        // The stored password belongs to the account it was saved for: it is
+        // never sent to a server or user name typed in since.
+        const ImapAccount account{host, port, user};
+        if (password.isEmpty() && prefs->passwordBelongsTo(account))
+            password = (co_await passwords->readPassword()).value_or(QString());
         if (password.isEmpty()) {
             if (self) AppSnackBar::show(self, tr("Enter the IMAP password to test the connection"));
         } else {
@@ -297,12 +338,14 @@ QCoro::Task<> EmailSettingsScreen::testConnection() {
             request.username = user;
             request.password = password;
             request.whitelist = whitelist;
-            const EmailFetchResult result = co_await imap->fetchUnseen(request);
+            request.allowPlaintextLogin = !ssl && m_plaintextConsent->isChecked();
+            // The headers tell the count; no body is downloaded for a test.
+            const EmailFetchResult result = co_await imap->probeUnseen(request);
             if (self) {
-                if (result.error) AppSnackBar::show(self, *result.error);
+                if (result.error) AppSnackBar::show(self, errorNotice(*result.error));
                 else
                     AppSnackBar::show(self, tr("Connection OK — %1 whitelisted unseen message(s)")
-                                                .arg(result.messages.size()));
+                                                .arg(result.whitelistedUnseen));
             }
         }
     } catch (...) {
@@ -325,7 +368,7 @@ QCoro::Task<> EmailSettingsScreen::syncNow() {
     if (!outcome) {
         AppSnackBar::show(self, tr("Configure host, username, whitelist, and password first"));
     } else if (outcome->error) {
-        AppSnackBar::show(self, *outcome->error);
+        AppSnackBar::show(self, errorNotice(*outcome->error));
     } else if (outcome->imported > 0 || outcome->queued > 0) {
         AppSnackBar::show(self, tr("Imported %1 · queued %2").arg(outcome->imported).arg(outcome->queued));
     } else {
@@ -341,6 +384,9 @@ void EmailSettingsScreen::retranslate() {
     m_serverLabel->setText(tr("IMAP server"));
     m_portLabel->setText(tr("Port"));
     m_ssl->setText(tr("Use SSL/TLS"));
+    m_plaintextWarning->setText(tr("Without SSL/TLS the connection is encrypted with STARTTLS when the server offers "
+                                   "it. A server that does not offer it would receive your password unencrypted."));
+    m_plaintextConsent->setText(tr("Send the password unencrypted when the server offers no encryption"));
     m_userLabel->setText(tr("Username"));
     m_passwordLabel->setText(tr("Password"));
     m_password->setPlaceholderText(tr("Leave empty to keep the saved password"));
@@ -363,6 +409,8 @@ void EmailSettingsScreen::restyle() {
     for (QLabel* l : {m_autoImportSubtitle, m_lastChecked, m_whitelistHelp})
         l->setFont(kitFont(KitTextRole::bodySmall, font()));
     m_whitelistHeading->setFont(kitFont(KitTextRole::titleMedium, font()));
+    m_plaintextWarning->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
+    m_plaintextWarning->setFont(kitFont(KitTextRole::bodySmall, font()));
     // The hidden characters of the password field are bullets.
     m_password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
     const QString outlined = QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; }"

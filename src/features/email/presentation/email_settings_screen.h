@@ -1,10 +1,15 @@
 #pragma once
 
 // The IMAP account of e-mail import: server, port, TLS, user name, password
-// (never shown; an empty field keeps the stored one), the sender whitelist
-// and whether new mail becomes entries without approval. The connection can
-// be tested with the values as typed, and the inbox checked at once. Nothing
-// is stored before "Save settings".
+// (never shown; an empty field keeps the stored one for the same account),
+// the sender whitelist and whether new mail becomes entries without
+// approval. The connection can be tested with the values as typed, and the
+// inbox checked at once. Nothing is stored before "Save settings".
+//
+// The stored password belongs to the server, port and user name it was
+// saved with: once one of them changes, it has to be typed again. Without
+// SSL/TLS the screen says that a server offering no STARTTLS would get the
+// password unencrypted, and it is sent so only where the user agreed.
 
 #include "core/di/provider_container.h"
 
@@ -35,6 +40,10 @@ public:
     QPlainTextEdit* whitelistField() const { return m_whitelist; }
     QCheckBox* sslSwitch() const { return m_ssl; }
     QCheckBox* autoImportSwitch() const { return m_autoImport; }
+    // Shown while SSL/TLS is off: the password's way to a server that offers
+    // no encryption, and the user's consent to send it so.
+    QLabel* plaintextWarning() const { return m_plaintextWarning; }
+    QCheckBox* plaintextConsent() const { return m_plaintextConsent; }
     QPushButton* saveButton() const { return m_save; }
     QPushButton* testButton() const { return m_test; }
     QPushButton* checkButton() const { return m_check; }
@@ -68,6 +77,9 @@ private:
     void restyle();
     void refreshButtons();
     void refreshLastChecked();
+    void refreshPlaintextWarning();
+    // The notice for an error text of a test or check.
+    QString errorNotice(const QString& error) const;
 
     ProviderContainer& m_container;
     BackAction* m_back;
@@ -78,6 +90,8 @@ private:
     QLabel* m_portLabel;
     QLineEdit* m_port;
     QCheckBox* m_ssl;
+    QLabel* m_plaintextWarning;
+    QCheckBox* m_plaintextConsent;
     QLabel* m_userLabel;
     QLineEdit* m_user;
     QLabel* m_passwordLabel;

@@ -62,6 +62,11 @@ PendingEmailTile::PendingEmailTile(PendingEmailImport record, QWidget* parent)
     restyle();
 }
 
+void PendingEmailTile::setBusy(bool busy) {
+    for (QPushButton* b : {m_create, m_edit, m_dismiss})
+        b->setEnabled(!busy);
+}
+
 QString PendingEmailTile::headingText() const {
     return m_record.subject.isEmpty() ? m_record.fromAddress : m_record.subject;
 }

@@ -28,6 +28,8 @@ public:
     QPushButton* createButton() const { return m_create; }
     QPushButton* editButton() const { return m_edit; }
     QPushButton* dismissButton() const { return m_dismiss; }
+    // While its entry is being created the card takes no second answer.
+    void setBusy(bool busy);
     // The preview: the content cut to 160 characters and "…" when longer.
     static QString preview(const QString& content);
     // The colours of every card in a list, set once on the list.

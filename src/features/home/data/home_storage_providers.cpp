@@ -1,8 +1,9 @@
 #include "features/home/data/home_storage_providers.h"
 
+#include "core/attachments/attachment_storage.h"
 #include "core/database/encrypted_database.h"
+#include "core/refresh/view_refresh_registry.h"
 #include "core/tasks/off_thread.h"
-#include "features/capture/data/attachment_storage.h"
 
 namespace velkaris::home_storage_detail {
 
@@ -22,3 +23,14 @@ QCoro::Task<qint64> totalSize(AppDirectories directories) {
 }
 
 } // namespace velkaris::home_storage_detail
+
+namespace velkaris {
+namespace {
+// A home refresh discards the storage figures with the home views.
+const ViewRefreshRegistry::Discarding kStorageFiguresRefresh{RefreshedViews::home, [](ProviderContainer& c) {
+    c.invalidate(databaseFileSizeProvider);
+    c.invalidate(totalStorageSizeProvider);
+    c.invalidate(entryIdsWithAttachmentsProvider);
+}};
+} // namespace
+} // namespace velkaris

@@ -3,8 +3,8 @@
 #include "compact_entry_tile.h"
 
 #include "core/tags/tag_utils.h"
-#include "features/capture/presentation/private_entry_badge.h"
-#include "features/capture/presentation/private_entry_labels.h"
+#include "shared/private_entry/private_entry_badge.h"
+#include "shared/private_entry/private_entry_labels.h"
 #include "features/home/presentation/home_icons.h"
 #include "features/home/presentation/proof_status_badge.h"
 #include "shared/widgets/draft_entry_list_style.h"

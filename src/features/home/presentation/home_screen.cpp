@@ -4,7 +4,7 @@
 
 #include "core/di/provider_watch.h"
 #include "core/router/screen_registry.h"
-#include "features/home/data/home_filter_providers.h"
+#include "core/entry_filter/home_filter_providers.h"
 #include "features/home/data/home_start_view_notifier.h"
 #include "features/home/presentation/background_task_status_label.h"
 #include "features/home/presentation/home_bottom_bar.h"
@@ -14,7 +14,7 @@
 #include "features/home/presentation/home_view_switcher.h"
 #include "features/home/presentation/recent_entries_list.h"
 #include "features/mindmap/data/mindmap_prepared_graph_provider.h"
-#include "features/mindmap/presentation/map_tab_view.h"
+#include "features/home/presentation/map_tab_view.h"
 #include "features/topics/presentation/mindboard_view.h"
 #include "features/wordcloud/presentation/word_cloud_view.h"
 #include "shared/widgets/horizontal_pager.h"

@@ -13,7 +13,7 @@
 // one stay with the old picture until the new picture is shown.
 
 #include "features/interest_graph/domain/interest_graph_data.h"
-#include "features/mindmap/presentation/graph_canvas.h"
+#include "shared/graph/graph_canvas.h"
 #include "interest_graph_painter.h"
 
 #include <QFuture>

@@ -18,7 +18,7 @@
 // them on a worker while the original moves on.
 
 #include "features/interest_graph/domain/interest_graph_layout_engine.h"
-#include "features/mindmap/domain/canvas_text.h"
+#include "shared/graph/canvas_text.h"
 #include "interest_glow_sprites.h"
 
 #include <QColor>

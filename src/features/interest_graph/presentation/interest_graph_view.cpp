@@ -3,8 +3,8 @@
 #include "interest_graph_view.h"
 
 #include "core/di/provider_watch.h"
-#include "features/capture/data/private_session_unlock_notifier.h"
-#include "features/home/data/home_filter_providers.h"
+#include "core/private_session/private_session_unlock_notifier.h"
+#include "core/entry_filter/home_filter_providers.h"
 #include "features/interest_graph/data/interest_graph_view_state_providers.h"
 #include "features/interest_graph/domain/interest_graph_builder.h"
 #include "features/mindmap/data/mindmap_prepared_graph_provider.h"

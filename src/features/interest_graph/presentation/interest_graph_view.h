@@ -5,7 +5,7 @@
 // entry has a tag, and the canvas. While the entries reload, the last graph
 // stays on screen.
 
-#include "features/mindmap/presentation/graph_state_view.h"
+#include "shared/graph/graph_state_view.h"
 
 #include <QDate>
 

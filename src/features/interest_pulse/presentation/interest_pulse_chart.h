@@ -10,7 +10,7 @@
 // neighbouring home page.
 
 #include "features/interest_pulse/domain/interest_pulse_data.h"
-#include "features/mindmap/presentation/graph_gesture_recognizer.h"
+#include "shared/graph/graph_gesture_recognizer.h"
 
 #include <QVariantAnimation>
 #include <QWidget>

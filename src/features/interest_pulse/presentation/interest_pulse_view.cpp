@@ -4,8 +4,8 @@
 
 #include "core/di/provider_watch.h"
 #include "core/settings/display_preferences.h"
-#include "features/capture/data/private_session_unlock_notifier.h"
-#include "features/home/data/home_filter_providers.h"
+#include "core/private_session/private_session_unlock_notifier.h"
+#include "core/entry_filter/home_filter_providers.h"
 #include "features/interest_pulse/data/interest_pulse_window_notifier.h"
 #include "features/interest_pulse/domain/interest_pulse_builder.h"
 #include "features/mindmap/data/mindmap_prepared_graph_provider.h"

@@ -3,9 +3,9 @@
 #include "core/di/async_data_await.h"
 #include "core/tasks/off_thread.h"
 #include "core/tags/tag_utils.h"
-#include "features/capture/data/private_session_unlock_notifier.h"
-#include "features/capture/presentation/private_entry_labels.h"
-#include "features/home/data/home_filter_providers.h"
+#include "core/private_session/private_session_unlock_notifier.h"
+#include "shared/private_entry/private_entry_labels.h"
+#include "core/entry_filter/home_filter_providers.h"
 #include "features/mindmap/data/tag_graph_layout_engine.h"
 #include "features/mindmap/domain/tag_graph_builder.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/di/notifier.h"
 #include "core/di/provider_container.h"
-#include "features/mindmap/domain/graph_transform_controller.h"
+#include "shared/graph/graph_transform_controller.h"
 
 #include <QString>
 

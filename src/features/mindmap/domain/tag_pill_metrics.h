@@ -4,7 +4,7 @@
 // name and a chip with the entry count. The drawing and the layout take
 // them from here, so the layout keeps the drawn pills apart.
 
-#include "features/mindmap/domain/canvas_text.h"
+#include "shared/graph/canvas_text.h"
 
 #include <QSizeF>
 

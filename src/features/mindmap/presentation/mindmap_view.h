@@ -5,7 +5,7 @@
 // entry has a tag, and the canvas. While a newer map is computed the
 // previous one stays on screen.
 
-#include "graph_state_view.h"
+#include "shared/graph/graph_state_view.h"
 
 #include <functional>
 

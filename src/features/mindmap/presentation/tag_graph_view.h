@@ -6,7 +6,7 @@
 // neighbours.
 
 #include "features/mindmap/data/mindmap_prepared_graph_provider.h"
-#include "graph_canvas.h"
+#include "shared/graph/graph_canvas.h"
 #include "tag_graph_painter.h"
 
 namespace velkaris {

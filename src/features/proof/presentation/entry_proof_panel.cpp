@@ -3,7 +3,7 @@
 #include "entry_proof_panel.h"
 
 #include "core/di/provider_watch.h"
-#include "features/home/data/home_refresh.h"
+#include "core/refresh/home_refresh.h"
 #include "features/proof/data/proof_service.h"
 #include "features/proof/presentation/prove_entry_flow.h"
 #include "shared/widgets/app_snack_bar.h"

@@ -7,7 +7,7 @@
 #include "core/entry/entries_repository.h"
 #include "core/router/app_router.h"
 #include "core/router/screen_registry.h"
-#include "features/home/data/home_filter_providers.h"
+#include "core/entry_filter/home_filter_providers.h"
 #include "features/search/data/saved_search_repository.h"
 #include "features/search/presentation/tag_filter_panel.h"
 #include "features/settings/presentation/entries_cleanup_flow.h"

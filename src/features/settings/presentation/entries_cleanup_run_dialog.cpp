@@ -4,7 +4,7 @@
 
 #include "core/debug/velkaris_log.h"
 #include "core/entry/entries_repository.h"
-#include "features/home/data/home_refresh.h"
+#include "core/refresh/home_refresh.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 
 #include "core/debug/velkaris_log.h"
 #include "core/di/provider_watch.h"
-#include "features/backup/data/backup_password_storage.h"
+#include "core/backup/backup_password_storage.h"
 #include "features/backup/data/backup_reminder_enabled_notifier.h"
 #include "features/backup/presentation/backup_password_dialog.h"
 #include "shared/widgets/app_snack_bar.h"

@@ -7,7 +7,7 @@
 // password, salt and cost; the oldest key goes once the memo is full, and a
 // rewritten index (a new salt) simply derives again.
 
-#include "features/backup/data/tarvo_file_codec.h"
+#include "core/backup/tarvo_file_codec.h"
 
 #include <QByteArray>
 #include <QCoroTask>

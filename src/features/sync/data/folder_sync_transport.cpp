@@ -1,7 +1,9 @@
 #include "features/sync/data/folder_sync_transport.h"
 
+#include "core/debug/velkaris_log.h"
 #include "core/files/atomic_file.h"
 #include "core/tasks/off_thread.h"
+#include "features/sync/data/sync_file_limits.h"
 #include "features/sync/domain/sync_delta.h"
 
 #include <QCryptographicHash>
@@ -10,37 +12,166 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velkaris {
 
 namespace folder_sync_transport_detail {
 
-// Plain files of the folder whose lower-cased name ends in ".<extension>",
-// sorted by path; sub-folders and hidden temporary files never match.
-QFileInfoList filesWithExtension(const QString& folder, const QString& extension) {
+// Anyone who can write into the shared folder decides what lies there, so
+// only regular files are read, never through a symbolic link (which could
+// point at any file of this computer), and never beyond their kind's cap
+// (SyncFileLimits), which is checked before a byte is read.
+enum class Refusal { none, notRegular, tooLarge };
+
+const QString kLogTag = QStringLiteral("Sync");
+
+QString describe(Refusal refusal, const QString& name, qint64 size, qint64 cap) {
+    if (refusal == Refusal::notRegular)
+        return QStringLiteral("Folder sync: left out %1: not a regular file").arg(name);
+    return QStringLiteral("Folder sync: left out %1: %2 bytes, more than the %3 such a file can hold")
+        .arg(name)
+        .arg(size)
+        .arg(cap);
+}
+
+struct ListedFiles {
+    QFileInfoList files;  // regular files within the cap, sorted by path
+    QStringList leftOut;  // one log line per entry refused
+};
+
+// Entries of the folder whose lower-cased name ends in ".<extension>",
+// sorted by path. Sub-folders and hidden temporary files never match;
+// symbolic links, pipes, devices and files above `cap` are left out.
+ListedFiles filesWithExtension(const QString& folder, const QString& extension, qint64 cap) {
+    ListedFiles out;
     QDir dir(folder);
     if (!dir.exists())
-        return {};
+        return out;
     const QString suffix = QStringLiteral(".") + extension.toLower();
-    QFileInfoList out;
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (info.isFile() && info.fileName().toLower().endsWith(suffix))
-            out.append(info);
+    const auto filters = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+    for (const QFileInfo& info : dir.entryInfoList(filters)) {
+        if (!info.fileName().toLower().endsWith(suffix))
+            continue;
+        if (info.isDir() && !info.isSymLink())
+            continue;
+        if (info.isSymLink() || !info.isFile())
+            out.leftOut << describe(Refusal::notRegular, info.fileName(), 0, cap);
+        else if (info.size() > cap)
+            out.leftOut << describe(Refusal::tooLarge, info.fileName(), info.size(), cap);
+        else
+            out.files.append(info);
     }
-    std::sort(out.begin(), out.end(), [](const QFileInfo& a, const QFileInfo& b) {
+    std::sort(out.files.begin(), out.files.end(), [](const QFileInfo& a, const QFileInfo& b) {
         return a.absoluteFilePath() < b.absoluteFilePath();
     });
     return out;
 }
 
-QByteArray readWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FolderSyncException(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FolderSyncException(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    return bytes;
+[[noreturn]] void failRead(const QString& path, int error) {
+    throw FolderSyncException(
+        QStringLiteral("Cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// An open regular file; closed with its owner.
+struct OpenedFile {
+    int fd = -1;
+    qint64 size = 0;
+    Refusal refusal = Refusal::none;
+    OpenedFile() = default;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    ~OpenedFile() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Opens the entry itself (a symbolic link fails the open) without waiting
+// on a pipe, and checks what the open handle is: a file swapped in after the
+// listing is judged as it is now.
+void openRegular(const QString& path, qint64 cap, OpenedFile& file) {
+    file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file.fd < 0) {
+        if (errno == ELOOP || errno == ENXIO || errno == ENODEV) {
+            file.refusal = Refusal::notRegular;
+            return;
+        }
+        failRead(path, errno);
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0)
+        failRead(path, errno);
+    file.size = st.st_size;
+    if (!S_ISREG(st.st_mode))
+        file.refusal = Refusal::notRegular;
+    else if (file.size > cap)
+        file.refusal = Refusal::tooLarge;
+}
+
+// Feeds the file's bytes to `sink` in pieces; a file that grows past `cap`
+// while it is read counts as too large. Returns the bytes read.
+template <class Sink> qint64 readPieces(const QString& path, OpenedFile& file, qint64 cap, Sink&& sink) {
+    constexpr qint64 kPiece = 1 << 20;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const ssize_t n = ::read(file.fd, piece.data(), std::size_t(kPiece));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failRead(path, errno);
+        }
+        if (n == 0)
+            return total;
+        total += n;
+        if (total > cap) {
+            file.refusal = Refusal::tooLarge;
+            file.size = total;
+            return total;
+        }
+        sink(piece.constData(), qsizetype(n));
+    }
+}
+
+// The whole file, or why it was refused.
+std::pair<QByteArray, Refusal> readCapped(const QString& path, qint64 cap) {
+    OpenedFile file;
+    openRegular(path, cap, file);
+    if (file.refusal != Refusal::none)
+        return {QByteArray(), file.refusal};
+    QByteArray bytes;
+    bytes.reserve(qsizetype(file.size));
+    readPieces(path, file, cap, [&bytes](const char* data, qsizetype n) { bytes.append(data, n); });
+    if (file.refusal != Refusal::none)
+        return {QByteArray(), file.refusal};
+    return {std::move(bytes), Refusal::none};
+}
+
+// The file's SHA-256 and length, read in pieces: a listing holds no whole
+// file in memory.
+struct Hashed {
+    QString sha256;
+    qint64 length = 0;
+    Refusal refusal = Refusal::none;
+};
+
+Hashed hashCapped(const QString& path, qint64 cap) {
+    OpenedFile file;
+    openRegular(path, cap, file);
+    if (file.refusal != Refusal::none)
+        return {QString(), file.size, file.refusal};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const qint64 length = readPieces(path, file, cap, [&hash](const char* data, qsizetype n) {
+        hash.addData(QByteArrayView(data, n));
+    });
+    if (file.refusal != Refusal::none)
+        return {QString(), file.size, file.refusal};
+    return {QString::fromLatin1(hash.result().toHex()), length, Refusal::none};
 }
 
 // A bare name: a name that would reach outside the sync folder is refused.
@@ -60,43 +191,80 @@ QString FolderSyncTransport::syncFolder(const QString& folderPath) const {
 }
 
 QCoro::Task<std::vector<SyncIndexFile>> FolderSyncTransport::listIndices(QString folderPath) {
+    using namespace folder_sync_transport_detail;
+    struct Out {
+        std::vector<SyncIndexFile> files;
+        QStringList leftOut;
+    };
     auto work = [folder = syncFolder(folderPath)] {
-        std::vector<SyncIndexFile> out;
+        Out out;
         const QString ext = QString::fromUtf16(kIndexExtension);
-        for (const QFileInfo& info : folder_sync_transport_detail::filesWithExtension(folder, ext)) {
+        const qint64 cap = SyncFileLimits::maxIndexFileBytes;
+        ListedFiles listed = filesWithExtension(folder, ext, cap);
+        out.leftOut = std::move(listed.leftOut);
+        for (const QFileInfo& info : listed.files) {
             const QString name = info.fileName();
-            out.push_back({name.left(name.size() - ext.size() - 1),
-                           folder_sync_transport_detail::readWhole(info.absoluteFilePath())});
+            auto [bytes, refusal] = readCapped(info.absoluteFilePath(), cap);
+            if (refusal != Refusal::none) {
+                out.leftOut << describe(refusal, name, info.size(), cap);
+                continue;
+            }
+            out.files.push_back({name.left(name.size() - ext.size() - 1), std::move(bytes)});
         }
         return out;
     };
-    co_return co_await runOffThread(std::move(work));
+    Out out = co_await runOffThread(std::move(work));
+    for (const QString& line : out.leftOut)
+        VelkarisLog::w(kLogTag, line);
+    co_return std::move(out.files);
 }
 
 QCoro::Task<std::vector<SyncFileMeta>> FolderSyncTransport::listDeltas(QString folderPath) {
+    using namespace folder_sync_transport_detail;
+    struct Out {
+        std::vector<SyncFileMeta> files;
+        QStringList leftOut;
+    };
     auto work = [folder = syncFolder(folderPath), ext = m_deltaExtension] {
-        std::vector<SyncFileMeta> out;
-        for (const QFileInfo& info : folder_sync_transport_detail::filesWithExtension(folder, ext)) {
-            const QByteArray bytes = folder_sync_transport_detail::readWhole(info.absoluteFilePath());
+        Out out;
+        const qint64 cap = SyncFileLimits::maxDeltaFileBytes;
+        ListedFiles listed = filesWithExtension(folder, ext, cap);
+        out.leftOut = std::move(listed.leftOut);
+        for (const QFileInfo& info : listed.files) {
+            const Hashed hashed = hashCapped(info.absoluteFilePath(), cap);
+            if (hashed.refusal != Refusal::none) {
+                out.leftOut << describe(hashed.refusal, info.fileName(), hashed.length, cap);
+                continue;
+            }
             SyncFileMeta meta;
             meta.fileName = info.fileName();
-            meta.sha256 =
-                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+            meta.sha256 = hashed.sha256;
             meta.deviceId = SyncDelta::deviceIdFromFileName(meta.fileName);
             meta.exportedAt = Instant::fromDateTime(info.lastModified());
-            meta.byteLength = bytes.size();
-            out.push_back(std::move(meta));
+            meta.byteLength = hashed.length;
+            out.files.push_back(std::move(meta));
         }
         return out;
     };
-    co_return co_await runOffThread(std::move(work));
+    Out out = co_await runOffThread(std::move(work));
+    for (const QString& line : out.leftOut)
+        VelkarisLog::w(kLogTag, line);
+    co_return std::move(out.files);
 }
 
 QCoro::Task<FolderSyncTransport::ReadFile> FolderSyncTransport::readDelta(QString fileName,
                                                                           QString folderPath) {
     folder_sync_transport_detail::requirePlainName(fileName);
     auto work = [path = QDir(syncFolder(folderPath)).filePath(fileName), fileName] {
-        return ReadFile{fileName, folder_sync_transport_detail::readWhole(path)};
+        using namespace folder_sync_transport_detail;
+        const qint64 cap = SyncFileLimits::maxDeltaFileBytes;
+        auto [bytes, refusal] = readCapped(path, cap);
+        if (refusal == Refusal::notRegular)
+            throw FolderSyncException(QStringLiteral("Cannot read %1: not a regular file").arg(path));
+        if (refusal == Refusal::tooLarge)
+            throw FolderSyncException(
+                QStringLiteral("Cannot read %1: larger than the %2 bytes a sync file can hold").arg(path).arg(cap));
+        return ReadFile{fileName, std::move(bytes)};
     };
     co_return co_await runOffThread(std::move(work));
 }

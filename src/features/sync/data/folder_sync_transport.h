@@ -39,13 +39,19 @@ public:
 
     QString syncFolder(const QString& folderPath) const;
 
+    // Only regular files are read, never through a symbolic link, and none
+    // above its kind's cap (SyncFileLimits): anything else in the folder is
+    // left out of the listings with a warning.
+
     // Every index file (name without extension, bytes); none when the
     // sub-folder is missing.
     virtual QCoro::Task<std::vector<SyncIndexFile>> listIndices(QString folderPath);
-    // Every delta file, sorted by path; each read whole for its hash. No
-    // fingerprints: a folder keeps no manifest. A failing read fails the listing.
+    // Every delta file, sorted by path; each read through, in pieces, for its
+    // hash. No fingerprints: a folder keeps no manifest. A failing read fails
+    // the listing.
     virtual QCoro::Task<std::vector<SyncFileMeta>> listDeltas(QString folderPath);
-    // Throws FolderSyncException when the file is missing or unreadable.
+    // Throws FolderSyncException when the file is missing or unreadable, not
+    // a regular file or above the delta cap.
     virtual QCoro::Task<ReadFile> readDelta(QString fileName, QString folderPath);
     // Creates the sub-folder when missing and replaces any file of the name.
     // Used for delta and index files alike. The bytes are on the disk before

@@ -1,6 +1,6 @@
 #include "features/sync/data/sync_crypto_cache.h"
 
-#include "features/backup/data/tarvo_file_codec.h"
+#include "core/backup/tarvo_file_codec.h"
 
 namespace velkaris {
 

@@ -1,7 +1,10 @@
 #pragma once
 
 // Delta files: the delta's compact JSON in the container's sync-fast profile,
-// under the password's cached sync master key.
+// under the password's cached sync master key. The JSON is written and read
+// on workers: a chunk may carry a large attachment as base64 text. A file
+// whose header asks for more key work than a delta may is refused before
+// anything is derived (SyncFileLimits).
 
 #include "features/sync/domain/sync_delta.h"
 

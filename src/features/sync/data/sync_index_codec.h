@@ -4,7 +4,7 @@
 // (random salt, full key derivation, LZMA), named after the device's sync
 // instance key.
 
-#include "features/backup/data/tarvo_file_codec.h"
+#include "core/backup/tarvo_file_codec.h"
 #include "features/sync/domain/sync_index.h"
 
 #include <QByteArray>

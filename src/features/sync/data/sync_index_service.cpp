@@ -2,9 +2,10 @@
 
 #include "core/debug/velkaris_log.h"
 #include "core/tasks/off_thread.h"
-#include "features/backup/domain/backup_bundle_identity.h"
+#include "core/backup/backup_bundle_identity.h"
 #include "features/sync/data/sync_crypto_cache.h"
 #include "features/sync/data/sync_delta_codec.h"
+#include "features/sync/data/sync_file_limits.h"
 #include "features/sync/data/sync_index_codec.h"
 #include "features/sync/data/sync_race.h"
 #include "features/sync/data/transport_timeout_exception.h"
@@ -66,7 +67,11 @@ SyncIndexService::SyncIndexService(std::shared_ptr<SyncRepository> state,
                                    Sleep sleep)
     : m_state(std::move(state)), m_entries(std::move(entries)), m_folder(std::move(folder)),
       m_drive(std::move(drive)), m_icloud(std::move(icloud)), m_clock(std::move(clock)),
-      m_sleep(std::move(sleep)) {
+      m_sleep(std::move(sleep)),
+      m_keys(DerivedKeyMemo::kDefaultCapacity,
+             [this](QString password, QByteArray salt, std::uint32_t iterations, std::uint32_t memoryKiB) {
+                 return m_budget.derive({}, std::move(password), std::move(salt), iterations, memoryKiB);
+             }) {
     if (!m_sleep)
         m_sleep = [](std::chrono::milliseconds wait) -> QCoro::Task<> { co_await QCoro::sleepFor(wait); };
 }
@@ -182,8 +187,9 @@ QCoro::Task<PeerSyncCatalog> SyncIndexService::loadPeerCatalog(std::optional<QSt
     std::erase_if(files, [&](const SyncIndexFile& f) { return f.name == ownInstanceKey; });
 
     // Indexes decode a few at a time (decryption, LZMA and JSON run on
-    // workers): three peers cost little more than one. The window bounds how
-    // many key derivations hold their memory at once.
+    // workers): three peers cost little more than one. Their key derivations
+    // share one memory budget, and a header asking for more than twice this
+    // program's own cost is refused before anything is derived.
     constexpr int kDecodesInFlight = 3;
     std::vector<SyncIndex> indexes;
     int skipped = 0;
@@ -192,7 +198,9 @@ QCoro::Task<PeerSyncCatalog> SyncIndexService::loadPeerCatalog(std::optional<QSt
     int started = 0;
     const auto startNext = [&] {
         SyncIndexFile& file = files[std::size_t(started++)];
-        inFlight.push_back(SyncIndexCodec::decode(std::move(file.bytes), password, m_keys.derivation()));
+        inFlight.push_back(SyncIndexCodec::decode(
+            std::move(file.bytes), password,
+            SyncFileLimits::bounded(SyncFileLimits::Kind::index, m_keys.derivation())));
     };
     for (int i = 0; i < count; ++i) {
         while (started < count && started - i < kDecodesInFlight)
@@ -257,7 +265,8 @@ QCoro::Task<std::optional<QStringList>> SyncIndexService::decodeFingerprints(QBy
         TarvoFileCodec::SyncKeyLookup lookup = [](QString pw) {
             return SyncCryptoCache::shared().masterKey(std::move(pw));
         };
-        TarvoFileCodec::KeyDerivation derive = m_keys.derivation();
+        TarvoFileCodec::KeyDerivation derive =
+            SyncFileLimits::bounded(SyncFileLimits::Kind::delta, m_keys.derivation());
         QByteArray payload =
             co_await TarvoFileCodec::decode(std::move(bytes), password, std::move(lookup), std::move(derive));
         auto read = [payload = std::move(payload)] {

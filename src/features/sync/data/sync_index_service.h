@@ -9,13 +9,14 @@
 // folder's path (used when set and not empty), the Drive sync folder id (the
 // same) and the iCloud flag. Media are always visited folder, Drive, iCloud,
 // files one at a time. The service keeps no state of its own except a memo
-// of derived index keys.
+// of derived index keys and the memory budget their derivations share.
 
 #include "core/entry/entries_repository.h"
 #include "features/sync/data/derived_key_memo.h"
 #include "features/sync/data/folder_sync_transport.h"
 #include "features/sync/data/gdrive_sync_transport.h"
 #include "features/sync/data/icloud_sync_transport.h"
+#include "features/sync/data/key_derivation_budget.h"
 #include "features/sync/data/sync_library_snapshot.h"
 #include "features/sync/data/sync_repository.h"
 #include "features/sync/domain/peer_sync_catalog.h"
@@ -34,6 +35,10 @@ public:
     static constexpr int kDeleteBudget = 250;
     static constexpr int kDriveManifestCap = 27;
     static constexpr std::chrono::seconds kDriveIndexListingTimeout{90};
+    // Peer indexes decode a few at a time; their key derivations together
+    // hold at most what three index files of this program's own profile take
+    // (3 x 64 MiB). A peer file asking for more memory waits its turn.
+    static constexpr std::uint64_t kDerivationBudgetKiB = 3ull * TarvoFileCodec::backupMemoryKiB;
 
     // Waits the given time; tests drive a clock of their own.
     using Sleep = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
@@ -93,6 +98,7 @@ public:
     QCoro::Task<std::optional<QStringList>> decodeFingerprints(QByteArray bytes, QString password);
 
     DerivedKeyMemo& keyMemo() { return m_keys; }
+    const KeyDerivationBudget& derivationBudget() const { return m_budget; }
 
 private:
     using Reader = std::function<QCoro::Task<QByteArray>(const SyncFileMeta&)>;
@@ -116,6 +122,7 @@ private:
     std::shared_ptr<ICloudSyncTransport> m_icloud;
     std::shared_ptr<Clock> m_clock;
     Sleep m_sleep;
+    KeyDerivationBudget m_budget{kDerivationBudgetKiB};
     DerivedKeyMemo m_keys;
     std::weak_ptr<SyncLibraryKeep> m_kept;
     // The key prepared for the next publication, with a hash of its password.

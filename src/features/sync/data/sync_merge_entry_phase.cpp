@@ -5,7 +5,7 @@
 #include "core/entry/entry_revision_statements.h"
 #include "core/entry/entry_store_statements.h"
 #include "core/tags/tag_utils.h"
-#include "features/backup/domain/backup_bundle_identity.h"
+#include "core/backup/backup_bundle_identity.h"
 #include "features/topics/data/topics_sync_entry_service.h"
 
 #include <QUuid>

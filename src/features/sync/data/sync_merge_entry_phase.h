@@ -15,7 +15,7 @@
 // after each batch.
 
 #include "core/database/tables.h"
-#include "features/backup/domain/backup_bundle.h"
+#include "core/backup/backup_bundle.h"
 #include "features/sync/data/sync_merge_local_index.h"
 #include "features/sync/domain/merge_policy.h"
 #include "features/topics/domain/topics_sync_payload.h"

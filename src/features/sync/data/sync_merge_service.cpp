@@ -14,7 +14,7 @@
 #include "core/tasks/off_thread.h"
 #include "core/tags/tag_utils.h"
 #include "core/tasks/off_thread.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 #include "features/sync/data/merge_bundle_mutex.h"
 #include "features/sync/data/sync_auto_trace.h"
 #include "features/sync/data/sync_entry_size_estimator.h"

@@ -74,7 +74,24 @@ QCoro::Task<SyncPlan> SyncPlanService::build(std::optional<QString> folderPath,
     QCoro::Task<PeerSyncCatalog> loading =
         m_index->loadPeerCatalog(folderPath, driveFolderId, icloud, ownInstanceKey, password, onIndex);
 
-    std::shared_ptr<const SyncLibrarySnapshot> library = co_await reading;
+    // The loading refers to this frame (its progress callback), so it must
+    // not outlive it: when the library read fails, the plan waits for the
+    // peer indexes all the same and only then fails.
+    std::shared_ptr<const SyncLibrarySnapshot> library;
+    std::exception_ptr readFailure;
+    try {
+        library = co_await reading;
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    if (readFailure) {
+        try {
+            co_await loading;
+        } catch (...) {
+            // The library's failure is the one the plan reports.
+        }
+        std::rethrow_exception(readFailure);
+    }
     const EntryCatalog& local = library->catalog;
     VelkarisLog::i(kTag,
                    QStringLiteral("Plan: %1 local fingerprint(s), %2 uuid(s), loading peer indices\u2026")

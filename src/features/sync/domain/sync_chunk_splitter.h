@@ -6,7 +6,7 @@
 // several chunks. An entry row travels with its tag links and their tags in
 // the first chunk that carries it and with its proofs in the last.
 
-#include "features/backup/domain/backup_bundle.h"
+#include "core/backup/backup_bundle.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // The payload of a delta file: one chunk of one push, the bundle rows of the
 // chunk with the fingerprints they carry. Writers write format version 2.
 
-#include "features/backup/domain/backup_bundle.h"
+#include "core/backup/backup_bundle.h"
 #include "shared/utils/instant.h"
 
 #include <QByteArray>

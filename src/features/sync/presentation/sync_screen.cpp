@@ -2,8 +2,8 @@
 
 #include "core/router/screen_registry.h"
 #include "core/security/developer_mode.h"
-#include "features/backup/data/backup_password_storage.h"
-#include "features/backup/data/tarvo_format_exception.h"
+#include "core/backup/backup_password_storage.h"
+#include "core/backup/tarvo_format_exception.h"
 #include "features/sync/data/sync_repository.h"
 #include "features/sync/data/sync_service.h"
 #include "features/sync/domain/sync_exception.h"

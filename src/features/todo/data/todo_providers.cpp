@@ -1,5 +1,6 @@
 #include "features/todo/data/todo_providers.h"
 
+#include "core/refresh/view_refresh_registry.h"
 #include "core/tags/tag_utils.h"
 #include "features/todo/data/todo_preference_read.h"
 
@@ -28,5 +29,11 @@ EntryList todoEntriesOf(const EntryList& rows) {
     });
     return out;
 }
+
+namespace {
+// A home refresh discards the to-do list with the home views.
+const ViewRefreshRegistry::Discarding kTodoEntriesRefresh{
+    RefreshedViews::home, [](ProviderContainer& c) { c.invalidate(todoEntriesProvider); }};
+} // namespace
 
 } // namespace velkaris

@@ -11,7 +11,7 @@
 #include "core/di/provider_container.h"
 #include "core/di/provider_watch.h"
 #include "core/entry/entries_repository.h"
-#include "features/capture/data/private_session_unlock_notifier.h"
+#include "core/private_session/private_session_unlock_notifier.h"
 #include "features/todo/domain/todo_completion_filter.h"
 #include "features/todo/domain/todo_parser.h"
 #include "todo_card_moves.h"

@@ -2,8 +2,9 @@
 
 #include "core/di/async_data_await.h"
 #include "core/di/stream_provider.h"
+#include "core/refresh/view_refresh_registry.h"
 #include "core/tags/tag_utils.h"
-#include "features/home/data/home_filter_providers.h"
+#include "core/entry_filter/home_filter_providers.h"
 #include "features/topic_graph/domain/topic_graph_builder.h"
 #include "features/topics/data/entry_views_repository.h"
 #include "features/topics/data/topic_views_repository.h"
@@ -96,5 +97,11 @@ const FutureProvider<TopicGraphData> topicGraphDataProvider{
         return topic_graph_provider::computeTopicGraph(rows, visible, std::move(topicsRepo),
                                                        std::move(entryViewsRepo), std::move(topicViewsRepo));
     }};
+
+namespace {
+// Whatever makes the topic views compute again makes the topic graph do so too.
+const ViewRefreshRegistry::Discarding kTopicGraphRefresh{
+    RefreshedViews::topics, [](ProviderContainer& c) { c.invalidate(topicGraphDataProvider); }};
+} // namespace
 
 } // namespace velkaris

@@ -7,7 +7,7 @@
 // nearest among those hit (a topic's detail screen or an entry's view); a
 // long press highlights the node's cluster.
 
-#include "features/mindmap/presentation/graph_canvas.h"
+#include "shared/graph/graph_canvas.h"
 #include "features/topic_graph/domain/topic_graph_data.h"
 #include "topic_graph_painter.h"
 

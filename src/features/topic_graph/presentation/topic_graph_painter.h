@@ -11,7 +11,7 @@
 // A painter is a value: copies share the placements, links and fitted
 // labels, and painting changes nothing, so a copy can paint on a worker.
 
-#include "features/mindmap/domain/canvas_text.h"
+#include "shared/graph/canvas_text.h"
 #include "features/topic_graph/domain/topic_graph_data.h"
 #include "features/topic_graph/domain/topic_graph_layout_engine.h"
 

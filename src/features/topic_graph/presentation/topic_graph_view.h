@@ -5,7 +5,7 @@
 // a message when there is no topic to show, and the canvas. While the graph
 // is recomputed, the last picture (or message) stays on screen.
 
-#include "features/mindmap/presentation/graph_state_view.h"
+#include "shared/graph/graph_state_view.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,9 @@
 #include "features/topics/data/mindboard_providers.h"
+#include "features/topics/data/topic_source_revision_notifier.h"
 
+#include "core/refresh/view_refresh_registry.h"
 #include "core/tags/tag_utils.h"
 #include "core/url/url_utils.h"
-#include "features/topic_graph/data/topic_graph_data_provider.h"
 #include "features/topics/data/entry_views_repository.h"
 #include "features/topics/data/topic_deduplication_service.h"
 #include "features/topics/data/topic_derivation_service.h"
@@ -60,6 +61,9 @@ std::optional<Instant> latestOf(const std::vector<std::optional<Instant>>& times
 }
 
 QCoro::Task<std::vector<MindboardCard>> buildCards(Ref& ref) {
+    // Derived again whenever an entry is saved, restored, synced, merged or
+    // imported; the status strip follows the cards.
+    ref.watchState(topicSourceRevisionProvider);
     auto derivation = ref.watch(topicDerivationServiceProvider);
     auto topicsRepo = ref.watch(topicsRepositoryProvider);
     auto entriesRepo = ref.watch(entriesRepositoryProvider);
@@ -350,7 +354,8 @@ void invalidateTopicViews(ProviderContainer& container) {
     container.invalidate(mindboardCardsProvider);
     container.invalidate(mindboardStatusProvider);
     container.invalidate(topicListItemsProvider);
-    container.invalidate(topicGraphDataProvider);
+    // The topic graph and any other view that registered for topic changes.
+    ViewRefreshRegistry::instance().discard(RefreshedViews::topics, container);
     container.invalidate(topicMergeSuggestionsProvider);
 }
 

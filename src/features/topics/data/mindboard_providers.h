@@ -7,7 +7,7 @@
 #include "core/di/future_provider.h"
 #include "core/di/stream_provider.h"
 #include "core/entry/entries_repository.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 #include "features/topics/data/topics_repository.h"
 #include "features/topics/domain/mindboard_background_source.h"
 #include "features/topics/domain/mindboard_card.h"

@@ -3,7 +3,7 @@
 #include "core/di/future_provider.h"
 #include "core/entry/entries_repository.h"
 #include "core/tags/tag_utils.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 #include "features/topics/data/entry_views_repository.h"
 #include "features/topics/data/mindboard_providers.h"
 #include "features/topics/data/topics_repository.h"

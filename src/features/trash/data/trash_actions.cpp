@@ -1,6 +1,6 @@
 #include "features/trash/data/trash_actions.h"
 
-#include "features/capture/presentation/attachment_service.h"
+#include "core/attachments/attachment_service.h"
 
 namespace velkaris {
 

@@ -1,6 +1,6 @@
 #include "features/wordcloud/domain/word_cloud_layout.h"
 
-#include "features/mindmap/domain/canvas_text.h"
+#include "shared/graph/canvas_text.h"
 #include "features/wordcloud/domain/word_cloud_color_picker.h"
 #include "features/wordcloud/domain/word_cloud_typography.h"
 

@@ -3,7 +3,7 @@
 // The one text style of the word cloud: the packaged condensed family,
 // slightly spaced, with a tight line so upright words stack closely.
 
-#include "features/mindmap/domain/canvas_text.h"
+#include "shared/graph/canvas_text.h"
 
 namespace velkaris {
 

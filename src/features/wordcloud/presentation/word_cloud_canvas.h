@@ -7,7 +7,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/entry/entry_with_tags.h"
-#include "features/mindmap/domain/canvas_text.h"
+#include "shared/graph/canvas_text.h"
 #include "features/wordcloud/domain/word_cloud_color_mode.h"
 #include "features/wordcloud/domain/word_cloud_layout.h"
 #include "features/wordcloud/presentation/word_cloud_painter.h"

@@ -11,7 +11,7 @@
 // shows exactly as the text would; the frames only place, scale and fade
 // the sprites.
 
-#include "features/mindmap/domain/canvas_text.h"
+#include "shared/graph/canvas_text.h"
 #include "features/wordcloud/domain/word_cloud_layout.h"
 
 #include <QEasingCurve>

@@ -2,9 +2,9 @@
 // know the source root, sees the class and its namespace.
 #include "word_cloud_view.h"
 
-#include "features/capture/data/private_session_unlock_notifier.h"
-#include "features/home/data/home_filter_providers.h"
-#include "features/home/data/home_refresh.h"
+#include "core/private_session/private_session_unlock_notifier.h"
+#include "core/entry_filter/home_filter_providers.h"
+#include "core/refresh/home_refresh.h"
 #include "features/wordcloud/data/word_cloud_color_mode_notifier.h"
 #include "features/wordcloud/domain/word_cloud_builder.h"
 #include "shared/widgets/graph_state_pages.h"

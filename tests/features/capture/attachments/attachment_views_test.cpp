@@ -1,15 +1,17 @@
 // The attachment tile, the zoomable picture viewer and opening attachments.
 
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_storage.h"
 #include "features/capture/presentation/attachment_box.h"
 #include "features/capture/presentation/attachment_circle_button.h"
-#include "features/capture/presentation/attachment_image_decode.h"
-#include "features/capture/presentation/attachment_image_viewer_screen.h"
-#include "features/capture/presentation/attachment_opener.h"
-#include "features/capture/presentation/attachment_zoom_view.h"
+#include "shared/attachments/attachment_image_decode.h"
+#include "shared/attachments/attachment_image_viewer_screen.h"
+#include "shared/attachments/attachment_opener.h"
+#include "shared/attachments/attachment_zoom_view.h"
 #include "platform/system_opener.h"
 #include "support/recording_system_opener.h"
 #include "support/test_support.h"
+
+#include "shared/widgets/app_snack_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +283,15 @@ TEST(AttachmentOpener, PicturesShowInViewerOtherFilesGoToTheSystem) {
     QTest::mouseClick(dialog->findChild<AttachmentImageViewerScreen*>()->closeButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return finished; }));
     EXPECT_EQ(opener.opened.size(), 2);
+
+    // A file no program takes says so instead of doing nothing.
+    opener.result = false;
+    syncWait(AttachmentOpener::open(context, {"Report.pdf", "a.pdf", "application/pdf", "document", 0}, storage, opener));
+    ASSERT_NE(AppSnackBar::currentBanner(), nullptr);
+    EXPECT_EQ(AppSnackBar::currentBanner()->message(),
+              "Error: No application on this computer could open the file.");
+    opener.result = true;
+    opener.opened.removeLast();
 
     // Once its screen is gone, opening does nothing.
     window.hide();

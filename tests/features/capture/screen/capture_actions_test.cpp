@@ -2,7 +2,7 @@
 
 #include "core/tags/tag_utils.h"
 #include "features/capture/presentation/attachment_box.h"
-#include "features/capture/presentation/attachment_service.h"
+#include "core/attachments/attachment_service.h"
 
 #include <QLabel>
 

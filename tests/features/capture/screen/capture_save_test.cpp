@@ -3,7 +3,7 @@
 #include "core/router/route_table.h"
 #include "core/router/screen_registry.h"
 #include "core/tags/tag_utils.h"
-#include "features/capture/presentation/private_pin_dialog.h"
+#include "shared/private_entry/private_pin_dialog.h"
 #include "features/proof/presentation/entry_proof_panel.h"
 
 #include <QCheckBox>

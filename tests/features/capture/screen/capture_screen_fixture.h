@@ -11,7 +11,7 @@
 #include "core/files/app_directories.h"
 #include "core/router/app_router.h"
 #include "core/settings/preference_store.h"
-#include "features/capture/data/private_pin_storage.h"
+#include "core/private_session/private_pin_storage.h"
 #include "features/capture/presentation/capture_leave_dialog.h"
 #include "features/capture/presentation/capture_screen.h"
 #include "features/capture/presentation/capture_tag_chip.h"

@@ -5,7 +5,7 @@
 #include "features/capture/data/entry_share_repository.h"
 #include "features/capture/data/entry_share_service.h"
 #include "features/capture/domain/entry_share_text.h"
-#include "features/capture/presentation/attachment_service.h"
+#include "core/attachments/attachment_service.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Attaching, opening, sharing and removing attachments, and the clean-up job.
 
 #include "features/capture/data/attachment_maintenance_service.h"
-#include "features/capture/presentation/attachment_image_viewer_screen.h"
-#include "features/capture/presentation/attachment_service.h"
+#include "shared/attachments/attachment_image_viewer_screen.h"
+#include "core/attachments/attachment_service.h"
 #include "features/capture/service/service_fixture.h"
 
 #include <QDialog>

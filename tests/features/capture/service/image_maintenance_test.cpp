@@ -2,7 +2,7 @@
 
 #include "core/debug/app_log_buffer.h"
 #include "core/tasks/ui_yield.h"
-#include "features/capture/attachments/test_images.h"
+#include "core/attachments/test_images.h"
 #include "features/capture/data/image_attachment_maintenance_service.h"
 #include "features/capture/service/service_fixture.h"
 

@@ -4,8 +4,8 @@
 // it, with recorders in place of the system opener and the share sheet.
 
 #include "core/entry/entries_repository_fixture.h"
-#include "features/capture/data/attachment_import_tracker.h"
-#include "features/capture/data/attachment_storage.h"
+#include "core/attachments/attachment_import_tracker.h"
+#include "core/attachments/attachment_storage.h"
 #include "platform/share_sheet.h"
 #include "platform/system_opener.h"
 #include "support/recording_system_opener.h"

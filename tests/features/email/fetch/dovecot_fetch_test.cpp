@@ -11,7 +11,7 @@ namespace {
 class DovecotFetchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!DovecotFixture::available()) GTEST_SKIP() << "Dovecot is not installed or the test does not run as root";
+        if (!DovecotFixture::available()) GTEST_SKIP() << DovecotFixture::unavailableReason().toStdString();
         ASSERT_TRUE(dovecot.start(cert));
     }
     EmailFetchRequest request(bool ssl) const {

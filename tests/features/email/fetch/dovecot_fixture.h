@@ -1,8 +1,9 @@
 #pragma once
 
 // A real Dovecot on 127.0.0.1 for the fetch tests: a throwaway configuration
-// in a temporary folder (plain IMAP and implicit TLS on free high ports, the
-// test certificate, one passwd-file user, a Maildir owned by "nobody"), run
+// in a temporary folder (plain IMAP offering STARTTLS and implicit TLS on
+// free high ports, the test certificate, one passwd-file user, a Maildir
+// owned by "nobody"; or, without TLS, plain IMAP offering no encryption), run
 // in the foreground as a child of the test and stopped by its own id. Mails
 // are delivered in order through Dovecot's local delivery agent, so their
 // sequence numbers follow the delivery order. Needs root (Dovecot drops to
@@ -32,6 +33,13 @@ public:
     static inline const QByteArray kPassword = "correct horse";
 
     static bool available() { return geteuid() == 0 && QFile::exists(kBinary) && QFile::exists(kDelivery); }
+    // Why the real-server tests cannot run here; empty when they can.
+    static QString unavailableReason() {
+        if (!QFile::exists(kBinary) || !QFile::exists(kDelivery))
+            return QStringLiteral("Dovecot is not installed (package dovecot-imapd)");
+        if (geteuid() != 0) return QStringLiteral("Dovecot drops to \"nobody\" and so needs the tests to run as root");
+        return QString();
+    }
 
     ~DovecotFixture() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -45,7 +53,7 @@ public:
 
     // Writes the configuration and starts the server; false when it does not
     // answer within five seconds.
-    bool start(const TestCertificate& cert) {
+    bool start(const TestCertificate& cert, bool offerTls = true) {
         const QString root = m_dir.path();
         // "nobody" walks into the home folder; the key stays root's own.
         QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
@@ -63,23 +71,28 @@ public:
             return false;
         imapPort = freePort();
         imapsPort = freePort();
-        const QString conf = QStringLiteral(
-                                 "base_dir = %1/run\nstate_dir = %1/state\ninstance_name = velkaris-test-%2\n"
-                                 "protocols = imap\nlisten = 127.0.0.1\nmail_location = maildir:%1/home/Maildir\n"
-                                 "mail_uid = nobody\nmail_gid = nogroup\nfirst_valid_uid = 1\nfirst_valid_gid = 1\n"
-                                 "default_internal_user = nobody\ndefault_login_user = nobody\n"
-                                 "auth_failure_delay = 0\nlogin_trusted_networks = 127.0.0.0/8\n"
-                                 "disable_plaintext_auth = no\nssl = yes\nssl_cert = <%1/cert.pem\n"
-                                 "ssl_key = <%1/key.pem\nlog_path = %1/dovecot.log\n"
-                                 "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN %1/passwd\n}\n"
-                                 "userdb {\n  driver = static\n  args = uid=nobody gid=nogroup home=%1/home\n}\n"
-                                 "service imap-login {\n  inet_listener imap {\n    address = 127.0.0.1\n"
-                                 "    port = %3\n  }\n  inet_listener imaps {\n    address = 127.0.0.1\n"
-                                 "    port = %4\n    ssl = yes\n  }\n}\n")
-                                 .arg(root)
-                                 .arg(imapPort)
-                                 .arg(imapPort)
-                                 .arg(imapsPort);
+        const QString conf =
+            QStringLiteral("base_dir = %1/run\nstate_dir = %1/state\ninstance_name = velkaris-test-%2\n"
+                           "protocols = imap\nlisten = 127.0.0.1\nmail_location = maildir:%1/home/Maildir\n"
+                           "mail_uid = nobody\nmail_gid = nogroup\nfirst_valid_uid = 1\nfirst_valid_gid = 1\n"
+                           "default_internal_user = nobody\ndefault_login_user = nobody\n"
+                           "auth_failure_delay = 0\nlogin_trusted_networks = 127.0.0.0/8\n"
+                           "disable_plaintext_auth = no\n%5log_path = %1/dovecot.log\n"
+                           "auth_verbose = yes\n"
+                           "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN %1/passwd\n}\n"
+                           "userdb {\n  driver = static\n  args = uid=nobody gid=nogroup home=%1/home\n}\n"
+                           "service imap-login {\n  inet_listener imap {\n    address = 127.0.0.1\n"
+                           "    port = %3\n  }\n%4}\n")
+                .arg(root)
+                .arg(imapPort)
+                .arg(imapPort)
+                .arg(offerTls ? QStringLiteral("  inet_listener imaps {\n    address = 127.0.0.1\n"
+                                               "    port = %1\n    ssl = yes\n  }\n")
+                                    .arg(imapsPort)
+                              : QString())
+                .arg(offerTls ? QStringLiteral("ssl = yes\nssl_cert = <%1/cert.pem\nssl_key = <%1/key.pem\n")
+                                    .arg(root)
+                              : QStringLiteral("ssl = no\n"));
         m_config = root + "/dovecot.conf";
         writeFile(m_config, conf.toUtf8());
         m_process.start(QString::fromLatin1(kBinary), {"-F", "-c", m_config});
@@ -103,6 +116,12 @@ public:
         lda.write(raw);
         lda.closeWriteChannel();
         return lda.waitForFinished(10000) && lda.exitStatus() == QProcess::NormalExit && lda.exitCode() == 0;
+    }
+
+    // What the server logged so far (logins and their encryption).
+    QString log() const {
+        QFile f(m_dir.path() + QStringLiteral("/dovecot.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
     quint16 imapPort = 0;

@@ -32,8 +32,8 @@ TEST(ImapResponseReaderTest, framesLinesAndLiteralsWhateverThePieceSize) {
         ASSERT_EQ(responses[1].literals.size(), 2u);
         EXPECT_EQ(responses[1].literals[1], QByteArray("From: a\r\n\r\nB"));
 
-        const auto body = ImapResponseParser::fetchedBody(responses[1]);
-        ASSERT_TRUE(body && body->present);
+        const auto body = ImapResponseParser::fetchedMessage(responses[1]);
+        ASSERT_TRUE(body && body->bodyPresent);
         EXPECT_EQ(body->sequence, 2);
         EXPECT_EQ(body->body, QByteArray("From: a\r\n\r\nB"));
         EXPECT_EQ(ImapResponseParser::searchNumbers(responses[2]), (QList<qint64>{3, 1, 2}));
@@ -51,11 +51,45 @@ TEST(ImapResponseReaderTest, aLiteralAboveTheLimitIsDroppedWithoutBeingKept) {
     QByteArray stream = "* 1 FETCH (BODY[] {100}\r\n" + QByteArray(100, 'x') + ")\r\n* 2 FETCH (BODY[] {3}\r\nabc)\r\n";
     const auto responses = readAll(reader, stream, 9);
     ASSERT_EQ(responses.size(), 2u);
-    const auto dropped = ImapResponseParser::fetchedBody(responses[0]);
+    const auto dropped = ImapResponseParser::fetchedMessage(responses[0]);
     ASSERT_TRUE(dropped);
-    EXPECT_TRUE(dropped->present);
+    EXPECT_TRUE(dropped->bodyPresent);
     EXPECT_FALSE(dropped->body.has_value());
-    EXPECT_EQ(ImapResponseParser::fetchedBody(responses[1])->body, QByteArray("abc"));
+    EXPECT_EQ(ImapResponseParser::fetchedMessage(responses[1])->body, QByteArray("abc"));
+}
+
+TEST(ImapResponseReaderTest, headerFetchesUidValidityAndCapabilitiesRead) {
+    ImapResponseReader reader;
+    const auto responses =
+        readAll(reader,
+                "* 7 FETCH (UID 412 RFC822.SIZE 31457280 BODY[HEADER] {9}\r\nFrom: a\r\n)\r\n"
+                "* OK [UIDVALIDITY 1700000001] UIDs valid\r\n"
+                "* OK [CAPABILITY IMAP4rev1 starttls LOGINDISABLED] ready\r\n"
+                "* CAPABILITY IMAP4rev1 IDLE\r\n"
+                "* 7 FETCH (FLAGS (\\Seen))\r\n",
+                5);
+    ASSERT_EQ(responses.size(), 5u);
+    const auto header = ImapResponseParser::fetchedMessage(responses[0]);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->sequence, 7);
+    EXPECT_EQ(header->uid, 412);
+    EXPECT_EQ(header->size, 31457280);
+    EXPECT_TRUE(header->headerPresent);
+    EXPECT_EQ(header->header, QByteArray("From: a\r\n"));
+    EXPECT_FALSE(header->bodyPresent);
+    EXPECT_EQ(ImapResponseParser::responseCodeNumber(responses[1], "UIDVALIDITY"), 1700000001);
+    EXPECT_EQ(ImapResponseParser::responseCodeNumber(responses[2], "UIDVALIDITY"), std::nullopt);
+    EXPECT_EQ(ImapResponseParser::capabilities(responses[2]),
+              (QList<QByteArray>{"IMAP4REV1", "STARTTLS", "LOGINDISABLED"}));
+    EXPECT_EQ(ImapResponseParser::capabilities(responses[3]), (QList<QByteArray>{"IMAP4REV1", "IDLE"}));
+    EXPECT_EQ(ImapResponseParser::capabilities(responses[1]), std::nullopt);
+    const auto flags = ImapResponseParser::fetchedMessage(responses[4]);
+    ASSERT_TRUE(flags);
+    EXPECT_FALSE(flags->headerPresent || flags->bodyPresent);
+    // A UID that is not a number is a broken response.
+    ImapResponseReader broken;
+    broken.feed("* 1 FETCH (UID x)\r\n");
+    EXPECT_THROW(ImapResponseParser::fetchedMessage(*broken.next()), ImapConnectionException);
 }
 
 TEST(ImapResponseReaderTest, brokenResponsesFailCleanly) {
@@ -69,12 +103,12 @@ TEST(ImapResponseReaderTest, brokenResponsesFailCleanly) {
         ImapResponseReader reader;
         reader.feed(QByteArray(text));
         if (auto r = reader.next()) {
-            EXPECT_THROW(ImapResponseParser::fetchedBody(*r), ImapConnectionException);
+            EXPECT_THROW(ImapResponseParser::fetchedMessage(*r), ImapConnectionException);
         }
     }
     ImapResponseReader deep;
     deep.feed("* 1 FETCH " + QByteArray(200, '(') + "\r\n");
-    EXPECT_THROW(ImapResponseParser::fetchedBody(*deep.next()), ImapConnectionException);
+    EXPECT_THROW(ImapResponseParser::fetchedMessage(*deep.next()), ImapConnectionException);
     EXPECT_EQ(ImapResponseReader::literalSizeAtEnd("{99999999999999999999999}"), std::numeric_limits<qint64>::max());
     EXPECT_EQ(ImapResponseReader::literalSizeAtEnd("{12+}"), 12);
     EXPECT_EQ(ImapResponseReader::literalSizeAtEnd("{}"), std::nullopt);

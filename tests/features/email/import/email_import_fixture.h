@@ -16,6 +16,7 @@
 #include "features/email/data/email_import_service.h"
 #include "features/email/data/email_password_storage.h"
 #include "features/email/data/email_preferences.h"
+#include "features/email/data/pending_email_store.h"
 #include "platform/in_memory_key_store.h"
 #include "platform/key_store.h"
 #include "shared/utils/clock.h"
@@ -30,8 +31,11 @@
 
 namespace velkaris::test {
 
+// What the receiving server adds above its own Received line.
 inline QByteArray authenticatedHeader() {
-    return "Authentication-Results: mx.example.net; dkim=pass header.d=example.org; dmarc=pass\r\n";
+    return "Authentication-Results: mx.example.net; dkim=pass header.d=example.org; dmarc=pass "
+           "header.from=example.org\r\n"
+           "Received: from mail.example.org by mx.example.net; Fri, 01 Mar 2024 10:00:01 +0100\r\n";
 }
 
 class EmailImportFixture : public ::testing::Test {
@@ -63,7 +67,10 @@ protected:
         prefs().setImapUseSsl(true);
         prefs().setImapUsername(QString::fromUtf8(m_server.user));
         prefs().setWhitelistText(QStringLiteral("anna@example.org"));
-        if (withPassword) syncWait(passwords().writePassword(QString::fromUtf8(m_server.password)));
+        if (withPassword) {
+            syncWait(passwords().writePassword(QString::fromUtf8(m_server.password)));
+            prefs().setPasswordAccount(prefs().imapAccount());
+        }
     }
     void addMail(const QByteArray& id, const QByteArray& subject, const QByteArray& body,
                  const QByteArray& from = "Anna <anna@example.org>", const QByteArray& extra = {}) {
@@ -81,10 +88,20 @@ protected:
     }
     QStringList pendingIds() {
         QStringList ids;
-        for (const auto& p : prefs().pendingImports())
+        for (const auto& p : queued())
             ids << p.messageId;
         return ids;
     }
+    // The queue, read as a check reads it.
+    const std::vector<PendingEmailImport>& queued() {
+        syncWait(queue().load());
+        return queue().records();
+    }
+    void setQueue(std::vector<PendingEmailImport> records) {
+        syncWait(queue().load());
+        queue().replace(std::move(records));
+    }
+    PendingEmailStore& queue() { return *m_container.read(pendingEmailStoreProvider); }
     bool logged(const QString& tag, const QString& text) const {
         for (const auto& e : AppLogBuffer::instance().entries()) {
             if (e.sequence >= m_firstLog && e.tag == tag && e.line.contains(text)) return true;

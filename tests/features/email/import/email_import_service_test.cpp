@@ -11,43 +11,41 @@ using EmailImportServiceTest = EmailImportFixture;
 TEST_F(EmailImportServiceTest, offOrUnconfiguredOrWithoutPasswordNothingIsWritten) {
     EXPECT_EQ(syncWait(service().syncInbox()), EmailSyncOutcome{});
     configure(/*withPassword=*/false);
-    prefs().setPendingImports({pending("<p@x>", "S", "C")});
+    setQueue({pending("<p@x>", "S", "C")});
     const QStringList keysBefore = m_store->keys();
-    const auto pendingBefore = m_store->getString(EmailPreferences::kPendingImports);
     EXPECT_EQ(syncWait(service().syncInbox()), (EmailSyncOutcome{0, 0, QStringLiteral("Missing IMAP password")}));
     EXPECT_EQ(m_store->keys(), keysBefore);
-    EXPECT_EQ(m_store->getString(EmailPreferences::kPendingImports), pendingBefore);
+    EXPECT_EQ(pendingIds(), QStringList{"<p@x>"});
     EXPECT_EQ(m_server.connections, 0);
 }
 
-TEST_F(EmailImportServiceTest, queueingMergesInPlaceAndAppendsInFetchOrder) {
+TEST_F(EmailImportServiceTest, queueingAppendsNewMailsInFetchOrderAndLeavesQueuedOnesAlone) {
     configure();
-    prefs().setPendingImports({pending("<old@x>", "Old", "Kept"), pending("<m2@x>", "Stale", "Stale content")});
+    setQueue({pending("<old@x>", "Old", "Kept"), pending("<m2@x>", "Queued", "Queued content")});
     addMail("<m1@x>", "First", "First body");
     addMail("<m2@x>", "Second", "Second body");
     addMail("<foreign@x>", "Foreign", "From someone else", "eve@elsewhere.example");
     addMail("<m3@x>", "Third", "Third body");
     const auto outcome = syncWait(service().syncInbox());
-    EXPECT_EQ(outcome, (EmailSyncOutcome{0, 3, std::nullopt}));
+    EXPECT_EQ(outcome, (EmailSyncOutcome{0, 2, std::nullopt}));
     EXPECT_EQ(pendingIds(), (QStringList{"<old@x>", "<m2@x>", "<m1@x>", "<m3@x>"}));
-    EXPECT_EQ(prefs().pendingImports()[1].content, "Second body");
+    // A queued mail keeps its stored body: it is not downloaded again.
+    EXPECT_EQ(queued()[1].content, "Queued content");
+    EXPECT_EQ(m_container.read(emailImapServiceProvider)->traffic().bodyFetches, 2);
     EXPECT_EQ(prefs().lastSync(), m_clock->now());
     EXPECT_EQ(m_container.read(pendingEmailCountProvider)->state(), 4);
     EXPECT_TRUE(prefs().processedMessageIds().isEmpty());
 }
 
-TEST_F(EmailImportServiceTest, storedRecordsAreRewrittenWithTodaysParserEvenWhenTheFetchFails) {
+TEST_F(EmailImportServiceTest, storedRecordsReadWithTodaysParser) {
     configure();
     PendingEmailImport stale = pending("<r@x>", "Subject", "what an older parser made");
     stale.rawBody = QStringLiteral("The real body.\n\n-- \nAnna\nSent from my phone");
-    prefs().setPendingImports({stale});
-    m_server.close(); // nobody listens: the fetch fails
-    const auto outcome = syncWait(service().syncInbox());
-    EXPECT_TRUE(outcome.error.has_value());
-    EXPECT_EQ(prefs().lastSync(), std::nullopt);
-    const auto stored = nlohmann::ordered_json::parse(m_store->getString(EmailPreferences::kPendingImports)->toStdString());
-    EXPECT_EQ(QString::fromStdString(stored[0]["content"].get<std::string>()), prefs().pendingImports()[0].content);
-    EXPECT_NE(prefs().pendingImports()[0].content, "what an older parser made");
+    setQueue({stale});
+    queue().flush();
+    m_container.invalidate(pendingEmailStoreProvider); // as after a restart
+    EXPECT_NE(queued()[0].content, "what an older parser made");
+    EXPECT_TRUE(queued()[0].content.startsWith("The real body."));
 }
 
 TEST_F(EmailImportServiceTest, automaticImportTakesAuthenticatedMailsAndQueuesTheRest) {
@@ -77,9 +75,10 @@ TEST_F(EmailImportServiceTest, automaticImportTakesAuthenticatedMailsAndQueuesTh
 
 TEST_F(EmailImportServiceTest, acceptAndDismissMarkProcessedAndRemoveTheRecord) {
     configure();
-    prefs().setPendingImports({pending("<p1@x>", "Keep me", "Body one"), pending("<p2@x>", "Drop me", "Body two")});
-    const std::int64_t id = syncWait(service().acceptPending(prefs().pendingImports()[0]));
-    const auto entry = syncWait(entries().getEntryWithTags(id));
+    setQueue({pending("<p1@x>", "Keep me", "Body one"), pending("<p2@x>", "Drop me", "Body two")});
+    const std::optional<std::int64_t> id = syncWait(service().acceptPending(queued()[0]));
+    ASSERT_TRUE(id);
+    const auto entry = syncWait(entries().getEntryWithTags(*id));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->entry.title, QStringLiteral("Keep me"));
     EXPECT_EQ(pendingIds(), QStringList{"<p2@x>"});
@@ -91,20 +90,20 @@ TEST_F(EmailImportServiceTest, acceptAndDismissMarkProcessedAndRemoveTheRecord) 
 }
 
 TEST_F(EmailImportServiceTest, acceptingWaitsWhileAnEditorIsOpen) {
-    prefs().setPendingImports({pending("<w@x>", "Wait", "Body")});
+    setQueue({pending("<w@x>", "Wait", "Body")});
     InteractiveWorkGate::enter();
-    auto accepting = service().acceptPending(prefs().pendingImports()[0]);
+    auto accepting = service().acceptPending(queued()[0]);
     pumpEvents(300);
     EXPECT_EQ(pendingIds(), QStringList{"<w@x>"});
     EXPECT_TRUE(syncWait(entries().getAllEntriesWithTags()).empty());
     InteractiveWorkGate::leave();
-    EXPECT_GT(syncWait(std::move(accepting)), 0);
+    EXPECT_GT(syncWait(std::move(accepting)).value_or(0), 0);
     EXPECT_TRUE(pendingIds().isEmpty());
 }
 
 TEST_F(EmailImportServiceTest, aDismissalDuringACheckStaysDismissed) {
     configure();
-    prefs().setPendingImports({pending("<d@x>", "Dismiss me", "Body")});
+    setQueue({pending("<d@x>", "Dismiss me", "Body")});
     addMail("<d@x>", "Dismiss me", "Body");
     addMail("<n@x>", "New", "New body");
     auto check = service().syncInbox(); // runs up to its first wait

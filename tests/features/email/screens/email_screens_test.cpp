@@ -1,6 +1,8 @@
+#include "../fetch/dovecot_fixture.h"
 #include "../import/email_import_fixture.h"
 
 #include "core/router/app_router.h"
+#include "core/tasks/interactive_work_gate.h"
 #include "features/capture/presentation/capture_screen.h"
 #include "features/email/presentation/email_inbox_screen.h"
 #include "features/email/presentation/email_settings_screen.h"
@@ -10,6 +12,7 @@
 #include "shared/widgets/settings_navigation_tile.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -64,7 +67,7 @@ TEST_F(EmailScreensTest, anEmptyInboxShowsOnlyItsText) {
 TEST_F(EmailScreensTest, cardsShowSubjectOrSenderAndACutPreview) {
     PendingEmailImport noSubject = pending("<a@x>", QString(), QString(160, QLatin1Char('a')));
     PendingEmailImport longOne = pending("<b@x>", "Long", QString(161, QLatin1Char('b')));
-    prefs().setPendingImports({noSubject, longOne});
+    setQueue({noSubject, longOne});
     EmailInboxScreen screen(m_container, &m_window);
     screen.show();
     const auto tiles = screen.tiles();
@@ -108,7 +111,7 @@ TEST_F(EmailScreensTest, checkInboxQueuesCardsAndTellsWhatHappened) {
 }
 
 TEST_F(EmailScreensTest, createAndDismissRemoveTheirCards) {
-    prefs().setPendingImports({pending("<c@x>", "Create me", "Body"), pending("<d@x>", "Drop me", "Body")});
+    setQueue({pending("<c@x>", "Create me", "Body"), pending("<d@x>", "Drop me", "Body")});
     EmailInboxScreen screen(m_container, &m_window);
     screen.show();
     ASSERT_EQ(screen.tiles().size(), 2);
@@ -122,7 +125,7 @@ TEST_F(EmailScreensTest, createAndDismissRemoveTheirCards) {
 }
 
 TEST_F(EmailScreensTest, editFirstOpensTheCaptureScreenAndItsSaveRemovesTheCard) {
-    prefs().setPendingImports({pending("<e@x>", QString(), "Please review the budget")});
+    setQueue({pending("<e@x>", QString(), "Please review the budget")});
     RouterView view(&m_window);
     view.resize(900, 700);
     view.show();
@@ -140,7 +143,7 @@ TEST_F(EmailScreensTest, editFirstOpensTheCaptureScreenAndItsSaveRemovesTheCard)
     EXPECT_EQ(router.location(), "/capture");
     router.pop();
     EXPECT_EQ(router.location(), "/email/inbox");
-    EXPECT_EQ(prefs().pendingImports().size(), 1u);
+    EXPECT_EQ(queued().size(), 1u);
 
     QTest::mouseClick(inbox->tiles()[0]->editButton(), Qt::LeftButton);
     QWidget* page = router.currentPage();
@@ -149,7 +152,7 @@ TEST_F(EmailScreensTest, editFirstOpensTheCaptureScreenAndItsSaveRemovesTheCard)
     ASSERT_NE(capture, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !capture->isLoading(); }));
     syncWait(capture->save());
-    EXPECT_TRUE(prefs().pendingImports().empty());
+    EXPECT_TRUE(queued().empty());
     EXPECT_TRUE(prefs().processedMessageIds().contains("<e@x>"));
     const EntryList all = syncWait(entries().getAllEntriesWithTags());
     ASSERT_EQ(all.size(), 1u);
@@ -177,11 +180,13 @@ TEST_F(EmailScreensTest, settingsOpenWithTheStoredValuesAndSaveAsTyped) {
     const QString typed = QStringLiteral("Anna@Example.org, bob@MAIL.de;carol@x.org\nnot-an-address");
     screen.whitelistField()->setPlainText(typed);
     screen.autoImportSwitch()->setChecked(true);
-    // Typed and cleared again: the stored password stays.
+    // Typed and cleared again: the stored password stays, but it was saved
+    // for another account (none), so it is asked for again.
     QTest::keyClicks(screen.passwordField(), "x");
     screen.passwordField()->clear();
     waitFor(screen, [&] { QTest::mouseClick(screen.saveButton(), Qt::LeftButton); });
-    EXPECT_EQ(notice(), "Email settings saved");
+    EXPECT_EQ(notice(), "Email settings saved. Enter the password again: the saved one belongs to another server or "
+                        "user.");
     EXPECT_EQ(prefs().imapHost(), "imap.example.org");
     EXPECT_EQ(prefs().imapPort(), 993);
     EXPECT_EQ(prefs().imapUsername(), "me");
@@ -206,7 +211,7 @@ TEST_F(EmailScreensTest, testingUsesTheStoredPasswordOnlyForTheStoredAccount) {
     EXPECT_EQ(notice(), QStringLiteral("Connection OK — 1 whitelisted unseen message(s)"));
     clearNotice();
     EXPECT_EQ(m_store->keys(), before);
-    EXPECT_TRUE(prefs().pendingImports().empty());
+    EXPECT_TRUE(queued().empty());
     EXPECT_EQ(prefs().lastSync(), std::nullopt);
 
     // Another host typed in: the stored password is not sent there.
@@ -247,6 +252,110 @@ TEST_F(EmailScreensTest, checkNowSavesThenReportsTheCheck) {
     EXPECT_EQ(notice(), "No new whitelisted emails");
 }
 
+TEST_F(EmailScreensTest, aCardTakesOneAnswerAndAnImportedMailMakesNoSecondEntry) {
+    configure();
+    setQueue({pending("<twice@x>", "Twice", "Body"), pending("<late@x>", "Late", "Body")});
+    EmailInboxScreen screen(m_container, &m_window);
+    screen.show();
+    ASSERT_EQ(screen.tiles().size(), 2);
+    // An editor is open: the job waits, and the card takes no second press.
+    InteractiveWorkGate::enter();
+    PendingEmailTile* card = screen.tiles()[0];
+    QTest::mouseClick(card->createButton(), Qt::LeftButton);
+    pumpEvents(50);
+    EXPECT_FALSE(card->createButton()->isEnabled());
+    EXPECT_FALSE(card->dismissButton()->isEnabled());
+    QTest::mouseClick(card->createButton(), Qt::LeftButton);
+    InteractiveWorkGate::leave();
+    ASSERT_TRUE(waitUntil([&] { return screen.tiles().size() == 1; }));
+    EXPECT_EQ(syncWait(entries().getAllEntriesWithTags()).size(), 1u);
+
+    // Imported meanwhile by a check: accepting the stale card makes no entry.
+    clearNotice();
+    const PendingEmailImport late = screen.tiles()[0]->record();
+    prefs().setProcessedMessageIds(OrderedStringSet{"<twice@x>", "<late@x>"});
+    waitFor(screen, [&] { QTest::mouseClick(screen.tiles()[0]->createButton(), Qt::LeftButton); });
+    EXPECT_EQ(notice(), "This email was already imported");
+    EXPECT_EQ(syncWait(entries().getAllEntriesWithTags()).size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return screen.showsEmptyText(); }));
+    EXPECT_EQ(syncWait(service().acceptPending(late)), std::nullopt);
+}
+
+TEST_F(EmailScreensTest, withoutTlsTheScreenWarnsBeforeThePasswordIsSent) {
+    configure();
+    ImapTestServer plain; // offers no encryption
+    plain.start();
+    plain.inbox.append({testMail("<p@x>", "anna@example.org", "Plain", "Body"), false});
+    EmailSettingsScreen screen(m_container, &m_window);
+    screen.show();
+    EXPECT_TRUE(screen.plaintextWarning()->isHidden());
+    screen.sslSwitch()->setChecked(false);
+    EXPECT_FALSE(screen.plaintextWarning()->isHidden());
+    EXPECT_TRUE(screen.plaintextWarning()->text().contains("would receive your password unencrypted"));
+    EXPECT_FALSE(screen.plaintextConsent()->isChecked());
+    screen.portField()->setText(QString::number(plain.serverPort()));
+    QTest::keyClicks(screen.passwordField(), QString::fromUtf8(m_server.password));
+    waitFor(screen, [&] { [[maybe_unused]] auto t = screen.testConnection(); });
+    EXPECT_EQ(notice(), "This server offers no encryption. Your password was not sent.");
+    EXPECT_TRUE(plain.loginsEncrypted.isEmpty());
+    clearNotice();
+    // Agreed and saved: the check logs in, for this account only.
+    screen.plaintextConsent()->setChecked(true);
+    waitFor(screen, [&] { [[maybe_unused]] auto t = screen.syncNow(); });
+    EXPECT_EQ(notice(), QStringLiteral("Imported 0 · queued 1"));
+    EXPECT_EQ(plain.loginsEncrypted, QList<bool>{false});
+    EXPECT_TRUE(prefs().plaintextLoginAllowedFor(prefs().imapAccount()));
+}
+
+class EmailSettingsDovecotTest : public EmailScreensTest {
+protected:
+    void SetUp() override {
+        if (!DovecotFixture::available()) GTEST_SKIP() << DovecotFixture::unavailableReason().toStdString();
+        EmailScreensTest::SetUp();
+        ASSERT_TRUE(dovecot.start(m_cert));
+    }
+    DovecotFixture dovecot;
+};
+
+TEST_F(EmailSettingsDovecotTest, aChangedAccountNeedsThePasswordTypedAgain) {
+    ASSERT_TRUE(dovecot.deliver(testMail("<d@x>", "anna@example.org", "Real", "From the real server")));
+    prefs().setEnabled(true);
+    EmailSettingsScreen screen(m_container, &m_window);
+    screen.show();
+    screen.serverField()->setText(QStringLiteral("127.0.0.1"));
+    screen.portField()->setText(QString::number(dovecot.imapsPort));
+    screen.userField()->setText(QString::fromUtf8(DovecotFixture::kUser));
+    screen.whitelistField()->setPlainText(QStringLiteral("anna@example.org"));
+    QTest::keyClicks(screen.passwordField(), QString::fromUtf8(DovecotFixture::kPassword));
+    waitFor(screen, [&] { [[maybe_unused]] auto t = screen.syncNow(); });
+    EXPECT_EQ(notice(), QStringLiteral("Imported 0 · queued 1"));
+    clearNotice();
+
+    // A mistyped port, saved with the password field left empty.
+    EmailSettingsScreen later(m_container, &m_window);
+    later.show();
+    later.portField()->setText(QString::number(m_server.serverPort()));
+    waitFor(later, [&] { QTest::mouseClick(later.saveButton(), Qt::LeftButton); });
+    EXPECT_EQ(notice(), "Email settings saved. Enter the password again: the saved one belongs to another server or "
+                        "user.");
+    clearNotice();
+    waitFor(later, [&] { [[maybe_unused]] auto t = later.syncNow(); });
+    EXPECT_EQ(notice(), "Missing IMAP password");
+    clearNotice();
+    waitFor(later, [&] { [[maybe_unused]] auto t = later.testConnection(); });
+    EXPECT_EQ(notice(), "Enter the IMAP password to test the connection");
+    // The other server never saw the password, nor even a connection.
+    EXPECT_EQ(m_server.connections, 0);
+    EXPECT_TRUE(m_server.literals.isEmpty());
+
+    // Back to the real server: its password still belongs to it.
+    clearNotice();
+    later.portField()->setText(QString::number(dovecot.imapsPort));
+    ASSERT_TRUE(dovecot.deliver(testMail("<e@x>", "anna@example.org", "Again", "Second mail")));
+    waitFor(later, [&] { [[maybe_unused]] auto t = later.syncNow(); });
+    EXPECT_EQ(notice(), QStringLiteral("Imported 0 · queued 1"));
+}
+
 TEST_F(EmailScreensTest, theSettingsPageSwitchesImportAndLeadsToItsConfiguration) {
     RouterView view(&m_window);
     view.resize(900, 700);
@@ -267,7 +376,7 @@ TEST_F(EmailScreensTest, theSettingsPageSwitchesImportAndLeadsToItsConfiguration
     EXPECT_TRUE(prefs().enabled());
     EXPECT_EQ(settings->emailConfigurationSubtitle(), "Configure IMAP account and whitelist");
 
-    prefs().setPendingImports({pending("<1@x>", "A", "a"), pending("<2@x>", "B", "b"), pending("<3@x>", "C", "c")});
+    setQueue({pending("<1@x>", "A", "a"), pending("<2@x>", "B", "b"), pending("<3@x>", "C", "c")});
     m_container.invalidate(pendingEmailImportsProvider);
     ASSERT_TRUE(waitUntil([&] { return settings->emailConfigurationSubtitle() == "3 email(s) waiting for import"; }));
 
