@@ -7,6 +7,7 @@
 #include "app/velkaris_app.h"
 #include "core/database/database_provider.h"
 #include "core/blockchain/contract_config.h"
+#include "core/blockchain/wallet_key_storage.h"
 #include "core/blockchain/wallet_service.h"
 #include "core/debug/log_frame_filter.h"
 #include "core/debug/velkaris_log.h"
@@ -19,6 +20,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode_notifier.h"
 #include "core/window/desktop_window_persistence.h"
+#include "features/capture/data/capture_draft_session.h"
+#include "platform/key_store.h"
 #include "platform/platform_brightness.h"
 
 #include <QApplication>
@@ -132,6 +135,10 @@ int runApplication() {
     const int fonts = BundledFonts::configure();
     if (fonts == 0) VelkarisLog::w(QStringLiteral("App"), QStringLiteral("No packaged font could be loaded"));
 
+    // The wallet keeps its device key in the same key store as every other
+    // purpose of this run.
+    WalletService::instance().setStorage(
+        WalletKeyStorage::forPlatform(container.read(keyStoreProvider), dirs.applicationSupport()));
     warmProofStack();
 
     QWidget window;
@@ -164,6 +171,11 @@ int runApplication() {
 
     VelkarisLog::i(QStringLiteral("App"), QStringLiteral("Main window shown"));
     const int code = QApplication::exec();
+    // Typing still waiting for its pause is stored before the editor and the
+    // database go. A store that does not answer within the limit does not
+    // hold up the end of the run.
+    if (!CaptureDraftSession::flushBeforeQuit(std::chrono::seconds(5)))
+        VelkarisLog::w(QStringLiteral("App"), QStringLiteral("The open draft could not be stored before quitting"));
     delete root;
     // The window's last save may still be on its way to the file.
     prefs->flush();

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <deque>
 
@@ -149,6 +150,28 @@ TEST_F(SearchTest, TagsUnknownToTheStoreLeaveTheSelectionOnceTagsLoad) {
     EXPECT_EQ(screen.tagPanel()->subtitleText(), "No tags selected");
 }
 
+TEST_F(SearchTest, NamesWithAnAmpersandShowAsTheyAreAndTakeNoShortcut) {
+    add("a", {"R&D", "TOM & JERRY"});
+    syncWait(saved().save("Q&A", "", {"R&D"}, std::nullopt, std::nullopt));
+    auto& screen = open();
+    screen.tagPanel()->setExpanded(true);
+    for (const QString tag : {"R&D", "TOM & JERRY"}) {
+        QAbstractButton* box = screen.tagPanel()->checkBoxFor(tag);
+        ASSERT_NE(box, nullptr) << tag.toStdString();
+        // A doubled "&" is drawn as one.
+        EXPECT_EQ(box->text(), QString(tag).replace("&", "&&"));
+        EXPECT_TRUE(box->shortcut().isEmpty()) << tag.toStdString();
+    }
+    screen.tagPanel()->checkBoxFor("R&D")->click();
+    EXPECT_EQ(screen.selection(), QStringList{"R&D"});
+    QPushButton* chip = nullptr;
+    for (auto* b : screen.findChildren<QPushButton*>())
+        if (b->objectName().startsWith("savedSearch:")) chip = b;
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), "Q&&A");
+    EXPECT_TRUE(chip->shortcut().isEmpty());
+}
+
 TEST_F(SearchTest, SearchInstallsTheFilterAndReturnsWhileClearingUnfiltersAtOnce) {
     add("a", {"WORK", "HOME"});
     auto& screen = open();
@@ -272,3 +295,38 @@ TEST_F(SearchTest, GermanTextsAndDatesWithoutLeadingZeros) {
 }
 
 } // namespace
+
+namespace velkaris {
+namespace {
+
+// Ticking the first tag shows "Clear selection" in room kept for it: what
+// lies below the panel stays under the pointer.
+TEST(TagFilterPanelLayout, TickingATagMovesNothingBelow) {
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    TagFilterPanel* panel = nullptr;
+    // As the search screen does: the changed selection comes back as data.
+    panel = new TagFilterPanel([&panel](const QStringList& selection) { panel->setData({"ARCHIVE", "BACKUP"}, selection); },
+                               &host);
+    auto* below = new QPushButton("Search", &host);
+    column->addWidget(panel);
+    column->addWidget(below);
+    column->addStretch(1);
+    panel->setData({"ARCHIVE", "BACKUP"}, {});
+    panel->setExpanded(true);
+    host.resize(500, 600);
+    host.show();
+    QCoreApplication::processEvents();
+    const int before = below->y();
+    panel->checkBoxFor("ARCHIVE")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->clearButton()->isVisible());
+    EXPECT_EQ(below->y(), before);
+    panel->checkBoxFor("ARCHIVE")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->clearButton()->isVisible());
+    EXPECT_EQ(below->y(), before);
+}
+
+} // namespace
+} // namespace velkaris

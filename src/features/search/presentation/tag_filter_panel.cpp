@@ -3,6 +3,7 @@
 #include "tag_filter_panel.h"
 
 #include "shared/widgets/font_icon.h"
+#include "shared/utils/literal_button_text.h"
 #include "shared/widgets/kit_theme.h"
 
 #include <QCheckBox>
@@ -17,6 +18,11 @@
 #include <QVBoxLayout>
 
 namespace velkaris {
+
+namespace {
+// The tag a check box stands for (its text has every "&" doubled).
+constexpr const char* kTagProperty = "velkarisTag";
+} // namespace
 
 TagFilterPanel::TagFilterPanel(OnChanged onChanged, QWidget* parent) : QWidget(parent), m_onChanged(std::move(onChanged)) {
     setObjectName(QStringLiteral("tagFilterPanel"));
@@ -72,6 +78,11 @@ TagFilterPanel::TagFilterPanel(OnChanged onChanged, QWidget* parent) : QWidget(p
     m_clear->setObjectName(QStringLiteral("tagPanelClear"));
     m_clear->setFlat(true);
     m_clear->setCursor(Qt::PointingHandCursor);
+    // Its row keeps its height while no tag is ticked: ticking the first
+    // tag must not push the buttons below away from the pointer.
+    QSizePolicy clearPolicy = m_clear->sizePolicy();
+    clearPolicy.setRetainSizeWhenHidden(true);
+    m_clear->setSizePolicy(clearPolicy);
     connect(m_clear, &QPushButton::clicked, this, [this] {
         if (m_onChanged) m_onChanged({});
     });
@@ -93,7 +104,7 @@ void TagFilterPanel::setData(const QStringList& available, const QStringList& se
     } else {
         for (QCheckBox* box : m_list->findChildren<QCheckBox*>()) {
             const QSignalBlocker quiet(box);
-            box->setChecked(m_selection.contains(box->text()));
+            box->setChecked(m_selection.contains(box->property(kTagProperty).toString()));
         }
     }
     retranslate();
@@ -105,7 +116,8 @@ void TagFilterPanel::rebuildList() {
         delete item;
     }
     for (const QString& tag : m_available) {
-        auto* box = new QCheckBox(tag, m_list);
+        auto* box = new QCheckBox(literalButtonText(tag), m_list);
+        box->setProperty(kTagProperty, tag);
         box->setChecked(m_selection.contains(tag));
         connect(box, &QCheckBox::toggled, this, [this, tag](bool on) { toggled(tag, on); });
         m_listLayout->addWidget(box);
@@ -135,7 +147,7 @@ QString TagFilterPanel::subtitleText() const { return m_subtitle->text(); }
 
 QCheckBox* TagFilterPanel::checkBoxFor(const QString& tag) const {
     for (QCheckBox* box : m_list->findChildren<QCheckBox*>())
-        if (box->text() == tag) return box;
+        if (box->property(kTagProperty).toString() == tag) return box;
     return nullptr;
 }
 

@@ -173,6 +173,24 @@ QCoro::Task<> SyncRepository::markFingerprintsPublished(QSet<QString> fingerprin
     co_await insertFingerprints(table, column, std::move(fingerprints));
 }
 
+QCoro::Task<> SyncRepository::forgetPublishedFingerprints(QSet<QString> fingerprints) {
+    if (fingerprints.isEmpty())
+        co_return;
+    auto job = [fingerprints](SqlConnection& c) {
+        c.transaction([&] {
+            SqlStatement st =
+                c.prepare(QStringLiteral("DELETE FROM published_sync_fingerprints WHERE fingerprint = ?"));
+            for (const QString& fp : fingerprints) {
+                st.reset();
+                st.bind(1, fp);
+                st.step();
+            }
+        });
+    };
+    auto task = m_db->run(std::move(job));
+    co_await std::move(task);
+}
+
 QCoro::Task<> SyncRepository::absorbFingerprints(QSet<QString> fingerprints) {
     const QString table = QStringLiteral("absorbed_sync_fingerprints");
     const QString column = QStringLiteral("absorbed_at");
