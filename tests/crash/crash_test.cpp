@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace velkaris;
@@ -27,16 +29,20 @@ TEST(CrashWriter, WritesUntilKilled) {
 }
 
 TEST(CrashRounds, AHundredKillsLoseNoEntryWhoseSaveHadReturned) {
+    // Fewer rounds where every write runs many times slower (the sanitizer run).
+    const int rounds = qEnvironmentVariableIsSet("VELKARIS_CRASH_ROUNDS")
+                           ? std::max(1, qEnvironmentVariableIntValue("VELKARIS_CRASH_ROUNDS"))
+                           : 100;
     test::TempDir dir;
     const QString executable = QCoreApplication::applicationFilePath();
     qint64 acknowledged = 0;
-    for (int round = 0; round < 100; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const RoundCheck check = runWriteRound(executable, dir.path(), round);
         ASSERT_TRUE(check.opened) << "round " << round << ": " << check.failure.toStdString();
         ASSERT_EQ(check.lost, 0) << "round " << round;
         acknowledged = check.acknowledged;
     }
-    EXPECT_GT(acknowledged, 100) << "the writer hardly wrote: the rounds proved little";
+    EXPECT_GT(acknowledged, rounds) << "the writer hardly wrote: the rounds proved little";
     RecordProperty("acknowledged", int(acknowledged));
 }
 

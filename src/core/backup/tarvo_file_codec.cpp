@@ -82,8 +82,8 @@ QByteArray TarvoFileCodec::syncSaltForPassword(const QString& password) {
 }
 
 QCoro::Task<QByteArray> TarvoFileCodec::deriveSyncMasterKey(QString password) {
-    co_return co_await tarvo_codec_detail::deriveKey(password, syncSaltForPassword(password), syncIterations,
-                                                     syncMemoryKiB);
+    const QByteArray salt = syncSaltForPassword(password);
+    co_return co_await tarvo_codec_detail::deriveKey(password, salt, syncIterations, syncMemoryKiB);
 }
 
 TarvoFileCodec::PendingFileKey TarvoFileCodec::startBackupFileKey(const QString& password) {

@@ -185,7 +185,8 @@ QCoro::Task<> WalletService::installKey(QString keyHex, std::optional<QString> o
     // The key file is the identity: it is written after the phrase and the
     // emptied delegations, so a write cut short never pairs a new key with
     // an old phrase or with the old key's delegations.
-    co_await storage().writeDelegations({});
+    const WalletDelegations noDelegations;
+    co_await storage().writeDelegations(noDelegations);
     co_await storage().writeMnemonicPhrase(phrase);
     co_await storage().writePrivateKeyHex(key);
     co_await storage().writeIdentitySource(walletIdentitySourceName(source));

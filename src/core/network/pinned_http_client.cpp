@@ -152,12 +152,14 @@ QCoro::Task<std::unique_ptr<HttpStreamedResponse>> PinnedHttpClient::send(HttpRe
 
 QCoro::Task<HttpResponse> PinnedHttpClient::get(QUrl url, HttpHeaders headers) {
     HttpRequest request{"GET", std::move(url), std::move(headers), {}};
-    co_return co_await readWhole(send(std::move(request)));
+    QCoro::Task<std::unique_ptr<HttpStreamedResponse>> sent = send(std::move(request));
+    co_return co_await readWhole(std::move(sent));
 }
 
 QCoro::Task<HttpResponse> PinnedHttpClient::post(QUrl url, QByteArray body, HttpHeaders headers) {
     HttpRequest request{"POST", std::move(url), std::move(headers), std::move(body)};
-    co_return co_await readWhole(send(std::move(request)));
+    QCoro::Task<std::unique_ptr<HttpStreamedResponse>> sent = send(std::move(request));
+    co_return co_await readWhole(std::move(sent));
 }
 
 } // namespace velkaris

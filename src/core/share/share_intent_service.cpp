@@ -38,7 +38,8 @@ QCoro::Task<> ShareIntentService::deliverInitialShare() {
     const std::shared_ptr<ShareIntentService> keep = shared_from_this();
     for (int attempt = 1; attempt <= kPullAttempts; ++attempt) {
         try {
-            const ChannelValue reply = co_await m_channel->invokeMethod(QStringLiteral("getInitialShare"));
+            const QString method = QStringLiteral("getInitialShare");
+            const ChannelValue reply = co_await m_channel->invokeMethod(method);
             if (reply.isMap()) {
                 const SharePayload payload = SharePayload::fromMap(reply);
                 if (!payload.isEmpty()) {

@@ -68,7 +68,8 @@ void MarkdownContent::loadImages(std::vector<MarkdownImageRequest> requests) {
                       int cacheWidth) -> QCoro::Task<> {
             QImage image;
             if (request.source == MarkdownImageRequest::Source::web) {
-                image = co_await NetworkImageLoader::load(QUrl(request.uri.trimmed()), cacheWidth);
+                const QUrl url(request.uri.trimmed());
+                image = co_await NetworkImageLoader::load(url, cacheWidth);
             } else {
                 const QString path = QUrl(request.uri.trimmed()).toLocalFile();
                 image = co_await RasterImageDecoder::decodeFileAsync(path, cacheWidth, true);

@@ -308,7 +308,7 @@ TEST(SyncCodecTest, TheFileHoldsTheDeltasOwnJson) {
     picture.createdAt = at("2026-03-01T09:00:00.000Z");
     QByteArray raw(300 * 1024, Qt::Uninitialized);
     for (int i = 0; i < raw.size(); ++i)
-        raw[i] = char((i * 7919) >> 3);
+        raw[i] = char((quint32(i) * 7919u) >> 3); // unsigned: the product outgrows an int
     picture.sizeBytes = raw.size();
     picture.dataBase64 = raw.toBase64();
     large.bundle.attachments = {picture};

@@ -24,7 +24,8 @@ QCoro::Task<std::int64_t> BirthdayAddAction::addBirthday(ProviderContainer& cont
         QStringList tags;
         tags << QString::fromLatin1("BIRTHDAY");
         std::optional<QString> title = newEntryTitle;
-        const std::int64_t id = co_await repo->addEntry(line, tags, title);
+        const AddEntryOptions options;
+        const std::int64_t id = co_await repo->addEntry(line, tags, title, options);
         co_return id;
     }
     const EntryWithTags entry = entries[*target];

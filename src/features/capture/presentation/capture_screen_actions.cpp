@@ -239,15 +239,17 @@ QCoro::Task<> CaptureScreen::moveToTrash() {
     if (!target || m_saving)
         co_return;
     QPointer<CaptureScreen> self(this);
-    const bool yes =
-        co_await confirm(tr("Move to trash?"),
-                         tr("The entry will be kept in the trash for 30 days and can be restored. It "
-                            "syncs to your other devices via the TRASH tag."),
-                         tr("Move to trash"));
+    const QString title = tr("Move to trash?");
+    const QString message = tr("The entry will be kept in the trash for 30 days and can be restored. It "
+                               "syncs to your other devices via the TRASH tag.");
+    const QString action = tr("Move to trash");
+    const bool yes = co_await confirm(title, message, action);
     if (!self || !yes)
         co_return;
-    const bool done = co_await runTrashStoreCall(
-        [target](EntriesRepository& store) { return store.moveToTrash(*target); });
+    std::function<QCoro::Task<>(EntriesRepository&)> call = [target](EntriesRepository& store) {
+        return store.moveToTrash(*target);
+    };
+    const bool done = co_await runTrashStoreCall(std::move(call));
     if (!self || !done)
         co_return;
     m_saving = false;
@@ -259,8 +261,10 @@ QCoro::Task<> CaptureScreen::restoreFromTrash() {
     if (!target || m_saving)
         co_return;
     QPointer<CaptureScreen> self(this);
-    const bool done = co_await runTrashStoreCall(
-        [target](EntriesRepository& store) { return store.restoreFromTrash(*target); });
+    std::function<QCoro::Task<>(EntriesRepository&)> call = [target](EntriesRepository& store) {
+        return store.restoreFromTrash(*target);
+    };
+    const bool done = co_await runTrashStoreCall(std::move(call));
     if (!self || !done)
         co_return;
     AppSnackBar::show(this, tr("Entry restored."));
@@ -277,11 +281,11 @@ QCoro::Task<> CaptureScreen::deletePermanently() {
     if (!target || m_saving)
         co_return;
     QPointer<CaptureScreen> self(this);
-    const bool yes =
-        co_await confirm(tr("Delete permanently?"),
-                         tr("This entry and its attachments will be removed forever. This cannot be "
-                            "undone."),
-                         tr("Delete"));
+    const QString title = tr("Delete permanently?");
+    const QString message = tr("This entry and its attachments will be removed forever. This cannot be "
+                               "undone.");
+    const QString action = tr("Delete");
+    const bool yes = co_await confirm(title, message, action);
     if (!self || !yes)
         co_return;
     m_saving = true;

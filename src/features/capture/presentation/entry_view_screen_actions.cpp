@@ -170,11 +170,11 @@ QCoro::Task<> EntryViewScreen::confirmMoveToTrash() {
     if (!m_bundle)
         co_return;
     QPointer<EntryViewScreen> self(this);
-    const bool yes =
-        co_await confirm(tr("Move to trash?"),
-                         tr("The entry will be kept in the trash for 30 days and can be restored. It "
-                            "syncs to your other devices via the TRASH tag."),
-                         tr("Move to trash"));
+    const QString title = tr("Move to trash?");
+    const QString message = tr("The entry will be kept in the trash for 30 days and can be restored. It "
+                               "syncs to your other devices via the TRASH tag.");
+    const QString action = tr("Move to trash");
+    const bool yes = co_await confirm(title, message, action);
     if (!self || !yes || !m_bundle)
         co_return;
     const std::int64_t target = m_bundle->current.entry.id;
@@ -203,9 +203,10 @@ QCoro::Task<> EntryViewScreen::confirmPermanentDelete() {
     if (!m_bundle)
         co_return;
     QPointer<EntryViewScreen> self(this);
-    const bool yes = co_await confirm(
-        tr("Delete permanently?"),
-        tr("This entry and its attachments will be removed forever. This cannot be undone."), tr("Delete"));
+    const QString title = tr("Delete permanently?");
+    const QString message = tr("This entry and its attachments will be removed forever. This cannot be undone.");
+    const QString action = tr("Delete");
+    const bool yes = co_await confirm(title, message, action);
     if (!self || !yes || !m_bundle)
         co_return;
     const std::int64_t target = m_bundle->current.entry.id;

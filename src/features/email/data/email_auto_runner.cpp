@@ -26,7 +26,8 @@ QCoro::Task<std::optional<EmailSyncOutcome>> EmailAutoRunner::tick(bool force) {
         const auto lock = c.read(backgroundTaskLockProvider);
         const auto service = c.read(emailImportServiceProvider);
         std::function<QCoro::Task<EmailSyncOutcome>()> job = [service] { return service->syncInbox(); };
-        outcome = co_await lock->run<EmailSyncOutcome>(QStringLiteral("email-sync"), std::move(job));
+        const QString jobName = QStringLiteral("email-sync");
+        outcome = co_await lock->run<EmailSyncOutcome>(jobName, std::move(job));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         VelkarisLog::e(QStringLiteral("EmailAutoRunner"), QStringLiteral("Inbox sync failed"), error);

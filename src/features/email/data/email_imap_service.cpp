@@ -93,10 +93,12 @@ QCoro::Task<EmailFetchResult> EmailImapService::fetch(EmailFetchRequest request,
         if (!client.isEncrypted() && request.allowPlaintextLogin)
             VelkarisLog::w(kAppTag, QStringLiteral("[Email] the server offers no encryption; logging in unencrypted"));
         co_await client.login(request.username, request.password);
-        const qint64 uidValidity = co_await client.select(QStringLiteral("INBOX"));
+        const QString mailbox = QStringLiteral("INBOX");
+        const qint64 uidValidity = co_await client.select(mailbox);
         result.uidValidity = uidValidity;
         // UIDs, ascending: the order of the sequence numbers.
-        QList<qint64> unseen = co_await client.search(QStringLiteral("UNSEEN"), /*byUid=*/true);
+        const QString criteria = QStringLiteral("UNSEEN");
+        QList<qint64> unseen = co_await client.search(criteria, /*byUid=*/true);
         if (unseen.isEmpty()) {
             co_await client.logout();
             client.disconnectFromServer();

@@ -28,7 +28,8 @@ QCoro::Task<EmailSyncOutcome> EmailImportService::syncInbox() {
     if (!prefs->enabled() || !prefs->isConfigured()) co_return outcome;
 
     const ImapAccount account = prefs->imapAccount();
-    const std::optional<QString> password = co_await c.read(emailPasswordStorageProvider)->readPassword();
+    const auto passwordStorage = c.read(emailPasswordStorageProvider);
+    const std::optional<QString> password = co_await passwordStorage->readPassword();
     if (!password || password->isEmpty() || !prefs->passwordBelongsTo(account)) {
         outcome.error = QStringLiteral("Missing IMAP password");
         co_return outcome;
@@ -52,7 +53,8 @@ QCoro::Task<EmailSyncOutcome> EmailImportService::syncInbox() {
     request.allowPlaintextLogin = prefs->plaintextLoginAllowedFor(account);
     request.processedUids = prefs->processedUidsFor(account);
 
-    const EmailFetchResult fetched = co_await c.read(emailImapServiceProvider)->fetchUnseen(request);
+    const auto imap = c.read(emailImapServiceProvider);
+    const EmailFetchResult fetched = co_await imap->fetchUnseen(request);
     if (fetched.error) {
         outcome.error = fetched.error;
         co_return outcome;

@@ -308,7 +308,8 @@ void SecurityAdministrationSection::rebuild() {
 
     auto* section = new SettingsCategorySection(tr("Security & administration"), rows);
     if (m_section) {
-        m_layout->replaceWidget(m_section, section);
+        // The layout hands back the old widget's item, and with it its ownership.
+        delete m_layout->replaceWidget(m_section, section);
         // Later: the rebuild may come from a tap on one of the old rows.
         m_section->hide();
         m_section->deleteLater();

@@ -42,8 +42,8 @@ QCoro::Task<SyncDelta> SyncDeltaCodec::decodeInBackground(QByteArray bytes, QStr
     SyncCryptoCache* keys = cache ? cache : &SyncCryptoCache::shared();
     co_await yieldToUi(UiYieldPriority::interactive);
     TarvoFileCodec::SyncKeyLookup lookup = [keys](QString pw) { return keys->masterKey(std::move(pw)); };
-    QByteArray payload = co_await TarvoFileCodec::decode(std::move(bytes), password, lookup,
-                                                         SyncFileLimits::bounded(SyncFileLimits::Kind::delta));
+    const TarvoFileCodec::KeyDerivation bounded = SyncFileLimits::bounded(SyncFileLimits::Kind::delta);
+    QByteArray payload = co_await TarvoFileCodec::decode(std::move(bytes), password, lookup, bounded);
     // Parsing the JSON of a large chunk is as slow as writing it: a worker's job.
     auto read = [payload = std::move(payload)] { return fromPayload(payload); };
     co_return co_await runOffThread(std::move(read));

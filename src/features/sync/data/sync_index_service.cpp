@@ -77,7 +77,8 @@ SyncIndexService::SyncIndexService(std::shared_ptr<SyncRepository> state,
 }
 
 QCoro::Task<std::shared_ptr<const SyncLibrarySnapshot>> SyncIndexService::readLocalLibrary() {
-    co_return co_await SyncLibrarySnapshot::read(*m_entries, m_kept.lock());
+    std::shared_ptr<SyncLibraryKeep> keep = m_kept.lock();
+    co_return co_await SyncLibrarySnapshot::read(*m_entries, std::move(keep));
 }
 
 std::shared_ptr<SyncLibraryKeep> SyncIndexService::keepLibrary() {

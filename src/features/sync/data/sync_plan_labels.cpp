@@ -87,7 +87,8 @@ SyncPlanLabels::Previews SyncPlanLabels::buildFrom(const SyncLibrarySnapshot& li
 }
 
 QCoro::Task<SyncPlanLabels::Previews> SyncPlanLabels::build(EntriesRepository& entries, SyncPlan plan) {
-    const auto library = co_await SyncLibrarySnapshot::read(entries);
+    std::shared_ptr<SyncLibraryKeep> noKeep;
+    const auto library = co_await SyncLibrarySnapshot::read(entries, noKeep);
     co_return buildFrom(*library, plan);
 }
 

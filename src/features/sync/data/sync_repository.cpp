@@ -124,7 +124,8 @@ QCoro::Task<QSet<QString>> SyncRepository::fingerprintColumn(QString table) {
 }
 
 QCoro::Task<QSet<QString>> SyncRepository::publishedFingerprints() {
-    co_return co_await fingerprintColumn(QStringLiteral("published_sync_fingerprints"));
+    const QString table = QStringLiteral("published_sync_fingerprints");
+    co_return co_await fingerprintColumn(table);
 }
 
 QCoro::Task<QHash<QString, Instant>> SyncRepository::publishedFingerprintTimes() {
@@ -140,7 +141,8 @@ QCoro::Task<QHash<QString, Instant>> SyncRepository::publishedFingerprintTimes()
 }
 
 QCoro::Task<QSet<QString>> SyncRepository::absorbedFingerprints() {
-    co_return co_await fingerprintColumn(QStringLiteral("absorbed_sync_fingerprints"));
+    const QString table = QStringLiteral("absorbed_sync_fingerprints");
+    co_return co_await fingerprintColumn(table);
 }
 
 namespace sync_repository_detail {
@@ -178,8 +180,9 @@ QCoro::Task<> SyncRepository::insertFingerprints(QString table, QString timeColu
 }
 
 QCoro::Task<> SyncRepository::markFingerprintsPublished(QSet<QString> fingerprints) {
-    co_await insertFingerprints(QStringLiteral("published_sync_fingerprints"), QStringLiteral("published_at"),
-                                std::move(fingerprints));
+    const QString table = QStringLiteral("published_sync_fingerprints");
+    const QString column = QStringLiteral("published_at");
+    co_await insertFingerprints(table, column, std::move(fingerprints));
 }
 
 QCoro::Task<> SyncRepository::forgetPublishedFingerprints(QSet<QString> fingerprints) {
@@ -201,8 +204,9 @@ QCoro::Task<> SyncRepository::forgetPublishedFingerprints(QSet<QString> fingerpr
 }
 
 QCoro::Task<> SyncRepository::absorbFingerprints(QSet<QString> fingerprints) {
-    co_await insertFingerprints(QStringLiteral("absorbed_sync_fingerprints"), QStringLiteral("absorbed_at"),
-                                std::move(fingerprints));
+    const QString table = QStringLiteral("absorbed_sync_fingerprints");
+    const QString column = QStringLiteral("absorbed_at");
+    co_await insertFingerprints(table, column, std::move(fingerprints));
 }
 
 QCoro::Task<> SyncRepository::markFileProcessed(QString fileName, Instant processedAt, QString sha256) {

@@ -356,7 +356,9 @@ QCoro::Task<SyncRunResult> SyncService::runShared(QString deviceId, ProgressCall
     if (plan.isIdle()) {
         SyncAutoTrace::phase(QStringLiteral("Idle: publish index + prune only"));
         ssd::report(onProgress, CloudSyncProgress::finalizing(base));
-        co_await finalize(deviceId, medium, instanceKey, password, session, {});
+        const QSet<QString> keepNone;
+        const std::vector<SyncFileMeta> writtenNone;
+        co_await finalize(deviceId, medium, instanceKey, password, session, keepNone, writtenNone);
         VelkarisLog::i(tag, QStringLiteral("Idle sync done (index publish + covered-delta prune)"));
         co_return SyncRunResult{};
     }
@@ -1261,8 +1263,9 @@ QCoro::Task<SyncPushResult> SyncService::pushMedium(Medium medium, ProgressCallb
     const QStringList pushList = plan.pushFingerprints;
     VelkarisLog::i(ssd::kSyncTag, QStringLiteral("Push %1 fingerprint(s) in one batch").arg(pushList.size()));
     const CloudSyncProgress base = ssd::planProgressBase(plan);
+    const LanSide notLan{};
     PreparedOutbound prepared = co_await prepareOutbound(state.deviceId, password, pushList, session,
-                                                         onProgress, base, medium.priority);
+                                                         onProgress, base, medium.priority, notLan);
     if (prepared.blobs.empty()) {
         SyncAutoTrace::detail(QStringLiteral("Push batch skipped: export produced 0 rows"));
         co_return SyncPushResult{};
@@ -1531,7 +1534,9 @@ QCoro::Task<QString> SyncService::connectGDrive() {
     const QString email = co_await m_gdriveAuth->signIn();
     const SyncState state = co_await m_state->getOrCreateState();
     const QString folderId = co_await m_drive->ensureSyncFolderId(state.gdriveFolderId);
-    co_await m_state->setGDriveState(email, folderId);
+    const std::optional<QString> accountEmail = email;
+    const std::optional<QString> driveFolderId = folderId;
+    co_await m_state->setGDriveState(accountEmail, driveFolderId);
     co_return email;
 }
 
@@ -1571,8 +1576,11 @@ QCoro::Task<LanHostPreparedOutbound> SyncService::prepareLanOutbound(QString dev
     QStringList list(fingerprints.begin(), fingerprints.end());
     list.sort();
     LanSide lan{true, std::move(onProgress), std::move(session)};
-    PreparedOutbound prepared = co_await prepareOutbound(deviceId, password, list, Session{}, {},
-                                                         CloudSyncProgress{}, activeYieldPriority(), lan);
+    const Session noSession;
+    const ProgressCallback noProgress;
+    const CloudSyncProgress noBase{};
+    PreparedOutbound prepared = co_await prepareOutbound(deviceId, password, list, noSession, noProgress, noBase,
+                                                         activeYieldPriority(), lan);
     co_return LanHostPreparedOutbound{std::move(prepared.blobs), prepared.entryCount,
                                       prepared.newestUpdatedAt};
 }

@@ -420,8 +420,8 @@ QCoro::Task<> SyncScreen::syncFolder() {
 QCoro::Task<> SyncScreen::pickFolder() {
     QPointer<SyncScreen> self(this);
     std::shared_ptr<SyncService> service = m_service;
-    const std::optional<QString> chosen =
-        co_await service->pickSyncFolder(window(), tr("Choose sync folder"));
+    const QString prompt = tr("Choose sync folder");
+    const std::optional<QString> chosen = co_await service->pickSyncFolder(window(), prompt);
     if (chosen && self) {
         m_folder = chosen;
         showState();

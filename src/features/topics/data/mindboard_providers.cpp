@@ -76,14 +76,16 @@ QCoro::Task<std::vector<MindboardCard>> buildCards(Ref& ref) {
 
     co_await derivation->run();
     auto visible = topicsRepo->watchVisibleTopics();
-    const TopicList topics = co_await awaitAsyncData<TopicList>(visible);
+    const std::weak_ptr<AsyncNotifier<TopicList>> visibleHolder = visible;
+    const TopicList topics = co_await awaitAsyncData<TopicList>(visibleHolder);
     const std::vector<EntryWithTags> kept = keptEntries(co_await entriesRepo->getAllEntriesWithTags());
     const auto entryViews = co_await entryViewsRepo->getAllViews();
     const auto topicViews = co_await topicViewsRepo->getAllViews();
     // Most entries have no attachments; only those that do are asked for
     // them when a card looks for its background picture.
     auto attachedQuery = entriesRepo->watchEntryIdsWithAttachments();
-    const QSet<std::int64_t> attached = co_await awaitAsyncData<QSet<std::int64_t>>(attachedQuery);
+    const std::weak_ptr<AsyncNotifier<QSet<std::int64_t>>> attachedHolder = attachedQuery;
+    const QSet<std::int64_t> attached = co_await awaitAsyncData<QSet<std::int64_t>>(attachedHolder);
     const Instant now = clock->now();
 
     // The entries of a topic are those carrying any of its tags: each tag
@@ -158,8 +160,9 @@ QCoro::Task<std::vector<MindboardCard>> buildCards(Ref& ref) {
             if (card.previewEntries.size() < 24)
                 card.previewEntries.push_back(*row);
         }
+        const std::optional<QSet<std::int64_t>> withAttachments = attached;
         const MindboardBackgroundSource background =
-            co_await findMindboardBackgroundSources(entriesRepo, storage, byId, shownIds, attached);
+            co_await findMindboardBackgroundSources(entriesRepo, storage, byId, shownIds, withAttachments);
         card.backgroundImagePath = background.imagePath;
         card.backgroundLinkUrl = background.linkUrl;
         std::vector<std::optional<Instant>> edited;
@@ -192,8 +195,10 @@ QCoro::Task<MindboardStatusSnapshot> buildStatus(Ref& ref) {
     auto entryViewsRepo = ref.watch(entryViewsRepositoryProvider);
     auto clock = ref.watch(clockProvider);
 
-    const std::vector<MindboardCard> cards = co_await awaitAsyncData<std::vector<MindboardCard>>(cardsHolder);
-    co_await awaitAsyncData<TopicList>(topicsHolder);
+    const std::weak_ptr<AsyncNotifier<std::vector<MindboardCard>>> cardsNotifier = cardsHolder;
+    const std::vector<MindboardCard> cards = co_await awaitAsyncData<std::vector<MindboardCard>>(cardsNotifier);
+    const std::weak_ptr<AsyncNotifier<TopicList>> topicsNotifier = topicsHolder;
+    co_await awaitAsyncData<TopicList>(topicsNotifier);
     const std::vector<EntryWithTags> kept = keptEntries(co_await entriesRepo->getAllEntriesWithTags());
     const auto views = co_await entryViewsRepo->getAllViews();
     const Instant now = clock->now();
@@ -248,7 +253,8 @@ QCoro::Task<std::vector<TopicListItem>> buildListItems(Ref& ref) {
     auto entryViewsRepo = ref.watch(entryViewsRepositoryProvider);
 
     auto visible = topicsRepo->watchVisibleTopics();
-    const TopicList topics = co_await awaitAsyncData<TopicList>(visible);
+    const std::weak_ptr<AsyncNotifier<TopicList>> visibleHolder = visible;
+    const TopicList topics = co_await awaitAsyncData<TopicList>(visibleHolder);
     const std::vector<EntryWithTags> kept = keptEntries(co_await entriesRepo->getAllEntriesWithTags());
     const auto views = co_await entryViewsRepo->getAllViews();
 

@@ -70,8 +70,9 @@ QCoro::Task<TopicDetailValue> loadTopicDetail(Ref& ref, QString uid) {
     }
     data.lastEditedAt = TopicActivityBuilder::latestTimestamp(edited);
     data.lastViewedAt = TopicActivityBuilder::latestTimestamp(viewed);
+    const std::optional<QSet<std::int64_t>> attachmentsUnknown;
     const MindboardBackgroundSource background =
-        co_await findMindboardBackgroundSources(entriesRepo, storage, byId, backgroundIds);
+        co_await findMindboardBackgroundSources(entriesRepo, storage, byId, backgroundIds, attachmentsUnknown);
     data.imagePath = background.imagePath;
     data.linkUrl = background.linkUrl;
     co_return data;

@@ -167,8 +167,9 @@ void MindboardCardBackground::loadPicture() {
                   std::optional<QUrl> direct) -> QCoro::Task<> {
         QByteArray bytes;
         if (direct) {
+            const CappedHttpDownload::Headers noHeaders;
             const std::optional<CappedHttpBody> answer = co_await CappedHttpDownload::get(
-                mindboard_background_detail::directImageNetwork(), *direct, {},
+                mindboard_background_detail::directImageNetwork(), *direct, noHeaders,
                 MindboardImageCache::kMaxImageBytes, mindboard_background_detail::directLoadLimit());
             if (!answer)
                 co_return; // nothing drawn in its place

@@ -220,7 +220,8 @@ QToolButton* barButton(QWidget* parent, const char* name) {
 }
 
 QCoro::Task<> restoreTopicAgain(ProviderContainer* c, QString uid) {
-    co_await c->read(topicsRepositoryProvider)->restore(uid);
+    const auto topics = c->read(topicsRepositoryProvider);
+    co_await topics->restore(uid);
     invalidateTopicViews(*c);
     c->invalidate(topicDetailProvider(uid));
 }
@@ -228,7 +229,8 @@ QCoro::Task<> restoreTopicAgain(ProviderContainer* c, QString uid) {
 QCoro::Task<> addTagBack(ProviderContainer* c, QString uid, QString tag) {
     QStringList tags;
     tags.append(tag);
-    co_await c->read(topicsRepositoryProvider)->addManualMembers(tags, uid);
+    const auto topics = c->read(topicsRepositoryProvider);
+    co_await topics->addManualMembers(tags, uid);
     invalidateTopicViews(*c);
     c->invalidate(topicDetailProvider(uid));
 }
@@ -353,7 +355,8 @@ TopicDetailScreen::TopicDetailScreen(ProviderContainer& container, QString uid, 
 QCoro::Task<> TopicDetailScreen::recordOpening() {
     QPointer<TopicDetailScreen> self(this);
     ProviderContainer* c = &m_container;
-    const std::int64_t count = co_await c->read(topicViewsRepositoryProvider)->recordOpen(m_uid);
+    const auto topicViews = c->read(topicViewsRepositoryProvider);
+    const std::int64_t count = co_await topicViews->recordOpen(m_uid);
     if (!self)
         co_return;
     m_openCount = int(count);
@@ -559,7 +562,8 @@ QCoro::Task<> TopicDetailScreen::toggleStar() {
         co_return;
     ProviderContainer* c = &m_container;
     const QString uid = m_uid;
-    co_await c->read(topicsRepositoryProvider)->setStarred(uid, !m_shown->topic.starred);
+    const auto topics = c->read(topicsRepositoryProvider);
+    co_await topics->setStarred(uid, !m_shown->topic.starred);
     invalidateTopicViews(*c);
     c->invalidate(topicDetailProvider(uid));
 }
@@ -572,7 +576,8 @@ QCoro::Task<> TopicDetailScreen::dismissTopic() {
     const QString uid = m_uid;
     const QString message = tr("\"%1\" is no longer shown.").arg(m_shown->topic.name);
     const QString undo = tr("Undo");
-    co_await c->read(topicsRepositoryProvider)->dismiss(uid);
+    const auto topics = c->read(topicsRepositoryProvider);
+    co_await topics->dismiss(uid);
     invalidateTopicViews(*c);
     c->invalidate(topicDetailProvider(uid));
     if (self) {
@@ -590,7 +595,8 @@ QCoro::Task<> TopicDetailScreen::removeTag(QString tag) {
     const QString uid = m_uid;
     const QString message = tr("Removed %1 from this topic.").arg(tag);
     const QString undo = tr("Undo");
-    if (!co_await c->read(topicsRepositoryProvider)->removeMemberTag(tag, uid))
+    const auto topics = c->read(topicsRepositoryProvider);
+    if (!co_await topics->removeMemberTag(tag, uid))
         co_return;
     invalidateTopicViews(*c);
     c->invalidate(topicDetailProvider(uid));
@@ -606,7 +612,8 @@ QCoro::Task<> TopicDetailScreen::addTags() {
     QPointer<TopicDetailScreen> self(this);
     const QString uid = m_uid;
     const QStringList current = m_shown->tags;
-    const QStringList names = co_await c->read(entriesRepositoryProvider)->getAllTagNames();
+    const auto entries = c->read(entriesRepositoryProvider);
+    const QStringList names = co_await entries->getAllTagNames();
     if (!self)
         co_return;
     QStringList candidates;
@@ -633,7 +640,8 @@ QCoro::Task<> TopicDetailScreen::addTags() {
     }
     const QString added = rest.size() == 1 ? tr("Added %1 to this topic.").arg(rest.first())
                                            : tr("Added %1 tags to this topic.").arg(rest.size());
-    co_await c->read(topicsRepositoryProvider)->addManualMembers(rest, uid);
+    const auto topics = c->read(topicsRepositoryProvider);
+    co_await topics->addManualMembers(rest, uid);
     invalidateTopicViews(*c);
     c->invalidate(topicDetailProvider(uid));
     if (self)

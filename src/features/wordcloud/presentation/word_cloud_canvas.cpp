@@ -333,7 +333,8 @@ QCoro::Task<> WordCloudCanvas::saveWordCloudImage() {
             throw std::runtime_error(error.toStdString());
         if (!self)
             co_return;
-        co_await sheet->shareFile(path, name, QStringLiteral("image/png"), subject);
+        const QString mimeType = QStringLiteral("image/png");
+        co_await sheet->shareFile(path, name, mimeType, subject);
         ok = true;
     } catch (...) {
         VelkarisLog::e(QStringLiteral("WordCloud"), QStringLiteral("Could not save the word cloud image"),
