@@ -228,29 +228,35 @@ QCoro::Task<QStringList> runLocked(std::shared_ptr<BackgroundTaskLock> lock, QSt
 // Each job as a free coroutine: its arguments live in its own frame.
 QCoro::Task<EntriesCleanupResult> cleanEntries(std::shared_ptr<EntriesRepository> entries, Progress onProgress,
                                                std::shared_ptr<int> units) {
-    const EntriesCleanupResult r = co_await entries->cleanupAllEntries(std::move(onProgress));
+    QCoro::Task<EntriesCleanupResult> job = entries->cleanupAllEntries(std::move(onProgress));
+    const EntriesCleanupResult r = co_await job;
     *units = r.entriesScanned;
     co_return r;
 }
 
 QCoro::Task<AttachmentCleanupResult> cleanAttachments(std::shared_ptr<AttachmentMaintenanceService> service,
                                                       Progress onProgress, std::shared_ptr<int> units) {
-    const AttachmentCleanupResult r = co_await service->cleanupAll(std::move(onProgress));
+    QCoro::Task<AttachmentCleanupResult> job = service->cleanupAll(std::move(onProgress));
+    const AttachmentCleanupResult r = co_await job;
     *units = r.attachmentRowsScanned;
     co_return r;
 }
 
 QCoro::Task<ImageMaintenanceResult> optimizeImages(std::shared_ptr<ImageAttachmentMaintenanceService> service,
                                                    Progress onProgress, std::shared_ptr<int> units) {
-    const ImageMaintenanceResult r = co_await service->optimizeAllImages(
-        [onProgress](ImageMaintenanceProgress p) { onProgress(p.done, p.total); });
+    std::function<void(ImageMaintenanceProgress)> perFile = [onProgress](ImageMaintenanceProgress p) {
+        onProgress(p.done, p.total);
+    };
+    QCoro::Task<ImageMaintenanceResult> job = service->optimizeAllImages(std::move(perFile));
+    const ImageMaintenanceResult r = co_await job;
     *units = r.imageFilesScanned;
     co_return r;
 }
 
 QCoro::Task<RevisionCompactionResult> compactRevisions(std::shared_ptr<EntriesRepository> entries,
                                                        Progress onProgress, std::shared_ptr<int> units) {
-    const RevisionCompactionResult r = co_await entries->compactRedundantRevisions(std::move(onProgress));
+    QCoro::Task<RevisionCompactionResult> job = entries->compactRedundantRevisions(std::move(onProgress));
+    const RevisionCompactionResult r = co_await job;
     *units = r.totalRemoved();
     co_return r;
 }
@@ -265,28 +271,32 @@ QCoro::Task<QStringList> runJob(MaintenanceJobKind kind, ProviderContainer* cont
             [entries = container->read(entriesRepositoryProvider), onProgress, units] {
                 return cleanEntries(entries, onProgress, units);
             };
-        co_return co_await runLocked<EntriesCleanupResult>(lock, name, std::move(job));
+        QCoro::Task<QStringList> locked = runLocked<EntriesCleanupResult>(lock, name, std::move(job));
+        co_return co_await locked;
     }
     case MaintenanceJobKind::attachmentCleanup: {
         std::function<QCoro::Task<AttachmentCleanupResult>()> job =
             [service = container->read(attachmentMaintenanceProvider), onProgress, units] {
                 return cleanAttachments(service, onProgress, units);
             };
-        co_return co_await runLocked<AttachmentCleanupResult>(lock, name, std::move(job));
+        QCoro::Task<QStringList> locked = runLocked<AttachmentCleanupResult>(lock, name, std::move(job));
+        co_return co_await locked;
     }
     case MaintenanceJobKind::imageOptimize: {
         std::function<QCoro::Task<ImageMaintenanceResult>()> job =
             [service = container->read(imageAttachmentMaintenanceProvider), onProgress, units] {
                 return optimizeImages(service, onProgress, units);
             };
-        co_return co_await runLocked<ImageMaintenanceResult>(lock, name, std::move(job));
+        QCoro::Task<QStringList> locked = runLocked<ImageMaintenanceResult>(lock, name, std::move(job));
+        co_return co_await locked;
     }
     case MaintenanceJobKind::revisionCompaction: {
         std::function<QCoro::Task<RevisionCompactionResult>()> job =
             [entries = container->read(entriesRepositoryProvider), onProgress, units] {
                 return compactRevisions(entries, onProgress, units);
             };
-        co_return co_await runLocked<RevisionCompactionResult>(lock, name, std::move(job));
+        QCoro::Task<QStringList> locked = runLocked<RevisionCompactionResult>(lock, name, std::move(job));
+        co_return co_await locked;
     }
     }
     co_return QStringList();

@@ -38,7 +38,7 @@ public:
     static QString resultTitle(MaintenanceJobKind kind);
     static QString runningLabel(MaintenanceJobKind kind, int done, int total);
 
-protected:
+    // Closing is refused while the job runs.
     void reject() override;
 
 private:
