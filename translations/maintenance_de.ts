@@ -383,4 +383,63 @@
         <translation>Prompt in die Zwischenablage kopiert.</translation>
     </message>
 </context>
+<context>
+    <name>velkaris::DuplicateReviewDialog</name>
+    <message>
+        <source>(No title)</source>
+        <translation>(Ohne Titel)</translation>
+    </message>
+    <message>
+        <source>Possible duplicates</source>
+        <translation>Mögliche Duplikate</translation>
+    </message>
+    <message>
+        <source>Review each group before merging. Choose which entry to keep (newest is pre-selected). Groups with the same UUID or fingerprint are pre-selected; same creation time may be unrelated notes.</source>
+        <translation>Prüfen Sie jede Gruppe vor dem Zusammenführen. Wählen Sie den Eintrag, der erhalten bleiben soll (neuester ist vorausgewählt). Gruppen mit gleicher UUID oder gleichem Fingerabdruck sind vorausgewählt; gleiche Erstellungszeit kann verschiedene Notizen sein.</translation>
+    </message>
+    <message>
+        <source>Same UUID</source>
+        <translation>Gleiche UUID</translation>
+    </message>
+    <message>
+        <source>Same content fingerprint</source>
+        <translation>Gleicher Inhalts-Fingerabdruck</translation>
+    </message>
+    <message>
+        <source>Same creation time (check carefully)</source>
+        <translation>Gleiche Erstellungszeit (sorgfältig prüfen)</translation>
+    </message>
+    <message>
+        <source>%1 entries</source>
+        <translation>%1 Einträge</translation>
+    </message>
+    <message>
+        <source>These entries were created in the same second but may be different notes. Only merge if they are truly duplicates.</source>
+        <translation>Diese Einträge wurden in derselben Sekunde erstellt, können aber verschiedene Notizen sein. Nur zusammenführen, wenn es wirklich Duplikate sind.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Merge selected</source>
+        <translation>Ausgewählte zusammenführen</translation>
+    </message>
+    <message>
+        <source>Merge duplicates?</source>
+        <translation>Duplikate zusammenführen?</translation>
+    </message>
+    <message>
+        <source>Merge %1 selected group(s)? Entries not kept will be deleted. Attachments and proofs move to the kept entry.</source>
+        <translation>%1 ausgewählte Gruppe(n) zusammenführen? Nicht behaltene Einträge werden gelöscht. Anhänge und Proofs werden auf den behaltenen Eintrag übertragen.</translation>
+    </message>
+    <message>
+        <source>Merge</source>
+        <translation>Zusammenführen</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fehler: %1</translation>
+    </message>
+</context>
 </TS>
