@@ -3,6 +3,7 @@
 #include "demo_import_dialog.h"
 
 #include "features/settings/domain/demo_csv_prompt_builder.h"
+#include "features/todo/presentation/todo_filter_segment.h"
 #include "shared/widgets/app_snack_bar.h"
 #include "shared/widgets/kit_theme.h"
 
@@ -95,7 +96,11 @@ DemoImportDialog::DemoImportDialog(DemoImportDialogMode mode, QWidget* parent) :
         m_samples->setExclusive(true);
         for (BundledDemoSample s : {BundledDemoSample::entries10, BundledDemoSample::entries25,
                                     BundledDemoSample::entries50}) {
-            auto* b = new QPushButton(QString::number(sampleSize(s)));
+            const auto edge = s == BundledDemoSample::entries10   ? TodoFilterSegment::Edge::first
+                              : s == BundledDemoSample::entries50 ? TodoFilterSegment::Edge::last
+                                                                  : TodoFilterSegment::Edge::middle;
+            auto* b = new TodoFilterSegment(edge);
+            b->setText(QString::number(sampleSize(s)));
             b->setObjectName(QStringLiteral("demoSample%1").arg(sampleSize(s)));
             b->setCheckable(true);
             b->setToolTip(tr("%1 entries").arg(sampleSize(s)));
