@@ -153,14 +153,14 @@ TEST_F(BackupAnalyzeScreenTest, aPathWithARememberedPasswordIsAnalysedAtOnce) {
                                             "Exported from Velkaris —",
                                             "Backup format version: 1",
                                             "2 active · 1 in trash · 3 total",
-                                            "2 notes in the app · 1 internal revision copies",
+                                            "2 notes in the app · 1 internal revision copy",
                                             "3 tags",
                                             "2 attachments (1.3 KB)",
-                                            "1 attachments include embedded file bytes",
+                                            "1 attachment includes embedded file bytes",
                                             "image: 1 · pdf: 1",
                                             "2 proofs",
-                                            "1 entries with proof metadata",
-                                            "1 root entries with revisions (max 1 per root)",
+                                            "1 entry with proof metadata",
+                                            "1 root entry with revisions (max 1 per root)",
                                         }));
     // Only an entry without uuid: no integrity card.
     EXPECT_FALSE(h.screen->integrityCard()->isVisible());
@@ -294,9 +294,9 @@ TEST_F(BackupAnalyzeScreenTest, choosingAFileOrAKnownBackup) {
     ASSERT_TRUE(h.settled());
     EXPECT_TRUE(h.screen->integrityCard()->isVisible());
     EXPECT_EQ(h.screen->integrityLines(),
-              (QStringList{"1 revision rows reference a missing parent entry",
-                           "1 attachments reference a missing entry", "1 duplicate UUID values",
-                           "1 entries without UUID"}));
+              (QStringList{"1 revision row references a missing parent entry",
+                           "1 attachment references a missing entry", "1 duplicate UUID value",
+                           "1 entry without UUID"}));
 
     QTest::mouseClick(h.screen->knownBackupCards()[0], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return h.screen->analyzedPath() == known && !h.screen->isBusy(); }));

@@ -318,11 +318,11 @@ QString BackupAnalysisEntryList::subtitle(int row) const {
     if (row < 0 || row >= rowCount())
         return {};
     const BackupEntryAnalysisRow& r = m_analysis->entries[std::size_t(row)];
-    return tr("ID %1 · updated %2 · %3 attachments · %4 proofs")
-        .arg(r.id)
-        .arg(EntryDateLabels::usShortDateTime(r.updatedAt.toLocalDateTime()))
-        .arg(r.attachmentCount)
-        .arg(r.proofCount);
+    const QString dot = QStringLiteral(" · ");
+    return tr("ID %1 · updated %2")
+               .arg(r.id)
+               .arg(EntryDateLabels::usShortDateTime(r.updatedAt.toLocalDateTime())) +
+           dot + tr("%n attachments", nullptr, int(r.attachmentCount)) + dot + tr("%n proofs", nullptr, int(r.proofCount));
 }
 
 QStringList BackupAnalysisEntryList::details(int row) const {

@@ -15,9 +15,8 @@ QString BackupTexts::countsLine(const BackupEntryCounts& counts) {
 }
 
 QString BackupTexts::revisionLine(const BackupEntryCounts& counts) {
-    return tr("%1 notes in the app · %2 internal revision copies")
-        .arg(counts.notes.value_or(0))
-        .arg(counts.revisionCopies());
+    return tr("%n notes in the app", nullptr, int(counts.notes.value_or(0))) + QStringLiteral(" · ") +
+           tr("%n internal revision copies", nullptr, int(counts.revisionCopies()));
 }
 
 QString BackupTexts::tooLargeText(std::uint64_t limitBytes) {
