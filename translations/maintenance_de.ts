@@ -442,4 +442,53 @@
         <translation>Fehler: %1</translation>
     </message>
 </context>
+<context>
+    <name>velkaris::ImageMaintenancePreviewScreen</name>
+    <message>
+        <source>Entry #%1</source>
+        <translation>Eintrag #%1</translation>
+    </message>
+    <message>
+        <source>%1 · %2 files · %3 DB rows</source>
+        <translation>%1 · %2 Dateien · %3 DB-Zeilen</translation>
+    </message>
+    <message>
+        <source>%1 entries · %2 images · %3 attachment rows</source>
+        <translation>%1 Einträge · %2 Bilder · %3 Anhang-Zeilen</translation>
+    </message>
+    <message>
+        <source>Image optimization preview</source>
+        <translation>Vorschau Bild-Optimierung</translation>
+    </message>
+    <message>
+        <source>Scans all image attachments, scales them down when needed, and rewrites them as WebP. Original photos and PNGs are replaced on disk; non-image files are untouched.</source>
+        <translation>Prüft alle Bildanhänge, verkleinert sie bei Bedarf und speichert sie als WebP. Originalfotos und PNGs werden auf der Platte ersetzt; andere Dateitypen bleiben unverändert.</translation>
+    </message>
+    <message>
+        <source>Duplicate attachment rows detected. Run “Clean duplicate attachments” in Maintenance first to remove re-sync copies and free disk space.</source>
+        <translation>Doppelte Anhang-Zeilen erkannt. Zuerst unter Wartung „Anhänge bereinigen“ ausführen, um Sync-Duplikate und Dateileichen zu entfernen.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Optimize images</source>
+        <translation>Bilder optimieren</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n images</source>
+        <translation>
+            <numerusform>%n Bild</numerusform>
+            <numerusform>%n Bilder</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n image files</source>
+        <translation>
+            <numerusform>%n Bilddatei</numerusform>
+            <numerusform>%n Bilddateien</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

@@ -11,6 +11,7 @@
 #include "core/tasks/completion_signal.h"
 #include "core/tasks/ui_yield.h"
 #include "features/settings/presentation/demo_import_dialog.h"
+#include "features/settings/presentation/image_maintenance_preview_screen.h"
 #include "features/settings/presentation/maintenance_actions.h"
 #include "features/settings/presentation/maintenance_result_lines.h"
 #include "features/settings/presentation/maintenance_run_screen.h"
@@ -261,6 +262,68 @@ TEST_F(MaintenanceRunTest, TheScreenListsEveryTileAndGermanTexts) {
                              "maintenanceOptimizeImages", "maintenanceVerifyProof"})
         EXPECT_TRUE(screen.findChild<QWidget*>(name)) << name;
     EXPECT_TRUE(screen.findChild<QLabel*>("maintenanceIntro")->text().startsWith("Zentrale Entwickler-Werkzeuge"));
+}
+
+} // namespace
+
+namespace {
+
+ImageMaintenanceEntryPreview imageRow(std::int64_t id, int images, int files, int rows, std::optional<QString> title = {},
+                                      QString firstLine = {}) {
+    ImageMaintenanceEntryPreview r;
+    r.rootEntryId = id;
+    r.title = std::move(title);
+    r.firstLine = std::move(firstLine);
+    r.logicalImageCount = images;
+    r.storedFileCount = files;
+    r.attachmentRowCount = rows;
+    return r;
+}
+
+TEST_F(MaintenanceRunTest, ImagePreviewCountsLabelsAndWarning) {
+    using Screen = ImageMaintenancePreviewScreen;
+    struct {
+        ImageMaintenanceEntryPreview row;
+        const char* label;
+        const char* subtitle;
+    } cases[] = {
+        {imageRow(4, 1, 1, 2, QStringLiteral(" Scan ")), "Scan", "1 image · 1 files · 2 DB rows"},
+        {imageRow(5, 3, 3, 3, {}, QStringLiteral("Holiday photos")), "Holiday photos", "3 image files"},
+        {imageRow(6, 1, 1, 1), "Entry #6", "1 image file"},
+        {imageRow(7, 2, 3, 3), "Entry #7", "2 images · 3 files · 3 DB rows"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Screen::entryLabel(c.row), c.label);
+        EXPECT_EQ(Screen::entrySubtitle(c.row), c.subtitle);
+    }
+    Screen shared(ImageMaintenancePreviewTotals{{cases[0].row, cases[1].row}}, m_container, &m_host);
+    EXPECT_EQ(shared.summaryText(), "2 entries · 4 images · 5 attachment rows");
+    EXPECT_TRUE(shared.showsDuplicateWarning());
+    Screen clean(ImageMaintenancePreviewTotals{{cases[1].row}}, m_container, &m_host);
+    EXPECT_FALSE(clean.showsDuplicateWarning());
+
+    AppTranslations::apply("de");
+    EXPECT_EQ(Screen::entrySubtitle(cases[0].row), "1 Bild · 1 Dateien · 2 DB-Zeilen");
+    EXPECT_EQ(Screen::entrySubtitle(cases[2].row), "1 Bilddatei");
+}
+
+TEST_F(MaintenanceRunTest, ImageOptimizationGoesThroughItsPreview) {
+    const auto entry = add("photo");
+    writeStored("p.png", test::encoded(test::photoLike(1600, 1000), "PNG"));
+    attach(entry, "P.png", "p.png", "image/png", "image");
+    auto action = MaintenanceActions::runImageAttachmentOptimization(&m_host, m_container);
+    ImageMaintenancePreviewScreen* preview = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (preview = m_host.findChild<ImageMaintenancePreviewScreen*>()) != nullptr; }));
+    EXPECT_EQ(preview->summaryText(), "1 entries · 1 images · 1 attachment rows");
+    preview->optimizeButton()->click();
+    MaintenanceRunScreen* run = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        run = m_host.findChild<MaintenanceRunScreen*>();
+        return run && run->progress().phase == MaintenanceRunPhase::complete;
+    }));
+    EXPECT_EQ(run->progress().lines.value(2), "Image files updated: 1");
+    run->okButton()->click();
+    syncWait(std::move(action));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "features/sync/data/sync_auto_runner.h"
 #include "features/sync/data/sync_preferences.h"
 #include "features/sync/presentation/duplicate_review_dialog.h"
+#include "image_maintenance_preview_screen.h"
 #include "maintenance_run_screen.h"
 #include "platform/file_dialogs.h"
 #include "shared/utils/file_picker_paths.h"
@@ -97,6 +98,12 @@ QCoro::Task<> MaintenanceActions::runImageAttachmentOptimization(QWidget* contex
         AppSnackBar::show(ctx, tr("No image attachments found."));
         co_return;
     }
+    auto* preview = new ImageMaintenancePreviewScreen(std::move(totals), container, ctx->window());
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->open();
+    QCoro::Task<int> previewing = awaitDialogResult(preview);
+    const int answer = co_await previewing;
+    if (answer != QDialog::Accepted || !shown(ctx)) co_return;
     QCoro::Task<> run = openRunScreen(ctx, container, MaintenanceJobKind::imageOptimize);
     co_await run;
 }
