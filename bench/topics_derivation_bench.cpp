@@ -151,7 +151,7 @@ struct Collection {
 };
 
 // The mean time of one timed step as a share of its limit (1.0 = at the limit).
-void reportShareOfLimit(benchmark::State& state, double timedMs, double limitMs) {
+void reportDerivationShareOfLimit(benchmark::State& state, double timedMs, double limitMs) {
     state.counters["of_limit"] = timedMs / static_cast<double>(state.iterations()) / limitMs;
 }
 
@@ -170,7 +170,7 @@ void BM_DerivationRunUnchanged(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(summary);
     }
-    reportShareOfLimit(state, timedMs, 400);
+    reportDerivationShareOfLimit(state, timedMs, 400);
 }
 BENCHMARK(BM_DerivationRunUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
@@ -217,7 +217,7 @@ void BM_DerivationRunAfterAnEdit(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(summary);
     }
-    reportShareOfLimit(state, timedMs, 400);
+    reportDerivationShareOfLimit(state, timedMs, 400);
 }
 BENCHMARK(BM_DerivationRunAfterAnEdit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
@@ -234,7 +234,7 @@ void BM_EncodePayload(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(text);
     }
-    reportShareOfLimit(state, timedMs, 10);
+    reportDerivationShareOfLimit(state, timedMs, 10);
 }
 BENCHMARK(BM_EncodePayload)->Unit(benchmark::kMillisecond);
 
