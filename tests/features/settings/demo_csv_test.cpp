@@ -134,6 +134,12 @@ TEST(DemoCsvPromptTest, DefaultsAndExactLines) {
     EXPECT_EQ(lines[33], "Notes from sync.\",\"WORK|PLANNING\",2026-03-10T09:15:00Z,,");
     EXPECT_EQ(lines[39], "Focus tags to emphasize: (derive sensible uppercase tags from the themes)");
     EXPECT_EQ(lines[4], QString::fromUtf8("1. Output **only** a single CSV document \u2014 no markdown fences, no commentary before/after."));
+    // Typed values are inserted as typed, even when they look like a placeholder.
+    p.themes = " hiking {language} ";
+    p.count = 30;
+    const QStringList typed = DemoCsvPromptBuilder::build(p).split('\n');
+    EXPECT_EQ(typed[22], "hiking {language}");
+    EXPECT_EQ(typed[40], "Number of entries: 30");
     // The example rows of the prompt are themselves a valid demo CSV.
     const QString example = "title,content,tags,created_at,source,metadata\n" + lines.mid(29, 5).join('\n');
     EXPECT_EQ(DemoCsvParser::parse(example).size(), 1);

@@ -1,5 +1,7 @@
 #include "features/settings/domain/demo_csv_prompt_builder.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace velkaris {
@@ -62,16 +64,21 @@ QString DemoCsvPromptBuilder::build(const DemoCsvPromptParams& p) {
         u"Language: {language}"_s,
         u""_s,
         u"Generate the CSV now."_s};
+    const QHash<QString, QString> values{{u"count"_s, count},         {u"themes"_s, themes},
+                                         {u"language"_s, language},   {u"audience"_s, audience},
+                                         {u"tone"_s, tone},           {u"focusTags"_s, focusTags}};
+    // One pass, so that a typed value that looks like a placeholder stays as typed.
+    static const QRegularExpression placeholder(u"\\{(\\w+)\\}"_s);
     QString out;
     for (const QString& line : kLines) {
-        QString filled = line;
-        filled.replace(u"{count}"_s, count)
-            .replace(u"{themes}"_s, themes)
-            .replace(u"{language}"_s, language)
-            .replace(u"{audience}"_s, audience)
-            .replace(u"{tone}"_s, tone)
-            .replace(u"{focusTags}"_s, focusTags);
-        out += filled;
+        qsizetype at = 0;
+        for (auto it = placeholder.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            out += QStringView(line).mid(at, m.capturedStart() - at);
+            out += values.value(m.captured(1), m.captured(0));
+            at = m.capturedEnd();
+        }
+        out += QStringView(line).mid(at);
         out += u'\n';
     }
     return out;
