@@ -70,3 +70,11 @@ if(NOT VELKARIS_ICON_FONT_TTF OR NOT VELKARIS_ICON_FONT_CODEPOINTS)
     message(FATAL_ERROR "The icon font package (fonts-material-design-icons-iconfont) is missing; "
                         "run scripts/setup first.")
 endif()
+
+# The standard English word list of recovery phrases (Debian package
+# python3-mnemonic), turned into a table at build time.
+find_file(VELKARIS_BIP39_ENGLISH english.txt
+    PATHS /usr/lib/python3/dist-packages/mnemonic/wordlist NO_DEFAULT_PATH)
+if(NOT VELKARIS_BIP39_ENGLISH)
+    message(FATAL_ERROR "The recovery phrase word list (python3-mnemonic) is missing; run scripts/setup first.")
+endif()

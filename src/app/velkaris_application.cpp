@@ -7,6 +7,7 @@
 #include "app/velkaris_app.h"
 #include "core/database/database_provider.h"
 #include "core/blockchain/contract_config.h"
+#include "core/blockchain/wallet_key_storage.h"
 #include "core/blockchain/wallet_service.h"
 #include "core/debug/log_frame_filter.h"
 #include "core/debug/velkaris_log.h"
@@ -20,6 +21,7 @@
 #include "core/theme/theme_mode_notifier.h"
 #include "core/window/desktop_window_persistence.h"
 #include "features/capture/data/capture_draft_session.h"
+#include "platform/key_store.h"
 #include "platform/platform_brightness.h"
 
 #include <QApplication>
@@ -133,6 +135,10 @@ int runApplication() {
     const int fonts = BundledFonts::configure();
     if (fonts == 0) VelkarisLog::w(QStringLiteral("App"), QStringLiteral("No packaged font could be loaded"));
 
+    // The wallet keeps its device key in the same key store as every other
+    // purpose of this run.
+    WalletService::instance().setStorage(
+        WalletKeyStorage::forPlatform(container.read(keyStoreProvider), dirs.applicationSupport()));
     warmProofStack();
 
     QWidget window;

@@ -29,6 +29,8 @@ std::optional<QString> textOf(const std::exception_ptr& error) {
 
 void VelkarisLog::setConsoleSink(ConsoleSink sink) { g_sink = sink ? sink : &stderrSink; }
 
+void VelkarisLog::printToConsole(const QString& line) { g_sink(line); }
+
 void VelkarisLog::d(const QString& tag, const QString& message) {
     write(tag, message, LogLevel::debug, std::nullopt, {});
 }

@@ -27,6 +27,8 @@ public:
     // Where error-level console output goes (standard error unless replaced).
     using ConsoleSink = void (*)(const QString& line);
     static void setConsoleSink(ConsoleSink sink);
+    // Writes a finished line to the console sink as it stands.
+    static void printToConsole(const QString& line);
 
     // The common write routine; `error` and `stack` are optional.
     static void write(const QString& tag, const QString& message, LogLevel level,

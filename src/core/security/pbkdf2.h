@@ -10,6 +10,8 @@ public:
     // a worker, never on the interface thread. Throws std::runtime_error when
     // OpenSSL fails.
     static QByteArray sha256(const QByteArray& password, const QByteArray& salt, int iterations, int length);
+    // The same with HMAC-SHA512 (the seed of a recovery phrase).
+    static QByteArray sha512(const QByteArray& password, const QByteArray& salt, int iterations, int length);
 };
 
 } // namespace velkaris

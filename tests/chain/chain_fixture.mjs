@@ -1,0 +1,126 @@
+#!/usr/bin/env node
+// The chain fixture of the test run:
+//   node chain_fixture.mjs start <node_modules folder> <run folder>
+//   node chain_fixture.mjs stop <run folder>
+// "start" runs a local node, deploys the test contracts, starts the test
+// bundler and writes into the run folder "chain.json" (node and bundler pids,
+// RPC and bundler URLs, addresses) and "velkaris_contract.json", a chain
+// configuration whose Sepolia profile points at the node and the bundler.
+// "stop" ends both by the pids it recorded.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startNode, stopNode, CHAIN_ID } from './chain_node.mjs';
+import { deployAll } from './deploy.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+// Starts the test bundler as a process of its own (it outlives this script)
+// and waits for the state file it writes once it listens.
+async function startBundler(modulesDir, rpcUrl, runDir) {
+  const statePath = path.join(runDir, 'bundler.json');
+  fs.rmSync(statePath, { force: true });
+  const log = fs.openSync(path.join(runDir, 'bundler.log'), 'w');
+  const child = spawn(process.execPath, [path.join(here, 'test_bundler.mjs'), modulesDir, rpcUrl, runDir],
+    { detached: true, stdio: ['ignore', log, log] });
+  let exited = null;
+  child.on('exit', (code) => { exited = code; });
+  for (let i = 0; i < 400; i++) {
+    if (fs.existsSync(statePath)) {
+      child.unref();
+      return JSON.parse(fs.readFileSync(statePath, 'utf8'));
+    }
+    if (exited !== null) break;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  try { process.kill(child.pid, 'SIGKILL'); } catch { /* gone */ }
+  throw new Error(`the test bundler did not start (see ${path.join(runDir, 'bundler.log')})`);
+}
+
+function isBundler(pid) {
+  try { return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('test_bundler.mjs'); } catch { return false; }
+}
+
+function stopBundler(pid) {
+  if (pid && isBundler(pid)) {
+    try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ }
+  }
+}
+
+async function start(modulesDir, runDir) {
+  if (!fs.existsSync(path.join(modulesDir, '@foundry-rs', 'anvil-linux-amd64'))) {
+    throw new Error(`the chain tools are missing from ${modulesDir}; run scripts/setup first`);
+  }
+  fs.mkdirSync(runDir, { recursive: true });
+  const statePath = path.join(runDir, 'chain.json');
+  // A node left behind by an interrupted run is ended first.
+  if (fs.existsSync(statePath)) {
+    try {
+      const old = JSON.parse(fs.readFileSync(statePath, 'utf8'));
+      stopBundler(old.bundlerPid);
+      await stopNode(old.pid);
+    } catch { /* gone already */ }
+    fs.rmSync(statePath);
+  }
+  const started = Date.now();
+  const { pid, port } = await startNode(modulesDir, path.join(runDir, 'anvil.log'));
+  const rpcUrl = `http://127.0.0.1:${port}`;
+  let addresses;
+  try {
+    addresses = await deployAll(modulesDir, rpcUrl);
+  } catch (e) {
+    await stopNode(pid);
+    throw e;
+  }
+  let bundler;
+  try {
+    bundler = await startBundler(modulesDir, rpcUrl, runDir);
+  } catch (e) {
+    await stopNode(pid);
+    throw e;
+  }
+  const { probe, ...contracts } = addresses;
+  const state = {
+    pid, port, rpcUrl, chainId: CHAIN_ID, ...contracts,
+    bundlerPid: bundler.pid, bundlerUrl: bundler.url, bundlerPin: bundler.pin, probe,
+  };
+  fs.writeFileSync(statePath, JSON.stringify(state, null, 2) + '\n');
+  const config = {
+    proofChains: {
+      sepolia: {
+        VELKARIS_CHAIN_ID: CHAIN_ID,
+        VELKARIS_RPC_URL: rpcUrl,
+        VELKARIS_REGISTRY_ADDRESS: contracts.registry,
+        VELKARIS_ENTRYPOINT_ADDRESS: contracts.entryPoint,
+        VELKARIS_ACCOUNT_IMPL_ADDRESS: contracts.accountImpl,
+        VELKARIS_PAYMASTER_ADDRESS: contracts.paymaster,
+        VELKARIS_BUNDLER_URL: bundler.url,
+        VELKARIS_BUNDLER_TLS_PINS: bundler.pin,
+        VELKARIS_LUMIVEX_ZK_PROOF: false,
+      },
+    },
+  };
+  fs.writeFileSync(path.join(runDir, 'velkaris_contract.json'), JSON.stringify(config, null, 2) + '\n');
+  console.log(`chain: node ${pid} on ${rpcUrl}, contracts deployed in ${Date.now() - started} ms`);
+}
+
+async function stop(runDir) {
+  const statePath = path.join(runDir, 'chain.json');
+  if (!fs.existsSync(statePath)) return;
+  const { pid, bundlerPid } = JSON.parse(fs.readFileSync(statePath, 'utf8'));
+  stopBundler(bundlerPid);
+  const stopped = await stopNode(pid);
+  fs.rmSync(statePath);
+  console.log(stopped ? `chain: node ${pid} stopped` : `chain: node ${pid} had already ended`);
+}
+
+const [command, ...args] = process.argv.slice(2);
+try {
+  if (command === 'start' && args.length === 2) await start(path.resolve(args[0]), path.resolve(args[1]));
+  else if (command === 'stop' && args.length === 1) await stop(path.resolve(args[0]));
+  else throw new Error('usage: chain_fixture.mjs start <node_modules> <run folder> | stop <run folder>');
+} catch (e) {
+  console.error(`chain: ${e.stack || e}`);
+  process.exit(1);
+}
