@@ -30,7 +30,7 @@ using velkaris::bench::await;
 
 namespace {
 
-constexpr int kEntries = 10000;
+constexpr int kDerivationEntries = 10000;
 constexpr int kTags = 1000;
 constexpr int kGroups = 250;
 constexpr int kViewRows = 3000;
@@ -69,7 +69,7 @@ void fill(SqlConnection& c) {
     EntryStoreStatements store(c);
     const Instant base = Instant::fromSeconds(1700000000);
     std::vector<std::int64_t> ids;
-    for (int i = 0; i < kEntries; ++i) {
+    for (int i = 0; i < kDerivationEntries; ++i) {
         NewEntry e;
         e.content = QStringLiteral("A note about something worth keeping, number %1.").arg(i);
         e.createdAt = base.plusSeconds(std::int64_t{i} * 600);

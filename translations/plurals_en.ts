@@ -216,4 +216,21 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>velkaris::ImageMaintenancePreviewScreen</name>
+    <message numerus="yes">
+        <source>%n images</source>
+        <translation>
+            <numerusform>%n image</numerusform>
+            <numerusform>%n images</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n image files</source>
+        <translation>
+            <numerusform>%n image file</numerusform>
+            <numerusform>%n image files</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

@@ -1,7 +1,7 @@
 #pragma once
 
 // The entries clean-up as other screens start it: asks first, then runs the
-// job in its run dialog and completes when the user closes that dialog; a
+// job in the maintenance run screen and completes when the user closes that dialog; a
 // "no" completes at once.
 
 #include "core/di/provider_container.h"
