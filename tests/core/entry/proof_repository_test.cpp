@@ -132,14 +132,18 @@ TEST_F(ProofRepositoryTest, NewestRowIsLatestCreationThenHigherId) {
 }
 
 TEST_F(ProofRepositoryTest, ManyIdsAreAskedInChunks) {
-    QList<std::int64_t> ids;
-    for (int i = 0; i < 1200; ++i) ids.append(add(QString::number(i)));
-    sql([ids](SqlConnection& c) {
-        c.transaction([&] {
+    // More ids than one statement takes parameters for.
+    const QList<std::int64_t> ids = sql([](SqlConnection& c) {
+        return c.transaction([&] {
+            QList<std::int64_t> made;
             ProofRepository p(c);
-            for (std::int64_t id : ids) p.insertPending(id, "c", "b", "", 100, kStart);
+            for (int i = 0; i < 1200; ++i) {
+                NewEntry n{QString::number(i), {}, std::nullopt, {}, {}, kStart, kStart, std::nullopt};
+                made.append(EntryStoreStatements(c).insertEntry(n));
+                p.insertPending(made.back(), "c", "b", "", 100, kStart);
+            }
+            return made;
         });
-        return 0;
     });
     EXPECT_EQ(proofs([=](ProofRepository& p) { return p.getLatestProofStatuses(ids); }).size(), 1200);
     EXPECT_EQ(proofs([=](ProofRepository& p) { return p.getLatestProofs(ids); }).size(), 1200);
