@@ -16,7 +16,7 @@
 
 namespace velkaris {
 
-namespace {
+namespace entry_registry_service_detail {
 
 using Json = nlohmann::ordered_json;
 
@@ -123,7 +123,9 @@ RegisterProofResult failure(const QString& error, bool pending = false) {
     return r;
 }
 
-} // namespace
+} // namespace entry_registry_service_detail
+
+using namespace entry_registry_service_detail;
 
 EntryRegistryService& EntryRegistryService::instance() {
     static EntryRegistryService service;

@@ -2,7 +2,7 @@
 
 namespace velkaris {
 
-namespace {
+namespace proof_chain_preference_detail {
 
 ProofChainId initialChoice(const PreferenceStore& store) {
     // Only the exact stored name keeps Sepolia; anything else prefers Gnosis
@@ -12,7 +12,9 @@ ProofChainId initialChoice(const PreferenceStore& store) {
     return proofChainProfile(ProofChainId::gnosis).hasRegistry() ? ProofChainId::gnosis : ProofChainId::sepolia;
 }
 
-} // namespace
+} // namespace proof_chain_preference_detail
+
+using namespace proof_chain_preference_detail;
 
 ProofChainPreferenceNotifier::ProofChainPreferenceNotifier(std::shared_ptr<PreferenceStore> store)
     : ValueNotifier<ProofChainId>(initialChoice(*store)), m_store(std::move(store)) {}
