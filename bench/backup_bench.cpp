@@ -3,7 +3,8 @@
 // printed with its ratio to the limit:
 // - a text-only backup written <= 5 s;
 // - with 500 documents of about 200 KB, the backup's throughput >= 80 % of raw
-//   liblzma compressing the same bundle bytes, measured in the same run;
+//   liblzma at its fastest preset compressing the same bundle bytes, measured
+//   in the same run;
 // - restoring into an empty database <= 2x the backup time of the same
 //   collection; importing the same file again (duplicates only) <= 20 s;
 // - the interface thread never stalls more than 50 ms while saving or merging
@@ -45,7 +46,10 @@ constexpr int kDocumentBytes = 200 * 1024;
 const QString kBackupPassword = QStringLiteral("bench password");
 
 // The longest gap between the ticks of a 5 ms timer on the interface thread,
-// beyond the 5 ms themselves.
+// beyond the 5 ms themselves, and the most CPU time the interface thread
+// spent between two ticks. On a loaded machine a gap can come from the
+// scheduler alone (the thread waits for a core); the busy figure is what our
+// own code held the thread for.
 class StallWatch {
 public:
     StallWatch() {
@@ -53,31 +57,40 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
             const qint64 now = m_clock.elapsed();
+            const double cpu = bench::threadCpuMs();
             m_worst = std::max(m_worst, now - m_last - 5);
+            m_worstBusy = std::max(m_worstBusy, cpu - m_lastCpu);
             m_last = now;
+            m_lastCpu = cpu;
         });
     }
     void start() {
         m_clock.start();
         m_last = 0;
+        m_lastCpu = bench::threadCpuMs();
         m_timer.start();
     }
     qint64 stop() {
         m_timer.stop();
         return m_worst;
     }
+    double worstBusyMs() const { return m_worstBusy; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_worst = 0;
+    double m_lastCpu = 0;
+    double m_worstBusy = 0;
 };
+
+// The yardstick: liblzma at its fastest preset, exactly as it defines it.
+constexpr std::uint32_t kFastestPreset = 0;
 
 QByteArray rawLzmaCompress(const QByteArray& data) {
     lzma_options_lzma options;
-    lzma_lzma_preset(&options, LzmaAlone::encoderPreset);
-    options.dict_size = LzmaAlone::dictionaryBytes;
+    lzma_lzma_preset(&options, kFastestPreset);
     options.ext_flags = 0;
     options.ext_size_low = options.ext_size_high = 0;
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
@@ -196,8 +209,8 @@ void BM_BackupAndRestore(benchmark::State& state) {
         const double mb = double(json.size()) / 1e6;
         std::printf("text-only backup of 12,000 rows: %.2f s (limit 5 s, ratio %.2f)\n", textOnly,
                     textOnly / 5.0);
-        std::printf("backup with %d documents: %.2f s for %.1f MB of bundle = %.1f MB/s; raw LZMA %.2f s = "
-                    "%.1f MB/s; "
+        std::printf("backup with %d documents: %.2f s for %.1f MB of bundle = %.1f MB/s; raw LZMA (fastest "
+                    "preset) %.2f s = %.1f MB/s; "
                     "throughput ratio %.2f (limit >= 0.80)\n",
                     documentCount(), backup, mb, mb / backup, rawLzma, mb / rawLzma, rawLzma / backup);
         std::printf("restore into an empty database: %.2f s = %.2f x the backup (limit 2x); imported %d, "
@@ -210,6 +223,10 @@ void BM_BackupAndRestore(benchmark::State& state) {
             "longest interface stall: saving %lld ms, opening %lld ms, merging %lld ms (limit 50 ms)\n",
             static_cast<long long>(savingStall), static_cast<long long>(openingStall),
             static_cast<long long>(mergingStall));
+        std::printf("  of it busy on the interface thread at most: saving %.1f ms, opening %.1f ms, merging "
+                    "%.1f ms (ratio %.2f, %.2f, %.2f)\n",
+                    saving.worstBusyMs(), opening.worstBusyMs(), merging.worstBusyMs(),
+                    saving.worstBusyMs() / 50.0, opening.worstBusyMs() / 50.0, merging.worstBusyMs() / 50.0);
         state.counters["backup_s"] = backup;
         state.counters["restore_s"] = restore;
         state.counters["lzma_ratio"] = rawLzma / backup;

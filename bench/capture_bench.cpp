@@ -20,7 +20,7 @@
 #include "core/router/app_router.h"
 #include "core/settings/preference_store.h"
 #include "features/capture/presentation/capture_screen.h"
-#include "features/home/data/home_start_view_notifier.h"
+#include "core/settings/home_start_view_notifier.h"
 #include "features/home/presentation/compact_entry_tile.h"
 #include "features/home/presentation/home_screen.h"
 #include "features/home/presentation/recent_entries_list.h"

@@ -121,6 +121,8 @@ QByteArray containerRawLzmaCompress(const QByteArray& data) {
     lzma_options_lzma options;
     lzma_lzma_preset(&options, LzmaAlone::encoderPreset);
     options.dict_size = LzmaAlone::dictionaryBytes;
+    options.depth = LzmaAlone::encoderDepth;
+    options.nice_len = LzmaAlone::encoderNiceLength;
     options.ext_flags = 0;
     options.ext_size_low = options.ext_size_high = 0;
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};

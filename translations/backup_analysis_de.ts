@@ -75,53 +75,79 @@
         <source>Backup format version: %1</source>
         <translation>Backup-Formatversion: %1</translation>
     </message>
-    <message>
-        <source>%1 tags</source>
-        <translation>%1 Tags</translation>
+    <message numerus="yes">
+        <source>%n tags</source>
+        <translation>
+            <numerusform>%n Tag</numerusform>
+            <numerusform>%n Tags</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>%1 attachments (%2)</source>
-        <translation>%1 Anhänge (%2)</translation>
+    <message numerus="yes">
+        <source>%n attachments (%1)</source>
+        <translation>
+            <numerusform>%n Anhang (%1)</numerusform>
+            <numerusform>%n Anhänge (%1)</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>%1 attachments include embedded file bytes</source>
-        <translation>%1 Anhänge mit eingebetteten Dateidaten</translation>
+    <message numerus="yes">
+        <source>%n attachments include embedded file bytes</source>
+        <translation>
+            <numerusform>%n Anhang mit eingebetteten Dateidaten</numerusform>
+            <numerusform>%n Anhänge mit eingebetteten Dateidaten</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>%1 proofs</source>
-        <translation>%1 Nachweise</translation>
+    <message numerus="yes">
+        <source>%n proofs</source>
+        <translation>
+            <numerusform>%n Nachweis</numerusform>
+            <numerusform>%n Nachweise</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>%1 entries with proof metadata</source>
-        <translation>%1 Einträge mit Nachweis-Metadaten</translation>
+    <message numerus="yes">
+        <source>%n entries with proof metadata</source>
+        <translation>
+            <numerusform>%n Eintrag mit Nachweis-Metadaten</numerusform>
+            <numerusform>%n Einträge mit Nachweis-Metadaten</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>%1 root entries with revisions (max %2 per root)</source>
-        <translation>%1 Stamm-Einträge mit Revisionen (max. %2 pro Stamm)</translation>
+    <message numerus="yes">
+        <source>%n root entries with revisions (max %1 per root)</source>
+        <translation>
+            <numerusform>%n Stamm-Eintrag mit Revisionen (max. %1 pro Stamm)</numerusform>
+            <numerusform>%n Stamm-Einträge mit Revisionen (max. %1 pro Stamm)</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>%1 revision rows reference a missing parent entry</source>
-        <translation>%1 Revisionszeilen verweisen auf einen fehlenden Stamm-Eintrag</translation>
+    <message numerus="yes">
+        <source>%n revision rows reference a missing parent entry</source>
+        <translation>
+            <numerusform>%n Revisionszeile verweist auf einen fehlenden Stamm-Eintrag</numerusform>
+            <numerusform>%n Revisionszeilen verweisen auf einen fehlenden Stamm-Eintrag</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>%1 attachments reference a missing entry</source>
-        <translation>%1 Anhänge verweisen auf einen fehlenden Eintrag</translation>
+    <message numerus="yes">
+        <source>%n attachments reference a missing entry</source>
+        <translation>
+            <numerusform>%n Anhang verweist auf einen fehlenden Eintrag</numerusform>
+            <numerusform>%n Anhänge verweisen auf einen fehlenden Eintrag</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>%1 duplicate UUID values</source>
-        <translation>%1 doppelte UUID-Werte</translation>
+    <message numerus="yes">
+        <source>%n duplicate UUID values</source>
+        <translation>
+            <numerusform>%n doppelter UUID-Wert</numerusform>
+            <numerusform>%n doppelte UUID-Werte</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>%1 entries without UUID</source>
-        <translation>%1 Einträge ohne UUID</translation>
+    <message numerus="yes">
+        <source>%n entries without UUID</source>
+        <translation>
+            <numerusform>%n Eintrag ohne UUID</numerusform>
+            <numerusform>%n Einträge ohne UUID</numerusform>
+        </translation>
     </message>
 </context>
 <context>
     <name>velkaris::BackupAnalysisEntryList</name>
-    <message>
-        <source>ID %1 · updated %2 · %3 attachments · %4 proofs</source>
-        <translation>ID %1 · aktualisiert %2 · %3 Anhänge · %4 Nachweise</translation>
-    </message>
     <message>
         <source>Revision of entry %1</source>
         <translation>Revision von Eintrag %1</translation>
@@ -137,6 +163,24 @@
     <message>
         <source>Tags: %1</source>
         <translation>Tags: %1</translation>
+    </message>
+    <message>
+        <source>ID %1 · updated %2</source>
+        <translation>ID %1 · aktualisiert %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n attachments</source>
+        <translation>
+            <numerusform>%n Anhang</numerusform>
+            <numerusform>%n Anhänge</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n proofs</source>
+        <translation>
+            <numerusform>%n Nachweis</numerusform>
+            <numerusform>%n Nachweise</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

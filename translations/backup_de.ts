@@ -93,12 +93,26 @@
         <translation>%1 aktiv · %2 im Papierkorb · %3 gesamt</translation>
     </message>
     <message>
-        <source>%1 notes in the app · %2 internal revision copies</source>
-        <translation>%1 Notizen in der App · %2 interne Revisionskopien</translation>
-    </message>
-    <message>
         <source>Error: </source>
         <translation>Fehler: </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes in the app</source>
+        <translation>
+            <numerusform>%n Notiz in der App</numerusform>
+            <numerusform>%n Notizen in der App</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n internal revision copies</source>
+        <translation>
+            <numerusform>%n interne Revisionskopie</numerusform>
+            <numerusform>%n interne Revisionskopien</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Backup too large: a backup file holds at most %1 of content. Leave out the trash or remove large attachments.</source>
+        <translation>Backup zu groß: Eine Backup-Datei fasst höchstens %1 Inhalt. Papierkorb ausschließen oder große Anhänge entfernen.</translation>
     </message>
 </context>
 <context>
@@ -163,14 +177,6 @@
         <translation>Velkaris-Version beim Export: </translation>
     </message>
     <message>
-        <source>%1 attachments</source>
-        <translation>%1 Anhänge</translation>
-    </message>
-    <message>
-        <source>%1 proofs</source>
-        <translation>%1 Nachweise</translation>
-    </message>
-    <message>
         <source>Entries that already exist with the same content will be skipped.</source>
         <translation>Bereits vorhandene Einträge mit gleichem Inhalt werden übersprungen.</translation>
     </message>
@@ -181,6 +187,20 @@
     <message>
         <source>Import</source>
         <translation>Importieren</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n attachments</source>
+        <translation>
+            <numerusform>%n Anhang</numerusform>
+            <numerusform>%n Anhänge</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n proofs</source>
+        <translation>
+            <numerusform>%n Nachweis</numerusform>
+            <numerusform>%n Nachweise</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -216,10 +236,6 @@
     <message>
         <source>Stored in the device keychain or encrypted app storage.</source>
         <translation>Wird im Geräte-Keychain bzw. verschlüsselt in der App gespeichert.</translation>
-    </message>
-    <message>
-        <source>This backup will include %1 entries</source>
-        <translation>Dieses Backup enthält %1 Einträge</translation>
     </message>
     <message>
         <source>Include trash</source>
@@ -305,9 +321,23 @@
         <source>Not a valid Velkaris backup.</source>
         <translation>Keine gültige Velkaris-Backup-Datei.</translation>
     </message>
+    <message numerus="yes">
+        <source>This backup will include %n entries</source>
+        <translation>
+            <numerusform>Dieses Backup enthält %n Eintrag</numerusform>
+            <numerusform>Dieses Backup enthält %n Einträge</numerusform>
+        </translation>
+    </message>
     <message>
-        <source>%1 imported, %2 duplicates skipped.</source>
-        <translation>%1 importiert, %2 Duplikate übersprungen.</translation>
+        <source>%1 imported, %2</source>
+        <translation>%1 importiert, %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n duplicates skipped.</source>
+        <translation>
+            <numerusform>%n Duplikat übersprungen.</numerusform>
+            <numerusform>%n Duplikate übersprungen.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

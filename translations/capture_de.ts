@@ -235,6 +235,10 @@
         <translation>Als Entwurf behalten.</translation>
     </message>
     <message>
+        <source>The draft could not be kept.</source>
+        <translation>Der Entwurf konnte nicht behalten werden.</translation>
+    </message>
+    <message>
         <source>PDF summary and tag suggestions added.</source>
         <translation>PDF-Zusammenfassung und Tag-Vorschläge hinzugefügt.</translation>
     </message>

@@ -109,16 +109,8 @@
 <context>
     <name>velkaris::RecentEntriesList</name>
     <message>
-        <source>Entries: %1 (%2 duplicates) · Tags: %3 · Showing %4 · Total: %5</source>
-        <translation>Einträge: %1 (%2 Duplikate) · Tags: %3 · Angezeigt: %4 · Gesamt: %5</translation>
-    </message>
-    <message>
         <source>Entries: %1 · Tags: %2 · Showing %3 · Total: %4</source>
         <translation>Einträge: %1 · Tags: %2 · Angezeigt: %3 · Gesamt: %4</translation>
-    </message>
-    <message>
-        <source>Entries: %1 (%2 duplicates) · Tags: %3 · Total: %4</source>
-        <translation>Einträge: %1 (%2 Duplikate) · Tags: %3 · Gesamt: %4</translation>
     </message>
     <message>
         <source>Entries: %1 · Tags: %2 · Total: %3</source>
@@ -155,6 +147,21 @@
     <message>
         <source>Open birthdays</source>
         <translation>Geburtstage öffnen</translation>
+    </message>
+    <message>
+        <source>Entries: %1 (%2) · Tags: %3 · Showing %4 · Total: %5</source>
+        <translation>Einträge: %1 (%2) · Tags: %3 · Angezeigt: %4 · Gesamt: %5</translation>
+    </message>
+    <message>
+        <source>Entries: %1 (%2) · Tags: %3 · Total: %4</source>
+        <translation>Einträge: %1 (%2) · Tags: %3 · Gesamt: %4</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n duplicates</source>
+        <translation>
+            <numerusform>%n Duplikat</numerusform>
+            <numerusform>%n Duplikate</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -14,9 +14,12 @@
 </context>
 <context>
     <name>velkaris::EntryListSheet</name>
-    <message>
-        <source>Entries</source>
-        <translation>Einträge</translation>
+    <message numerus="yes">
+        <source>%n · Entries</source>
+        <translation>
+            <numerusform>%n · Eintrag</numerusform>
+            <numerusform>%n · Einträge</numerusform>
+        </translation>
     </message>
 </context>
 <context>

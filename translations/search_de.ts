@@ -121,16 +121,19 @@
         <translation>Einträge werden aufgeräumt … %1 von %2</translation>
     </message>
     <message>
-        <source>Checked %1 entries, updated %2.</source>
-        <translation>%1 Einträge geprüft, %2 aktualisiert.</translation>
-    </message>
-    <message>
         <source>Error: %1</source>
         <translation>Fehler: %1</translation>
     </message>
     <message>
         <source>Cleaning up entries…</source>
         <translation>Einträge werden aufgeräumt …</translation>
+    </message>
+    <message numerus="yes">
+        <source>Checked %n entries, updated %1.</source>
+        <translation>
+            <numerusform>%n Eintrag geprüft, %1 aktualisiert.</numerusform>
+            <numerusform>%n Einträge geprüft, %1 aktualisiert.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

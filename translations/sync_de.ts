@@ -47,16 +47,19 @@
         <translation>Lade herunter… %1 von %2</translation>
     </message>
     <message>
-        <source>%1 entries imported</source>
-        <translation>%1 Einträge importiert</translation>
-    </message>
-    <message>
         <source>Syncing…</source>
         <translation>Synchronisation…</translation>
     </message>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entries imported</source>
+        <translation>
+            <numerusform>%n Eintrag importiert</numerusform>
+            <numerusform>%n Einträge importiert</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -134,10 +137,6 @@
         <translation>Bereits auf dem neuesten Stand.</translation>
     </message>
     <message>
-        <source>Pushed %1 entries · %2 imported · %3 duplicates skipped</source>
-        <translation>%1 Einträge gepusht · %2 importiert · %3 Duplikate übersprungen</translation>
-    </message>
-    <message>
         <source>Wrong password or corrupted sync file.</source>
         <translation>Falsches Passwort oder beschädigte Sync-Datei.</translation>
     </message>
@@ -192,6 +191,24 @@
     <message>
         <source>No entries could be restored from sync storage.</source>
         <translation>Aus dem Sync-Speicher konnten keine Einträge wiederhergestellt werden.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Pushed %n entries</source>
+        <translation>
+            <numerusform>%n Eintrag gepusht</numerusform>
+            <numerusform>%n Einträge gepusht</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 imported</source>
+        <translation>%1 importiert</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n duplicates skipped</source>
+        <translation>
+            <numerusform>%n Duplikat übersprungen</numerusform>
+            <numerusform>%n Duplikate übersprungen</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

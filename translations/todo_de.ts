@@ -61,14 +61,6 @@
 <context>
     <name>velkaris::TodoStatsHeader</name>
     <message>
-        <source> lists · </source>
-        <translation> Listen · </translation>
-    </message>
-    <message>
-        <source> tasks · </source>
-        <translation> Aufgaben · </translation>
-    </message>
-    <message>
         <source> open · </source>
         <translation> offen · </translation>
     </message>
@@ -91,6 +83,20 @@
     <message>
         <source>Done</source>
         <translation>Erledigt</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n lists</source>
+        <translation>
+            <numerusform>%n Liste</numerusform>
+            <numerusform>%n Listen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n tasks</source>
+        <translation>
+            <numerusform>%n Aufgabe</numerusform>
+            <numerusform>%n Aufgaben</numerusform>
+        </translation>
     </message>
 </context>
 <context>

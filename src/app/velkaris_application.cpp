@@ -20,6 +20,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode_notifier.h"
 #include "core/window/desktop_window_persistence.h"
+#include "features/capture/data/capture_draft_session.h"
 #include "platform/key_store.h"
 #include "platform/platform_brightness.h"
 
@@ -170,6 +171,11 @@ int runApplication() {
 
     VelkarisLog::i(QStringLiteral("App"), QStringLiteral("Main window shown"));
     const int code = QApplication::exec();
+    // Typing still waiting for its pause is stored before the editor and the
+    // database go. A store that does not answer within the limit does not
+    // hold up the end of the run.
+    if (!CaptureDraftSession::flushBeforeQuit(std::chrono::seconds(5)))
+        VelkarisLog::w(QStringLiteral("App"), QStringLiteral("The open draft could not be stored before quitting"));
     delete root;
     // The window's last save may still be on its way to the file.
     prefs->flush();

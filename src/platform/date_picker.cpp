@@ -22,6 +22,13 @@ QCoro::Task<std::optional<QDate>> CalendarDatePicker::pickDate(QWidget* context,
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(initial);
+    // The month and year sit on the navigation bar, which is filled with the
+    // highlight colour: they take its text colour, not the application's
+    // tool-button colour, which is the same as the bar's and hid them.
+    calendar->setStyleSheet(QStringLiteral(
+        "QWidget#qt_calendar_navigationbar QToolButton { color: palette(highlighted-text); background: transparent;"
+        " border: none; padding: 4px 8px; font-weight: 600; }"
+        "QWidget#qt_calendar_navigationbar QToolButton::menu-indicator { image: none; }"));
     column->addWidget(calendar);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     column->addWidget(buttons);

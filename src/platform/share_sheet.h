@@ -2,8 +2,9 @@
 
 // Hands files to the user to pass on. Desktop Linux has no system share
 // sheet, so the desktop form offers to save copies wherever the user chooses:
-// one file through a save dialog, several into a chosen folder. A failure to
-// write a copy is reported as a failure. Tests substitute a recorder.
+// one file through a save dialog, several into a chosen folder. The copies are
+// written on a worker, with a progress dialog that can cancel them; a failure
+// to write a copy is reported as a failure. Tests substitute a recorder.
 
 #include "core/di/provider_container.h"
 #include "platform/file_dialogs.h"

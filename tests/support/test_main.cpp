@@ -1,6 +1,8 @@
 // Test main for suites that need Qt. GoogleTest's test listing runs without the
 // test environment, so the application object is built only for real runs.
 
+#include "core/l10n/app_translations.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,5 +31,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("VelkarisTest"));
     QApplication::setApplicationName(QStringLiteral("VelkarisTest"));
+    // As at the application's start: English with its singular forms.
+    velkaris::AppTranslations::apply(QStringLiteral("en"));
     return RUN_ALL_TESTS();
 }

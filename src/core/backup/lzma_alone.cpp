@@ -40,6 +40,8 @@ QByteArray LzmaAlone::compress(const QByteArray& data) {
     if (lzma_lzma_preset(&options, encoderPreset))
         throw LzmaStreamException("LZMA: preset unavailable");
     options.dict_size = dictionaryBytes;
+    options.depth = encoderDepth;
+    options.nice_len = encoderNiceLength;
     options.ext_flags = 0; // no end marker: the head carries the length
     options.ext_size_low = 0;
     options.ext_size_high = 0;

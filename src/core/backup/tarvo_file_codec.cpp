@@ -8,6 +8,7 @@
 #include "core/backup/lzma_alone.h"
 #include "core/backup/tarvo_format_exception.h"
 #include "core/backup/tarvo_parsed_file.h"
+#include "core/backup/tarvo_payload_too_large_exception.h"
 
 #include <QCoroFuture>
 #include <QCryptographicHash>
@@ -67,6 +68,12 @@ void TarvoFileCodec::setMaxPayloadBytes(std::uint64_t bytes) {
     tarvo_codec_detail::maxPayload().store(bytes);
 }
 
+void TarvoFileCodec::requireWritablePayload(std::uint64_t bytes) {
+    const std::uint64_t limit = maxPayloadBytes();
+    if (bytes > limit)
+        throw TarvoPayloadTooLargeException(bytes, limit);
+}
+
 QByteArray TarvoFileCodec::syncSaltForPassword(const QString& password) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(QByteArrayView(syncSaltLabel, static_cast<qsizetype>(std::strlen(syncSaltLabel))));
@@ -95,6 +102,8 @@ TarvoFileCodec::PendingFileKey TarvoFileCodec::startBackupFileKey(const QString&
 }
 
 QCoro::Task<QByteArray> TarvoFileCodec::encode(QByteArray payload, QString password) {
+    // Before the key's derivation starts: a refused payload costs nothing.
+    requireWritablePayload(std::uint64_t(payload.size()));
     PendingFileKey key = startBackupFileKey(password);
     auto encoding = encode(std::move(payload), password, std::move(key));
     QByteArray file = co_await std::move(encoding);
@@ -103,6 +112,7 @@ QCoro::Task<QByteArray> TarvoFileCodec::encode(QByteArray payload, QString passw
 
 QCoro::Task<QByteArray> TarvoFileCodec::encode(QByteArray payload, QString password, PendingFileKey pending) {
     Q_UNUSED(password);
+    requireWritablePayload(std::uint64_t(payload.size()));
     const QByteArray nonce = SecureRandom::bytes(TarvoParsedFile::nonceBytes);
     // The derivation and the compression are independent: the compression
     // runs while the derivation goes on, so the slower one hides the other.
@@ -121,6 +131,7 @@ QCoro::Task<QByteArray> TarvoFileCodec::encode(QByteArray payload, QString passw
 
 QCoro::Task<QByteArray> TarvoFileCodec::encodeSyncDelta(QByteArray payload, QString password,
                                                         QByteArray key) {
+    requireWritablePayload(std::uint64_t(payload.size()));
     const QByteArray salt = syncSaltForPassword(password);
     const QByteArray nonce = SecureRandom::bytes(TarvoParsedFile::nonceBytes);
     const bool compress = payload.size() > syncUncompressedMaxBytes;

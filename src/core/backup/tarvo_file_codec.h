@@ -35,7 +35,8 @@ public:
     // files must use the same 17 characters, so it never changes.
     static constexpr char syncSaltLabel[] = "velkaris|sync|v1|";
     // The largest payload a file may decompress to. Larger claims are
-    // refused as damaged files.
+    // refused as damaged files, and the writers refuse larger payloads with
+    // TarvoPayloadTooLargeException: such a file could never be read back.
     static constexpr std::uint64_t defaultMaxPayloadBytes = 2ull * 1024 * 1024 * 1024;
 
     // Asks for the cached sync master key of a password.
@@ -77,6 +78,10 @@ public:
     static QCoro::Task<QByteArray> deriveSyncMasterKey(QString password);
     // The first 16 bytes of SHA-256 over the label and the password's UTF-8.
     static QByteArray syncSaltForPassword(const QString& password);
+
+    // Throws TarvoPayloadTooLargeException when a reader would refuse a
+    // payload of `bytes`.
+    static void requireWritablePayload(std::uint64_t bytes);
 
     static std::uint64_t maxPayloadBytes();
     // Tests lower the bound; the application keeps the default.

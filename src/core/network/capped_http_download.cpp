@@ -14,7 +14,8 @@ namespace velkaris {
 
 QCoro::Task<std::optional<CappedHttpBody>> CappedHttpDownload::get(QNetworkAccessManager* network, QUrl url,
                                                                    Headers headers, qint64 maxBytes,
-                                                                   std::chrono::milliseconds timeLimit) {
+                                                                   std::chrono::milliseconds timeLimit,
+                                                                   TypeFilter wanted) {
     QNetworkRequest request(url);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
@@ -30,7 +31,15 @@ QCoro::Task<std::optional<CappedHttpBody>> CappedHttpDownload::get(QNetworkAcces
 
     QByteArray body;
     bool tooLarge = false;
+    bool refused = false;
     while (reply) {
+        // The type of a successful answer is judged once its headers are in
+        // (any other answer is dropped anyway).
+        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (wanted && code >= 200 && code <= 299 && !wanted(reply->rawHeader("Content-Type"))) {
+            refused = true;
+            break;
+        }
         // A declared length over the cap is refused before any of the body is read.
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
         if (declared.isValid() && declared.toLongLong() > maxBytes &&
@@ -56,7 +65,7 @@ QCoro::Task<std::optional<CappedHttpBody>> CappedHttpDownload::get(QNetworkAcces
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray contentType = reply->rawHeader("Content-Type");
     const bool failed =
-        tooLarge || *timedOut || reply->error() != QNetworkReply::NoError || !status.isValid();
+        tooLarge || refused || *timedOut || reply->error() != QNetworkReply::NoError || !status.isValid();
     if (!reply->isFinished())
         reply->abort();
     reply->deleteLater();

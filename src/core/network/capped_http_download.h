@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -27,10 +28,16 @@ struct CappedHttpBody {
 class CappedHttpDownload {
 public:
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
+    // Tells from the answer's "Content-Type" (empty when it has none) whether
+    // the body is wanted at all; a refused answer is dropped before its body
+    // is read.
+    using TypeFilter = std::function<bool(const QByteArray& contentType)>;
+
     // `timeLimit` of zero: only the access manager's own rules apply.
     static QCoro::Task<std::optional<CappedHttpBody>> get(QNetworkAccessManager* network, QUrl url,
                                                           Headers headers, qint64 maxBytes,
-                                                          std::chrono::milliseconds timeLimit);
+                                                          std::chrono::milliseconds timeLimit,
+                                                          TypeFilter wanted = {});
 };
 
 } // namespace velkaris

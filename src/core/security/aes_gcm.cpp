@@ -4,6 +4,9 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <memory>
 
 namespace velkaris {
@@ -26,6 +29,38 @@ unsigned char* bytesOf(QByteArray& b) {
     return reinterpret_cast<unsigned char*>(b.data());
 }
 
+} // namespace
+
+namespace aes_gcm_detail {
+
+// OpenSSL counts the bytes of one update call in an int: a larger buffer goes
+// through in pieces, so no length is ever narrowed.
+std::atomic<qsizetype>& maxUpdate() {
+    static std::atomic<qsizetype> bytes{AesGcm::defaultMaxUpdateBytes};
+    return bytes;
+}
+
+using Update = int (*)(EVP_CIPHER_CTX*, unsigned char*, int*, const unsigned char*, int);
+
+// Runs `update` over all of `in`, writing to `out`; the bytes written, or -1.
+qsizetype updateInPieces(EVP_CIPHER_CTX* ctx, Update update, unsigned char* out, const QByteArray& in) {
+    const qsizetype piece = std::clamp<qsizetype>(maxUpdate().load(), 1, INT_MAX);
+    const auto* from = reinterpret_cast<const unsigned char*>(in.constData());
+    qsizetype written = 0;
+    for (qsizetype at = 0; at < in.size(); at += piece) {
+        const int n = static_cast<int>(std::min(piece, in.size() - at));
+        int len = 0;
+        if (update(ctx, out + written, &len, from + at, n) != 1)
+            return -1;
+        written += len;
+    }
+    return written;
+}
+
+} // namespace aes_gcm_detail
+
+namespace {
+
 void requireSizes(const QByteArray& key, const QByteArray& nonce) {
     if (key.size() != AesGcm::keyBytes)
         throw std::invalid_argument("AES-GCM: the key must be 32 bytes");
@@ -45,13 +80,13 @@ AesGcm::Sealed AesGcm::sealWithNonce(const QByteArray& key, const QByteArray& no
     CipherCtx ctx = newContext();
     Sealed out{nonce, QByteArray(plaintext.size(), Qt::Uninitialized),
                QByteArray(tagBytes, Qt::Uninitialized)};
-    int len = 0;
+    qsizetype len = 0;
     bool ok = EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceBytes, nullptr) == 1 &&
               EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key), bytesOf(nonce)) == 1;
     if (ok && !plaintext.isEmpty()) {
-        ok = EVP_EncryptUpdate(ctx.get(), bytesOf(out.ciphertext), &len, bytesOf(plaintext),
-                               static_cast<int>(plaintext.size())) == 1;
+        len = aes_gcm_detail::updateInPieces(ctx.get(), &EVP_EncryptUpdate, bytesOf(out.ciphertext), plaintext);
+        ok = len >= 0;
     }
     int tail = 0;
     ok = ok && EVP_EncryptFinal_ex(ctx.get(), bytesOf(out.ciphertext) + len, &tail) == 1 &&
@@ -68,13 +103,13 @@ std::optional<QByteArray> AesGcm::open(const QByteArray& key, const QByteArray& 
         throw std::invalid_argument("AES-GCM: the tag must be 16 bytes");
     CipherCtx ctx = newContext();
     QByteArray plain(ciphertext.size(), Qt::Uninitialized);
-    int len = 0;
+    qsizetype len = 0;
     bool ok = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceBytes, nullptr) == 1 &&
               EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key), bytesOf(nonce)) == 1;
     if (ok && !ciphertext.isEmpty()) {
-        ok = EVP_DecryptUpdate(ctx.get(), bytesOf(plain), &len, bytesOf(ciphertext),
-                               static_cast<int>(ciphertext.size())) == 1;
+        len = aes_gcm_detail::updateInPieces(ctx.get(), &EVP_DecryptUpdate, bytesOf(plain), ciphertext);
+        ok = len >= 0;
     }
     // The expected tag must be known before the final call, which then fails
     // on any mismatch.
@@ -86,6 +121,14 @@ std::optional<QByteArray> AesGcm::open(const QByteArray& key, const QByteArray& 
     if (EVP_DecryptFinal_ex(ctx.get(), bytesOf(plain) + len, &tail) != 1)
         return std::nullopt;
     return plain;
+}
+
+qsizetype AesGcm::maxUpdateBytes() {
+    return aes_gcm_detail::maxUpdate().load();
+}
+
+void AesGcm::setMaxUpdateBytes(qsizetype bytes) {
+    aes_gcm_detail::maxUpdate().store(bytes);
 }
 
 QByteArray AesGcm::join(const Sealed& sealed) {

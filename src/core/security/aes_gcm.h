@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <climits>
 #include <optional>
 #include <stdexcept>
 
@@ -15,6 +16,9 @@ public:
     static constexpr int keyBytes = 32;
     static constexpr int nonceBytes = 12;
     static constexpr int tagBytes = 16;
+    // The most one OpenSSL call is given: its lengths are ints. Data of any
+    // size is processed, in pieces of this size.
+    static constexpr qsizetype defaultMaxUpdateBytes = INT_MAX;
 
     struct Sealed {
         QByteArray nonce;
@@ -39,6 +43,11 @@ public:
     // Splits that layout; nothing when it is too short to hold a ciphertext
     // (nonce and tag alone, or less).
     static std::optional<Sealed> split(const QByteArray& bytes);
+
+    static qsizetype maxUpdateBytes();
+    // Tests lower the piece size to run the piecewise path on small data; the
+    // application keeps the default.
+    static void setMaxUpdateBytes(qsizetype bytes);
 };
 
 } // namespace velkaris

@@ -7,6 +7,7 @@
 #include "core/tags/tag_suggestion_aligner.h"
 #include "core/tags/tag_suggestion_engine.h"
 #include "core/url/url_utils.h"
+#include "shared/utils/markdown_escapes.h"
 #include "shared/utils/unicode_trim.h"
 
 #include <QCoreApplication>
@@ -391,6 +392,9 @@ QCoro::Task<QStringList> UrlMetadataService::suggestTagsForEntryAsync(QString co
                                                                       QStringList existingCatalog,
                                                                       QString source, QString title) {
     constexpr qsizetype kMaxTags = 10;
+    // The body is stored markdown: its links and words are read as the text
+    // it shows ("github\.com" is github.com).
+    content = MarkdownEscapes::unescape(content);
     const std::optional<QString> link = UrlUtils::findUrlInTexts({source, content, title});
     if (link) {
         if (const std::optional<UrlMetadata> metadata = co_await fetch(*link)) {

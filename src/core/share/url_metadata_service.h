@@ -45,7 +45,8 @@ public:
     static QStringList suggestTagsFromMetadata(const UrlMetadata& metadata, const QString& content,
                                                const QStringList& existingCatalog, const QString& title);
     static QStringList suggestTagsForEntry(const QString& content, const QString& title);
-    // At most 10 tags; fetches the entry's first link when it has one.
+    // At most 10 tags; fetches the entry's first link when it has one. The
+    // content is the entry's stored markdown.
     static QCoro::Task<QStringList> suggestTagsForEntryAsync(QString content, QStringList existingCatalog,
                                                              QString source, QString title);
 

@@ -26,10 +26,27 @@ QString UrlUtils::withoutUnbalancedClosers(const QString& match) {
     return match.left(end);
 }
 
+QString UrlUtils::withoutTrailingPunctuation(const QString& match) {
+    static const QString sentence = QStringLiteral(".,:;!?'*_~");
+    QString url = match;
+    for (;;) {
+        const QString closed = withoutUnbalancedClosers(url);
+        if (closed.size() < url.size()) {
+            url = closed;
+            continue;
+        }
+        if (!url.isEmpty() && sentence.contains(url.back())) {
+            url.chop(1);
+            continue;
+        }
+        return url;
+    }
+}
+
 std::optional<QString> UrlUtils::findFirstUrl(const QString& text) {
     const QRegularExpressionMatch match = urlPattern().match(text);
     if (!match.hasMatch()) return std::nullopt;
-    const QString url = withoutUnbalancedClosers(match.captured(0));
+    const QString url = withoutTrailingPunctuation(match.captured(0));
     // "https://)" leaves nothing after the scheme: no address at all.
     if (url.size() <= match.captured(0).indexOf(QLatin1String("://")) + 3) return std::nullopt;
     return url;

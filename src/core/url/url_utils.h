@@ -26,8 +26,14 @@ public:
     // https://host/page)" the bracket ends the markdown or the sentence, not
     // the address, while "https://host/wiki/Term_(topic)" keeps its own.
     static QString withoutUnbalancedClosers(const QString& match);
+    // The same, and without the punctuation that ends the sentence around the
+    // address ("see https://host/page." or "…/page!"): a full stop, comma,
+    // colon, semicolon, question or exclamation mark, quote, or emphasis mark
+    // at its very end belongs to the text, as markdown readers link it.
+    static QString withoutTrailingPunctuation(const QString& match);
 
-    // The first address, without unbalanced closing brackets.
+    // The first address, without unbalanced closing brackets and without the
+    // punctuation that ends its sentence.
     static std::optional<QString> findFirstUrl(const QString& text);
     // The first address in the first text (in order) that holds one; absent
     // and blank texts are skipped.

@@ -97,6 +97,9 @@ AttachmentImageViewerScreen::AttachmentImageViewerScreen(QString imageFile, QStr
 
     auto* title = new ElidedTitle(bar);
     title->setObjectName(QStringLiteral("attachmentViewerTitle"));
+    // White on the black bar: the application's label colour is made for
+    // the theme's surface and would be dark grey on black here.
+    title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     title->setFullText(m_fileName);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont titleFont = title->font();

@@ -74,7 +74,9 @@ CanvasText::CanvasText(const QString& text, const CanvasTextStyle& style) : m_te
         }
         QTextLayout layout(paragraph, font);
         QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // Lines break between words only: a word too long for the width is
+        // cut with "…" on its line, never split into two halves.
+        option.setWrapMode(QTextOption::WordWrap);
         layout.setTextOption(option);
         layout.beginLayout();
         bool any = false;
@@ -102,11 +104,14 @@ CanvasText::CanvasText(const QString& text, const CanvasTextStyle& style) : m_te
     }
     double width = 0;
     double y = 0;
+    // Only lines left out mark the last line as cut; a too-wide word on an
+    // earlier line is cut on its own line.
+    const bool linesDropped = m_cut;
     for (int i = 0; i < lines.size(); ++i) {
         QString shown = lines[i];
         if (limit > 0 && m_style.ellipsis) {
             const bool last = i == lines.size() - 1;
-            if (last && m_cut)
+            if (last && linesDropped)
                 shown = canvasTextElide(shown, font, limit, true);
             else if (canvasTextNaturalWidth(shown, font) > limit) {
                 shown = canvasTextElide(shown, font, limit);

@@ -2,7 +2,8 @@
 
 // The one-line label of an entry in lists: private entries read "Private
 // entry" while the session is locked; otherwise the title, else the first line
-// of the content, else an ellipsis.
+// of the content, else an ellipsis. While locked, a private entry shows none
+// of its own tags either, only the private tag that explains the lock.
 
 #include <QCoreApplication>
 #include <QString>
@@ -18,6 +19,12 @@ public:
     static QString preview(const QString& content, const QStringList& tags, const std::optional<QString>& title,
                            bool unlocked);
     static QString privateEntryText();
+    // Whether a row with these tags shows the locked label in place of its texts.
+    static bool isLocked(const QStringList& tags, bool unlocked);
+    // The tags a row shows: all, or only the private ones while it is locked.
+    static QStringList shownTags(const QStringList& tags, bool unlocked);
+    // The private tags among `tags`, in their order.
+    static QStringList privateTagsOf(const QStringList& tags);
 };
 
 } // namespace velkaris

@@ -20,11 +20,23 @@ QNetworkAccessManager* network() {
 
 } // namespace network_image_loader_detail
 
+bool NetworkImageLoader::isPageType(const QByteArray& contentType) {
+    const QByteArray type = contentType.trimmed().toLower();
+    return type.startsWith("text/") || type.contains("html") || type.startsWith("application/json");
+}
+
 QCoro::Task<QImage> NetworkImageLoader::load(QUrl url, int decodeWidth) {
     if (url.scheme() != u"http" && url.scheme() != u"https")
         co_return QImage();
+    // Asked for as a picture, and dropped unread when the address answers
+    // with a page instead: showing an entry reads no page but its link's.
+    const CappedHttpDownload::Headers headers{{QByteArrayLiteral("Accept"), QByteArrayLiteral("image/*")}};
+    const CappedHttpDownload::TypeFilter picture = [](const QByteArray& contentType) {
+        return !isPageType(contentType);
+    };
     const std::optional<CappedHttpBody> answer = co_await CappedHttpDownload::get(
-        network_image_loader_detail::network(), url, {}, kMaxImageBytes, std::chrono::milliseconds(0));
+        network_image_loader_detail::network(), url, headers, kMaxImageBytes, std::chrono::milliseconds(0),
+        picture);
     if (!answer)
         co_return QImage();
     co_return co_await RasterImageDecoder::decodeAsync(answer->body, decodeWidth);

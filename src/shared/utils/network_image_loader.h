@@ -17,6 +17,8 @@ public:
 
     // The picture at `decodeWidth` pixels wide, or a null image on any failure.
     static QCoro::Task<QImage> load(QUrl url, int decodeWidth);
+    // A page or other text rather than a picture (a missing type is no page).
+    static bool isPageType(const QByteArray& contentType);
 };
 
 } // namespace velkaris

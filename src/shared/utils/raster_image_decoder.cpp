@@ -38,6 +38,15 @@ bool RasterImageDecoder::isAcceptedFormat(const QByteArray& format) {
     return f == "jpeg" || f == "jpg" || f == "png" || f == "gif" || f == "webp";
 }
 
+bool RasterImageDecoder::canDecodeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    return isAcceptedFormat(reader.format());
+}
+
 QImage RasterImageDecoder::decode(const QByteArray& bytes, int width, bool fast) {
     QBuffer buffer;
     buffer.setData(bytes);

@@ -14,6 +14,9 @@ namespace velkaris {
 class RasterImageDecoder {
 public:
     static bool isAcceptedFormat(const QByteArray& format);
+    // Whether the file holds one of those formats, read from its first bytes
+    // (its name and any stated type aside).
+    static bool canDecodeFile(const QString& path);
     // The picture at `width` pixels wide (its height in proportion; 0 keeps its
     // own size), or a null image. `fast` trades filter quality for speed.
     static QImage decode(const QByteArray& bytes, int width, bool fast = false);

@@ -1,5 +1,7 @@
 #include "shared/utils/storage_size.h"
 
+#include <QLocale>
+
 namespace velkaris {
 
 namespace {
@@ -14,8 +16,13 @@ std::int64_t tenthsOf(std::int64_t n, std::int64_t unit) {
     return tenths;
 }
 
+// The decimal separator is the interface language's: "1.1 MB", German "1,1 MB".
 QString withOneDecimal(std::int64_t tenths, const char* unit) {
-    return QStringLiteral("%1.%2 %3").arg(tenths / 10).arg(tenths % 10).arg(QLatin1String(unit));
+    return QStringLiteral("%1%2%3 %4")
+        .arg(tenths / 10)
+        .arg(QLocale().decimalPoint())
+        .arg(tenths % 10)
+        .arg(QLatin1String(unit));
 }
 
 } // namespace

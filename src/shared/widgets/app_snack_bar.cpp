@@ -1,5 +1,7 @@
 #include "shared/widgets/app_snack_bar.h"
 
+#include "shared/widgets/back_action.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -156,7 +158,20 @@ QRect TopNoticeBanner::restingGeometry() const {
     const QWidget* host = parentWidget();
     const int width = qMax(0, host->width() - 2 * kMargin);
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
-    return QRect(kMargin, kMargin, width, height);
+    return QRect(kMargin, topBarBottom(host) + kMargin, width, height);
+}
+
+int TopNoticeBanner::topBarBottom(const QWidget* host) {
+    // The banner lies below the shown page's top bar, so that the back
+    // action and the bar's other actions stay in reach while it is shown.
+    // A back action far down the window is no top bar's.
+    int bottom = 0;
+    for (const BackAction* back : host->findChildren<BackAction*>()) {
+        if (!back->isVisible()) continue;
+        const int backBottom = back->mapTo(host, QPoint(0, back->height())).y();
+        if (backBottom <= kTopBarReach) bottom = qMax(bottom, backBottom);
+    }
+    return bottom;
 }
 
 bool TopNoticeBanner::eventFilter(QObject* watched, QEvent* event) {

@@ -64,6 +64,8 @@ class TopNoticeBanner : public QFrame {
 public:
     static constexpr std::chrono::milliseconds kSlideDuration{280};
     static constexpr int kMargin = 12;
+    // How far down a top bar's back action may end.
+    static constexpr int kTopBarReach = 120;
 
     TopNoticeBanner(QWidget* host, const QString& message, const std::optional<QString>& actionLabel,
                     std::function<void()> onAction);
@@ -84,6 +86,8 @@ protected:
 private:
     void placeIn(QWidget* host);
     QRect restingGeometry() const;
+    // The lowest edge of a back action in the host's top bar; 0 without one.
+    static int topBarBottom(const QWidget* host);
 
     QLabel* m_text;
     QToolButton* m_action = nullptr;

@@ -180,7 +180,7 @@ EntryListSheet::EntryListSheet(const QString& title, const QColor& color, QList<
 QString EntryListSheet::countText() const { return m_count->text(); }
 
 void EntryListSheet::retranslate() {
-    m_count->setText(QString::number(m_refs.size()) + QStringLiteral(" \u00B7 ") + tr("Entries"));
+    m_count->setText(tr("%n · Entries", nullptr, int(m_refs.size())));
 }
 
 void EntryListSheet::changeEvent(QEvent* event) {

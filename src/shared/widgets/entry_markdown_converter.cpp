@@ -100,6 +100,65 @@ qsizetype atxHeadingPrefixLength(QStringView line) {
     return n + 1;
 }
 
+// Follows fenced code blocks line by line, so that the task passes leave
+// code as it stands in both directions: a fence is up to three blanks, then
+// three or more backticks (with no backtick after them) or tildes; the block
+// ends at a line of the same character, at least as long, and blanks only.
+struct CodeFences {
+    QChar fence;
+    qsizetype length = 0;
+
+    static std::pair<QChar, qsizetype> fenceOf(QStringView line) {
+        qsizetype i = 0;
+        while (i < line.size() && i < 3 && line[i] == u' ')
+            ++i;
+        if (i >= line.size() || (line[i] != u'`' && line[i] != u'~'))
+            return {QChar(), 0};
+        const QChar c = line[i];
+        qsizetype n = 0;
+        while (i + n < line.size() && line[i + n] == c)
+            ++n;
+        if (n < 3 || (c == u'`' && line.mid(i + n).contains(u'`')))
+            return {QChar(), 0};
+        return {c, n};
+    }
+
+    // True when `line` belongs to a code block, its fences included.
+    bool isCode(QStringView line) {
+        const auto [c, n] = fenceOf(line);
+        if (length > 0) {
+            if (c == fence && n >= length) {
+                qsizetype i = 0;
+                while (i < line.size() && line[i] == u' ')
+                    ++i;
+                if (trimmedPattern(line.mid(i + n)).isEmpty())
+                    length = 0;
+            }
+            return true;
+        }
+        if (n == 0)
+            return false;
+        fence = c;
+        length = n;
+        return true;
+    }
+};
+
+// The blanks in front of a list line as the writer writes it ("- " or a
+// number and ". " after four blanks per level), or -1 for any other line.
+qsizetype listLineIndent(QStringView line) {
+    qsizetype i = 0;
+    while (i < line.size() && line[i] == u' ')
+        ++i;
+    const QStringView rest = line.mid(i);
+    if (rest.startsWith(QLatin1String("- ")))
+        return i;
+    qsizetype digits = 0;
+    while (digits < rest.size() && rest[digits] >= u'0' && rest[digits] <= u'9')
+        ++digits;
+    return digits > 0 && rest.mid(digits).startsWith(QLatin1String(". ")) ? i : -1;
+}
+
 bool containsTaskMarker(QStringView s) {
     return s.contains(EntryMarkdownConverter::kOpenTaskMarker) ||
            s.contains(EntryMarkdownConverter::kDoneTaskMarker);
@@ -1007,7 +1066,10 @@ QString EntryMarkdownConverter::todoBlocksToEditorMarkdown(const QString& text) 
     if (!text.contains(QStringLiteral("- [")))
         return text;
     QStringList lines = text.split(QLatin1Char('\n'));
+    entry_markdown_detail::CodeFences fences;
     for (QString& line : lines) {
+        if (fences.isCode(line))
+            continue;
         const auto task = entry_markdown_detail::matchTaskLine(line);
         if (!task)
             continue;
@@ -1044,10 +1106,11 @@ EditorDelta EntryMarkdownConverter::indentTasksUnderTodoHeadings(const EditorDel
     auto lineEnd = [&](EditorDelta::Attributes attributes) {
         if (attributes.header > 0) {
             inTaskBlock = entry_markdown_detail::containsTaskMarker(lineText);
-        } else if (inTaskBlock && attributes.indent == 0 &&
-                   (attributes.list == EditorDelta::ListKind::checked ||
-                    attributes.list == EditorDelta::ListKind::unchecked)) {
-            attributes.indent = 1;
+        } else if (inTaskBlock && attributes.list != EditorDelta::ListKind::none) {
+            // Every list line of the block moves one level under its heading,
+            // nested ones included, so the nesting the to-do list shows is
+            // the nesting the editor shows; saving takes the level off again.
+            attributes.indent = std::max(0, attributes.indent) + 1;
         }
         for (EditorDelta::Op& op : held)
             if (op.kind != EditorDelta::Op::Kind::text || !op.text.isEmpty())
@@ -1089,11 +1152,19 @@ QString EntryMarkdownConverter::editorMarkdownToTodoBlocks(const QString& text) 
     QString out;
     out.reserve(text.size());
     bool inTaskBlock = false;
+    entry_markdown_detail::CodeFences fences;
+    // The level of the list line above in the task block; -1 under the
+    // heading or any other line.
+    qsizetype levelAbove = -1;
     qsizetype pos = 0;
     for (;;) {
         const qsizetype lf = text.indexOf(QLatin1Char('\n'), pos);
         const QStringView line = QStringView(text).mid(pos, lf < 0 ? -1 : lf - pos);
-        if (entry_markdown_detail::atxHeadingPrefixLength(line) > 0) {
+        const qsizetype indent = entry_markdown_detail::listLineIndent(line);
+        if (fences.isCode(line)) {
+            out += line;
+            levelAbove = -1;
+        } else if (entry_markdown_detail::atxHeadingPrefixLength(line) > 0) {
             if (entry_markdown_detail::containsTaskMarker(line)) {
                 out += restoreTodoHeading(line.toString());
                 inTaskBlock = true;
@@ -1101,12 +1172,19 @@ QString EntryMarkdownConverter::editorMarkdownToTodoBlocks(const QString& text) 
                 out += line;
                 inTaskBlock = false;
             }
-        } else if (inTaskBlock && line.size() >= 9 && line.startsWith(QLatin1String("    - [")) &&
-                   (line[7] == u' ' || line[7] == u'x' || line[7] == u'X') && line[8] == u']') {
-            // Takes back the level a first-level task line got under its heading.
-            out += line.mid(4);
+            levelAbove = -1;
+        } else if (inTaskBlock && indent >= 0) {
+            // Takes back the level every list line got under its heading. A
+            // line is never more than one level below the one above it (the
+            // heading counting as none): stored deeper, it would be read as
+            // code under the heading, not as a list.
+            const qsizetype level = std::min(indent >= 4 ? indent / 4 - 1 : 0, levelAbove + 1);
+            out += QString(4 * level, QLatin1Char(' '));
+            out += line.mid(indent);
+            levelAbove = level;
         } else {
             out += line;
+            levelAbove = -1;
         }
         if (lf < 0)
             break;

@@ -1,8 +1,11 @@
 #include "shared/widgets/markdown_document_builder.h"
 
+#include "core/url/url_utils.h"
+
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -14,6 +17,79 @@
 namespace velkaris {
 
 namespace markdown_builder_detail {
+
+// Marks text of code spans and code blocks, where addresses stay text.
+constexpr int kCodeProperty = QTextFormat::UserProperty + 13;
+
+// A link in the primary colour, underlined in it at half strength.
+QTextCharFormat linkFormat(const MarkdownStyle& style, const QString& href) {
+    QTextCharFormat chars;
+    chars.setAnchor(true);
+    chars.setAnchorHref(href);
+    chars.setForeground(style.primary);
+    chars.setFontUnderline(true);
+    QColor underline = style.primary;
+    underline.setAlphaF(0.5f * underline.alphaF());
+    chars.setUnderlineColor(underline);
+    return chars;
+}
+
+// Where a bare address that starts at `start` ends: at a blank or a
+// character that never belongs to one, and without what ends the sentence or
+// the brackets around it, by the same rule that finds links in texts.
+qsizetype bareAddressEnd(const QString& text, qsizetype start) {
+    static const QString stops = QStringLiteral("<>\"{}|\\^`[]");
+    qsizetype end = start;
+    while (end < text.size() && !text[end].isSpace() && text[end] != QChar::ObjectReplacementCharacter &&
+           !stops.contains(text[end]))
+        ++end;
+    return start + UrlUtils::withoutTrailingPunctuation(text.mid(start, end - start)).size();
+}
+
+// Addresses typed as plain text ("https://…", "www.…") become links. They
+// are found in the text as shown, after markdown has taken its escapes back:
+// the editor stores a typed address as "github\.com\/my\-repo", which no
+// reader of the stored text would take for an address. Code keeps its
+// addresses as text, and a link written as one keeps its own target.
+void linkBareAddresses(QTextDocument* document, const MarkdownStyle& style) {
+    static const QRegularExpression start(QStringLiteral("(?:https?://|www\\.)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        if (!text.contains(QLatin1String("://")) && !text.contains(QLatin1String("www."), Qt::CaseInsensitive))
+            continue;
+        for (qsizetype from = 0;;) {
+            const QRegularExpressionMatch match = start.match(text, from);
+            if (!match.hasMatch())
+                break;
+            const qsizetype at = match.capturedStart();
+            from = match.capturedEnd();
+            // Only at the start of a word: "xhttps://" or "awww." is no address.
+            if (at > 0 && (text[at - 1].isLetterOrNumber() || text[at - 1] == u'/' || text[at - 1] == u'.'))
+                continue;
+            const qsizetype end = bareAddressEnd(text, at);
+            const QString address = text.mid(at, end - at);
+            // "www." needs a host with a dot after it; a scheme needs a host.
+            const bool www = !address.contains(QLatin1String("://"));
+            const QString host = address.mid(www ? 4 : address.indexOf(QLatin1String("://")) + 3);
+            if (host.isEmpty() || (www && !host.section(u'/', 0, 0).contains(u'.')))
+                continue;
+            bool taken = false;
+            QTextCursor cursor(block);
+            for (qsizetype i = at; i < end && !taken; ++i) {
+                cursor.setPosition(block.position() + int(i) + 1);
+                const QTextCharFormat chars = cursor.charFormat();
+                taken = chars.isAnchor() || chars.hasProperty(kCodeProperty);
+            }
+            from = end;
+            if (taken)
+                continue;
+            cursor.setPosition(block.position() + int(at));
+            cursor.setPosition(block.position() + int(end), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(linkFormat(style, www ? QStringLiteral("http://") + address : address));
+        }
+    }
+}
 
 QString decodeEntity(const QString& entity) {
     // "&...;" as the parser reports it.
@@ -282,13 +358,7 @@ public:
             break;
         case MD_SPAN_A: {
             const auto* a = static_cast<MD_SPAN_A_DETAIL*>(detail);
-            chars.setAnchor(true);
-            chars.setAnchorHref(attributeText(a->href));
-            chars.setForeground(m_style.primary);
-            chars.setFontUnderline(true);
-            QColor underline = m_style.primary;
-            underline.setAlphaF(0.5f * underline.alphaF());
-            chars.setUnderlineColor(underline);
+            chars.merge(linkFormat(m_style, attributeText(a->href)));
             break;
         }
         case MD_SPAN_IMG: {
@@ -396,6 +466,7 @@ private:
         font.setPixelSize(qRound(m_style.base.pixelSize() > 0 ? m_style.base.pixelSize() * 0.92 : 14));
         chars.setFont(font);
         chars.setBackground(m_style.codeBackground());
+        chars.setProperty(kCodeProperty, true);
     }
 
     void startBlock(QTextBlockFormat format, const QTextCharFormat& chars) {
@@ -565,8 +636,11 @@ void MarkdownDocumentBuilder::build(const QString& markdown, QTextDocument* docu
     markdown_builder_detail::DocumentWriter writer(m_style, document, m_images);
     MD_PARSER parser{};
     parser.abi_version = 0;
-    // Raw HTML is shown as the text it is, never interpreted.
-    parser.flags = MD_DIALECT_GITHUB | MD_FLAG_NOHTML;
+    // Raw HTML is shown as the text it is, never interpreted. Bare web
+    // addresses are linked afterwards, in the text as shown (see
+    // linkBareAddresses); the parser would end them at the first escape.
+    parser.flags = MD_FLAG_PERMISSIVEEMAILAUTOLINKS | MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH |
+                   MD_FLAG_TASKLISTS | MD_FLAG_NOHTML;
     parser.enter_block = [](MD_BLOCKTYPE t, void* d, void* u) {
         return static_cast<markdown_builder_detail::DocumentWriter*>(u)->enterBlock(t, d);
     };
@@ -584,6 +658,7 @@ void MarkdownDocumentBuilder::build(const QString& markdown, QTextDocument* docu
     };
     const QByteArray utf8 = markdown.toUtf8();
     md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &writer);
+    markdown_builder_detail::linkBareAddresses(document, m_style);
 }
 
 } // namespace velkaris

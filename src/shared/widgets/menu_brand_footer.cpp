@@ -44,10 +44,13 @@ MenuBrandFooter::MenuBrandFooter(bool compact, OpenLink openLink, QWidget* paren
     lines->setSpacing(0);
     m_maker = BrandLinkLine::tarnweaveFooter(style, openLink, this);
     m_verification = BrandLinkLine::lumivexStatelessFooter(style, openLink, this);
+    // The lines take the width beside the mark and wrap when a language's
+    // words are longer than it ("gesichert und verifiziert durch …").
+    m_maker->setWordWrap(true);
+    m_verification->setWordWrap(true);
     lines->addWidget(m_maker);
     lines->addWidget(m_verification);
-    row->addLayout(lines);
-    row->addStretch(1);
+    row->addLayout(lines, 1);
     refreshMark();
 }
 

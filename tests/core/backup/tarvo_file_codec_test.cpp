@@ -9,6 +9,7 @@
 #include "core/backup/tarvo_file_codec.h"
 #include "core/backup/tarvo_format_exception.h"
 #include "core/backup/tarvo_parsed_file.h"
+#include "core/backup/tarvo_payload_too_large_exception.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -284,4 +285,21 @@ TEST(TarvoFileCodecTest, HostileCompressedPayloadsAreRefusedWithinBounds) {
     EXPECT_EQ(decodeFailure(craftedFile(zeros, TarvoParsedFile::codecLzma)), kInvalid);
     TarvoFileCodec::setMaxPayloadBytes(before);
     EXPECT_EQ(LzmaAlone::decompress(LzmaAlone::compress(QByteArray()), 10), QByteArray());
+}
+
+// The writers refuse what the reader refuses: a payload over the bound would
+// make a file that never opens again. At the bound both profiles round-trip.
+TEST(TarvoFileCodecTest, WritersRefusePayloadsTheReaderWouldRefuse) {
+    const std::uint64_t before = TarvoFileCodec::maxPayloadBytes();
+    const QByteArray data = payload(40000); // compressed in both profiles
+    TarvoFileCodec::setMaxPayloadBytes(std::uint64_t(data.size()));
+    EXPECT_EQ(syncWait(TarvoFileCodec::decode(syncWait(TarvoFileCodec::encode(data, kPassword)), kPassword)),
+              data);
+    EXPECT_EQ(syncWait(TarvoFileCodec::decode(syncFile(data), kPassword)), data);
+    TarvoFileCodec::setMaxPayloadBytes(std::uint64_t(data.size() - 1));
+    EXPECT_THROW(syncWait(TarvoFileCodec::encode(data, kPassword)), TarvoPayloadTooLargeException);
+    EXPECT_THROW(syncWait(TarvoFileCodec::encode(data, kPassword, TarvoFileCodec::startBackupFileKey(kPassword))),
+                 TarvoPayloadTooLargeException);
+    EXPECT_THROW(syncFile(data), TarvoPayloadTooLargeException);
+    TarvoFileCodec::setMaxPayloadBytes(before);
 }

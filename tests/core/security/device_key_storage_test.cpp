@@ -54,6 +54,30 @@ TEST(AesGcm, RoundTripsAndRejectsEveryAlteredPart) {
     EXPECT_THROW(AesGcm::seal(QByteArray(16, 'k'), "x"), std::invalid_argument);
 }
 
+// OpenSSL takes an int per call, so large data goes through in pieces: the
+// pieces must give the very bytes and tag of one call, and open again.
+TEST(AesGcm, InPiecesEqualsOneCall) {
+    const QByteArray key(32, '\x21');
+    const QByteArray nonce(12, '\x05');
+    QByteArray data(1000, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
+    const AesGcm::Sealed whole = AesGcm::sealWithNonce(key, nonce, data);
+    const qsizetype before = AesGcm::maxUpdateBytes();
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(999), qsizetype(1000)}) {
+        SCOPED_TRACE(piece);
+        AesGcm::setMaxUpdateBytes(piece);
+        const AesGcm::Sealed pieces = AesGcm::sealWithNonce(key, nonce, data);
+        EXPECT_EQ(pieces.ciphertext, whole.ciphertext);
+        EXPECT_EQ(pieces.tag, whole.tag);
+        EXPECT_EQ(AesGcm::open(key, nonce, whole.ciphertext, whole.tag), data);
+        QByteArray changed = whole.ciphertext;
+        changed[500] = char(changed[500] ^ 1);
+        EXPECT_EQ(AesGcm::open(key, nonce, changed, whole.tag), std::nullopt);
+    }
+    AesGcm::setMaxUpdateBytes(before);
+}
+
 TEST_F(Fixture, FirstUseMakesOneDeviceKeyAndOwnerOnlyFiles) {
     storage.writeSecret(QStringLiteral("password.enc"), QStringLiteral("hunter2"));
     const auto key = store->read(QStringLiteral("backup"));

@@ -365,4 +365,19 @@ TEST_F(UrlMetadataServiceTest, AsyncSuggestionsFetchTheLinkAndAlignWithTheCatalo
     EXPECT_TRUE(tags.contains(QStringLiteral("TOMATO"))) << tags.join(",").toStdString();
 }
 
+// The body arrives as stored: the link typed into it carries the writer's
+// escapes, and is still the page that is read.
+TEST_F(UrlMetadataServiceTest, AsyncSuggestionsReadTheLinkOfTheStoredBody) {
+    const QString url = address(QStringLiteral("pages.example:{port}/my-garden_notes"));
+    serve(url, TestRoute::page(pageWithHead(R"(<meta property="og:title" content="Tomatoes in the garden">)")));
+    QString stored = url;
+    stored.replace(QLatin1Char('.'), QStringLiteral("\\.")).replace(QLatin1Char('-'), QStringLiteral("\\-"));
+    stored.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    const QStringList tags = syncWait(UrlMetadataService::suggestTagsForEntryAsync(
+        QStringLiteral("Read ") + stored + QStringLiteral(" today\\."), {QStringLiteral("TOMATO")}, QString(),
+        QString()));
+    EXPECT_EQ(server.requestsFor(url.toUtf8()), 1);
+    EXPECT_TRUE(tags.contains(QStringLiteral("TOMATO"))) << tags.join(",").toStdString();
+}
+
 } // namespace

@@ -25,6 +25,11 @@ TEST(UrlUtilsTest, FindFirstUrlStopsAtBlanksBracketsAndQuotes) {
         {"https://a.test/wiki/Term_(topic)", "https://a.test/wiki/Term_(topic)"},
         {"[t](https://a.test/wiki/Term_(topic))", "https://a.test/wiki/Term_(topic)"},
         {"(https://)", std::nullopt},
+        // The punctuation that ends the sentence is not part of the address.
+        {"Read https://a.test/page. Then", "https://a.test/page"},
+        {"at https://a.test/p?x=1!", "https://a.test/p?x=1"},
+        {"(see https://a.test/p).", "https://a.test/p"},
+        {"https://a.test/v1.2/file.txt", "https://a.test/v1.2/file.txt"},
         {"x https://a.test/{id}", "https://a.test/"},
         {QString("https://a.test/p") + QChar(0x00A0) + "after", "https://a.test/p"},
         {QString("https://a.test/p") + QChar(0x3000) + "after", "https://a.test/p"},

@@ -10,6 +10,7 @@
 #include "features/backup/presentation/backup_analysis_entry_list.h"
 #include "features/backup/presentation/backup_analyze_screen.h"
 #include "features/backup/presentation/backup_known_file_card.h"
+#include "core/private_session/private_session_unlock_notifier.h"
 #include "shared/utils/entry_date_labels.h"
 #include "shared/widgets/app_snack_bar.h"
 
@@ -152,14 +153,14 @@ TEST_F(BackupAnalyzeScreenTest, aPathWithARememberedPasswordIsAnalysedAtOnce) {
                                             "Exported from Velkaris —",
                                             "Backup format version: 1",
                                             "2 active · 1 in trash · 3 total",
-                                            "2 notes in the app · 1 internal revision copies",
+                                            "2 notes in the app · 1 internal revision copy",
                                             "3 tags",
                                             "2 attachments (1.3 KB)",
-                                            "1 attachments include embedded file bytes",
+                                            "1 attachment includes embedded file bytes",
                                             "image: 1 · pdf: 1",
                                             "2 proofs",
-                                            "1 entries with proof metadata",
-                                            "1 root entries with revisions (max 1 per root)",
+                                            "1 entry with proof metadata",
+                                            "1 root entry with revisions (max 1 per root)",
                                         }));
     // Only an entry without uuid: no integrity card.
     EXPECT_FALSE(h.screen->integrityCard()->isVisible());
@@ -293,9 +294,9 @@ TEST_F(BackupAnalyzeScreenTest, choosingAFileOrAKnownBackup) {
     ASSERT_TRUE(h.settled());
     EXPECT_TRUE(h.screen->integrityCard()->isVisible());
     EXPECT_EQ(h.screen->integrityLines(),
-              (QStringList{"1 revision rows reference a missing parent entry",
-                           "1 attachments reference a missing entry", "1 duplicate UUID values",
-                           "1 entries without UUID"}));
+              (QStringList{"1 revision row references a missing parent entry",
+                           "1 attachment references a missing entry", "1 duplicate UUID value",
+                           "1 entry without UUID"}));
 
     QTest::mouseClick(h.screen->knownBackupCards()[0], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return h.screen->analyzedPath() == known && !h.screen->isBusy(); }));
@@ -315,6 +316,50 @@ TEST_F(BackupAnalyzeScreenTest, outsideDeveloperModeOnlyAHintShows) {
     h.lib.container.read(developerModeActiveProvider)->setState(true);
     EXPECT_FALSE(screen.developerHint()->isVisible());
     EXPECT_TRUE(screen.chooseButton()->isVisible());
+}
+
+// Private entries of a backup stay behind the PIN as in the entry lists: the
+// private label in place of title and preview, only the private tag. A note
+// made private in its newest revision hides its older copies too.
+TEST_F(BackupAnalyzeScreenTest, lockedPrivateEntriesShowOnlyThePrivateLabelUntilUnlocked) {
+    BackupBundle b;
+    b.exportedAt = Instant::fromSeconds(1772356500);
+    b.entries = {entry(1, 1772000000, "u-1"), entry(2, 1772100000, "u-2"), entry(3, 1772200000, "u-3", 2),
+                 entry(4, 1772300000, "u-4")};
+    b.entries[0].title = QStringLiteral("Diagnosis");
+    b.entries[1].title = QStringLiteral("Letter draft");
+    b.tags = {{10, "HEALTH"}, {11, "PRIVATE"}, {12, "WORK"}};
+    // 1 private; 2 became private in its revision 3; 4 is open.
+    b.entryTags = {{1, 10}, {1, 11}, {2, 12}, {3, 12}, {3, 11}, {4, 12}};
+    AnalyzeHarness h;
+    const QString path = h.writeBackup("private.tarvo", b);
+    h.remember(kPassword);
+    h.open(path);
+    ASSERT_TRUE(waitUntil([&] { return h.screen->analysis() != nullptr; }));
+    ASSERT_TRUE(h.settled());
+
+    // Rows newest first: 4, 3, 2, 1.
+    BackupAnalysisEntryList* list = h.screen->entryList();
+    ASSERT_EQ(list->rowCount(), 4);
+    const QStringList open{"Note number 4 with a second paragraph"};
+    EXPECT_EQ(list->titleLines(0), open);
+    for (const int row : {1, 2, 3}) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(list->isLocked(row));
+        EXPECT_EQ(list->titleLines(row), QStringList{"Private entry"});
+    }
+    EXPECT_EQ(list->details(3), (QStringList{"UUID: u-1", "Tags: PRIVATE", "Private entry"}));
+    EXPECT_EQ(list->details(2), (QStringList{"UUID: u-2", "Private entry"}));
+    EXPECT_EQ(list->details(1), (QStringList{"Revision of entry 2", "UUID: u-3", "Tags: PRIVATE", "Private entry"}));
+
+    h.lib.container.read(privateSessionUnlockedProvider)->unlock();
+    EXPECT_FALSE(list->isLocked(3));
+    EXPECT_EQ(list->titleLines(3), QStringList{"Diagnosis"});
+    EXPECT_EQ(list->titleLines(2), QStringList{"Letter draft"});
+    EXPECT_EQ(list->details(3),
+              (QStringList{"UUID: u-1", "Tags: HEALTH, PRIVATE", "Note number 1 with a second paragraph"}));
+    h.lib.container.read(privateSessionUnlockedProvider)->lock();
+    EXPECT_EQ(list->titleLines(3), QStringList{"Private entry"});
 }
 
 // The list keeps the card places of the last two widths it was asked about;

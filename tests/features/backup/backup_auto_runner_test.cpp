@@ -7,6 +7,7 @@
 #include "core/backup/backup_password_storage.h"
 #include "features/backup/data/backup_preferences.h"
 #include "features/backup/data/backup_registry.h"
+#include "core/backup/tarvo_file_codec.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -184,6 +185,31 @@ TEST_F(BackupAutoRunnerTest, otherFailuresAndAFailingFallbackAreLoggedAndTheTick
         EXPECT_FALSE(runner.isRunning());
         EXPECT_EQ(prefs().lastSuccessfulBackupAt(), std::nullopt);
     }
+}
+
+// A collection that has outgrown what a backup file can hold must not push
+// the good older automatic backups out of the folder.
+TEST_F(BackupAutoRunnerTest, aBackupTooLargeToReadBackKeepsTheOlderAutomaticFiles) {
+    lib.add("a note that no longer fits");
+    configure();
+    QDir().mkpath(folder);
+    const QStringList older{BackupAutoRunner::kFilePrefix + "2026-02-27-1000.tarvo",
+                            BackupAutoRunner::kFilePrefix + "2026-02-28-1000.tarvo"};
+    for (const QString& name : older) {
+        QFile f(QDir(folder).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an older backup");
+    }
+    const std::uint64_t before = TarvoFileCodec::maxPayloadBytes();
+    TarvoFileCodec::setMaxPayloadBytes(64);
+    BackupAutoRunner runner(&lib.container);
+    tick(runner);
+    TarvoFileCodec::setMaxPayloadBytes(before);
+    EXPECT_EQ(autoFiles(folder), older);
+    EXPECT_EQ(prefs().lastSuccessfulBackupAt(), std::nullopt);
+    EXPECT_TRUE(lib.container.read(backupRegistryProvider)->paths().isEmpty());
+    ASSERT_GE(runnerLogLines().size(), 2);
+    EXPECT_TRUE(runnerLogLines()[1].contains("Auto backup failed"));
 }
 
 TEST_F(BackupAutoRunnerTest, theActivityMovesThroughEveryPhaseAndEndsCleared) {

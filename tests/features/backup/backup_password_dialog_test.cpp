@@ -291,7 +291,8 @@ TEST_F(SecuritySectionTest, setThenResetWithThePhraseFollowsTheStore) {
     SecurityAdministrationSection section(lib.container);
     section.show();
     ASSERT_TRUE(waitUntil([&] { return section.hasBackupPassword().has_value(); }));
-    EXPECT_EQ(titles(section), (QStringList{"Set backup password", "Backup reminders"}));
+    EXPECT_EQ(titles(section),
+              (QStringList{"Set private PIN", "Set backup password", "Backup reminders", "Delete all entries"}));
 
     // Cancelling the dialog shows nothing and changes no row.
     QTest::mouseClick(section.setBackupPasswordRow(), Qt::LeftButton);
@@ -304,7 +305,8 @@ TEST_F(SecuritySectionTest, setThenResetWithThePhraseFollowsTheStore) {
     setThroughDialog(section.setBackupPasswordRow(), "correct horse");
     ASSERT_TRUE(waitUntil([&] { return notice() == "Backup password saved"; }));
     EXPECT_EQ(titles(section),
-              (QStringList{"Change backup password", "Reset backup password", "Backup reminders"}));
+              (QStringList{"Set private PIN", "Change backup password", "Reset backup password", "Backup reminders",
+                           "Delete all entries"}));
     EXPECT_TRUE(section.resetBackupPasswordRow()->isWarning());
     EXPECT_EQ(syncWait(storage->readPassword()), "correct horse");
 
@@ -337,7 +339,8 @@ TEST_F(SecuritySectionTest, setThenResetWithThePhraseFollowsTheStore) {
     phraseDialog()->confirmButton()->click();
     ASSERT_TRUE(waitUntil([&] { return notice() == "Saved backup password removed"; }));
     EXPECT_FALSE(syncWait(storage->hasPassword()));
-    EXPECT_EQ(titles(section), (QStringList{"Set backup password", "Backup reminders"}));
+    EXPECT_EQ(titles(section),
+              (QStringList{"Set private PIN", "Set backup password", "Backup reminders", "Delete all entries"}));
 }
 
 TEST(SettingsAnalyzeBackupTest, theRowIsThereOnlyInDeveloperModeAndOpensTheAnalysis) {
@@ -351,16 +354,17 @@ TEST(SettingsAnalyzeBackupTest, theRowIsThereOnlyInDeveloperModeAndOpensTheAnaly
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->analyzeBackupRow(), nullptr);
 
-    auto developer = lib.container.read(developerModeActiveProvider);
-    developer->setState(true);
+    auto developer = lib.container.read(developerModeSnapshotProvider);
+    developer->setState(DeveloperModeSnapshot{DeveloperAccess{true, std::nullopt, std::nullopt}, true});
     ASSERT_NE(screen->analyzeBackupRow(), nullptr);
     EXPECT_EQ(screen->analyzeBackupRow()->titleLabel()->text(), "Analyze backup");
+    pumpEvents(20); // the rebuilt rows are laid out
     QTest::mouseClick(screen->analyzeBackupRow(), Qt::LeftButton);
     EXPECT_EQ(router->currentMatch()->name, "settingsBackupAnalyze");
     EXPECT_EQ(router->currentMatch()->backupPath, std::nullopt);
     // Back on the settings page, leaving developer mode takes the row away.
     router->pop();
-    developer->setState(false);
+    developer->setState(DeveloperModeSnapshot{});
     EXPECT_EQ(screen->analyzeBackupRow(), nullptr);
 }
 

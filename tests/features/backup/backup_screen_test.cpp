@@ -179,7 +179,7 @@ TEST_F(BackupScreenTest, aNewcomerSavesABackupAndRestoresItElsewhere) {
         waitUntil([&] { return (preview = visibleTopLevel<BackupImportPreviewDialog>()) != nullptr; }));
     QTest::mouseClick(preview->importButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
-        return notice().endsWith(" duplicates skipped.") && !notice().startsWith("0 ");
+        return notice().endsWith(" skipped.") && !notice().startsWith("0 ");
     })) << notice().toStdString();
     ASSERT_TRUE(waitUntil([&] { return target.router->depth() == 1; }))
         << target.router->location().toStdString() << " depth " << target.router->depth();

@@ -2,6 +2,8 @@
 
 #include "core/backup/tarvo_file_codec.h"
 #include "core/backup/tarvo_format_exception.h"
+#include "core/backup/tarvo_payload_too_large_exception.h"
+#include "features/backup/presentation/backup_texts.h"
 #include "features/backup/domain/backup_export_exception.h"
 #include "features/backup/domain/backup_import_exception.h"
 
@@ -169,6 +171,62 @@ TEST_F(BackupServiceTest, aPickedFileWithoutPathIsReadFromTheDialogsBytes) {
 
     target.dialogs->openAnswer.reset();
     EXPECT_FALSE(syncWait(target.service().pickImportPreview(kPassword)).has_value());
+}
+
+// Lowers the largest payload a file may hold for one test: the real bound
+// (2 GiB) is out of a test's reach.
+struct PayloadLimit {
+    explicit PayloadLimit(std::uint64_t bytes) { TarvoFileCodec::setMaxPayloadBytes(bytes); }
+    ~PayloadLimit() { TarvoFileCodec::setMaxPayloadBytes(before); }
+    std::uint64_t before = TarvoFileCodec::maxPayloadBytes();
+};
+
+// A backup the reader would refuse is never written: it could not be opened
+// again. At the bound itself the file is written and opens.
+TEST_F(BackupServiceTest, contentBeyondWhatTheReaderAcceptsIsRefusedBeforeAnyFileOrDialog) {
+    seed();
+    const auto payloadSize = [&] { return std::uint64_t(syncWait(source.service().collectBundle(true)).toJson().size()); };
+    const std::uint64_t exact = payloadSize();
+    const QString folder = source.dir.file("out");
+    struct Case {
+        const char* name;
+        std::uint64_t limit;
+        bool written;
+    };
+    for (const Case& c : {Case{"one byte over", exact - 1, false}, Case{"at the bound", exact, true},
+                          Case{"attachments alone over", 8, false}}) {
+        SCOPED_TRACE(c.name);
+        const PayloadLimit limit(c.limit);
+        QDir(folder).removeRecursively();
+        std::vector<BackupProgress> reports;
+        const auto record = [&](const BackupProgress& p) { reports.push_back(p); };
+        source.dialogs->saveCalls = 0;
+        source.dialogs->saveAnswer = source.dir.file("chosen.tarvo");
+        QFile::remove(*source.dialogs->saveAnswer);
+        if (c.written) {
+            const QString path = syncWait(source.service().exportToPath(folder, "b.tarvo", true, record, kPassword));
+            EXPECT_EQ(syncWait(target.service().loadImportPreviewFromPath(kPassword, path)).entryCounts().total(), 5);
+            continue;
+        }
+        try {
+            syncWait(source.service().exportToPath(folder, "b.tarvo", true, record, kPassword));
+            ADD_FAILURE() << "written";
+        } catch (const TarvoPayloadTooLargeException& e) {
+            EXPECT_EQ(e.limitBytes(), c.limit);
+            EXPECT_GT(e.payloadBytes(), c.limit);
+        }
+        EXPECT_FALSE(QFile::exists(QDir(folder).filePath("b.tarvo")));
+        EXPECT_THROW(syncWait(source.service().exportToFile("b.tarvo", true, std::nullopt, record, kPassword)),
+                     TarvoPayloadTooLargeException);
+        EXPECT_EQ(source.dialogs->saveCalls, 0);
+        EXPECT_FALSE(QFile::exists(*source.dialogs->saveAnswer));
+        EXPECT_EQ(phases(reports).back(), BackupPhase::encrypting);
+    }
+    // The screens explain it in the interface's words, with the bound.
+    EXPECT_EQ(BackupTexts::failureText(std::make_exception_ptr(
+                  TarvoPayloadTooLargeException(3ull << 30, TarvoFileCodec::defaultMaxPayloadBytes))),
+              "Backup too large: a backup file holds at most 2 GB of content. Leave out the trash or remove "
+              "large attachments.");
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "core/l10n/app_translations.h"
 #include "core/router/app_router.h"
 #include "core/security/developer_mode.h"
-#include "core/settings/app_version.h"
+#include "core/settings/app_version_info.h"
 #include "features/birthdays/data/birthday_providers.h"
 #include "features/email/data/email_import_providers.h"
 #include "features/home/domain/app_menu_entries.h"
@@ -226,7 +226,8 @@ TEST_F(AppMenuWidgetTest, TrashCountChangesOnlyWithTheNumberOfTrashedRows) {
 }
 
 TEST_F(AppMenuWidgetTest, VersionLineWaitsWithAnEllipsisUntilTheVersionIsKnown) {
-    m_container.overrideWithValue(appVersionProvider, std::make_shared<AppVersion>(AppVersion{}));
+    m_container.overrideWithValue(appVersionProvider, std::make_shared<AsyncNotifier<AppVersionInfo>>(
+                                                          AsyncValue<AppVersionInfo>::loading()));
     VelkarisAppMenu* menu = openFloating({800, 700});
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->versionLine(), QString::fromUtf8("Version …"));

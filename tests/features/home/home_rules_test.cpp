@@ -1,7 +1,7 @@
-#include "features/home/data/home_start_view_notifier.h"
+#include "core/settings/home_start_view_notifier.h"
 #include "features/home/domain/duplicate_fingerprint_cache.h"
 #include "features/home/domain/home_duplicate_count.h"
-#include "features/home/domain/home_view.h"
+#include "core/settings/home_view.h"
 
 #include <gtest/gtest.h>
 

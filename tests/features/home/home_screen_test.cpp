@@ -5,7 +5,7 @@
 #include "core/private_session/private_session_unlock_notifier.h"
 #include "core/entry_filter/home_filter_providers.h"
 #include "features/home/data/home_list_show_tags_notifier.h"
-#include "features/home/data/home_start_view_notifier.h"
+#include "core/settings/home_start_view_notifier.h"
 #include "features/home/presentation/compact_entry_tile.h"
 #include "features/home/presentation/home_bottom_bar.h"
 #include "features/home/presentation/home_pill_button.h"
@@ -186,6 +186,7 @@ TEST_F(HomeScreenTest, SidebarFormFollowsItsHeight) {
 }
 
 TEST_F(HomeScreenTest, AnActiveFilterBringsUpTheListAndResetKeepsIt) {
+    add("work note", {"WORK"});
     auto& screen = open();
     EXPECT_FALSE(screen.resetButton()->isVisible());
     HomeSearchFilter f;
@@ -198,6 +199,16 @@ TEST_F(HomeScreenTest, AnActiveFilterBringsUpTheListAndResetKeepsIt) {
     pumpEvents(0);
     EXPECT_EQ(screen.view(), HomeView::list);
     EXPECT_TRUE(screen.resetButton()->isVisible());
+    // The floating button covers nothing of the list's statistics row.
+    QWidget* tagsSwitch = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tagsSwitch = screen.findChild<QWidget*>("showTagsSwitch");
+        return tagsSwitch && tagsSwitch->isVisible();
+    }));
+    pumpEvents(0);
+    const QRect switchRect(tagsSwitch->mapTo(&screen, QPoint(0, 0)), tagsSwitch->size());
+    EXPECT_FALSE(screen.resetButton()->geometry().intersects(switchRect))
+        << "reset " << screen.resetButton()->geometry().x() << " switch " << switchRect.x();
     QTest::mouseClick(screen.resetButton(), Qt::LeftButton);
     pumpEvents(0);
     EXPECT_FALSE(m_container.read(homeSearchFilterProvider)->state().isActive());
@@ -375,8 +386,8 @@ TEST_F(HomeScreenTest, StatisticsCountDuplicatesAndShowShortcutsOfEnabledLists) 
     add("same", {"A"}, AddEntryOptions{Instant::fromSeconds(1700000000), {}, {}, {}});
     add("buy milk", {"TODO"});
     auto& l = openList();
-    ASSERT_TRUE(waitUntil([&] { return l.statsText().contains("(1 duplicates)"); }));
-    EXPECT_TRUE(l.statsText().startsWith("Entries: 3 (1 duplicates) · Tags: 2 · Total: "));
+    ASSERT_TRUE(waitUntil([&] { return l.statsText().contains("(1 duplicate)"); }));
+    EXPECT_TRUE(l.statsText().startsWith("Entries: 3 (1 duplicate) · Tags: 2 · Total: "));
     EXPECT_TRUE(l.shortcutShown("/todo"));
     EXPECT_FALSE(l.shortcutShown("/birthdays"));
     EXPECT_EQ(l.shortcutCount("/todo"), "1");
@@ -397,12 +408,12 @@ TEST_F(HomeScreenTest, ALargeListIsCountedOnAWorkerWithTheSameResult) {
         c.exec("COMMIT");
     });
     auto& l = openList();
-    ASSERT_TRUE(waitUntil([&] { return l.statsText().contains("(1 duplicates)"); }));
-    EXPECT_TRUE(l.statsText().startsWith("Entries: 1200 (1 duplicates) · Tags: 1 · Showing 100 · Total: "));
+    ASSERT_TRUE(waitUntil([&] { return l.statsText().contains("(1 duplicate)"); }));
+    EXPECT_TRUE(l.statsText().startsWith("Entries: 1200 (1 duplicate) · Tags: 1 · Showing 100 · Total: "));
     // The fingerprints are back: the next list is counted on this thread.
     add("another", {"B"});
     ASSERT_TRUE(waitUntil([&] { return l.statsText().contains("Tags: 2"); }));
-    EXPECT_TRUE(l.statsText().startsWith("Entries: 1201 (1 duplicates) · Tags: 2 · "));
+    EXPECT_TRUE(l.statsText().startsWith("Entries: 1201 (1 duplicate) · Tags: 2 · "));
 }
 
 TEST_F(HomeScreenTest, ShowTagsSwitchIsStoredAndHidesChips) {
@@ -494,6 +505,30 @@ TEST(CompactEntryTile, PreviewsTrashLinesAndBadges) {
     clickable.resize(400, 40);
     QTest::mouseClick(&clickable, Qt::LeftButton, {}, QPoint(200, 10));
     EXPECT_EQ(opened, 7);
+}
+
+// A row with more tags than fit beside its title wraps the chips and keeps
+// half of the line for the title, rather than cutting the title to "…".
+TEST(CompactEntryTile, ManyTagsLeaveTheTitleHalfTheLine) {
+    auto in = tileInput("Notes on the GNU compression tools and filesystem translation layers",
+                        {"GNU", "FILESYSTEM", "COMPRESSION", "TRANSLATION", "ARCHIVE", "LINUX", "STORAGE", "TOOLS",
+                         "BACKUP", "SHELL"});
+    CompactEntryTile tile(in, {});
+    const int width = 620;
+    tile.resize(width, tile.heightForWidth(width));
+    ASSERT_EQ(tile.chipRects().size(), 10);
+    int firstChipLeft = width;
+    for (const QRect& chip : tile.chipRects()) {
+        EXPECT_TRUE(tile.rect().contains(chip));
+        firstChipLeft = std::min(firstChipLeft, chip.left());
+    }
+    EXPECT_GE(firstChipLeft, width / 2);
+    // A short title gives the chips the rest of the line.
+    CompactEntryTile shortTitle(tileInput("GNU", in.row.tags), {});
+    shortTitle.resize(width, shortTitle.heightForWidth(width));
+    int shortFirst = width;
+    for (const QRect& chip : shortTitle.chipRects()) shortFirst = std::min(shortFirst, chip.left());
+    EXPECT_LT(shortFirst, width / 4);
 }
 
 // A chip not drawn before goes straight onto the row, and its picture is

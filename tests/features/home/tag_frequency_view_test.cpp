@@ -9,6 +9,8 @@
 #include "features/home/data/tag_chart_layout_notifier.h"
 #include "features/home/presentation/tag_frequency_view.h"
 #include "features/home/presentation/tag_treemap_view.h"
+#include "features/home/domain/tag_age_palette.h"
+#include "shared/utils/contrast_ink.h"
 #include "shared/widgets/entry_list_sheet.h"
 
 #include "support/test_support.h"
@@ -189,4 +191,18 @@ TEST_F(TagCharts, TreemapRevealsAndTheSheetHidesPrivateText) {
     EXPECT_GE(TagTreemapView::largestSingleLineFontSize(font, QString(40, QLatin1Char('W')), 20, 30), 4.0);
     EXPECT_EQ(TagTreemapView::largestSingleLineFontSize(font, "A", 3, 30), 4.0);
     EXPECT_LE(TagTreemapView::largestSingleLineFontSize(font, "A", 100, 100), 12.0);
+}
+
+// A tag name over any age colour reads at a contrast of at least 4.5 in
+// both themes: the ink follows the bar under it, not the theme.
+TEST(TagBarInk, EveryAgeColourGetsAReadableInk) {
+    const TagAgePalette palette = TagAgePalette::standard();
+    for (TagAgeBucket b : {TagAgeBucket::today, TagAgeBucket::week, TagAgeBucket::month, TagAgeBucket::rest}) {
+        QColor under = palette.of(b);
+        under.setAlpha(255);
+        EXPECT_GE(ContrastInk::ratio(ContrastInk::on(under), under), 4.5) << int(b);
+    }
+    EXPECT_NEAR(ContrastInk::ratio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_EQ(ContrastInk::on(QColor(0xF2, 0xC4, 0x5A)), QColor::fromRgba(ContrastInk::kDark));
+    EXPECT_EQ(ContrastInk::on(QColor(0x8B, 0x64, 0x10)), QColor::fromRgba(ContrastInk::kLight));
 }

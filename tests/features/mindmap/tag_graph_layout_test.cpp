@@ -172,6 +172,32 @@ TEST(TagPillMetrics, LongNamesAreCutAndMeasuresCached) {
     EXPECT_TRUE(tag_pill_metrics::isCached(1, QStringLiteral("K511"), 14));
 }
 
+// A name that a smaller letter size fits into the widest pill is set
+// smaller, not cut: only names too long even then end in "…".
+TEST(TagPillMetrics, NamesThatFitSmallerAreShrunkNotCut) {
+    for (const char* tag : {"STORAGE", "FILESYSTEM"}) {
+        const QString name = QString::fromLatin1(tag);
+        const TagPillMetrics m = TagPillMetrics::of(3, name, 20);
+        EXPECT_FALSE(m.label.linesCut()) << name.toStdString();
+        EXPECT_EQ(m.label.shownText(), name);
+        EXPECT_LE(m.box.width(), TagPillMetrics::kMaxWidth + 1e-9);
+    }
+}
+
+// Words are never split across lines: "FILESYSTEM" is not "FILESYSTE" over "M".
+TEST(CanvasText, LinesBreakBetweenWordsOnly) {
+    CanvasTextStyle style;
+    style.pixelSize = 14;
+    style.maxLines = 3;
+    style.maxWidth = CanvasText(QStringLiteral("FILESYSTE"), style).width();
+    const CanvasText label(QStringLiteral("FILESYSTEM TOOLS"), style);
+    const QStringList lines = label.shownText().split(QChar(u'\n'));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().endsWith(QChar(0x2026))) << lines.first().toStdString();
+    for (const QString& line : lines) EXPECT_FALSE(line.startsWith(QStringLiteral("TEM"))) << line.toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("TOOLS"));
+}
+
 TEST(CanvasText, FractionalSizesKeepTheirWidth) {
     CanvasTextStyle a;
     a.pixelSize = 13.6;

@@ -1,7 +1,7 @@
 #include "features/home/home_data_fixture.h"
 
 #include "core/router/app_router.h"
-#include "features/home/data/home_start_view_notifier.h"
+#include "core/settings/home_start_view_notifier.h"
 #include "features/home/presentation/compact_entry_tile.h"
 #include "features/home/presentation/home_pill_button.h"
 #include "features/home/presentation/home_screen.h"

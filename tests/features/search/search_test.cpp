@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <deque>
 
@@ -272,3 +273,38 @@ TEST_F(SearchTest, GermanTextsAndDatesWithoutLeadingZeros) {
 }
 
 } // namespace
+
+namespace velkaris {
+namespace {
+
+// Ticking the first tag shows "Clear selection" in room kept for it: what
+// lies below the panel stays under the pointer.
+TEST(TagFilterPanelLayout, TickingATagMovesNothingBelow) {
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    TagFilterPanel* panel = nullptr;
+    // As the search screen does: the changed selection comes back as data.
+    panel = new TagFilterPanel([&panel](const QStringList& selection) { panel->setData({"ARCHIVE", "BACKUP"}, selection); },
+                               &host);
+    auto* below = new QPushButton("Search", &host);
+    column->addWidget(panel);
+    column->addWidget(below);
+    column->addStretch(1);
+    panel->setData({"ARCHIVE", "BACKUP"}, {});
+    panel->setExpanded(true);
+    host.resize(500, 600);
+    host.show();
+    QCoreApplication::processEvents();
+    const int before = below->y();
+    panel->checkBoxFor("ARCHIVE")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->clearButton()->isVisible());
+    EXPECT_EQ(below->y(), before);
+    panel->checkBoxFor("ARCHIVE")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->clearButton()->isVisible());
+    EXPECT_EQ(below->y(), before);
+}
+
+} // namespace
+} // namespace velkaris

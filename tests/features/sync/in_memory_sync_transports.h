@@ -137,6 +137,10 @@ public:
         plant(folderId, fileName, bytes);
     }
 
+    QCoro::Task<> deleteAllSyncFiles(QString folderId) override {
+        std::erase_if(files, [&](const File& f) { return f.folderId == folderId; });
+        co_return;
+    }
     QCoro::Task<> deleteDelta(QString fileName, QString folderId) override {
         const auto it = std::find_if(files.begin(), files.end(), [&](const File& f) {
             return f.name == fileName && f.folderId == folderId && !f.trashed;
@@ -270,6 +274,10 @@ public:
         co_return;
     }
     QCoro::Task<> ensureSyncDirectory() override { co_return; }
+    QCoro::Task<> deleteAllSyncFiles() override {
+        files.clear();
+        co_return;
+    }
 };
 
 } // namespace velkaris::test

@@ -134,8 +134,8 @@ TEST_F(SyncScreenTest, twoInstallationsSeeEachOthersEntriesAfterSyncNowOnBoth) {
     EXPECT_TRUE(waitFor([&] { return !a.screen->isBusy() || a.screen->busyIndicatorAngle() != before; }));
     EXPECT_TRUE(waitFor([&] { return !a.screen->isBusy() && !notice().isEmpty(); }));
     EXPECT_EQ(notice(), "Already up to date."); // alone in the folder
-    EXPECT_EQ(b.syncNow(), "Pushed 1 entries · 0 imported · 0 duplicates skipped");
-    EXPECT_EQ(a.syncNow(), "Pushed 1 entries · 1 imported · 0 duplicates skipped");
+    EXPECT_EQ(b.syncNow(), "Pushed 1 entry · 0 imported · 0 duplicates skipped");
+    EXPECT_EQ(a.syncNow(), "Pushed 1 entry · 1 imported · 0 duplicates skipped");
     EXPECT_EQ(b.syncNow(), "Pushed 0 entries · 1 imported · 0 duplicates skipped");
     EXPECT_EQ(a.contents(), b.contents());
     EXPECT_EQ(a.contents().size(), 2);

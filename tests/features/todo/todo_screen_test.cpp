@@ -143,7 +143,7 @@ TEST_F(TodoScreenTest, SummaryCountsAndFilterSegmentsInBothLanguages) {
     addTodo("just notes", QString("Notes"));
     auto& screen = open();
     ASSERT_EQ(screen.state(), TodoScreen::State::list);
-    EXPECT_EQ(screen.statsHeader()->countsText(), QString::fromUtf8("1 lists · 0 tasks · 0 open · 0 done"));
+    EXPECT_EQ(screen.statsHeader()->countsText(), QString::fromUtf8("1 list · 0 tasks · 0 open · 0 done"));
     EXPECT_TRUE(screen.statsHeader()->progressBar()->isIndeterminate());
 
     addTodo("- [x] # Week\n- [x] a\n- [ ] b");

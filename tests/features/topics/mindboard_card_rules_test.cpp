@@ -95,6 +95,8 @@ TEST(MindboardCardRules, PreviewLabelPrefersTitleThenFirstLine) {
     e.entry.title.reset();
     e.entry.content = QStringLiteral("\nsecond");
     EXPECT_EQ(_mindboardPreviewLabel(e), "");
+    e.entry.content = QStringLiteral("Call back at 10\\.30\\!");
+    EXPECT_EQ(_mindboardPreviewLabel(e), "Call back at 10.30!");
 }
 
 TEST(MindboardCardRules, SizingAllowanceAndEligibility) {

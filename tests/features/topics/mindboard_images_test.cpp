@@ -219,6 +219,34 @@ TEST_F(MindboardImagesTest, BackgroundTriesTheAddressDirectlyWhenTheCacheHasNoFi
     EXPECT_TRUE(background.picture().isNull());
 }
 
+// The picture loaded straight from its address has a time limit: a server
+// that keeps sending never holds the card's download open.
+TEST_F(MindboardImagesTest, TheDirectPictureLoadEndsAtItsTimeLimit) {
+    // No cache folder can be made under a file: the cache has no file, and
+    // the background loads the picture directly.
+    const QString blocker = dir.file(QStringLiteral("not-a-folder"));
+    QFile block(blocker);
+    ASSERT_TRUE(block.open(QIODevice::WriteOnly));
+    block.close();
+    MindboardImageCache::setCacheDirectory(blocker);
+    MindboardCardBackground::setDirectLoadLimit(std::chrono::milliseconds(300));
+    server.route("/page", TestRoute::page(R"(<meta property="og:image" content="/endless.png">)"));
+    TestRoute endless = imageRoute(pngBytes(Qt::red));
+    endless.totalLength = 8LL * 1024 * 1024; // under the size cap: only the time limit ends it
+    endless.dripIntervalMs = 20;
+    server.route("/endless.png", endless);
+
+    MindboardCardBackground background;
+    background.setSources(std::nullopt, server.urlFor(QStringLiteral("/page")));
+    ASSERT_TRUE(waitUntil([&] { return server.requestsFor("/endless.png") == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return server.disconnections > 0; }, 2000));
+    const qint64 sent = server.bytesSent;
+    test::pumpEvents(300);
+    EXPECT_EQ(server.bytesSent, sent);
+    EXPECT_TRUE(background.picture().isNull());
+    MindboardCardBackground::setDirectLoadLimit(MindboardCardBackground::kDirectLoadLimit);
+}
+
 TEST_F(MindboardImagesTest, PictureFileWinsAndNeedsNoNetwork) {
     const QString path = dir.file(QStringLiteral("attached.png"));
     QFile out(path);

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 using namespace velkaris;
 using namespace velkaris::test;
@@ -142,10 +144,9 @@ TEST(MindboardProviders, CardsStatusAndListItemsFromTheCollection) {
     // A picture added to an entry becomes its card's background.
     const QString picture = container.read(attachmentStorageProvider)->resolve("rome.png");
     QDir().mkpath(QFileInfo(picture).absolutePath());
-    QFile file(picture);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("x");
-    file.close();
+    QImage drawn(8, 8, QImage::Format_RGB32);
+    drawn.fill(Qt::yellow);
+    ASSERT_TRUE(drawn.save(picture, "PNG"));
     syncWait(entries->insertAttachment(rome, "rome.png", "image", "image/png", "rome.png", 1));
     invalidateTopicViews(container);
     const auto pictured = syncWait(awaitProviderData(container, mindboardCardsProvider));
@@ -234,16 +235,25 @@ TEST(MindboardProviders, BackgroundPrefersAnyExistingImageOverTheBestLink) {
     worker->setOpeningHook(AppDatabase::openingHook());
     auto entries = std::make_shared<EntriesRepository>(worker, std::make_shared<FakeClock>());
     auto storage = std::make_shared<AttachmentStorage>(dir.file("docs"));
-    const auto store = [&](const QString& name) {
+    const auto store = [&](const QString& name, const QByteArray& bytes = "x") {
         const QString file = storage->resolve(name);
         QDir().mkpath(QFileInfo(file).absolutePath());
         QFile out(file);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("x");
+        out.write(bytes);
         return name;
     };
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        picture.save(&buffer, "PNG");
+    }
 
-    const auto best = syncWait(entries->addEntry("https://example.org/best", {"A"}, std::nullopt));
+    // As the editor stores a typed link: escaped, and read without the escapes.
+    const auto best = syncWait(entries->addEntry("https://example\\.org/best", {"A"}, std::nullopt));
     const auto second = syncWait(entries->addEntry("https://example.org/second", {"A"}, std::nullopt));
     const auto third = syncWait(entries->addEntry("plain", {"A"}, std::nullopt));
     QHash<std::int64_t, EntryWithTags> byId;
@@ -259,9 +269,15 @@ TEST(MindboardProviders, BackgroundPrefersAnyExistingImageOverTheBestLink) {
     syncWait(entries->insertAttachment(best, "gone.png", "image", "image/png", "gone.png", 1));
     syncWait(entries->insertAttachment(second, "d.svg", "file", "image/svg+xml", store("d.svg"), 1));
     EXPECT_EQ(find(), (MindboardBackgroundSource{std::nullopt, "https://example.org/best"}));
-    // An SVG of kind "image" does, even on a worse ranked entry.
-    syncWait(entries->insertAttachment(third, "p.svg", "image", "image/svg+xml", store("p.svg"), 1));
-    EXPECT_EQ(find(), (MindboardBackgroundSource{storage->resolve("p.svg"), std::nullopt}));
+    // Nor does what the card cannot draw, whatever its kind says: an SVG, or
+    // a file that is no picture at all. The link then lends the picture.
+    syncWait(entries->insertAttachment(third, "p.svg", "image", "image/svg+xml",
+                                       store("p.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"), 1));
+    syncWait(entries->insertAttachment(third, "q.png", "image", "image/png", store("q.png"), 1));
+    EXPECT_EQ(find(), (MindboardBackgroundSource{std::nullopt, "https://example.org/best"}));
+    // A real picture does, even on a worse ranked entry.
+    syncWait(entries->insertAttachment(third, "r.png", "image", "image/png", store("r.png", png), 1));
+    EXPECT_EQ(find(), (MindboardBackgroundSource{storage->resolve("r.png"), std::nullopt}));
     // Given the entries that have attachment rows, the others are not asked.
     const auto findAmong = [&](QSet<std::int64_t> attached) {
         return syncWait(findMindboardBackgroundSources(entries, storage, byId, ranked, attached));
@@ -269,6 +285,6 @@ TEST(MindboardProviders, BackgroundPrefersAnyExistingImageOverTheBestLink) {
     EXPECT_EQ(findAmong({best, second}),
               (MindboardBackgroundSource{std::nullopt, "https://example.org/best"}));
     EXPECT_EQ(findAmong({best, second, third}),
-              (MindboardBackgroundSource{storage->resolve("p.svg"), std::nullopt}));
+              (MindboardBackgroundSource{storage->resolve("r.png"), std::nullopt}));
     syncWait(worker->close());
 }

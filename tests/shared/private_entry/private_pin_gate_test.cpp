@@ -317,7 +317,9 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("Groceries")},
         PreviewCase{"empty first line gives ellipsis", "\nlater text", {"PRIVATE"}, QStringLiteral(""), true,
                     QStringLiteral("\u2026")},
-        PreviewCase{"nothing at all", "", {}, std::nullopt, false, QStringLiteral("\u2026")}));
+        PreviewCase{"nothing at all", "", {}, std::nullopt, false, QStringLiteral("\u2026")},
+        PreviewCase{"without the store's escapes", "Meeting at 10\\.30 \\- bring notes\\!\nmore", {},
+                    std::nullopt, false, QStringLiteral("Meeting at 10.30 - bring notes!")}));
 
 TEST(PrivateEntryLabelsGerman, LockedLabelIsGerman) {
     test::GermanTexts german;

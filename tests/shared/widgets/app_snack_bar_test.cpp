@@ -1,4 +1,5 @@
 #include "shared/widgets/app_snack_bar.h"
+#include "shared/widgets/back_action.h"
 #include "support/test_support.h"
 
 #include <QTest>
@@ -54,6 +55,27 @@ TEST_F(AppSnackBarTest, ANewNoticeReplacesTheOldAtOnceAndStaysItsOwnTime) {
     EXPECT_EQ(AppSnackBar::currentBanner(), nullptr);
     test::pumpEvents(1);
     EXPECT_EQ(bannersIn(root), 0);
+}
+
+// A page's top bar stays uncovered: the banner lies below its back action.
+TEST_F(AppSnackBarTest, TheBannerLeavesThePagesBackActionFree) {
+    ProviderContainer container;
+    auto* back = new BackAction(container, &root);
+    back->setGeometry(8, 8, 40, 40);
+    back->show();
+    AppSnackBar::showGlobal("Saved.");
+    TopNoticeBanner* banner = AppSnackBar::currentBanner();
+    ASSERT_NE(banner, nullptr);
+    test::pumpEvents(TopNoticeBanner::kSlideDuration.count() + 100);
+    EXPECT_FALSE(banner->geometry().intersects(back->geometry()));
+    EXPECT_EQ(banner->y(), back->geometry().bottom() + 1 + TopNoticeBanner::kMargin);
+    AppSnackBar::hideCurrent();
+    // Without a top bar it stands at the top edge.
+    back->hide();
+    AppSnackBar::showGlobal("Saved.");
+    test::pumpEvents(TopNoticeBanner::kSlideDuration.count() + 100);
+    ASSERT_NE(AppSnackBar::currentBanner(), nullptr);
+    EXPECT_EQ(AppSnackBar::currentBanner()->y(), TopNoticeBanner::kMargin);
 }
 
 TEST_F(AppSnackBarTest, ActionButtonOnlyWithLabelAndCallback) {

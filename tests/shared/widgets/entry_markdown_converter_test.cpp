@@ -161,6 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
         // A first-level task under a task heading comes back without indentation.
         RoundTrip{"taskUnderHeading", q("- [ ] # Shop\n- [ ] Milk\n- [x] Eggs"),
                   q("- [ ] # Shop\n- [ ] Milk\n- [x] Eggs\n\n")},
+        // Nested tasks and lists in a task block keep their nesting.
+        RoundTrip{"nestedTasksInTaskBlock",
+                  q("- [ ] # Shop\n- [ ] Milk\n    - [ ] Low fat\n        - [x] Organic\n- [ ] Bread"),
+                  q("- [ ] # Shop\n- [ ] Milk\n    - [ ] Low fat\n        - [x] Organic\n- [ ] Bread\n\n")},
+        RoundTrip{"listsInTaskBlock", q("- [x] # Trip\n- Pack\n    1. Passport\n    2. Tickets\n- [ ] Go"),
+                  q("- [x] # Trip\n- Pack\n    1. Passport\n    2. Tickets\n- [ ] Go\n\n")},
+        // Code is written as it stands: in a task block, and when it holds
+        // what would be a task heading outside code.
+        RoundTrip{"codeInTaskBlock", q("- [ ] # Notes\n```\n    - [ ] as written\n```\n- [ ] Next"),
+                  q("- [ ] # Notes\n```\n    - [ ] as written\n```\n- [ ] Next\n\n")},
+        RoundTrip{"taskHeadingInCode", q("```\n- [x] # Milk\n```\n~~~\n- [ ] # Eggs\n~~~"),
+                  q("```\n- [x] # Milk\n- [ ] # Eggs\n```\n")},
         // Paragraphs inside a task block don't end it.
         RoundTrip{"paragraphInTaskBlock", q("- [ ] # Shop\nnote\n\n- [ ] Milk"),
                   q("- [ ] # Shop\nnote\n\n- [ ] Milk\n\n")},
@@ -198,19 +210,21 @@ TEST(EntryMarkdownConverterTest, TaskHeadingsOpenAsLevelTwoHeadingsWithTheirMark
     }
 }
 
-TEST(EntryMarkdownConverterTest, FirstLevelTasksInATaskBlockGetOneIndent) {
-    const EditorDelta doc = EntryMarkdownConverter::documentFromMarkdown(
-                                q("- [ ] # Shop\n- [ ] Milk\n- Bread\n\n## Other\n- [ ] Soap"))
-                                .normalized();
+TEST(EntryMarkdownConverterTest, ListLinesInATaskBlockMoveOneLevelUnderTheHeading) {
+    const EditorDelta doc =
+        EntryMarkdownConverter::documentFromMarkdown(
+            q("- [ ] # Shop\n- [ ] Milk\n    - [ ] Low fat\n- Bread\n\n## Other\n- [ ] Soap"))
+            .normalized();
     std::vector<Attributes> lineAttributes;
     for (const Op& op : doc.ops)
         if (op.isLineEnd())
             lineAttributes.push_back(op.attributes);
-    ASSERT_EQ(lineAttributes.size(), 5u) << doc.debugString().toStdString();
+    ASSERT_EQ(lineAttributes.size(), 6u) << doc.debugString().toStdString();
     EXPECT_EQ(lineAttributes[1], line(ListKind::unchecked, 1)); // Milk, in the block
-    EXPECT_EQ(lineAttributes[2], line(ListKind::bullet, 0));    // bullets keep their level
-    EXPECT_EQ(lineAttributes[3], heading(2));                   // a heading without marker ends the block
-    EXPECT_EQ(lineAttributes[4], line(ListKind::unchecked, 0));
+    EXPECT_EQ(lineAttributes[2], line(ListKind::unchecked, 2)); // its subtask stays below it
+    EXPECT_EQ(lineAttributes[3], line(ListKind::bullet, 1));
+    EXPECT_EQ(lineAttributes[4], heading(2)); // a heading without marker ends the block
+    EXPECT_EQ(lineAttributes[5], line(ListKind::unchecked, 0));
 }
 
 TEST(EntryMarkdownConverterTest, SavingKeepsIndentedTasksOutsideTaskBlocks) {

@@ -178,6 +178,31 @@ TEST(MarkdownDocumentTest, GithubFlavouredBlocksAndSpansGetTheirStyles) {
     EXPECT_TRUE(rule);
 }
 
+// The editor stores a typed address with its dots and dashes escaped; shown,
+// it is a link all the same, and punctuation that ends the sentence is not
+// part of it. Code keeps its addresses as text; a written link keeps its target.
+TEST(MarkdownDocumentTest, TypedAddressesStoredEscapedAreLinks) {
+    QWidget host;
+    applyKitPalette(&host, false);
+    MarkdownDocumentBuilder builder(MarkdownStyle::forWidget(&host, baseFont()));
+    QTextDocument doc;
+    builder.build(QStringLiteral("See https://github\\.com/owner/my\\-repo\\_x?a=1\\&b=2\\. Or www\\.example\\.org\\!\n\n"
+                                 "\\(https://a\\.org/x\\_(y)\\) and `https://code.example/z` and "
+                                 "[site](https://b.example/p) ok"),
+                  &doc);
+    const QString github = QStringLiteral("https://github.com/owner/my-repo_x?a=1&b=2");
+    ASSERT_TRUE(fragmentWith(&doc, github).has_value()) << doc.toPlainText().toStdString();
+    EXPECT_EQ(fragmentWith(&doc, github)->text(), github);
+    EXPECT_EQ(fragmentWith(&doc, github)->charFormat().anchorHref(), github);
+    const QTextCharFormat www = fragmentWith(&doc, "www.example.org")->charFormat();
+    EXPECT_EQ(fragmentWith(&doc, "www.example.org")->text(), QStringLiteral("www.example.org"));
+    EXPECT_EQ(www.anchorHref(), QStringLiteral("http://www.example.org"));
+    EXPECT_EQ(fragmentWith(&doc, "https://a.org/x_(y)")->text(), QStringLiteral("https://a.org/x_(y)"));
+    EXPECT_FALSE(fragmentWith(&doc, "https://code.example/z")->charFormat().isAnchor());
+    EXPECT_EQ(fragmentWith(&doc, "site")->charFormat().anchorHref(), QStringLiteral("https://b.example/p"));
+    EXPECT_FALSE(fragmentWith(&doc, " ok")->charFormat().isAnchor());
+}
+
 struct CacheWidthCase {
     double width;
     double ratio;

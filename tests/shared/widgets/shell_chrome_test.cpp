@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTranslator>
+#include <QVBoxLayout>
 
 using namespace velkaris;
 
@@ -163,6 +164,27 @@ TEST(ShellChrome, BrandTextsFollowTheLanguage) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(footer->text().contains(QStringLiteral(">by </span>")));
     EXPECT_TRUE(tag.textLabel()->text().contains(QStringLiteral(">verified by </span>")));
+}
+
+// In the sidebar's width the German credit line wraps instead of being cut.
+TEST(ShellChrome, MenuFooterWrapsALongCreditLine) {
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral(":/i18n/shell_de.qm")));
+    QCoreApplication::installTranslator(&german);
+    {
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        auto* footer = new MenuBrandFooter(false, {}, &host);
+        column->addWidget(footer);
+        host.resize(200, 200);
+        host.show();
+        QCoreApplication::processEvents();
+        const BrandLinkLine* line = footer->verificationLine();
+        EXPECT_LE(line->geometry().right(), footer->width() - 1);
+        EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "the whole text is shown";
+        EXPECT_GT(line->heightForWidth(line->width()), line->fontMetrics().lineSpacing()) << "on two lines";
+    }
+    QCoreApplication::removeTranslator(&german);
 }
 
 TEST(ShellChrome, BackActionPopsTheCurrentRouteAndStopsAtTheFirstPage) {

@@ -79,10 +79,12 @@ void BackupPreferences::setBackupReminderEnabled(bool enabled) {
     m_store->setBool(kReminderEnabled, enabled);
 }
 
-void BackupPreferences::clearAll() {
+bool BackupPreferences::clearAll() {
+    bool written = true;
     for (const QString& key :
          {kAutoInterval, kLastAutoRun, kLastSuccess, kLastExportDir, kIncludeTrashed, kReminderEnabled})
-        m_store->remove(key);
+        written = m_store->remove(key) && written;
+    return written;
 }
 
 } // namespace velkaris

@@ -43,8 +43,9 @@ public:
     void setIncludeTrashedInExport(bool include);
     bool backupReminderEnabled() const;
     void setBackupReminderEnabled(bool enabled);
-    // Removes the six keys above; the registry stays.
-    void clearAll();
+    // Removes the six keys above; the registry stays. False when the
+    // preference file could not be written.
+    bool clearAll();
 
     // Instants are stored as whole milliseconds since the epoch, rounded down.
     static std::int64_t toStoredMillis(Instant time);

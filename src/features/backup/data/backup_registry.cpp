@@ -63,8 +63,8 @@ int BackupRegistry::deleteAllRegistered() {
     return deleted;
 }
 
-void BackupRegistry::clearRegistry() {
-    m_store->remove(kKey);
+bool BackupRegistry::clearRegistry() {
+    return m_store->remove(kKey);
 }
 
 } // namespace velkaris

@@ -28,8 +28,9 @@ public:
     // Deletes every registered file that exists and empties the list; the
     // number of files deleted.
     int deleteAllRegistered();
-    // Forgets the list; the files stay.
-    void clearRegistry();
+    // Forgets the list; the files stay. False when the preference file could
+    // not be written.
+    bool clearRegistry();
 
 private:
     QStringList readPaths() const;

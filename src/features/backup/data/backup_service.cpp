@@ -78,7 +78,15 @@ QCoro::Task<BackupBundle> BackupService::collectBundle(bool includeTrashedEntrie
 
 QCoro::Task<QByteArray> BackupService::buildEncryptedFile(BackupBundle bundle, QString password) {
     using namespace backup_service_detail;
-    auto toJson = [bundle = std::move(bundle)] { return bundle.toJson(); };
+    auto toJson = [bundle = std::move(bundle)] {
+        // The attachments' base64 alone can exceed what a backup file holds:
+        // refused before the JSON text doubles the memory they take.
+        std::uint64_t attachmentBytes = 0;
+        for (const BackupAttachment& a : bundle.attachments)
+            attachmentBytes += a.dataBase64 ? std::uint64_t(a.dataBase64->size()) : 0;
+        TarvoFileCodec::requireWritablePayload(attachmentBytes);
+        return bundle.toJson();
+    };
     auto encoding = runOffThread(std::move(toJson));
     QByteArray payload = co_await std::move(encoding);
     auto sealing = TarvoFileCodec::encode(std::move(payload), std::move(password));

@@ -1,6 +1,7 @@
 #include "features/backup/domain/backup_bundle_analysis.h"
 
 #include "core/tags/tag_utils.h"
+#include "shared/utils/markdown_escapes.h"
 #include "shared/utils/unicode_trim.h"
 
 #include <QHash>
@@ -27,7 +28,8 @@ QString BackupBundleAnalysis::previewOf(const QString& content) {
     QString out;
     out.reserve(std::min<qsizetype>(content.size(), kPreviewLimit + 1));
     bool inSpace = false;
-    for (const QChar c : UnicodeTrim::trimmedView(content)) {
+    const QString text = MarkdownEscapes::unescape(content);
+    for (const QChar c : UnicodeTrim::trimmedView(text)) {
         if (UnicodeTrim::isPatternSpace(c.unicode())) {
             inSpace = true;
             continue;

@@ -2,6 +2,7 @@
 // know the source root, sees the class and its namespace.
 #include "backup_analysis_entry_list.h"
 
+#include "shared/private_entry/private_entry_labels.h"
 #include "shared/utils/entry_date_labels.h"
 #include "shared/utils/unicode_trim.h"
 #include "shared/widgets/clamped_text_label.h"
@@ -63,10 +64,66 @@ void BackupAnalysisEntryList::setAnalysis(std::shared_ptr<const BackupBundleAnal
     m_analysis = std::move(analysis);
     m_expanded.clear();
     m_pressedRow = -1;
+    m_noteRow.clear();
+    if (m_analysis) {
+        const std::vector<BackupEntryAnalysisRow>& rows = m_analysis->entries;
+        // The newest revision of every note, as the lists pick it: the latest
+        // change, then the higher id. A note without revisions is its root.
+        QHash<std::int64_t, std::size_t> newest;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const BackupEntryAnalysisRow& row = rows[i];
+            if (!row.derivedFromEntryId)
+                continue;
+            const auto found = newest.constFind(*row.derivedFromEntryId);
+            if (found == newest.cend()) {
+                newest.insert(*row.derivedFromEntryId, i);
+                continue;
+            }
+            const BackupEntryAnalysisRow& best = rows[*found];
+            if (row.updatedAt > best.updatedAt || (row.updatedAt == best.updatedAt && row.id > best.id))
+                newest.insert(*row.derivedFromEntryId, i);
+        }
+        QHash<std::int64_t, std::size_t> rootRow;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!rows[i].derivedFromEntryId)
+                rootRow.insert(rows[i].id, i);
+        }
+        m_noteRow.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::int64_t root = rows[i].derivedFromEntryId.value_or(rows[i].id);
+            m_noteRow.push_back(newest.value(root, rootRow.value(root, i)));
+        }
+    }
+    rebuildTitles();
+}
+
+void BackupAnalysisEntryList::setPrivateUnlocked(bool unlocked) {
+    if (m_privateUnlocked == unlocked)
+        return;
+    m_privateUnlocked = unlocked;
+    rebuildTitles();
+}
+
+bool BackupAnalysisEntryList::isLocked(int row) const {
+    return row >= 0 && std::size_t(row) < m_locked.size() && m_locked[std::size_t(row)];
+}
+
+void BackupAnalysisEntryList::rebuildTitles() {
     m_titles.clear();
+    m_locked.clear();
     if (m_analysis) {
         m_titles.reserve(m_analysis->entries.size());
-        for (const BackupEntryAnalysisRow& row : m_analysis->entries) {
+        m_locked.reserve(m_analysis->entries.size());
+        for (std::size_t i = 0; i < m_analysis->entries.size(); ++i) {
+            const BackupEntryAnalysisRow& row = m_analysis->entries[i];
+            const QStringList& noteTags = m_analysis->entries[m_noteRow[i]].tags;
+            const bool locked = PrivateEntryLabels::isLocked(row.tags, m_privateUnlocked) ||
+                                PrivateEntryLabels::isLocked(noteTags, m_privateUnlocked);
+            m_locked.push_back(locked);
+            if (locked) {
+                m_titles.push_back(PrivateEntryLabels::privateEntryText());
+                continue;
+            }
             const QString title = row.title ? UnicodeTrim::trimmed(*row.title) : QString();
             m_titles.push_back(title.isEmpty() ? row.preview : title);
         }
@@ -261,11 +318,11 @@ QString BackupAnalysisEntryList::subtitle(int row) const {
     if (row < 0 || row >= rowCount())
         return {};
     const BackupEntryAnalysisRow& r = m_analysis->entries[std::size_t(row)];
-    return tr("ID %1 · updated %2 · %3 attachments · %4 proofs")
-        .arg(r.id)
-        .arg(EntryDateLabels::usShortDateTime(r.updatedAt.toLocalDateTime()))
-        .arg(r.attachmentCount)
-        .arg(r.proofCount);
+    const QString dot = QStringLiteral(" · ");
+    return tr("ID %1 · updated %2")
+               .arg(r.id)
+               .arg(EntryDateLabels::usShortDateTime(r.updatedAt.toLocalDateTime())) +
+           dot + tr("%n attachments", nullptr, int(r.attachmentCount)) + dot + tr("%n proofs", nullptr, int(r.proofCount));
 }
 
 QStringList BackupAnalysisEntryList::details(int row) const {
@@ -279,9 +336,12 @@ QStringList BackupAnalysisEntryList::details(int row) const {
         out << tr("In trash");
     if (r.uuid && !r.uuid->isEmpty())
         out << tr("UUID: %1").arg(*r.uuid);
-    if (!r.tags.isEmpty())
-        out << tr("Tags: %1").arg(r.tags.join(QStringLiteral(", ")));
-    out << r.preview;
+    // A locked row names only its private tag and keeps its text to itself.
+    const bool locked = isLocked(row);
+    const QStringList tags = locked ? PrivateEntryLabels::privateTagsOf(r.tags) : r.tags;
+    if (!tags.isEmpty())
+        out << tr("Tags: %1").arg(tags.join(QStringLiteral(", ")));
+    out << (locked ? PrivateEntryLabels::privateEntryText() : r.preview);
     return out;
 }
 
@@ -396,7 +456,8 @@ void BackupAnalysisEntryList::changeEvent(QEvent* event) {
         update();
         break;
     case QEvent::LanguageChange:
-        invalidateLayout();
+        // The private label is in the interface's language.
+        rebuildTitles();
         break;
     default:
         break;

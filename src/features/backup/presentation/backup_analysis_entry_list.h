@@ -9,6 +9,12 @@
 // cost a hundred milliseconds); titles near the limit, and scripts whose
 // shaping changes widths, are measured exactly when needed. A click on a
 // card's head opens or closes its details.
+//
+// Private entries show as the entry lists show them while private entries are
+// locked: the private label in place of title and preview, and only the
+// private tag. A row counts as private when it carries the tag itself or when
+// its note does as the lists show it (the newest revision's tags), so an older
+// copy of a note made private later stays hidden too.
 
 #include "features/backup/domain/backup_bundle_analysis.h"
 
@@ -37,6 +43,10 @@ public:
 
     void setAnalysis(std::shared_ptr<const BackupBundleAnalysis> analysis);
     int rowCount() const;
+
+    // Locked (the default) until the private session is unlocked.
+    void setPrivateUnlocked(bool unlocked);
+    bool isLocked(int row) const;
 
     bool isExpanded(int row) const { return m_expanded.contains(row); }
     void setExpanded(int row, bool expanded);
@@ -85,6 +95,8 @@ private:
     };
 
     void restyle();
+    // Titles and lock flags from the analysis and the private session.
+    void rebuildTitles();
     void measureTitles();
     void invalidateLayout();
     int textWidth(int width) const;
@@ -100,6 +112,11 @@ private:
     void paintCard(QPainter& painter, int row, const QRect& card) const;
 
     std::shared_ptr<const BackupBundleAnalysis> m_analysis;
+    bool m_privateUnlocked = false;
+    // Per row: the row that shows its note in the lists (the newest
+    // revision, else the root, else the row itself).
+    std::vector<std::size_t> m_noteRow;
+    std::vector<bool> m_locked;
     std::vector<QString> m_titles;
     // The sum of the characters' advances; exact once `m_titleExact` is set.
     mutable std::vector<float> m_titleWidths;

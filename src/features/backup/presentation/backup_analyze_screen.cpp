@@ -2,6 +2,7 @@
 // know the source root, sees the class and its namespace.
 #include "backup_analyze_screen.h"
 
+#include "core/di/provider_watch.h"
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
 #include "core/router/screen_registry.h"
@@ -15,6 +16,7 @@
 #include "features/backup/presentation/backup_analysis_entry_list.h"
 #include "features/backup/presentation/backup_known_file_list.h"
 #include "features/backup/presentation/backup_texts.h"
+#include "core/private_session/private_session_unlock_notifier.h"
 #include "shared/utils/entry_date_labels.h"
 #include "shared/utils/storage_size.h"
 #include "shared/utils/unicode_trim.h"
@@ -172,6 +174,12 @@ void BackupAnalyzeScreen::buildUi() {
 
     m_entriesHeading = new QLabel(content);
     m_entryList = new BackupAnalysisEntryList(content);
+    // Private entries of the backup stay behind the PIN like those of the lists.
+    const auto showPrivate = [this] {
+        m_entryList->setPrivateUnlocked(m_container.read(privateSessionUnlockedProvider)->isUnlocked());
+    };
+    watchProvider(m_container, privateSessionUnlockedProvider, m_entryList, showPrivate);
+    showPrivate();
 
     for (QWidget* w : std::initializer_list<QWidget*>{m_intro, m_passwordRow, m_choose, m_known->heading(), m_known,
                                                       m_summaryCard, m_integrityCard, m_tagsSection,
@@ -397,9 +405,9 @@ void BackupAnalyzeScreen::fillSummary(const BackupBundleAnalysis& a) {
     };
     if (a.entryCounts.revisionCopies() > 0)
         lines << BackupTexts::revisionLine(a.entryCounts);
-    lines << tr("%1 tags").arg(a.tagCount)
-          << tr("%1 attachments (%2)").arg(a.attachmentCount).arg(formatStorageSizeOneDecimal(a.attachmentBytes))
-          << tr("%1 attachments include embedded file bytes").arg(a.embeddedAttachments);
+    lines << tr("%n tags", nullptr, int(a.tagCount))
+          << tr("%n attachments (%1)", nullptr, int(a.attachmentCount)).arg(formatStorageSizeOneDecimal(a.attachmentBytes))
+          << tr("%n attachments include embedded file bytes", nullptr, int(a.embeddedAttachments));
     const qsizetype kindsAt = lines.size();
     if (!a.attachmentKinds.empty()) {
         QStringList kinds;
@@ -407,8 +415,8 @@ void BackupAnalyzeScreen::fillSummary(const BackupBundleAnalysis& a) {
             kinds << QStringLiteral("%1: %2").arg(kind).arg(count);
         lines << kinds.join(QStringLiteral(" · "));
     }
-    lines << tr("%1 proofs").arg(a.proofCount) << tr("%1 entries with proof metadata").arg(a.entriesWithProof)
-          << tr("%1 root entries with revisions (max %2 per root)").arg(a.rootsWithRevisions).arg(a.maxRevisionsPerRoot);
+    lines << tr("%n proofs", nullptr, int(a.proofCount)) << tr("%n entries with proof metadata", nullptr, int(a.entriesWithProof))
+          << tr("%n root entries with revisions (max %1 per root)", nullptr, int(a.rootsWithRevisions)).arg(a.maxRevisionsPerRoot);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QLabel* label = wrappedLabel(m_summaryCard);
         label->setText(lines[i]);
@@ -424,13 +432,13 @@ void BackupAnalyzeScreen::fillIntegrity(const BackupBundleAnalysis& a) {
     const BackupIntegrityReport& r = a.integrity;
     QStringList lines;
     if (r.orphanRevisions > 0)
-        lines << tr("%1 revision rows reference a missing parent entry").arg(r.orphanRevisions);
+        lines << tr("%n revision rows reference a missing parent entry", nullptr, int(r.orphanRevisions));
     if (r.orphanAttachments > 0)
-        lines << tr("%1 attachments reference a missing entry").arg(r.orphanAttachments);
+        lines << tr("%n attachments reference a missing entry", nullptr, int(r.orphanAttachments));
     if (r.duplicateUuids > 0)
-        lines << tr("%1 duplicate UUID values").arg(r.duplicateUuids);
+        lines << tr("%n duplicate UUID values", nullptr, int(r.duplicateUuids));
     if (r.missingUuids > 0)
-        lines << tr("%1 entries without UUID").arg(r.missingUuids);
+        lines << tr("%n entries without UUID", nullptr, int(r.missingUuids));
     for (const QString& line : lines) {
         QLabel* label = wrappedLabel(m_integrityCard);
         label->setText(line);

@@ -54,8 +54,8 @@ BackupImportPreviewDialog::BackupImportPreviewDialog(const BackupImportPreview& 
     addLine(BackupTexts::countsLine(counts));
     if (counts.revisionCopies() > 0)
         addLine(BackupTexts::revisionLine(counts));
-    addLine(tr("%1 attachments").arg(preview.attachmentCount()));
-    addLine(tr("%1 proofs").arg(preview.proofCount()));
+    addLine(tr("%n attachments", nullptr, int(preview.attachmentCount())));
+    addLine(tr("%n proofs", nullptr, int(preview.proofCount())));
     addLine(tr("Entries that already exist with the same content will be skipped."));
 
     auto* buttons = new QHBoxLayout;

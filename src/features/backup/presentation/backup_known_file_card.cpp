@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -59,7 +60,14 @@ QString BackupKnownFileCard::subtitle() const {
     const QFileInfo info(m_config.path);
     if (!m_exists || !m_config.showModifiedTime)
         return m_config.path;
-    return EntryDateLabels::usShortDateTime(info.lastModified()) + QStringLiteral(" · ") + m_config.path;
+    // A German interface reads German month names and day-first order
+    // ("1. März 2026 14:05"); otherwise the US form ("Mar 1, 2026 14:05").
+    const QLocale locale;
+    const QDateTime local = info.lastModified().toLocalTime();
+    const QString when = locale.language() == QLocale::German
+                             ? locale.toString(local, QStringLiteral("d. MMM yyyy HH:mm"))
+                             : EntryDateLabels::usShortDateTime(info.lastModified());
+    return when + QStringLiteral(" · ") + m_config.path;
 }
 
 void BackupKnownFileCard::setBusy(bool busy) {

@@ -346,7 +346,7 @@ void BackupScreen::showCounts(const std::optional<BackupEntryCounts>& counts) {
     if (!counts)
         return;
     m_countsLine->setText(BackupTexts::countsLine(*counts));
-    m_includesLine->setText(tr("This backup will include %1 entries").arg(counts->total()));
+    m_includesLine->setText(tr("This backup will include %n entries", nullptr, int(counts->total())));
     m_revisionLine->setText(BackupTexts::revisionLine(*counts));
     m_revisionLine->setVisible(counts->revisionCopies() > 0);
 }
@@ -554,7 +554,7 @@ QCoro::Task<> BackupScreen::restoreBackup(std::optional<QString> knownPath) {
             if (!self)
                 co_return;
             AppSnackBar::show(this,
-                              tr("%1 imported, %2 duplicates skipped.").arg(r.imported).arg(r.duplicates));
+                              tr("%1 imported, %2").arg(r.imported).arg(tr("%n duplicates skipped.", nullptr, r.duplicates)));
             auto reloading = loadState();
             co_await std::move(reloading);
             if (!self)

@@ -1,5 +1,8 @@
 #include "backup_texts.h"
 
+#include "core/backup/tarvo_payload_too_large_exception.h"
+#include "shared/utils/storage_size.h"
+
 #include <stdexcept>
 
 namespace velkaris {
@@ -12,9 +15,18 @@ QString BackupTexts::countsLine(const BackupEntryCounts& counts) {
 }
 
 QString BackupTexts::revisionLine(const BackupEntryCounts& counts) {
-    return tr("%1 notes in the app · %2 internal revision copies")
-        .arg(counts.notes.value_or(0))
-        .arg(counts.revisionCopies());
+    return tr("%n notes in the app", nullptr, int(counts.notes.value_or(0))) + QStringLiteral(" · ") +
+           tr("%n internal revision copies", nullptr, int(counts.revisionCopies()));
+}
+
+QString BackupTexts::tooLargeText(std::uint64_t limitBytes) {
+    constexpr std::uint64_t gib = 1024ull * 1024 * 1024;
+    const QString limit = limitBytes >= gib && limitBytes % gib == 0
+                              ? QStringLiteral("%1 GB").arg(limitBytes / gib)
+                              : formatStorageSizeOneDecimal(std::int64_t(limitBytes));
+    return tr("Backup too large: a backup file holds at most %1 of content. Leave out the trash or remove "
+              "large attachments.")
+        .arg(limit);
 }
 
 QString BackupTexts::failureText(const std::exception_ptr& failure) {
@@ -22,6 +34,8 @@ QString BackupTexts::failureText(const std::exception_ptr& failure) {
         return QString();
     try {
         std::rethrow_exception(failure);
+    } catch (const TarvoPayloadTooLargeException& e) {
+        return tooLargeText(e.limitBytes());
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <cstdint>
 #include <exception>
 
 namespace velkaris {
@@ -21,8 +22,10 @@ public:
     static QString revisionLine(const BackupEntryCounts& counts);
     // "Error: " and the failure's own text.
     static QString errorNotice(const std::exception_ptr& failure);
-    // The failure's own text (an exception's message).
+    // The failure's own text (an exception's message); a backup too large to
+    // be read back is explained in the interface's language.
     static QString failureText(const std::exception_ptr& failure);
+    static QString tooLargeText(std::uint64_t limitBytes);
 };
 
 } // namespace velkaris

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 
 namespace velkaris {
@@ -16,6 +17,10 @@ public:
 
     // Saves the open editor's draft now; completes at once when none is open.
     static QCoro::Task<> flushIfNeeded();
+    // The same at the end of the run, after the event loop has ended and
+    // before the windows and the database go: runs the write to its end on a
+    // loop of its own, for at most `limit`. False when it did not finish.
+    static bool flushBeforeQuit(std::chrono::milliseconds limit);
     // The editor that opened last registers how to save its draft, replacing
     // any earlier registration. `owner` identifies the registering editor.
     static void setActiveFlusher(const void* owner, Flusher flusher);

@@ -5,6 +5,7 @@
 #include "core/tasks/off_thread.h"
 #include "core/tasks/ui_yield.h"
 #include "core/entry/attachment_dedupe.h"
+#include "shared/utils/markdown_escapes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,7 +50,7 @@ StoredPicture readStoredPicture(const QString& path, const QString& mimeType) {
 
 QString firstLineOf(const QString& content) {
     static const QRegularExpression lineBreak(QStringLiteral("\r?\n"));
-    return content.trimmed().split(lineBreak).value(0).trimmed();
+    return MarkdownEscapes::unescape(content.trimmed().split(lineBreak).value(0)).trimmed();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "features/capture/domain/entry_share_text.h"
 
+#include "shared/utils/markdown_escapes.h"
+
 #include <QRegularExpression>
 
 namespace velkaris {
@@ -10,7 +12,8 @@ QString EntryShareText::build(const QString& content, const QString& source, con
     const QString trimmedTitle = title.value_or(QString()).trimmed();
     if (!trimmedTitle.isEmpty())
         text += trimmedTitle + QStringLiteral("\n\n");
-    text += content.trimmed();
+    // The receiver reads the text, not the store's markdown escapes.
+    text += MarkdownEscapes::unescape(content).trimmed();
     if (!tags.isEmpty())
         text += QStringLiteral("\n\nTags: ") + tags.join(QStringLiteral(", "));
     const QString trimmedSource = source.trimmed();
@@ -28,7 +31,7 @@ std::optional<QString> EntryShareText::subject(const QString& content, const std
     if (!trimmedTitle.isEmpty())
         return trimmedTitle;
     static const QRegularExpression lineBreak(QStringLiteral("\r?\n"));
-    const QString first = content.trimmed().split(lineBreak).value(0).trimmed();
+    const QString first = MarkdownEscapes::unescape(content.trimmed().split(lineBreak).value(0)).trimmed();
     if (first.isEmpty())
         return std::nullopt;
     if (first.size() > kSubjectLength)

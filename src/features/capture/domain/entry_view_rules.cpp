@@ -3,6 +3,7 @@
 #include "core/tags/tag_utils.h"
 #include "core/url/url_utils.h"
 #include "shared/utils/iso_utc_text.h"
+#include "shared/utils/markdown_escapes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,29 +36,8 @@ QString EntryViewRules::prettyJsonIfPossible(const QString& text) {
         parsed.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
-QString EntryViewRules::withoutMarkdownEscapes(const QString& markdown) {
-    // A backslash before ASCII punctuation only keeps the character from
-    // being read as markup; the stored body escapes "." and "-", which would
-    // otherwise end every link found in it at its first dot.
-    QString out;
-    out.reserve(markdown.size());
-    for (qsizetype i = 0; i < markdown.size(); ++i) {
-        const QChar c = markdown[i];
-        if (c == u'\\' && i + 1 < markdown.size()) {
-            const char16_t next = markdown[i + 1].unicode();
-            if (next < 128 && std::ispunct(int(next))) {
-                out += markdown[i + 1];
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
-}
-
 std::optional<QString> EntryViewRules::entryUrl(const Entry& entry) {
-    return UrlUtils::findUrlInTexts({entry.source, withoutMarkdownEscapes(entry.content), entry.title});
+    return UrlUtils::findUrlInTexts({entry.source, MarkdownEscapes::unescape(entry.content), entry.title});
 }
 
 bool EntryViewRules::hasDetails(const EntryWithTags& entry) {

@@ -44,7 +44,6 @@ public:
     // The first web link of the entry's source, content and title, in that
     // order; the content is read as its text, without markdown's escapes.
     static std::optional<QString> entryUrl(const Entry& entry);
-    static QString withoutMarkdownEscapes(const QString& markdown);
 
     // A source, tags or metadata to show.
     static bool hasDetails(const EntryWithTags& entry);

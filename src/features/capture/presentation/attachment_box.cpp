@@ -22,8 +22,9 @@ constexpr int kNamePointSize = 10;
 constexpr int kNameLines = 2;
 constexpr int kButtonInset = 5;
 
-// Lays `text` out in at most `maxLines` lines of `width`, the last one cut with an ellipsis.
-QStringList wrapElided(const QString& text, const QFont& font, qreal width, int maxLines) {
+// Lays `text` out in at most `maxLines` lines, line i `widths[i]` wide (the
+// last width for any further line), the last line cut with an ellipsis.
+QStringList wrapElided(const QString& text, const QFont& font, const QList<qreal>& widths, int maxLines) {
     QStringList lines;
     QTextLayout layout(text, font);
     QTextOption option(Qt::AlignHCenter);
@@ -34,6 +35,7 @@ QStringList wrapElided(const QString& text, const QFont& font, qreal width, int 
     while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
+        const qreal width = widths.value(lines.size(), widths.last());
         line.setLineWidth(width);
         if (lines.size() == maxLines - 1) {
             lines.append(metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
@@ -144,6 +146,21 @@ void AttachmentBox::paintEvent(QPaintEvent*) {
     paintDocumentBody(p);
 }
 
+QList<QRectF> AttachmentBox::nameLineRects(qreal lineHeight) const {
+    // A line that reaches down to the share button starts right of it, so
+    // the name never runs under the button.
+    const qreal firstTop = 16 + kIconSize + 8;
+    const qreal clearLeft = kButtonInset + AttachmentCircleButton::kDiameter + 4;
+    QList<QRectF> rects;
+    for (int i = 0; i < kNameLines; ++i) {
+        const qreal y = firstTop + i * lineHeight;
+        const bool besideButton = m_share && y + lineHeight > m_share->y();
+        const qreal left = besideButton ? clearLeft : 6;
+        rects << QRectF(left, y, width() - 6 - left, lineHeight);
+    }
+    return rects;
+}
+
 void AttachmentBox::paintDocumentBody(QPainter& p) {
     const QColor ink = palette().color(QPalette::Text);
     const qreal top = 16;
@@ -153,13 +170,15 @@ void AttachmentBox::paintDocumentBody(QPainter& p) {
     font.setPointSize(kNamePointSize);
     p.setFont(font);
     p.setPen(ink);
-    const qreal textWidth = width() - 12;
     const QFontMetricsF metrics(font);
-    qreal y = top + kIconSize + 8;
-    for (const QString& line : wrapElided(m_fileName, font, textWidth, kNameLines)) {
-        p.drawText(QRectF(6, y, textWidth, metrics.height()), Qt::AlignHCenter | Qt::AlignTop, line);
-        y += metrics.height();
-    }
+    const qreal firstTop = top + kIconSize + 8;
+    const QList<QRectF> boxes = nameLineRects(metrics.height());
+    QList<qreal> widths;
+    for (const QRectF& box : boxes) widths << box.width();
+    const QStringList lines = wrapElided(m_fileName, font, widths, kNameLines);
+    for (int i = 0; i < lines.size(); ++i)
+        p.drawText(boxes.value(i, QRectF(6, firstTop + i * metrics.height(), width() - 12, metrics.height())),
+                   Qt::AlignHCenter | Qt::AlignTop, lines[i]);
 }
 
 } // namespace velkaris

@@ -10,7 +10,9 @@
 #include "features/capture/presentation/attachment_document_icon.h"
 
 #include <QImage>
+#include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +44,8 @@ public:
     bool isLoadingThumbnail() const { return m_loading; }
     AttachmentCircleButton* shareButton() const { return m_share; }
     AttachmentCircleButton* removeButton() const { return m_remove; }
+    // Where the lines of a document's name are drawn, top to bottom.
+    QList<QRectF> nameLineRects(qreal lineHeight) const;
 
 Q_SIGNALS:
     // The thumbnail attempt ended (drawn or fallen back to the document body).

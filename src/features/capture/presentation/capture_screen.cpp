@@ -3,6 +3,7 @@
 #include "capture_screen.h"
 
 #include "capture_tag_chip.h"
+#include "core/debug/secret_redaction.h"
 #include "core/debug/velkaris_log.h"
 #include "core/entry/entries_repository.h"
 #include "core/router/app_router.h"
@@ -264,6 +265,21 @@ void CaptureScreen::buildUi() {
     m_form->setSpacing(14);
     scroll->setWidget(canvas);
     m_pages->addWidget(scroll);
+
+    // A load that failed: the error alone, and no form that a save could
+    // write over the stored entry with.
+    auto* errorPage = new QWidget(m_pages);
+    auto* errorLayout = new QVBoxLayout(errorPage);
+    errorLayout->setContentsMargins(24, 24, 24, 24);
+    m_loadErrorText = new QLabel(errorPage);
+    m_loadErrorText->setObjectName(QStringLiteral("captureLoadError"));
+    m_loadErrorText->setWordWrap(true);
+    m_loadErrorText->setAlignment(Qt::AlignCenter);
+    m_loadErrorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    errorLayout->addStretch();
+    errorLayout->addWidget(m_loadErrorText);
+    errorLayout->addStretch();
+    m_pages->addWidget(errorPage);
 
     // Information lines: draft mode, and work in progress.
     m_draftLine = new QWidget(formHost);
@@ -564,15 +580,18 @@ std::vector<CaptureTagChip*> CaptureScreen::chips() const {
 void CaptureScreen::refreshUi() {
     const KitColorScheme& s = KitColorScheme::of(this);
     const bool loadingEdit = isEditMode() && m_loading;
+    const bool failed = m_loadError.has_value();
     m_barTitle->setTitle(isEditMode() ? tr("Edit entry") : tr("New"));
-    m_pages->setCurrentIndex(loadingEdit ? 0 : 1);
+    m_pages->setCurrentIndex(loadingEdit ? 0 : failed ? 2 : 1);
+    if (failed)
+        m_loadErrorText->setText(tr("Error: ") + *m_loadError);
     m_back->setIcon(FontIcon::icon(QStringLiteral("arrow_back"), s.onSurface));
     m_saveAction->setIcon(FontIcon::icon(QStringLiteral("check"), s.onSurface));
-    m_saveAction->setVisible(!m_saving && !loadingEdit);
+    m_saveAction->setVisible(!m_saving && !loadingEdit && !failed);
     m_saveActionRing->setVisible(m_saving);
     // Share: in edit mode or once a draft is stored; hidden while saving.
     m_shareAction->setIcon(FontIcon::icon(QStringLiteral("share"), s.onSurface));
-    m_shareAction->setVisible(!loadingEdit && !m_saving &&
+    m_shareAction->setVisible(!loadingEdit && !failed && !m_saving &&
                               (isEditMode() || m_work->workingEntryId().has_value()));
     m_shareAction->setEnabled(!m_sharing);
     m_saveActionRing->setColor(s.primary);
@@ -662,6 +681,25 @@ void CaptureScreen::fitMetadataHeight() {
     m_metadata->setFixedHeight(lines * metrics.lineSpacing() + frame + 4);
 }
 
+void CaptureScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QWidget* top = window();
+    if (top == this || top == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = top;
+    top->installEventFilter(this);
+}
+
+bool CaptureScreen::eventFilter(QObject* watched, QEvent* event) {
+    // Closing the window ends the run: what waits for its pause is written
+    // now, as when the user switches to another application.
+    if (watched == m_watchedWindow && event->type() == QEvent::Close)
+        persistDraftNow();
+    return QWidget::eventFilter(watched, event);
+}
+
 void CaptureScreen::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
@@ -679,6 +717,7 @@ QCoro::Task<> CaptureScreen::loadEntry() {
     std::optional<EntryWithTags> entry;
     std::optional<EntryWithTags> root;
     std::int64_t resolved = requested;
+    std::exception_ptr failure;
     try {
         auto resolving = store->resolveEditEntryId(requested);
         resolved = co_await std::move(resolving);
@@ -689,12 +728,20 @@ QCoro::Task<> CaptureScreen::loadEntry() {
         auto readingRoot = store->getEntryWithTags(rootId);
         root = co_await std::move(readingRoot);
     } catch (...) {
-        VelkarisLog::w(QStringLiteral("Capture"), QStringLiteral("loading the entry failed"),
-                       std::current_exception());
-        entry.reset();
+        failure = std::current_exception();
+        VelkarisLog::w(QStringLiteral("Capture"), QStringLiteral("loading the entry failed"), failure);
     }
     if (!self)
         co_return;
+    if (failure) {
+        // Unlike a missing entry, one that could not be read may well exist:
+        // the screen shows the error and binds nothing to it, so no save,
+        // draft write, share or trash action can replace what is stored.
+        m_loadError = errorText(failure);
+        m_loading = false;
+        refreshUi();
+        co_return;
+    }
     m_work->resolvedEntryId = resolved;
     m_rootEntry = root;
     if (!entry) {

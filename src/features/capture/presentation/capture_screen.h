@@ -94,6 +94,8 @@ public:
     // ---- State, for the other capture parts and for tests.
     bool isEditMode() const { return m_work->entryId.has_value(); }
     bool isLoading() const { return m_loading; }
+    // The text of a load that failed; the screen then shows only that.
+    const std::optional<QString>& loadError() const { return m_loadError; }
     bool isSaving() const { return m_saving; }
     bool isDraftMode() const { return m_draftMode; }
     bool isEditingSavedEntry() const { return m_editingSavedEntry; }
@@ -148,6 +150,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // ---- Building and texts (capture_screen.cpp).
@@ -172,6 +176,8 @@ private:
     void scheduleDraftAutosave();
     void enterDraftModeFromFinishedEdit();
     bool hasUnsavedNewEntry() const;
+    // Resolves once no draft write runs; false when the screen went meanwhile.
+    QCoro::Task<bool> waitForRunningDraftWrite();
     QCoro::Task<> persistDraftAndWait();
     QCoro::Task<> deletePersistedDraft();
     void leaveCapture();
@@ -200,10 +206,13 @@ private:
     bool m_saving = false;
     bool m_sharing = false;
     bool m_loading;
+    std::optional<QString> m_loadError;
     bool m_extractingTags = false;
     bool m_analyzingLink = false;
     bool m_draftMode = false;
     bool m_persistingDraft = false;
+    // The last draft write failed; no later one has succeeded yet.
+    bool m_draftWriteFailed = false;
     bool m_draftListenersAttached = false;
     bool m_editingSavedEntry = false;
     bool m_tagsEditedByUser = false;
@@ -223,6 +232,8 @@ private:
     std::optional<Instant> m_trashedAt;
     QStringList m_tagCatalog;
     QTimer m_draftTimer;
+    // The window whose closing writes the draft at once.
+    QPointer<QWidget> m_watchedWindow;
 
     EntryContentEditorController* m_contentEditor;
     QToolButton* m_back = nullptr;
@@ -231,6 +242,7 @@ private:
     QToolButton* m_shareAction = nullptr;
     ProgressRing* m_saveActionRing = nullptr;
     QStackedWidget* m_pages = nullptr;
+    QLabel* m_loadErrorText = nullptr;
     QVBoxLayout* m_form = nullptr;
     QWidget* m_draftLine = nullptr;
     QLabel* m_draftIcon = nullptr;

@@ -184,6 +184,8 @@ QCoro::Task<> CaptureScreen::removeExisting(Attachment attachment) {
 // ---- Trash.
 
 std::optional<std::int64_t> CaptureScreen::trashTarget() const {
+    if (m_loadError)
+        return std::nullopt;
     return m_work->resolvedEntryId ? m_work->resolvedEntryId : m_work->entryId;
 }
 
@@ -310,6 +312,8 @@ QCoro::Task<> CaptureScreen::deletePermanently() {
 // ---- Share.
 
 QCoro::Task<> CaptureScreen::shareEntry() {
+    if (m_loadError)
+        co_return;
     // Where a share popover would point: the action itself, or the middle of
     // the window when the action has no size.
     QRect anchor(m_shareAction->mapToGlobal(QPoint(0, 0)), m_shareAction->size());

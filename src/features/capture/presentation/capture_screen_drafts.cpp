@@ -255,6 +255,7 @@ QCoro::Task<> CaptureScreen::persistDraftNow() {
     auto store = m_container.read(entriesRepositoryProvider);
     auto attachments = m_container.read(attachmentServiceProvider);
     int imported = 0;
+    bool failed = false;
     try {
         auto unit = [work, store, attachments, values] {
             return csdd::writeCaptureEntry(work, store, attachments, values);
@@ -263,12 +264,14 @@ QCoro::Task<> CaptureScreen::persistDraftNow() {
         imported = (co_await std::move(writing)).second;
     } catch (...) {
         // Not shown: the next change schedules a new write.
+        failed = true;
         VelkarisLog::w(QStringLiteral("Capture"), QStringLiteral("draft autosave failed"),
                        std::current_exception());
     }
     if (!self)
         co_return;
     m_persistingDraft = false;
+    m_draftWriteFailed = failed;
     if (imported > 0) {
         co_await loadAttachments();
         if (!self)
@@ -277,16 +280,18 @@ QCoro::Task<> CaptureScreen::persistDraftNow() {
     refreshUi();
 }
 
-QCoro::Task<> CaptureScreen::persistDraftAndWait() {
+QCoro::Task<bool> CaptureScreen::waitForRunningDraftWrite() {
     QPointer<CaptureScreen> self(this);
-    // A write under way may hold older text; wait for it, then write again.
-    while (true) {
-        if (!self)
-            co_return;
-        if (!m_persistingDraft)
-            break;
+    while (self && m_persistingDraft)
         co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-    }
+    co_return !self.isNull();
+}
+
+QCoro::Task<> CaptureScreen::persistDraftAndWait() {
+    // A write under way may hold older text; wait for it, then write again.
+    auto waiting = waitForRunningDraftWrite();
+    if (!co_await std::move(waiting))
+        co_return;
     co_await persistDraftNow();
 }
 
@@ -305,7 +310,7 @@ void CaptureScreen::applicationStateChanged(Qt::ApplicationState state) {
 // ---- Saving.
 
 QCoro::Task<> CaptureScreen::save() {
-    if (m_saving || (isEditMode() && m_loading))
+    if (m_saving || (isEditMode() && m_loading) || m_loadError)
         co_return;
     QPointer<CaptureScreen> self(this);
     addTagsFromInput();
@@ -341,6 +346,12 @@ QCoro::Task<> CaptureScreen::save() {
     m_draftMode = false;
     m_tagSet.setTags(tags);
     rebuildChips();
+    // A draft write under way may be adding the entry or importing the
+    // files: the save finishes that entry once it is written, instead of
+    // adding a second one beside it.
+    auto waiting = waitForRunningDraftWrite();
+    if (!co_await std::move(waiting))
+        co_return;
 
     auto work = m_work;
     auto store = m_container.read(entriesRepositoryProvider);
@@ -495,6 +506,13 @@ QCoro::Task<> CaptureScreen::requestLeave() {
             co_return;
         dialog->deleteLater();
         if (answer == CaptureLeaveDialog::keep) {
+            // Only a draft that is stored is kept: after a failed write the
+            // screen stays, so the text is not lost with it.
+            if (m_draftWriteFailed) {
+                AppSnackBar::show(this, tr("The draft could not be kept."));
+                m_leaving = false;
+                co_return;
+            }
             AppSnackBar::show(this, tr("Kept as draft."));
             leaveCapture();
             co_return;

@@ -45,9 +45,12 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -628,7 +631,9 @@ QCoro::Task<> EntryViewScreen::load() {
                             !m_container.read(privateSessionUnlockedProvider)->isUnlocked();
         if (!locked) {
             std::shared_ptr<EntryViewsRepository> viewsRepo = m_container.read(entryViewsRepositoryProvider);
-            auto recording = viewsRepo->recordView(bundle->current.entry.id);
+            // Recorded under the root: lists, topics and their rankings know
+            // an edited entry by its root's id, never by its revision's.
+            auto recording = viewsRepo->recordView(bundle->rootEntryId);
             views = co_await std::move(recording);
             if (superseded())
                 co_return;
@@ -794,13 +799,33 @@ bool EntryViewScreen::trackFling(QObject* watched, QEvent* event) {
     m_lastMouseType = int(type) * 8;
     m_lastMouseTime = t;
     if (type == QEvent::MouseButtonPress) {
-        if (mouse->button() == Qt::LeftButton)
+        if (mouse->button() == Qt::LeftButton) {
             m_drag.begin(mouse->globalPosition(), t);
+            m_dragStart = widget;
+        }
     } else if (type == QEvent::MouseMove) {
         if (mouse->buttons() & Qt::LeftButton)
             m_drag.move(mouse->globalPosition(), t);
     } else if (mouse->button() == Qt::LeftButton && m_drag.isActive()) {
-        handleHorizontalDragEnd(m_drag.end(t));
+        // A drag that selects text is a selection, however fast it ends.
+        if (dragSelectedText())
+            m_drag.cancel();
+        else
+            handleHorizontalDragEnd(m_drag.end(t));
+    }
+    return false;
+}
+
+bool EntryViewScreen::dragSelectedText() const {
+    for (QWidget* w = m_dragStart; w && w != m_scroll; w = w->parentWidget()) {
+        if (auto* text = qobject_cast<QTextEdit*>(w))
+            return text->textCursor().hasSelection();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+            return plain->textCursor().hasSelection();
+        if (auto* label = qobject_cast<QLabel*>(w))
+            return label->hasSelectedText();
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            return line->hasSelectedText();
     }
     return false;
 }

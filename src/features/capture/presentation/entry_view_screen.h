@@ -148,6 +148,8 @@ private:
     void refreshAttachments();
     void refreshProofPanel();
     bool trackFling(QObject* watched, QEvent* event);
+    // True when the drag that ends now selected text in the widget it began on.
+    bool dragSelectedText() const;
     QCoro::Task<> ensureNavList();
     QCoro::Task<> loadAttachmentsFor(std::int64_t entryId);
 
@@ -176,6 +178,8 @@ private:
     int m_navReads = 0;
     bool m_filterInstalled = false;
     HorizontalFlingTracker m_drag;
+    // The widget a mouse drag began on.
+    QPointer<QWidget> m_dragStart;
     HorizontalFlingTracker m_swipe;
     QPointF m_swipeOffset;
     std::int64_t m_lastSwipeTime = 0;

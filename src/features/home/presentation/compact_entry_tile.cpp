@@ -238,16 +238,7 @@ CompactEntryTile::CompactEntryTile(Input input, std::function<void(std::int64_t)
 }
 
 QStringList CompactEntryTile::shownTags() const {
-    const QStringList& tags = m_input.row.tags;
-    if (m_input.unlocked || !PrivateTag::isPrivate(tags))
-        return tags;
-    QStringList out;
-    for (const QString& t : tags) {
-        const QString upper = t.toUpper();
-        if (upper == QLatin1String("PRIVATE") || upper == QLatin1String("PRIVAT"))
-            out << t;
-    }
-    return out;
+    return PrivateEntryLabels::shownTags(m_input.row.tags, m_input.unlocked);
 }
 
 bool CompactEntryTile::drawsChips() const {
@@ -590,10 +581,14 @@ CompactEntryTile::Geometry CompactEntryTile::computeGeometry(int width) const {
         const int badgePart = m_input.status ? 6 + ProofStatusBadge::kSize : 0;
         int chipsWidth = chips ? oneLine : 0;
         int textWidth = contentWidth - marksWidth - badgePart - (chips ? 10 + chipsWidth : 0);
-        if (chips && textWidth < 20) {
+        // The title keeps up to half of the line (less when it is shorter):
+        // a row with many tags must still say which entry it is.
+        const int shared = contentWidth - marksWidth - badgePart - 10;
+        const int keep = std::min(shared / 2, int(std::ceil(QFontMetricsF(style.font).horizontalAdvance(m_preview))));
+        if (chips && textWidth < std::max(20, keep)) {
             // Too narrow for one line of chips: they wrap beside the text.
-            chipsWidth = std::max(widest, contentWidth - marksWidth - badgePart - 10 - 20);
-            textWidth = std::max(0, contentWidth - marksWidth - badgePart - 10 - chipsWidth);
+            chipsWidth = std::max(widest, shared - std::max(20, keep));
+            textWidth = std::max(0, shared - chipsWidth);
         }
         textWidth = std::max(0, textWidth);
         QList<QRect> placed;

@@ -5,7 +5,7 @@
 #include "core/di/provider_watch.h"
 #include "core/router/screen_registry.h"
 #include "core/entry_filter/home_filter_providers.h"
-#include "features/home/data/home_start_view_notifier.h"
+#include "core/settings/home_start_view_notifier.h"
 #include "features/home/presentation/background_task_status_label.h"
 #include "features/home/presentation/home_bottom_bar.h"
 #include "features/home/presentation/home_icons.h"
@@ -213,6 +213,13 @@ void HomeScreen::applyLayout() {
         m_reset->setGeometry(w - 12 - reset.width(), h - (bar + 34) - reset.height(), reset.width(), reset.height());
     }
     m_reset->raise();
+    // The list's statistics row ends left of the floating reset button, so
+    // that its show-tags switch stays visible and can be clicked.
+    if (auto* statsBar = findChild<QWidget*>(QStringLiteral("listStatsBar")); statsBar && statsBar->layout()) {
+        QMargins margins = statsBar->layout()->contentsMargins();
+        margins.setRight(m_wide && !m_reset->isHidden() ? reset.width() + 12 + 6 : 6);
+        statsBar->layout()->setContentsMargins(margins);
+    }
 }
 
 void HomeScreen::resizeEvent(QResizeEvent* event) {

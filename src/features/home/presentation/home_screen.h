@@ -8,7 +8,7 @@
 // and "Reset filter" clears the filter.
 
 #include "core/di/provider_container.h"
-#include "features/home/domain/home_view.h"
+#include "core/settings/home_view.h"
 
 #include <QPointer>
 #include <QWidget>

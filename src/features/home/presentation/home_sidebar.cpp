@@ -4,7 +4,7 @@
 
 #include "core/di/provider_watch.h"
 #include "core/router/app_router.h"
-#include "core/settings/app_version.h"
+#include "core/settings/app_version_info.h"
 #include "core/tasks/background_task_activity.h"
 #include "features/home/presentation/background_task_status_label.h"
 #include "features/home/presentation/home_icons.h"
@@ -41,7 +41,8 @@ protected:
 
 QString versionDisplayOf(ProviderContainer& container) {
     try {
-        return container.read(appVersionProvider)->display();
+        const AsyncValue<AppVersionInfo> v = container.read(appVersionProvider)->state();
+        return v.showsValue() ? v.value()->display() : QString();
     } catch (...) {
         return QString();
     }

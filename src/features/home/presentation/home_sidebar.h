@@ -6,7 +6,7 @@
 // height it shows its compact form.
 
 #include "core/di/provider_container.h"
-#include "features/home/domain/home_view.h"
+#include "core/settings/home_view.h"
 
 #include <QWidget>
 

@@ -6,7 +6,7 @@
 // the view it is given and reports the entry the user taps, also when that
 // entry is already selected.
 
-#include "features/home/domain/home_view.h"
+#include "core/settings/home_view.h"
 
 #include <QVariantAnimation>
 #include <QWidget>

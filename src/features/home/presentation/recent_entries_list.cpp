@@ -675,16 +675,16 @@ QString RecentEntriesList::shortcutCount(const QString& route) const {
 
 void RecentEntriesList::retranslate() {
     const QString n = QString::number(m_total);
-    const QString d = QString::number(m_duplicates);
+    const QString d = tr("%n duplicates", nullptr, m_duplicates);
     const QString t = QString::number(m_tagCount);
     const QString s = QString::number(m_shown);
     const QString& x = m_storageText;
     QString text;
     if (m_shown < m_total) {
-        text = m_duplicates > 0 ? tr("Entries: %1 (%2 duplicates) · Tags: %3 · Showing %4 · Total: %5").arg(n, d, t, s, x)
+        text = m_duplicates > 0 ? tr("Entries: %1 (%2) · Tags: %3 · Showing %4 · Total: %5").arg(n, d, t, s, x)
                                 : tr("Entries: %1 · Tags: %2 · Showing %3 · Total: %4").arg(n, t, s, x);
     } else {
-        text = m_duplicates > 0 ? tr("Entries: %1 (%2 duplicates) · Tags: %3 · Total: %4").arg(n, d, t, x)
+        text = m_duplicates > 0 ? tr("Entries: %1 (%2) · Tags: %3 · Total: %4").arg(n, d, t, x)
                                 : tr("Entries: %1 · Tags: %2 · Total: %3").arg(n, t, x);
     }
     m_stats->setFullText(text);

@@ -5,6 +5,7 @@
 #include "core/di/provider_watch.h"
 #include "core/settings/display_preferences.h"
 #include "core/private_session/private_session_unlock_notifier.h"
+#include "shared/utils/contrast_ink.h"
 #include "shared/private_entry/private_entry_labels.h"
 #include "core/entry_filter/home_filter_providers.h"
 #include "core/refresh/home_refresh.h"
@@ -98,8 +99,24 @@ protected:
             name.setPointSizeF(std::max(4.0, name.pointSizeF() * room / metrics.horizontalAdvance(m_b.tag)));
         }
         p.setFont(name);
+        // The name runs over the bar's coloured parts and the bare track:
+        // each stretch gets the ink that reads best on what lies under it.
+        const QRectF nameBox = track.adjusted(6, 0, -6, 0);
+        double from = track.left();
+        for (const auto& [bucket, share] : parts) {
+            const double w = barWidth * share / sum;
+            p.save();
+            p.setClipRect(QRectF(from, track.top(), w, track.height()));
+            p.setPen(ContrastInk::on(palette.of(bucket)));
+            p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter, m_b.tag);
+            p.restore();
+            from += w;
+        }
+        p.save();
+        p.setClipRect(QRectF(from, track.top(), track.right() - from, track.height()));
         p.setPen(scheme.onSurface);
-        p.drawText(track.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, m_b.tag);
+        p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter, m_b.tag);
+        p.restore();
         QFont bold = font();
         bold.setBold(true);
         p.setFont(bold);

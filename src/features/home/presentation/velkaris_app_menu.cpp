@@ -3,7 +3,7 @@
 #include "velkaris_app_menu.h"
 
 #include "core/router/app_router.h"
-#include "core/settings/app_version.h"
+#include "core/settings/app_version_info.h"
 #include "features/home/presentation/velkaris_menu_items.h"
 #include "shared/widgets/app_logo.h"
 #include "shared/widgets/brand_link_line.h"
@@ -127,8 +127,9 @@ protected:
 
 QString versionOf(ProviderContainer& container) {
     try {
-        const auto v = container.read(appVersionProvider);
-        return v->version.isEmpty() ? QString() : v->display();
+        // Nothing until the version is known: the line waits with an ellipsis.
+        const AsyncValue<AppVersionInfo> v = container.read(appVersionProvider)->state();
+        return v.showsValue() ? v.value()->display() : QString();
     } catch (...) {
         return QString();
     }

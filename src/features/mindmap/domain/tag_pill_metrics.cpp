@@ -23,6 +23,13 @@ TagPillMetrics TagPillMetrics::of(int count, const QString& name, double fontSiz
     labelStyle.maxWidth = limit;
     labelStyle.maxLines = 1;
     m.label = CanvasText(name, labelStyle);
+    // A name that does not fit the widest pill is set smaller, down to
+    // 60 % of the pill's size, before it is cut with "…".
+    const double smallest = std::max(kMinLabelSize, 0.6 * fontSize);
+    while (m.label.linesCut() && labelStyle.pixelSize - 0.5 >= smallest) {
+        labelStyle.pixelSize -= 0.5;
+        m.label = CanvasText(name, labelStyle);
+    }
     m.rowHeight = std::max(m.label.height(), m.count.height() + 2 * kChipPadY);
     const double width =
         std::min(kMaxWidth, 1.4 * fontSize + m.label.width() + kGap + countW + 2 * kChipPadX);

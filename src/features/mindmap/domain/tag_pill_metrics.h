@@ -12,6 +12,8 @@ namespace velkaris {
 
 struct TagPillMetrics {
     static constexpr double kMaxWidth = 170;
+    // The smallest size a long name is set at before it is cut.
+    static constexpr double kMinLabelSize = 9;
     static constexpr double kMargin = 4;
     static constexpr double kGap = 6;
     static constexpr double kChipPadX = 5;

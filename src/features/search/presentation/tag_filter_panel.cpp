@@ -72,6 +72,11 @@ TagFilterPanel::TagFilterPanel(OnChanged onChanged, QWidget* parent) : QWidget(p
     m_clear->setObjectName(QStringLiteral("tagPanelClear"));
     m_clear->setFlat(true);
     m_clear->setCursor(Qt::PointingHandCursor);
+    // Its row keeps its height while no tag is ticked: ticking the first
+    // tag must not push the buttons below away from the pointer.
+    QSizePolicy clearPolicy = m_clear->sizePolicy();
+    clearPolicy.setRetainSizeWhenHidden(true);
+    m_clear->setSizePolicy(clearPolicy);
     connect(m_clear, &QPushButton::clicked, this, [this] {
         if (m_onChanged) m_onChanged({});
     });

@@ -79,8 +79,7 @@ QCoro::Task<> runCleanupJob(QPointer<EntriesCleanupRunDialog> dialog, ProviderCo
         auto entries = container->read(entriesRepositoryProvider);
         QCoro::Task<EntriesCleanupResult> job = entries->cleanupAllEntries(onProgress);
         const EntriesCleanupResult result = co_await job;
-        status = EntriesCleanupRunDialog::tr("Checked %1 entries, updated %2.")
-                     .arg(result.entriesScanned)
+        status = EntriesCleanupRunDialog::tr("Checked %n entries, updated %1.", nullptr, result.entriesScanned)
                      .arg(result.entriesUpdated);
         if (result.entriesUpdated > 0) {
             QCoro::Task<> refresh = refreshHomeViews(*container);

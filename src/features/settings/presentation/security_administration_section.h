@@ -1,9 +1,12 @@
 #pragma once
 
-// The settings page's "Security & administration" section: the remembered
-// backup password (set, or change and reset) and the backup reminder switch.
-// Which password rows it shows depends on whether a password is stored,
-// which the section asks the store itself.
+// The settings page's "Security & administration" section: the private PIN
+// (set, or change, lock now and reset), the remembered backup password (set,
+// or change and reset), the backup reminder switch and "Delete all entries".
+// Which PIN and password rows it shows depends on what the two stores hold,
+// which the section asks them itself. A reset takes effect only after its
+// phrase was typed, and a reset that could not be written is reported as a
+// failure, never as done.
 
 #include "core/di/provider_container.h"
 
@@ -27,18 +30,28 @@ public:
 
     SettingsCategorySection* section() const { return m_section; }
     QCheckBox* backupReminderSwitch() const { return m_reminderSwitch; }
-    // Null while the row is not shown.
+    // A row by its title as shown; null while it is not shown.
+    SettingsNavigationTile* row(const QString& title) const;
+    QStringList rowTitles() const;
     SettingsNavigationTile* setBackupPasswordRow() const { return m_setPassword; }
     SettingsNavigationTile* changeBackupPasswordRow() const { return m_changePassword; }
     SettingsNavigationTile* resetBackupPasswordRow() const { return m_resetPassword; }
-    // Unset until the store has answered (counts as no password).
+    // Unset until the store has answered (counts as no).
     std::optional<bool> hasBackupPassword() const { return m_hasPassword; }
+    std::optional<bool> hasPrivatePin() const { return m_hasPin; }
+    bool isBusy() const { return m_busy; }
 
     // The row actions.
     QCoro::Task<> refreshHasPassword();
+    QCoro::Task<> refreshHasPrivatePin();
+    QCoro::Task<> setPrivatePin();
+    QCoro::Task<> changePrivatePin();
+    void lockPrivateEntries();
+    QCoro::Task<> resetPrivatePin();
     QCoro::Task<> setBackupPassword();
     QCoro::Task<> changeBackupPassword();
     QCoro::Task<> resetBackupPassword();
+    QCoro::Task<> eraseAllData();
 
 Q_SIGNALS:
     // The rows were built anew.
@@ -52,7 +65,9 @@ private:
 
     ProviderContainer& m_container;
     QVBoxLayout* m_layout;
+    std::optional<bool> m_hasPin;
     std::optional<bool> m_hasPassword;
+    bool m_busy = false;
     SettingsCategorySection* m_section = nullptr;
     QCheckBox* m_reminderSwitch = nullptr;
     SettingsNavigationTile* m_setPassword = nullptr;

@@ -292,6 +292,22 @@ QCoro::Task<> FolderSyncTransport::settleNames(QString folderPath) {
     co_await runOffThread(std::move(work));
 }
 
+QCoro::Task<> FolderSyncTransport::deleteSyncDirectory(QString folderPath) {
+    auto work = [path = syncFolder(folderPath)] {
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            // A link in place of the folder: the link goes, what it points to stays.
+            if (!QFile::remove(path))
+                throw FolderSyncException(QStringLiteral("Cannot delete %1").arg(path));
+            return;
+        }
+        if (!info.exists()) return;
+        if (!QDir(path).removeRecursively())
+            throw FolderSyncException(QStringLiteral("Cannot delete %1").arg(path));
+    };
+    co_await runOffThread(std::move(work));
+}
+
 QCoro::Task<> FolderSyncTransport::deleteDelta(QString fileName, QString folderPath) {
     folder_sync_transport_detail::requirePlainName(fileName);
     auto work = [path = QDir(syncFolder(folderPath)).filePath(fileName)] {

@@ -64,6 +64,10 @@ public:
     virtual QCoro::Task<> settleNames(QString folderPath);
     // Nothing when the file does not exist.
     virtual QCoro::Task<> deleteDelta(QString fileName, QString folderPath);
+    // Deletes the sync folder below `folderPath` with everything in it;
+    // nothing when it is missing. The picked folder itself and anything
+    // beside the sync folder stay; links inside are removed, never followed.
+    virtual QCoro::Task<> deleteSyncDirectory(QString folderPath);
 
 private:
     QString m_subFolder;

@@ -38,6 +38,10 @@ QCoro::Task<> UnavailableGDriveSyncTransport::deleteDelta(QString, QString) {
     gdrive_stand_in_detail::notSignedIn();
     co_return;
 }
+QCoro::Task<> UnavailableGDriveSyncTransport::deleteAllSyncFiles(QString) {
+    gdrive_stand_in_detail::notSignedIn();
+    co_return;
+}
 QCoro::Task<QString> UnavailableGDriveSyncTransport::ensureSyncFolderId(std::optional<QString>) {
     gdrive_stand_in_detail::notSignedIn();
     co_return {};

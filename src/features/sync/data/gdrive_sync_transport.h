@@ -36,6 +36,8 @@ public:
     // Nothing when no file has the name.
     virtual QCoro::Task<> deleteDelta(QString fileName, QString folderId) = 0;
     virtual QCoro::Task<QString> ensureSyncFolderId(std::optional<QString> storedFolderId) = 0;
+    // Deletes every file of the sync folder (erasing all data).
+    virtual QCoro::Task<> deleteAllSyncFiles(QString folderId) = 0;
 };
 
 // The transport of a program without a Drive client: nobody is signed in.
@@ -49,6 +51,7 @@ public:
     QCoro::Task<> writeIndex(QByteArray bytes, QString fileName, QString folderId) override;
     QCoro::Task<> deleteDelta(QString fileName, QString folderId) override;
     QCoro::Task<QString> ensureSyncFolderId(std::optional<QString> storedFolderId) override;
+    QCoro::Task<> deleteAllSyncFiles(QString folderId) override;
 };
 
 inline const Provider<GDriveSyncTransport> gdriveSyncTransportProvider{

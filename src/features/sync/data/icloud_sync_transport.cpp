@@ -38,6 +38,10 @@ QCoro::Task<> UnavailableICloudSyncTransport::deleteDelta(QString) {
     icloud_stand_in_detail::noContainer();
     co_return;
 }
+QCoro::Task<> UnavailableICloudSyncTransport::deleteAllSyncFiles() {
+    icloud_stand_in_detail::noContainer();
+    co_return;
+}
 QCoro::Task<> UnavailableICloudSyncTransport::ensureSyncDirectory() {
     icloud_stand_in_detail::noContainer();
     co_return;

@@ -31,6 +31,8 @@ public:
     // Nothing when the file does not exist.
     virtual QCoro::Task<> deleteDelta(QString fileName) = 0;
     virtual QCoro::Task<> ensureSyncDirectory() = 0;
+    // Deletes every file of the sync folder, the marker included (erasing all data).
+    virtual QCoro::Task<> deleteAllSyncFiles() = 0;
 };
 
 class UnavailableICloudSyncTransport : public ICloudSyncTransport {
@@ -42,6 +44,7 @@ public:
     QCoro::Task<> writeIndex(QByteArray bytes, QString fileName) override;
     QCoro::Task<> deleteDelta(QString fileName) override;
     QCoro::Task<> ensureSyncDirectory() override;
+    QCoro::Task<> deleteAllSyncFiles() override;
 };
 
 inline const Provider<ICloudSyncTransport> icloudSyncTransportProvider{

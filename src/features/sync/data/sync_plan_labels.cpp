@@ -1,6 +1,7 @@
 #include "features/sync/data/sync_plan_labels.h"
 
 #include "core/tags/tag_utils.h"
+#include "shared/utils/markdown_escapes.h"
 #include "shared/utils/unicode_trim.h"
 
 #include <QRegularExpression>
@@ -47,7 +48,7 @@ QString SyncPlanLabels::displayLabel(const EntryWithTags& row) {
     if (label.isEmpty()) {
         static const QRegularExpression lineBreak(QStringLiteral("\\r?\\n"));
         const QString content = UnicodeTrim::trimmed(row.entry.content);
-        label = UnicodeTrim::trimmed(content.section(lineBreak, 0, 0));
+        label = UnicodeTrim::trimmed(MarkdownEscapes::unescape(content.section(lineBreak, 0, 0)));
     }
     if (label.isEmpty())
         label = QStringLiteral("Entry ") + QString::number(row.entry.id);

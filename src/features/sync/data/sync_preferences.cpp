@@ -52,9 +52,11 @@ void SyncPreferences::setIcloudLastAutoRun(Instant time) {
     m_store->setInt(kIcloudLastAutoRun, time.millis());
 }
 
-void SyncPreferences::clearAll() {
+bool SyncPreferences::clearAll() {
+    bool written = true;
     for (const QString& key : {kGdriveAutoInterval, kGdriveLastAutoRun, kIcloudAutoInterval, kIcloudLastAutoRun})
-        m_store->remove(key);
+        written = m_store->remove(key) && written;
+    return written;
 }
 
 bool SyncPreferences::disableAllAutoSync() {

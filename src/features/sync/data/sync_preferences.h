@@ -36,8 +36,9 @@ public:
     void setGdriveLastAutoRun(Instant time);
     void setIcloudLastAutoRun(Instant time);
 
-    // Removes the Drive schedule and last run, then the iCloud ones.
-    void clearAll();
+    // Removes the Drive schedule and last run, then the iCloud ones. False
+    // when the preference file could not be written.
+    bool clearAll();
     // Switches both schedules off, writing only those that were on; true
     // when at least one was.
     bool disableAllAutoSync();

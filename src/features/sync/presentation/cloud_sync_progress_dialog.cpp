@@ -121,7 +121,7 @@ void CloudSyncProgressDialog::showProgress(const CloudSyncProgress& progress) {
         m_pullBar->setValue(static_cast<int>(progress.pullFraction().value_or(0.0) * 1000));
         m_pullLine->setText(
             tr("Downloading… %1 of %2").arg(progress.completedFiles).arg(progress.totalFiles));
-        m_imported->setText(tr("%1 entries imported").arg(progress.importedEntries));
+        m_imported->setText(tr("%n entries imported", nullptr, progress.importedEntries));
     }
     m_pullBar->setVisible(pullBar);
     m_pullLine->setVisible(pullBar);

@@ -250,10 +250,9 @@ QString SyncScreen::formatWhen(const std::optional<Instant>& when) {
 QString SyncScreen::syncResultText(const SyncRunResult& r) {
     if (r.pushedEntries == 0 && r.importedEntries == 0 && r.skippedDuplicates == 0)
         return tr("Already up to date.");
-    return tr("Pushed %1 entries · %2 imported · %3 duplicates skipped")
-        .arg(r.pushedEntries)
-        .arg(r.importedEntries)
-        .arg(r.skippedDuplicates);
+    const QString dot = QStringLiteral(" · ");
+    return tr("Pushed %n entries", nullptr, r.pushedEntries) + dot + tr("%1 imported").arg(r.importedEntries) + dot +
+           tr("%n duplicates skipped", nullptr, r.skippedDuplicates);
 }
 
 std::optional<QString> SyncScreen::folderSyncFailureText(std::exception_ptr failure) {

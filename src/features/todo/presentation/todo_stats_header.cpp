@@ -85,9 +85,9 @@ QString TodoStatsHeader::countsText() const {
 }
 
 void TodoStatsHeader::retranslate() {
-    m_counts->setText(QString::number(m_stats.listCount) + tr(" lists · ") +
-                      QString::number(m_stats.taskCount) + tr(" tasks · ") +
-                      QString::number(m_stats.openCount) + tr(" open · ") +
+    const QString dot = QStringLiteral(" · ");
+    m_counts->setText(tr("%n lists", nullptr, m_stats.listCount) + dot + tr("%n tasks", nullptr, m_stats.taskCount) +
+                      dot + QString::number(m_stats.openCount) + tr(" open · ") +
                       QString::number(m_stats.doneCount) + tr(" done"));
     const QString names[] = {tr("All"), tr("Open↑"), tr("Open"), tr("Done")};
     for (std::size_t i = 0; i < m_segments.size(); ++i)

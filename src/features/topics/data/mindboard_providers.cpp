@@ -13,6 +13,8 @@
 #include "features/topics/domain/topic_entry_ranker.h"
 #include "features/topics/domain/whole_days_since.h"
 #include "shared/utils/clock.h"
+#include "shared/utils/markdown_escapes.h"
+#include "shared/utils/raster_image_decoder.h"
 
 #include <QFileInfo>
 #include <QTimeZone>
@@ -314,14 +316,18 @@ findMindboardBackgroundSources(std::shared_ptr<EntriesRepository> entries,
                                 attachment.mimeType != QLatin1String("image/svg+xml"));
             if (!image)
                 continue;
+            // Only a picture the card can draw: an SVG, or a file that is no
+            // picture at all, would leave the card blank instead of letting a
+            // link lend it one.
             const QString path = storage->resolve(attachment.relativePath);
-            if (!path.isEmpty() && QFileInfo::exists(path))
+            if (!path.isEmpty() && QFileInfo::exists(path) && RasterImageDecoder::canDecodeFile(path))
                 co_return MindboardBackgroundSource{path, std::nullopt};
         }
         if (!link) {
             const auto row = byId.constFind(id);
             if (row != byId.constEnd())
-                link = UrlUtils::findUrlInTexts({row->entry.source, row->entry.content, row->entry.title});
+                link = UrlUtils::findUrlInTexts(
+                    {row->entry.source, MarkdownEscapes::unescape(row->entry.content), row->entry.title});
         }
     }
     co_return MindboardBackgroundSource{std::nullopt, link};

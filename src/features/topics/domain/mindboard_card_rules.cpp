@@ -1,5 +1,7 @@
 #include "features/topics/domain/mindboard_card_rules.h"
 
+#include "shared/utils/markdown_escapes.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -51,7 +53,7 @@ QString _mindboardPreviewLabel(const EntryWithTags& entry) {
     const QString title = entry.entry.title.value_or(QString()).trimmed();
     if (!title.isEmpty())
         return title;
-    return entry.entry.content.section(QLatin1Char('\n'), 0, 0).trimmed();
+    return MarkdownEscapes::unescape(entry.entry.content.section(QLatin1Char('\n'), 0, 0)).trimmed();
 }
 
 void _applyExceptionalCardSizing(std::vector<MindboardCard>& cards) {

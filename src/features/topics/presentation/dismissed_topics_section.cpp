@@ -34,6 +34,10 @@ DismissedTopicsSection::DismissedTopicsSection(ProviderContainer& container, std
     auto* headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(12, 4, 12, 4);
     headerRow->setSpacing(12);
+    // A tool button's own size hint knows nothing of the layout inside it:
+    // the layout sets its least size, so the title and the count below it
+    // never overlap.
+    headerRow->setSizeConstraint(QLayout::SetMinimumSize);
     auto* icon = new QLabel(m_header);
     icon->setObjectName(QStringLiteral("dismissedTopicsIcon"));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);

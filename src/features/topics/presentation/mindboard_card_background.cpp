@@ -52,6 +52,11 @@ QCoro::Task<std::optional<UrlMetadata>> metadataWithin(QString link, std::chrono
 }
 
 // The image component's own network loading, for a picture the cache could not keep.
+std::chrono::milliseconds& directLoadLimit() {
+    static std::chrono::milliseconds limit = MindboardCardBackground::kDirectLoadLimit;
+    return limit;
+}
+
 QNetworkAccessManager* directImageNetwork() {
     static QPointer<QNetworkAccessManager> network;
     if (!network)
@@ -67,6 +72,10 @@ QImage greyPicture(const QByteArray& bytes, const QString& file) {
 }
 
 } // namespace mindboard_background_detail
+
+void MindboardCardBackground::setDirectLoadLimit(std::chrono::milliseconds limit) {
+    mindboard_background_detail::directLoadLimit() = limit;
+}
 
 MindboardCardBackground::MindboardCardBackground(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -160,7 +169,7 @@ void MindboardCardBackground::loadPicture() {
         if (direct) {
             const std::optional<CappedHttpBody> answer = co_await CappedHttpDownload::get(
                 mindboard_background_detail::directImageNetwork(), *direct, {},
-                MindboardImageCache::kMaxImageBytes, std::chrono::milliseconds(0));
+                MindboardImageCache::kMaxImageBytes, mindboard_background_detail::directLoadLimit());
             if (!answer)
                 co_return; // nothing drawn in its place
             bytes = answer->body;

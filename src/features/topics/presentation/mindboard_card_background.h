@@ -25,6 +25,11 @@ public:
     static constexpr int kDecodeWidth = 720;
     // The page's preview address must come quickly or not at all.
     static constexpr std::chrono::milliseconds kMetadataLimit{5000};
+    // A picture loaded straight from its address (the cache had no file for
+    // it) gets as long as a download into the cache, and no longer.
+    static constexpr std::chrono::milliseconds kDirectLoadLimit{10000};
+    // Tests shorten it.
+    static void setDirectLoadLimit(std::chrono::milliseconds limit);
     static constexpr double kWashOpacity = 0.04;
 
     struct Look {

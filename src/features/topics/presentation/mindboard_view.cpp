@@ -18,6 +18,7 @@
 #include "features/topics/presentation/topic_merge_dialog.h"
 #include "platform/platform_motion.h"
 #include "shared/utils/entry_date_labels.h"
+#include "shared/utils/markdown_escapes.h"
 #include "shared/widgets/app_snack_bar.h"
 #include "shared/widgets/draft_entry_list_style.h"
 #include "shared/widgets/elided_label.h"
@@ -180,7 +181,7 @@ public:
         const QString title = entry.entry.title.value_or(QString()).trimmed();
         if (!title.isEmpty())
             return title;
-        const QString first = entry.entry.content.section(QLatin1Char('\n'), 0, 0).trimmed();
+        const QString first = MarkdownEscapes::unescape(entry.entry.content.section(QLatin1Char('\n'), 0, 0)).trimmed();
         return first.isEmpty() ? QStringLiteral("…") : first;
     }
 

@@ -6,6 +6,7 @@
 #include "features/topics/domain/topic_recency.h"
 #include "features/topics/presentation/mindboard_card_background.h"
 #include "features/topics/presentation/topic_recency_labels.h"
+#include "shared/utils/markdown_escapes.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/font_icon.h"
 #include "shared/widgets/kit_theme.h"
@@ -251,7 +252,7 @@ QString TopicCard::entryLabel(const EntryWithTags& entry) {
     const QString title = entry.entry.title.value_or(QString()).trimmed();
     if (!title.isEmpty())
         return title;
-    const QString first = entry.entry.content.section(QLatin1Char('\n'), 0, 0).trimmed();
+    const QString first = MarkdownEscapes::unescape(entry.entry.content.section(QLatin1Char('\n'), 0, 0)).trimmed();
     return first.isEmpty() ? QStringLiteral("…") : first;
 }
 

@@ -13,10 +13,13 @@
 
 #include "shared/widgets/app_snack_bar.h"
 
+#include "shared/utils/contrast_ink.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -83,6 +86,21 @@ TEST(AttachmentBox, TapOpensAndButtonsAppearOnlyWithTheirActions) {
     EXPECT_EQ(bare.shareButton(), nullptr);
     EXPECT_EQ(bare.removeButton(), nullptr);
     EXPECT_TRUE(bare.findChildren<AttachmentCircleButton*>().isEmpty());
+}
+
+// A long document name keeps clear of the share button in the corner.
+TEST(AttachmentBox, LongNamesStayClearOfTheShareButton) {
+    AttachmentBox box(false, "Quarterly report of the storage committee 2026 final.pdf", QString(),
+                      {[] {}, [] {}, {}});
+    box.show();
+    ASSERT_NE(box.shareButton(), nullptr);
+    const QList<QRectF> lines = box.nameLineRects(box.fontMetrics().height() + 2);
+    ASSERT_EQ(lines.size(), 2);
+    for (const QRectF& line : lines) {
+        EXPECT_FALSE(line.intersects(QRectF(box.shareButton()->geometry())));
+        EXPECT_TRUE(QRectF(box.rect()).contains(line));
+        EXPECT_GT(line.width(), 40);
+    }
 }
 
 TEST(AttachmentBox, OnlyALeftButtonReleasedOnTheTileOpensIt) {
@@ -219,6 +237,23 @@ TEST(AttachmentImageViewer, ShowsTitleShareAndDecodeWidth) {
     EXPECT_EQ(broken.shareButton(), nullptr);
     EXPECT_FALSE(broken.zoomView()->hasImage());
     EXPECT_FALSE(broken.zoomView()->errorText().isEmpty());
+}
+
+// The title stays readable on the black bar whatever colour the
+// application's theme gives its labels.
+TEST(AttachmentImageViewer, TitleReadsOnTheBlackBar) {
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet("QLabel { color: #3a3a3a; }");
+    {
+        AttachmentImageViewerScreen screen(QString(), "Sunset.webp");
+        screen.resize(400, 300);
+        screen.show();
+        auto* title = screen.findChild<QLabel*>("attachmentViewerTitle");
+        ASSERT_NE(title, nullptr);
+        title->ensurePolished();
+        EXPECT_GE(ContrastInk::ratio(title->palette().color(title->foregroundRole()), Qt::black), 4.5);
+    }
+    qApp->setStyleSheet(before);
 }
 
 TEST(AttachmentImageViewer, GermanTexts) {

@@ -53,8 +53,6 @@ TEST(EntryViewRulesTest, PreviewLinkReadsTheStoredBodyWithoutItsEscapes) {
     Entry e;
     e.content = QStringLiteral("See https://example\\.org/my\\-page for the plan\\.");
     EXPECT_EQ(EntryViewRules::entryUrl(e), QStringLiteral("https://example.org/my-page"));
-    EXPECT_EQ(EntryViewRules::withoutMarkdownEscapes(QStringLiteral("a\\\\b \\ü c\\")),
-              QStringLiteral("a\\b \\ü c\\"));
 }
 
 TEST(EntryViewRulesTest, DetailsNeedSourceTagsOrMetadata) {

@@ -25,6 +25,7 @@
 #include "shared/widgets/confirm_action_dialog.h"
 #include "shared/widgets/markdown_content.h"
 #include "shared/widgets/url_preview_card.h"
+#include "support/https_test_server.h"
 
 #include <QClipboard>
 #include <QCoroTimer>
@@ -43,8 +44,8 @@ namespace {
 
 // Sends a mouse drag over `target` from `fromX` to `toX` in `ms` milliseconds
 // with explicit time stamps, as a fling of that speed arrives.
-void dragAcross(QWidget* target, double fromX, double toX, int ms) {
-    const QPointF start(fromX, 40);
+void dragAcrossAt(QWidget* target, double fromX, double toX, double y, int ms) {
+    const QPointF start(fromX, y);
     auto send = [target](QEvent::Type type, QPointF local, Qt::MouseButtons buttons, quint64 time) {
         const QPointF global = QPointF(target->mapToGlobal(QPoint(0, 0))) + local;
         QMouseEvent e(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
@@ -53,9 +54,13 @@ void dragAcross(QWidget* target, double fromX, double toX, int ms) {
     };
     const quint64 base = 1'000'000;
     send(QEvent::MouseButtonPress, start, Qt::LeftButton, base);
-    send(QEvent::MouseMove, QPointF((fromX + toX) / 2, 40), Qt::LeftButton, base + quint64(ms / 2));
-    send(QEvent::MouseMove, QPointF(toX, 40), Qt::LeftButton, base + quint64(ms));
-    send(QEvent::MouseButtonRelease, QPointF(toX, 40), Qt::NoButton, base + quint64(ms));
+    send(QEvent::MouseMove, QPointF((fromX + toX) / 2, y), Qt::LeftButton, base + quint64(ms / 2));
+    send(QEvent::MouseMove, QPointF(toX, y), Qt::LeftButton, base + quint64(ms));
+    send(QEvent::MouseButtonRelease, QPointF(toX, y), Qt::NoButton, base + quint64(ms));
+}
+
+void dragAcross(QWidget* target, double fromX, double toX, int ms) {
+    dragAcrossAt(target, fromX, toX, 40, ms);
 }
 
 // A trackpad's sideways scroll: `steps` pixel steps of `dx` every 20 ms,
@@ -207,6 +212,9 @@ TEST_F(EntryViewTest, ARevisionOpensItsRootWithModesAndBanners) {
     ASSERT_TRUE(screen->bundle().has_value());
     EXPECT_EQ(screen->bundle()->rootEntryId, root);
     EXPECT_EQ(screen->visibleEntryId(), revision);
+    // The view counts for the entry as lists and topics know it: its root.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM entry_views")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT view_count FROM entry_views WHERE entry_id = %1").arg(root)), 1);
     EXPECT_TRUE(screen->modeControl()->isVisibleTo(screen));
     EXPECT_TRUE(screen->editedBanner()->isVisibleTo(screen));
     EXPECT_FALSE(screen->provenBanner()->isVisibleTo(screen));
@@ -298,6 +306,61 @@ TEST_F(EntryViewTest, FlingsStepThroughTheListOrderWithoutWrapping) {
     screen->handleHorizontalDragEnd(-900);
     ASSERT_TRUE(settle());
     EXPECT_EQ(screen->currentEntryId(), system);
+}
+
+// Selecting words with a quick drag across the text is no swipe; the same
+// drag on the body beside the text still is.
+TEST_F(EntryViewTest, ADragThatSelectsTextNeverOpensTheNextEntry) {
+    const std::int64_t older = add(QStringLiteral("older"));
+    const std::int64_t shown = add(QStringLiteral("Some words to select across quickly, long enough for the drag."));
+    EntryViewScreen* screen = open(shown);
+    auto* text = qobject_cast<QTextEdit*>(screen->contentWidget());
+    ASSERT_NE(text, nullptr);
+    QWidget* area = text->viewport();
+    const QRect firstLine = text->cursorRect(text->document()->find(QStringLiteral("Some")));
+    dragAcrossAt(area, 300, 60, firstLine.center().y(), 100); // 2400 px/s to the left
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(text->textCursor().hasSelection());
+    EXPECT_EQ(screen->currentEntryId(), shown);
+
+    dragAcross(screen->bodyScroll()->viewport(), 400, 100, 100);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(screen->currentEntryId(), older);
+}
+
+// Opening an entry reads its first link's page for the preview, and nothing
+// else that is a page: the preview picture's address is asked for a picture
+// and left unread when it answers with a page. A locked entry reads nothing.
+TEST_F(EntryViewTest, OpeningReadsOnePageAndALockedEntryNone) {
+    HttpsTestServer server;
+    server.start();
+    QByteArray page = R"(<html><head><meta property="og:title" content="T">)"
+                      R"(<meta property="og:image" content="PICTURE"></head></html>)";
+    page.replace("PICTURE", server.urlFor(QStringLiteral("/tracker")).toUtf8());
+    server.route("/article", TestRoute::page(page));
+    server.route("/secret", TestRoute::page(page));
+    TestRoute tracker = TestRoute::page("<html><body>seen</body></html>");
+    tracker.totalLength = 4LL * 1024 * 1024;
+    server.route("/tracker", tracker);
+
+    const std::int64_t locked =
+        add(QStringLiteral("hidden ") + server.urlFor(QStringLiteral("/secret")), {"PRIVATE"});
+    EntryViewScreen* screen = open(locked);
+    ASSERT_TRUE(screen->isLocked());
+    pumpEvents(300);
+    EXPECT_TRUE(server.requests.isEmpty());
+    delete m_screen.data();
+
+    const std::int64_t plain = add(QStringLiteral("see ") + server.urlFor(QStringLiteral("/article")));
+    screen = open(plain);
+    auto* card = screen->findChild<UrlPreviewCard*>(QStringLiteral("entryPreviewCard"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !card->isLoading() && server.requestsFor("/tracker") == 1; }));
+    pumpEvents(300);
+    EXPECT_EQ(server.requestsFor("/article"), 1);
+    EXPECT_EQ(server.requestsFor("/secret"), 0);
+    EXPECT_LT(server.bytesSent, 1024 * 1024); // the page behind the picture address was not read
+    EXPECT_FALSE(card->hasImage());
 }
 
 TEST_F(EntryViewTest, ALockedPrivateEntryShowsOnlyItsPanels) {

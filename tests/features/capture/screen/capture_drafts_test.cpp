@@ -224,3 +224,58 @@ TEST_F(CaptureScreenTest, GoingToAnotherApplicationWritesTheDraftAtOnce) {
     ASSERT_TRUE(waitUntil([this] { return all().size() == 1; }, 300));
     EXPECT_TRUE(screen->draftEntryId().has_value());
 }
+
+// Closing the window ends the run: the typing that waits for its pause is
+// written at once, and the end of the run waits for that write before the
+// editor goes.
+TEST_F(CaptureScreenTest, ClosingTheWindowWritesTheDraftAtOnce) {
+    CaptureScreen* screen = open();
+    typeBody(QStringLiteral("closing now"));
+    m_window.close();
+    ASSERT_TRUE(waitUntil([this] { return all().size() == 1; }, 300));
+    EXPECT_EQ(all()[0].entry.content.trimmed(), QStringLiteral("closing now"));
+    EXPECT_TRUE(screen->draftEntryId().has_value());
+}
+
+TEST_F(CaptureScreenTest, TheEndOfTheRunStoresTheTypingBeforeTheEditorGoes) {
+    CaptureScreen* screen = open();
+    typeBody(QStringLiteral("typed just before quitting"));
+    EXPECT_TRUE(CaptureDraftSession::flushBeforeQuit(std::chrono::seconds(5)));
+    delete screen; // as the end of the run removes the window's contents
+    const EntryList entries = all();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].entry.content.trimmed(), QStringLiteral("typed just before quitting"));
+    EXPECT_EQ(entries[0].tags, (QStringList{"DRAFT"}));
+}
+
+// "Kept as draft." only for a draft that was stored; after a failed write the
+// screen stays with the text.
+TEST_F(CaptureScreenTest, KeepingADraftWhoseWriteFailedSaysSoAndStays) {
+    CaptureScreen* screen = open();
+    typeBody(QStringLiteral("not stored"));
+    auto rename = [this](const char* from, const char* to) {
+        const QString sql = QStringLiteral("ALTER TABLE entries RENAME COLUMN %1 TO %2")
+                                .arg(QLatin1String(from), QLatin1String(to));
+        syncWait(m_worker->run([sql](SqlConnection& c) { c.exec(sql); }));
+    };
+    rename("metadata", "metadata_gone");
+    auto leaving = screen->requestLeave();
+    CaptureLeaveDialog* dialog = leaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->keepButton(), Qt::LeftButton);
+    syncWait(std::move(leaving));
+    rename("metadata_gone", "metadata");
+    EXPECT_EQ(notice(), QStringLiteral("The draft could not be kept."));
+    EXPECT_EQ(router().location(), QStringLiteral("/capture"));
+    EXPECT_TRUE(all().empty());
+
+    // Once a write succeeds, keeping works again.
+    leaving = screen->requestLeave();
+    dialog = leaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->keepButton(), Qt::LeftButton);
+    syncWait(std::move(leaving));
+    EXPECT_EQ(notice(), QStringLiteral("Kept as draft."));
+    EXPECT_EQ(router().location(), QStringLiteral("/"));
+    ASSERT_EQ(all().size(), 1u);
+}

@@ -143,6 +143,65 @@ TEST_F(CaptureScreenTest, AFailedSaveKeepsTheAddedEntrySoTheNextSaveUpdatesIt) {
     EXPECT_EQ(m_email->dismissed, (QStringList{"<m1@example>"}));
 }
 
+// Save pressed while the draft write waits for the database: the save waits
+// for it and finishes that same entry, so neither a second entry nor a second
+// copy of a shared file appears.
+TEST_F(CaptureScreenTest, SaveDuringADraftWriteFinishesThatSameEntry) {
+    CaptureArgs args;
+    args.sharedFiles = std::vector<SharedAttachment>{{makeFile(QStringLiteral("race.txt")), QStringLiteral("race.txt")}};
+    CaptureScreen* screen = open(std::nullopt, args);
+    typeBody(QStringLiteral("race note"));
+    // Holds the database worker so the draft write is still under way when
+    // Save is pressed.
+    m_worker->submit([](SqlConnection&) { QThread::msleep(300); }, [](std::exception_ptr) {});
+    auto drafting = screen->persistDraftNow();
+    run(screen->save());
+    syncWait(std::move(drafting));
+    EXPECT_EQ(router().location(), QStringLiteral("/"));
+    const EntryList entries = all();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].entry.content.trimmed(), QStringLiteral("race note"));
+    EXPECT_EQ(entries[0].tags, QStringList());
+    EXPECT_EQ(count("SELECT count(*) FROM attachments"), 1);
+    EXPECT_EQ(storedFiles().size(), 1);
+}
+
+// A load that fails is no missing entry: the stored entry may be whole, so
+// the screen shows the error and nothing a save could write over it with.
+TEST_F(CaptureScreenTest, AFailedLoadShowsTheErrorAndNeverWritesOverTheEntry) {
+    const std::int64_t id = add(QStringLiteral("stored body"), {"PRIVATE", "IDEA"}, QStringLiteral("Kept"));
+    auto rename = [this](const char* from, const char* to) {
+        const QString sql = QStringLiteral("ALTER TABLE entries RENAME COLUMN %1 TO %2")
+                                .arg(QLatin1String(from), QLatin1String(to));
+        syncWait(m_worker->run([sql](SqlConnection& c) { c.exec(sql); }));
+    };
+    rename("metadata", "metadata_gone");
+    CaptureScreen* screen = open(id);
+    rename("metadata_gone", "metadata");
+
+    ASSERT_TRUE(screen->loadError().has_value());
+    EXPECT_FALSE(screen->showsLoadingPage());
+    auto* message = screen->findChild<QLabel*>(QStringLiteral("captureLoadError"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisibleTo(screen));
+    EXPECT_TRUE(message->text().startsWith(QStringLiteral("Error: ")));
+    EXPECT_FALSE(screen->titleField()->isVisibleTo(screen));
+    EXPECT_FALSE(screen->saveAction()->isVisibleTo(screen));
+    EXPECT_FALSE(screen->shareAction()->isVisibleTo(screen));
+
+    screen->titleField()->setText(QStringLiteral("replaced"));
+    run(screen->save());
+    run(screen->moveToTrash());
+    const EntryWithTags stored = entry(id);
+    EXPECT_EQ(stored.entry.title, QStringLiteral("Kept"));
+    EXPECT_EQ(stored.entry.content, QStringLiteral("stored body"));
+    EXPECT_EQ(stored.tags, (QStringList{"PRIVATE", "IDEA"}));
+
+    // Leaving asks nothing: there is nothing of the user's to keep.
+    run(screen->requestLeave());
+    EXPECT_EQ(router().location(), QStringLiteral("/"));
+}
+
 TEST_F(CaptureScreenTest, AQueryIdThatIsNoNumberOpensANewEmptyCapture) {
     const auto match = RouteTable::standard().match(QStringLiteral("/capture?id=abc"));
     ASSERT_TRUE(match.has_value());

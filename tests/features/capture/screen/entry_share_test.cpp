@@ -10,8 +10,16 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QTest>
 #include <QToolButton>
+
+#include <csignal>
+#include <pthread.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace velkaris;
 using namespace velkaris::test;
@@ -71,6 +79,13 @@ TEST(EntryShareText, LayoutAndSubject) {
     EXPECT_EQ(EntryShareText::build(QStringLiteral("text\n\n"), QString(), QStringLiteral("Source"), {},
                                     std::nullopt),
               QStringLiteral("text"));
+
+    // What leaves the application is the text, not the store's escapes.
+    EXPECT_EQ(EntryShareText::build(QStringLiteral("Meeting at 10\\.30 \\- bring notes\\!"), QString(),
+                                    QStringLiteral("Source"), {}, std::nullopt),
+              QStringLiteral("Meeting at 10.30 - bring notes!"));
+    EXPECT_EQ(EntryShareText::subject(QStringLiteral("Plan\\: 2024\\-05\\.\nmore"), std::nullopt),
+              QStringLiteral("Plan: 2024-05."));
 
     const QString eighty(80, QLatin1Char('a'));
     EXPECT_EQ(EntryShareText::subject(eighty + QStringLiteral("\r\nsecond"), std::nullopt), eighty);
@@ -177,6 +192,57 @@ TEST_F(EntryShareTest, TheDesktopSheetCopiesIntoTheChosenFolderOrIsDismissed) {
     QFile copy(target + QStringLiteral("/note (2).txt"));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), QByteArray("shared"));
+}
+
+// The copies are written on a worker: while a file is slow to come (here a
+// pipe whose bytes arrive only once the window has shown the copy's
+// progress) the window keeps working.
+TEST_F(EntryShareTest, TheDesktopSheetCopiesOnAWorkerWithProgress) {
+    const QString target = m_dir.file(QStringLiteral("out"));
+    QDir().mkpath(target);
+    m_picker->folder = target;
+    const QString pipe = m_dir.file(QStringLiteral("slow.bin"));
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+
+    std::atomic<bool> progressShown{false};
+    std::atomic<bool> sawProgress{false};
+    std::thread writer([&] {
+        // A reader that stops early must not end the whole test run.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        // Gives up waiting after a few seconds, so that a copy that blocks
+        // the window fails the test instead of hanging it.
+        for (int i = 0; i < 300 && !progressShown.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sawProgress = progressShown.load();
+        QFile out(pipe);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(QByteArray(3 * 1024 * 1024, 'z'));
+            out.close();
+        }
+    });
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, &look, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QProgressDialog*>(w);
+            if (dialog && dialog->isVisible() && dialog->labelText() == QStringLiteral("Copying files…"))
+                progressShown = true;
+        }
+    });
+    look.start();
+
+    DesktopShareSheet sheet(m_picker);
+    const ShareSheetAnswer answer = syncWait(sheet.shareFiles(QStringLiteral("S"), QRect(), {{pipe, std::nullopt}}));
+    writer.join();
+    EXPECT_TRUE(sawProgress.load());
+    EXPECT_EQ(answer, (ShareSheetAnswer{ShareSheetStatus::success, QStringLiteral("out")}));
+    EXPECT_EQ(QFileInfo(target + QStringLiteral("/slow.bin")).size(), 3 * 1024 * 1024);
+    test::pumpEvents(20);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible());
 }
 
 TEST_F(EntryShareTest, ANewCaptureSharesOnlyOnceItsDraftExistsAndWritesTheLatestTypingFirst) {

@@ -1,4 +1,4 @@
-#include "features/home/domain/home_view.h"
+#include "core/settings/home_view.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include "core/di/notifier.h"
 #include "core/settings/preference_store.h"
-#include "features/home/domain/home_view.h"
+#include "core/settings/home_view.h"
 
 #include <QCoroTask>
 

@@ -1,4 +1,4 @@
-#include "features/home/data/home_start_view_notifier.h"
+#include "core/settings/home_start_view_notifier.h"
 
 namespace velkaris {
 
