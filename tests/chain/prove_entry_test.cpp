@@ -231,3 +231,40 @@ TEST_F(ProveEntryTest, LookupFindsARegistrationWithOrWithoutItsSubmitter) {
 
 } // namespace
 } // namespace velkaris
+
+namespace velkaris {
+namespace {
+
+// A registry whose lookups revert without data is asked through the older
+// registry it names; one that names none, and any revert with data, is a miss.
+TEST_F(ProveEntryTest, LookupsFallBackToTheOlderRegistryOnlyForEmptyReverts) {
+    ProofService service(db, deps());
+    const auto record = test::syncWait(service.proveEntry(entry("legacy ")));
+    ASSERT_TRUE(record && record->status == ProofStatus::confirmed);
+
+    ProofChainProfile front = profile;
+    front.registryAddress = local_chain::text("legacyFrontRegistry");
+    const VerifyProofResult viaOlder =
+        test::syncWait(registry.verifyOnChain(front, record->contentHash, record->bindingHash, wallet->addressFull()));
+    EXPECT_TRUE(viaOlder.exactMatch);
+    EXPECT_EQ(viaOlder.proofId, record->chainProofId);
+    const auto found =
+        test::syncWait(registry.lookupExactProof(front, record->contentHash, record->bindingHash, wallet->addressFull()));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->proofId, record->chainProofId);
+    EXPECT_EQ(found->submitter, std::nullopt) << "the older registry is asked without the submitter";
+    // The verification after a registration never consults the older registry.
+    waits.clear();
+    EXPECT_FALSE(test::syncWait(registry.verifyForSubmitterOnChain(front, record->contentHash, record->bindingHash,
+                                                                   wallet->addressFull()))
+                     .exactMatch);
+    EXPECT_EQ(waits.size(), 7u);
+
+    ProofChainProfile orphan = profile;
+    orphan.registryAddress = local_chain::text("orphanFrontRegistry");
+    EXPECT_FALSE(test::syncWait(registry.verifyOnChain(orphan, record->contentHash, record->bindingHash)).exactMatch);
+    EXPECT_FALSE(test::syncWait(registry.lookupExactProof(orphan, record->contentHash, record->bindingHash)));
+}
+
+} // namespace
+} // namespace velkaris
