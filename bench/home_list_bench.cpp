@@ -50,7 +50,7 @@ void pump(int ms) {
 }
 
 struct HomeFixture {
-    GeneratedCollection collection;
+    GeneratedCollection collection{homeBenchShape()};
     ProviderContainer container;
     std::unique_ptr<RecentEntriesList> list;
 
@@ -210,7 +210,7 @@ void BM_HomeFilteredListAfterEmission(benchmark::State& state) {
 BENCHMARK(BM_HomeFilteredListAfterEmission)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_StoreListReadAfterSave(benchmark::State& state) {
-    GeneratedCollection collection;
+    GeneratedCollection collection{homeBenchShape()};
     auto reader = std::make_shared<EntryDisplayRowsReader>();
     await(collection.worker().run([reader](SqlConnection& c) { return reader->read(c).size(); }));
     double keptTotal = 0;

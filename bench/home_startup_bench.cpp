@@ -58,7 +58,7 @@ void prepareCollection(const QProcessEnvironment& env) {
         prefs->setString("home_start_view", "list");
         container.overrideWithValue(sharedPreferencesProvider, prefs);
         auto worker = container.read(databaseProvider);
-        GeneratedCollection::fillInto(*worker, {});
+        GeneratedCollection::fillInto(*worker, homeBenchShape());
         auto attachments = [](SqlConnection& c) {
             c.exec("INSERT INTO attachments (entry_id, file_name, relative_path, kind, created_at) "
                    "SELECT id, 'a.png', 'a' || id || '.png', 'image', created_at FROM entries "
@@ -119,6 +119,8 @@ void BM_StartToHomeListRows(benchmark::State& state) {
     const double median = runs[runs.size() / 2];
     state.counters["median_ms"] = median;
     state.counters["median_to_500ms"] = median / kLimitMs;
+    // At 100,000 entries (VELKARIS_BENCH_ROOTS) the first rows may take a second.
+    state.counters["median_to_1000ms"] = median / 1000;
 }
 BENCHMARK(BM_StartToHomeListRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 

@@ -26,6 +26,20 @@ struct CollectionShape {
     int inlineMetadataEvery = 0;
 };
 
+// The home benchmarks' shape: VELKARIS_BENCH_ROOTS sets the number of roots
+// (10,000 unless given; revisions stay a fifth of them), so the same rounds
+// run at 100,000 entries too.
+inline CollectionShape homeBenchShape() {
+    CollectionShape shape;
+    bool ok = false;
+    const int roots = qEnvironmentVariableIntValue("VELKARIS_BENCH_ROOTS", &ok);
+    if (ok && roots > 0) {
+        shape.roots = roots;
+        shape.revisions = roots / 5;
+    }
+    return shape;
+}
+
 // A temporary encrypted database filled with a generated collection, opened
 // through the same worker, opening hook and entry store as the application.
 class GeneratedCollection {

@@ -34,11 +34,28 @@ public:
     }
 
     const std::shared_ptr<T>& value() const { return m_value; }
+
+    // While `hidden` holds, a replaced value is not read (and so not worked
+    // out): the watch only tells its owner, which calls `catchUp` once it
+    // shows the value again.
+    void deferWhile(std::function<bool()> hidden) { m_deferWhile = std::move(hidden); }
+    void catchUp() {
+        if (!m_stale) return;
+        m_stale = false;
+        auto next = m_container->read(*m_provider);
+        if (next != m_value) attach(std::move(next));
+    }
     T* operator->() const { return m_value.get(); }
     T& operator*() const { return *m_value; }
 
 private:
     void providerReplaced() override {
+        if (m_deferWhile && m_deferWhile()) {
+            m_stale = true;
+            if (m_onChange) m_onChange();
+            return;
+        }
+        m_stale = false;
         auto next = m_container->read(*m_provider);
         if (next == m_value) return;
         attach(std::move(next));
@@ -61,6 +78,8 @@ private:
     std::function<void()> m_onChange;
     std::shared_ptr<T> m_value;
     QMetaObject::Connection m_connection;
+    std::function<bool()> m_deferWhile;
+    bool m_stale = false;
 };
 
 template <class T>

@@ -23,7 +23,7 @@ std::optional<QByteArray> AttachmentStatements::digestOf(const QString& relative
     return m_digest(relativePath);
 }
 
-Attachment AttachmentStatements::insertAttachment(const NewAttachment& a, Instant now) {
+Attachment AttachmentStatements::insertAttachment(const NewAttachment& a, Instant now, EntryTime entryTime) {
     const AttachmentsTable table;
     if (a.kind == QLatin1String(kImageKind)) {
         if (auto same = findDuplicateImageAttachment(a.entryId, a.fileName, a.relativePath)) return *same;
@@ -37,7 +37,7 @@ Attachment AttachmentStatements::insertAttachment(const NewAttachment& a, Instan
         AttachmentsCompanion::insert(a.entryId, a.fileName, a.relativePath, now,
                                      {.mimeType = a.mimeType, .kind = a.kind, .sizeBytes = a.sizeBytes});
     const std::int64_t id = insertInto(m_db, table, companion);
-    EntryStoreStatements(m_db).touchUpdatedAt(a.entryId, now);
+    if (entryTime == EntryTime::moveOn) EntryStoreStatements(m_db).touchUpdatedAt(a.entryId, now);
     return *selectSingle(m_db, table, QStringLiteral("id = ?"), {id});
 }
 

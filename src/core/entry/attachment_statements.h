@@ -35,10 +35,16 @@ public:
     explicit AttachmentStatements(SqlConnection& db, AttachmentDedupe::PictureDigest digest = {})
         : m_db(db), m_digest(std::move(digest)) {}
 
+    // Whether a newly inserted row moves its entry's change time on. A file
+    // merged in from another device keeps the time of the version it came
+    // with: moving it on would make this copy look newer than later edits
+    // made elsewhere, and the merge would then refuse them.
+    enum class EntryTime { moveOn, keep };
     // The row that now stands for the attachment: the entry's existing row of
     // the same picture or of the same stored file, else the newly inserted row
-    // (which moves the entry's change time on).
-    Attachment insertAttachment(const NewAttachment& attachment, Instant now);
+    // (which, with `moveOn`, moves the entry's change time on).
+    Attachment insertAttachment(const NewAttachment& attachment, Instant now,
+                                EntryTime entryTime = EntryTime::moveOn);
     // The entry's oldest picture row of the same logical name; given the new
     // file's relative path, only one that is the same picture.
     std::optional<Attachment> findDuplicateImageAttachment(std::int64_t entryId, const QString& fileName,

@@ -11,6 +11,7 @@
 #include "core/files/app_directories.h"
 #include "core/entry/attachment_cleanup_result.h"
 #include "core/entry/attachment_dedupe.h"
+#include "core/entry/attachment_statements.h"
 #include "core/entry/duplicate_candidate_group.h"
 #include "core/entry/entry_display_rows_reader.h"
 #include "core/entry/entry_store_statements.h"
@@ -99,9 +100,11 @@ public:
     // The row that now represents the attachment: the entry's existing row of
     // the same picture (same name and same stored bytes), its row of the same
     // stored file, or the new row. Only a new row moves the entry's change
-    // time on.
+    // time on, and only with `moveOn` (a merge keeps the time it brought).
     QCoro::Task<Attachment> insertAttachment(std::int64_t entryId, QString fileName, QString kind, QString mimeType,
-                                             QString relativePath, std::int64_t sizeBytes);
+                                             QString relativePath, std::int64_t sizeBytes,
+                                             AttachmentStatements::EntryTime entryTime =
+                                                 AttachmentStatements::EntryTime::moveOn);
     // The entry's oldest picture row with the same logical name, if any; given
     // the relative path of a stored file, only a row of the same picture.
     QCoro::Task<std::optional<Attachment>> findDuplicateImageAttachment(std::int64_t entryId, QString fileName,

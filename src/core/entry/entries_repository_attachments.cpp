@@ -60,11 +60,12 @@ QCoro::Task<> pause() {
 
 QCoro::Task<Attachment> EntriesRepository::insertAttachment(std::int64_t entryId, QString fileName, QString kind,
                                                             QString mimeType, QString relativePath,
-                                                            std::int64_t sizeBytes) {
+                                                            std::int64_t sizeBytes,
+                                                            AttachmentStatements::EntryTime entryTime) {
     const NewAttachment a{entryId, fileName, kind, mimeType, relativePath, sizeBytes};
     const Instant now = m_clock->now();
-    auto job = [a, now, digest = m_pictureDigest](SqlConnection& c) {
-        return AttachmentStatements(c, digest).insertAttachment(a, now);
+    auto job = [a, now, entryTime, digest = m_pictureDigest](SqlConnection& c) {
+        return AttachmentStatements(c, digest).insertAttachment(a, now, entryTime);
     };
     auto task = m_db->transaction(std::move(job));
     co_return co_await std::move(task);

@@ -10,13 +10,13 @@
 #include "core/settings/display_preferences.h"
 #include "core/entry_filter/home_filtered_list_buffers.h"
 #include "core/entry_filter/home_entry_filter.h"
+#include "core/entry_filter/home_search_filter_notifier.h"
 #include "core/proof/proof_status_repository.h"
 
 #include <QHash>
 
 namespace velkaris {
 
-using HomeSearchFilterNotifier = ValueNotifier<HomeSearchFilter>;
 using ProofStatusMap = QHash<std::int64_t, ProofStatus>;
 
 // Set by the search screen, cleared there and by the home screen's reset.

@@ -3,6 +3,7 @@
 #include "core/debug/velkaris_log.h"
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/progress_ring.h"
+#include "shared/widgets/subtree_event_filter.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -65,7 +66,9 @@ PullToRefresh::PullToRefresh(QAbstractScrollArea* area, Action onRefresh, QWidge
     m_ringPlate->hide();
     refreshColors();
 
-    area->viewport()->installEventFilter(this);
+    // Rows in the area may take a release for themselves: the pull watches
+    // them too, or it would stay pulled.
+    new SubtreeEventFilter(area->viewport(), this);
     area->installEventFilter(this);
     m_wheelSettle.setSingleShot(true);
     m_wheelSettle.setInterval(180);
@@ -147,7 +150,11 @@ void PullToRefresh::startRefresh() {
 }
 
 bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
-    if (!m_area || (watched != m_area->viewport() && watched != m_area)) return false;
+    if (!m_area) return false;
+    if (watched != m_area && watched != m_area->viewport()) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !m_area->viewport()->isAncestorOf(widget)) return false;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);

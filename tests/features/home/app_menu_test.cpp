@@ -129,6 +129,16 @@ protected:
     std::unique_ptr<HomeScreen> m_screen;
 };
 
+TEST_F(AppMenuWidgetTest, AnAmpersandInALabelTakesNoShortcut) {
+    open({1200, 800});
+    VelkarisMenuItems* items = inlineItems();
+    ASSERT_TRUE(items);
+    auto* help = items->findChild<QAbstractButton*>("menuItem:/settings/help");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), "Help & FAQ");
+    EXPECT_TRUE(help->shortcut().isEmpty());
+}
+
 TEST_F(AppMenuWidgetTest, InlineListFollowsSwitchesCountsAndDeveloperModeWhileShown) {
     trash(3);
     open({1200, 800});

@@ -16,13 +16,21 @@
 #include "features/home/presentation/recent_entries_list.h"
 #include "features/home/presentation/velkaris_sidebar_header.h"
 #include "features/home/presentation/map_tab_view.h"
+#include "features/interest_graph/presentation/interest_graph_view.h"
+#include "features/wordcloud/presentation/word_cloud_view.h"
+#include "features/wordcloud/presentation/word_cloud_canvas.h"
+#include "features/mindmap/data/map_representation_notifiers.h"
+#include "shared/graph/graph_canvas.h"
 #include "features/todo/data/todo_providers.h"
 #include "shared/widgets/entry_tag_chip.h"
 #include "shared/widgets/horizontal_pager.h"
 #include "shared/widgets/pull_to_refresh.h"
 
 #include <QPixmapCache>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -199,6 +207,17 @@ TEST_F(HomeScreenTest, AnActiveFilterBringsUpTheListAndResetKeepsIt) {
     pumpEvents(0);
     EXPECT_EQ(screen.view(), HomeView::list);
     EXPECT_TRUE(screen.resetButton()->isVisible());
+    // The same search again, from another view, brings the list up again;
+    // the filtered rows are not worked out again for it.
+    QTest::mouseClick(screen.sidebar()->switcher(), Qt::LeftButton, {},
+                      screen.sidebar()->switcher()->entryRect(HomeView::board).center());
+    settle();
+    ASSERT_EQ(screen.view(), HomeView::board);
+    auto rows = m_container.read(homeFilteredEntriesProvider);
+    m_container.read(homeSearchFilterProvider)->setState(f);
+    pumpEvents(0);
+    EXPECT_EQ(screen.view(), HomeView::list);
+    EXPECT_EQ(m_container.read(homeFilteredEntriesProvider), rows);
     // The floating button covers nothing of the list's statistics row.
     QWidget* tagsSwitch = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -265,7 +284,64 @@ TEST_F(HomeScreenTest, ListShowsAHundredAtATimeWithShowMore) {
     EXPECT_EQ(l.shownCount(), 250);
     EXPECT_FALSE(l.hasShowMore());
     EXPECT_FALSE(l.statsText().contains("Showing"));
+    l.countNow();
     EXPECT_TRUE(l.statsText().startsWith("Entries: 250 · Tags: 0 · Total: "));
+}
+
+// The row at the top of the view stays there, read from the scroll bar,
+// when more rows come, when the store changes and when the row goes.
+TEST_F(HomeScreenTest, TheListKeepsItsPlaceAcrossShowMoreAndChanges) {
+    addSpacedEntries(250, [](int i) { return QString("entry %1").arg(i); });
+    auto& l = openList({1200, 800});
+    pumpEvents(10);
+    l.finishBuilding();
+    pumpEvents(10);
+    ASSERT_EQ(l.tiles().size(), 100);
+    QScrollBar* bar = l.scrollArea()->verticalScrollBar();
+    auto tileAtTop = [&]() -> CompactEntryTile* {
+        for (CompactEntryTile* t : l.tiles())
+            if (t->QWidget::geometry().bottom() >= bar->value()) return t;
+        return nullptr;
+    };
+    CompactEntryTile* row60 = l.tiles().at(60);
+    const std::int64_t id60 = row60->input().row.entry.id;
+    bar->setValue(row60->y() + 5);
+    const int before = bar->value();
+    ASSERT_EQ(tileAtTop(), row60);
+
+    l.showMore();
+    EXPECT_EQ(bar->value(), before) << "of " << bar->maximum();
+    ASSERT_NE(tileAtTop(), nullptr);
+    EXPECT_EQ(tileAtTop()->input().row.entry.id, id60);
+    l.finishBuilding();
+    pumpEvents(10);
+    EXPECT_EQ(bar->value(), before);
+
+    // A new entry above and a rebuild keep the row in view at its place.
+    const int offset = tileAtTop()->y() - bar->value();
+    add("a fresh note");
+    ASSERT_TRUE(waitUntil([&] { return l.totalCount() == 251; }));
+    pumpEvents(10);
+    ASSERT_NE(tileAtTop(), nullptr);
+    EXPECT_EQ(tileAtTop()->input().row.entry.id, id60);
+    EXPECT_NEAR(tileAtTop()->y() - bar->value(), offset, 12);
+
+    // When the row goes, the one below it takes its place.
+    const std::int64_t next = l.tiles().at(l.tiles().indexOf(tileAtTop()) + 1)->input().row.entry.id;
+    syncWait(repo().moveToTrash(id60));
+    ASSERT_TRUE(waitUntil([&] { return l.totalCount() == 250; }));
+    pumpEvents(10);
+    ASSERT_NE(tileAtTop(), nullptr);
+    EXPECT_EQ(tileAtTop()->input().row.entry.id, next);
+    EXPECT_NEAR(tileAtTop()->y() - bar->value(), offset, 12);
+
+    // A new filter starts at the top.
+    HomeSearchFilter filter;
+    filter.query = QString("entry 1");
+    m_container.read(homeSearchFilterProvider)->setState(filter);
+    ASSERT_TRUE(waitUntil([&] { return l.state() == RecentEntriesList::State::list && l.totalCount() < 250; }));
+    pumpEvents(10);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(HomeScreenTest, TheListEndsWithItsLastRowAfterAResize) {
@@ -335,6 +411,7 @@ TEST_F(HomeScreenTest, DayHeadersSplitAtMidnightInBothLanguages) {
     EXPECT_EQ(keys[2], "#YESTERDAY");
     AppTranslations::apply("de");
     l.rebuildNow();
+    l.countNow();
     EXPECT_EQ(l.itemKeys()[0], "#HEUTE");
     EXPECT_TRUE(l.statsText().startsWith("Einträge: 2 · Tags: 0 · Gesamt: "));
 }
@@ -380,6 +457,25 @@ TEST_F(HomeScreenTest, EmptyStateAndPullToRefresh) {
     EXPECT_EQ(m_inbox->ticks, (QList<bool>{true}));
 }
 
+TEST_F(HomeScreenTest, TrashedRowsSwitchLanguageWithTheList) {
+    m_prefs->setBool(ShowTrashedEntriesNotifier::kKey, true);
+    const auto id = add("thrown away");
+    syncWait(repo().moveToTrash(id));
+    auto& l = openList();
+    ASSERT_TRUE(waitUntil([&] { return l.tiles().size() == 1 && !l.tiles()[0]->trashLine().isEmpty(); }));
+    auto* line = l.tiles()[0]->findChild<QWidget*>("tileTrashLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->accessibleName().startsWith("In trash"));
+    AppTranslations::apply("de");
+    pumpEvents(20);
+    l.rebuildNow();
+    ASSERT_EQ(l.tiles().size(), 1);
+    EXPECT_TRUE(l.tiles()[0]->trashLine().startsWith("Im Papierkorb"));
+    QWidget* after = l.tiles()[0]->findChild<QWidget*>("tileTrashLine");
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(after->accessibleName().startsWith("Im Papierkorb")) << after->accessibleName().toStdString();
+}
+
 TEST_F(HomeScreenTest, StatisticsCountDuplicatesAndShowShortcutsOfEnabledLists) {
     m_prefs->setBool(TodoListEnabledNotifier::kKey, true);
     add("same", {"A"}, AddEntryOptions{Instant::fromSeconds(1700000000), {}, {}, {}});
@@ -408,12 +504,83 @@ TEST_F(HomeScreenTest, ALargeListIsCountedOnAWorkerWithTheSameResult) {
         c.exec("COMMIT");
     });
     auto& l = openList();
+    // Until the worker is back the bar names no count it does not know.
+    if (!l.countsKnown()) {
+        EXPECT_TRUE(l.statsText().startsWith("Entries: 1200 · Tags: … · Showing 100")) << l.statsText().toStdString();
+    }
     ASSERT_TRUE(waitUntil([&] { return l.statsText().contains("(1 duplicate)"); }));
     EXPECT_TRUE(l.statsText().startsWith("Entries: 1200 (1 duplicate) · Tags: 1 · Showing 100 · Total: "));
     // The fingerprints are back: the next list is counted on this thread.
     add("another", {"B"});
     ASSERT_TRUE(waitUntil([&] { return l.statsText().contains("Tags: 2"); }));
     EXPECT_TRUE(l.statsText().startsWith("Entries: 1201 (1 duplicate) · Tags: 2 · "));
+}
+
+TEST_F(HomeScreenTest, TheBarNeverShowsTheCountsOfTheListBefore) {
+    add("same", {"A"}, AddEntryOptions{Instant::fromSeconds(1700000000), {}, {}, {}});
+    add("same", {"A"}, AddEntryOptions{Instant::fromSeconds(1700000000), {}, {}, {}});
+    add("other", {"B", "C"});
+    auto& l = openList();
+    ASSERT_TRUE(waitUntil([&] { return l.statsText().contains("(1 duplicate)"); }));
+    EXPECT_TRUE(l.statsText().startsWith("Entries: 3 (1 duplicate) · Tags: 3 · "));
+
+    HomeSearchFilter filter;
+    filter.query = QString("other");
+    m_container.read(homeSearchFilterProvider)->setState(filter);
+    m_container.flushListeners();
+    ASSERT_TRUE(waitUntil([&] { return l.totalCount() == 1; }, 2000));
+    l.rebuildNow();
+    // Before this list is counted, and after.
+    EXPECT_TRUE(l.statsText().startsWith(l.countsKnown() ? "Entries: 1 · Tags: 2 · " : "Entries: 1 · Tags: … · "))
+        << l.statsText().toStdString();
+    l.countNow();
+    EXPECT_TRUE(l.statsText().startsWith("Entries: 1 · Tags: 2 · ")) << l.statsText().toStdString();
+}
+
+TEST_F(HomeScreenTest, LongRowsAreFingerprintedOnAWorkerHoweverFew) {
+    const QString longText(400'000, QChar('x'));
+    for (int i = 0; i < 4; ++i)
+        add(longText + QString::number(i % 2), {"LONG"}, AddEntryOptions{Instant::fromSeconds(1700000000), {}, {}, {}});
+    auto& l = openList();
+    if (!l.countsKnown()) {
+        EXPECT_TRUE(l.statsText().startsWith("Entries: 4 · Tags: … · ")) << l.statsText().toStdString();
+    }
+    ASSERT_TRUE(waitUntil([&] { return l.countsKnown(); }));
+    EXPECT_EQ(l.countsOnWorker(), 1) << "3 MB of text are not fingerprinted on the interface thread";
+    EXPECT_TRUE(l.statsText().startsWith("Entries: 4 (2 duplicates) · Tags: 1 · ")) << l.statsText().toStdString();
+}
+
+// Pages out of view stay quiet: a change reaches them when they are shown.
+TEST_F(HomeScreenTest, PagesOutOfViewRebuildOnlyWhenShown) {
+    for (int i = 0; i < 6; ++i) add(QString("garden note %1").arg(i), {"GARDEN", i % 2 ? "WORK" : "HOME"});
+    m_prefs->setString(HomeStartViewNotifier::kKey, "cloud");
+    auto& screen = open();
+    auto* cloud = qobject_cast<WordCloudView*>(screen.pageOf(HomeView::cloud));
+    ASSERT_NE(cloud, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cloud->canvas()->inputs().entries.size() == 6; }));
+    syncWait(m_container.read(mapRepresentationProvider)->setRepresentation(MapRepresentation::interest));
+    screen.goToView(HomeView::mindmap);
+    settle();
+    InterestGraphView* interest = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (interest = screen.findChild<InterestGraphView*>()) != nullptr; }));
+    screen.goToView(HomeView::list);
+    settle();
+    ASSERT_FALSE(cloud->isVisible());
+    ASSERT_FALSE(interest->isVisible());
+    const auto graphBefore = interest->graph();
+
+    add("one more", {"GARDEN"});
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->totalCount() == 7; }));
+    pumpEvents(20);
+    EXPECT_EQ(cloud->canvas()->inputs().entries.size(), 6u) << "the hidden cloud was built again";
+    EXPECT_EQ(interest->graph(), graphBefore) << "the hidden interest graph was built again";
+
+    screen.goToView(HomeView::cloud);
+    settle();
+    EXPECT_EQ(cloud->canvas()->inputs().entries.size(), 7u);
+    screen.goToView(HomeView::mindmap);
+    settle();
+    EXPECT_NE(interest->graph(), graphBefore);
 }
 
 TEST_F(HomeScreenTest, ShowTagsSwitchIsStoredAndHidesChips) {
@@ -454,6 +621,48 @@ CompactEntryTile::Input tileInput(QString content, QStringList tags = {}) {
     in.row.tags = std::move(tags);
     in.now = Instant::fromSeconds(1700000000);
     return in;
+}
+
+// The graphs of the map tab on a real X display, turned by the X server's own
+// wheel events (run under Xvfb by its own test entry; skipped elsewhere).
+TEST_F(HomeScreenTest, AWheelOverTheGraphsOfARealWindowZoomsAboutThePointer) {
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || xdotool.isEmpty())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    for (int i = 0; i < 12; ++i)
+        add(QString("note %1").arg(i), {"WORK", i % 2 ? "IDEAS" : "HOME", QString("T%1").arg(i % 4)});
+    m_prefs->setString(HomeStartViewNotifier::kKey, "mindmap");
+    auto& screen = open({1200, 800});
+    screen.move(0, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto x = [&](const QStringList& args) {
+        ASSERT_EQ(QProcess::execute(xdotool, args), 0) << args.join(' ').toStdString();
+    };
+    for (MapRepresentation r : {MapRepresentation::mindmap, MapRepresentation::interest}) {
+        syncWait(m_container.read(mapRepresentationProvider)->setRepresentation(r));
+        GraphCanvas* canvas = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (GraphCanvas* c : screen.findChildren<GraphCanvas*>())
+                if (c->isVisible() && !c->transform().isIdentity()) canvas = c;
+            return canvas != nullptr;
+        }, 5000)) << MapRepresentations::name(r).toStdString();
+        QTest::qWait(800); // the reveal is over
+        for (const QPoint at : {QPoint(300, 300), QPoint(150, 450)}) {
+            const QPoint global = canvas->mapToGlobal(at);
+            x({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+            QTest::qWait(50);
+            const QTransform before = canvas->transform();
+            const QPointF content = before.inverted().map(QPointF(at));
+            x({"click", "4"});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->transform() != before; }, 3000))
+                << "the wheel did nothing on " << MapRepresentations::name(r).toStdString();
+            QTest::qWait(50);
+            const QPointF now = canvas->transform().map(content);
+            EXPECT_NEAR((now - QPointF(at)).manhattanLength(), 0, 1.0)
+                << MapRepresentations::name(r).toStdString() << ": " << at.x() << "," << at.y() << " went to "
+                << now.x() << "," << now.y();
+        }
+    }
 }
 
 TEST(CompactEntryTile, PreviewsTrashLinesAndBadges) {

@@ -160,7 +160,7 @@ TEST_F(TagCharts, CaptionFromSevenHundredAndSelectionSurvivesAFilter) {
 TEST_F(TagCharts, TreemapRevealsAndTheSheetHidesPrivateText) {
     m_prefs->setString(TagChartLayoutNotifier::kKey, "treemap");
     setEntries({tagged(1, {"TRAVEL", "PRIVATE"}, "Secret plan"), tagged(2, {"TRAVEL"}, "Rome"),
-                tagged(3, {"BOOKS"})});
+                tagged(3, {"BOOKS"}), tagged(4, {"TRAVEL"}, "\nNaples, day one\nday two")});
     TagFrequencyView view(m_container);
     view.resize(600, 400);
     view.show();
@@ -184,6 +184,8 @@ TEST_F(TagCharts, TreemapRevealsAndTheSheetHidesPrivateText) {
     EXPECT_FALSE(texts.join(" ").contains("Secret plan"));
     EXPECT_TRUE(texts.join(" ").contains("Private entry"));
     EXPECT_TRUE(texts.join(" ").contains("Rome"));
+    // Other entries keep their own label: the trimmed text, not its first line.
+    EXPECT_TRUE(texts.contains("Naples, day one\nday two")) << texts.join("|").toStdString();
     closeSheets();
 
     // A long name in a narrow tile: at least 4 px.

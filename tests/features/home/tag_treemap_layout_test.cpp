@@ -68,6 +68,30 @@ TEST(TagAgeBreakdowns, BucketsByLocalMidnightAndWholeDays) {
     EXPECT_TRUE(TagTreemapLayout::buildTagAgeBreakdowns({entry(1, {})}, now, kBerlin).empty());
 }
 
+TEST(TagAgeBreakdowns, ADayThatBeginsAtOneStillHasAToday) {
+    // Clocks went from 00:00 to 01:00 on 4 November 2018 in São Paulo: the
+    // day began at 01:00, and there was no midnight.
+    const QTimeZone saoPaulo("America/Sao_Paulo");
+    auto at = [&](int d, int h, int mi) {
+        return Instant::fromDateTime(QDateTime(QDate(2018, 11, d), QTime(h, mi), saoPaulo));
+    };
+    const Instant now = at(4, 12, 0);
+    const struct {
+        const char* name;
+        Instant updated;
+        TagAgeBucket bucket;
+    } cases[] = {
+        {"the day's first minute", at(4, 1, 0), TagAgeBucket::today},
+        {"this morning", at(4, 9, 30), TagAgeBucket::today},
+        {"the evening before", at(3, 23, 30), TagAgeBucket::week},
+    };
+    for (const auto& c : cases) {
+        const auto b = TagTreemapLayout::buildTagAgeBreakdowns({entry(1, {"A"}, c.updated)}, now, saoPaulo);
+        ASSERT_EQ(b.size(), 1u) << c.name;
+        EXPECT_EQ(b[0].count(c.bucket), 1) << c.name;
+    }
+}
+
 TEST(TagAgeBreakdowns, OrderedByTotalThenName) {
     const Instant now = berlin(2026, 6, 10, 15, 0);
     const auto b = TagTreemapLayout::buildTagAgeBreakdowns(

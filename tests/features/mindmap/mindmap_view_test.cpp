@@ -13,6 +13,7 @@
 #include "mindmap_fixture.h"
 #include "shared/widgets/entry_list_sheet.h"
 #include "shared/widgets/graph_reveal.h"
+#include "shared/widgets/pull_to_refresh.h"
 #include "support/graph_canvas_pictures.h"
 #include "support/test_support.h"
 
@@ -20,6 +21,9 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -274,6 +278,37 @@ TEST_F(MindmapViewTest, WheelAndPinchZoomAboutThePointerWithinLimits) {
     EXPECT_DOUBLE_EQ(matrix().dy() - beforePan.dy(), -10);
 }
 
+// A real window on a real X display, turned by the X server's own wheel
+// events (run under Xvfb by its own test entry; skipped elsewhere).
+TEST_F(MindmapViewTest, AWheelOverARealWindowZoomsAboutThePointer) {
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || xdotool.isEmpty())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    auto view = showView();
+    QWidget* canvas = view->canvas();
+    view->move(0, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QTest::qWait(200);
+    auto x = [&](const QStringList& args) {
+        ASSERT_EQ(QProcess::execute(xdotool, args), 0) << args.join(' ').toStdString();
+    };
+    for (const QPoint at : {QPoint(300, 200), QPoint(120, 500), QPoint(700, 90)}) {
+        const QPoint global = canvas->mapToGlobal(at);
+        x({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+        QTest::qWait(50);
+        const QTransform before = matrix();
+        const QPointF content = before.inverted().map(QPointF(at));
+        const double s0 = GraphTransformController::maxScale(before);
+        x({"click", "4"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return matrix() != before; }, 3000)) << "the wheel did nothing";
+        QTest::qWait(50);
+        EXPECT_NEAR(GraphTransformController::maxScale(matrix()), s0 * 1.2, 1e-6);
+        EXPECT_NEAR((matrix().map(content) - QPointF(at)).manhattanLength(), 0, 1.0)
+            << "point " << at.x() << "," << at.y() << " moved to " << matrix().map(content).x() << ","
+            << matrix().map(content).y();
+    }
+}
+
 TEST_F(MindmapViewTest, TwoFingersPanAndZoomAndCancelThePress) {
     auto view = showView();
     QWidget* canvas = view->canvas();
@@ -463,6 +498,46 @@ TEST_F(MapTabTest, TagChartsOpenPagesOnlyAboveTheFlingSpeed) {
     tags->dragEnded(-351);
     EXPECT_EQ(m_cloud, 1);
     EXPECT_EQ(m_list, 1);
+}
+
+TEST_F(MapTabTest, ASwipeOrAPullOverTheBarsReachesTheTagCharts) {
+    m_prefs->setString(QStringLiteral("map_representation"), QStringLiteral("tags"));
+    m_prefs->setString(QStringLiteral("tag_chart_layout"), QStringLiteral("bars"));
+    auto t = tab();
+    auto findBar = [&]() -> QWidget* {
+        QWidget* found = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* w : t->findChildren<QWidget*>("tagBar"))
+                if (w->isVisible()) found = w;
+            return found != nullptr;
+        }, 3000);
+        return found;
+    };
+    ASSERT_NE(findBar(), nullptr);
+    // New rows: the bars are made again, after the tab was set up.
+    auto rows = sample();
+    rows.push_back(taggedEntry(6, {"WORK", "TRAVEL"}));
+    setRows(rows);
+    QTest::qWait(50);
+    QWidget* bar = findBar();
+    ASSERT_NE(bar, nullptr);
+    const QPointF start(bar->width() - 40, bar->height() / 2.0);
+    // A quick swipe to the left, begun and ended on a bar.
+    drag(bar, start, start - QPointF(160, 0), 4, 80);
+    EXPECT_EQ(m_list, 1) << "the bar kept the release";
+    // A pull down over a bar starts a refresh and lets go.
+    bar = findBar();
+    ASSERT_NE(bar, nullptr);
+    QWidget* host = bar;
+    while (host && !qobject_cast<PullToRefresh*>(host)) host = host->parentWidget();
+    ASSERT_NE(host, nullptr);
+    auto* pull = static_cast<PullToRefresh*>(host);
+    QSignalSpy started(pull, &PullToRefresh::refreshStarted);
+    drag(bar, start, start + QPointF(0, 200), 10, 600);
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_LT(pull->pullDistance(), PullToRefresh::kMaxPull);
+    QTest::qWait(500);
+    EXPECT_EQ(pull->pullDistance(), 0) << "the pull stuck";
 }
 
 TEST_F(MapTabTest, UserZoomSurvivesRepresentationSwitches) {

@@ -150,6 +150,28 @@ TEST_F(SearchTest, TagsUnknownToTheStoreLeaveTheSelectionOnceTagsLoad) {
     EXPECT_EQ(screen.tagPanel()->subtitleText(), "No tags selected");
 }
 
+TEST_F(SearchTest, NamesWithAnAmpersandShowAsTheyAreAndTakeNoShortcut) {
+    add("a", {"R&D", "TOM & JERRY"});
+    syncWait(saved().save("Q&A", "", {"R&D"}, std::nullopt, std::nullopt));
+    auto& screen = open();
+    screen.tagPanel()->setExpanded(true);
+    for (const QString tag : {"R&D", "TOM & JERRY"}) {
+        QAbstractButton* box = screen.tagPanel()->checkBoxFor(tag);
+        ASSERT_NE(box, nullptr) << tag.toStdString();
+        // A doubled "&" is drawn as one.
+        EXPECT_EQ(box->text(), QString(tag).replace("&", "&&"));
+        EXPECT_TRUE(box->shortcut().isEmpty()) << tag.toStdString();
+    }
+    screen.tagPanel()->checkBoxFor("R&D")->click();
+    EXPECT_EQ(screen.selection(), QStringList{"R&D"});
+    QPushButton* chip = nullptr;
+    for (auto* b : screen.findChildren<QPushButton*>())
+        if (b->objectName().startsWith("savedSearch:")) chip = b;
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), "Q&&A");
+    EXPECT_TRUE(chip->shortcut().isEmpty());
+}
+
 TEST_F(SearchTest, SearchInstallsTheFilterAndReturnsWhileClearingUnfiltersAtOnce) {
     add("a", {"WORK", "HOME"});
     auto& screen = open();

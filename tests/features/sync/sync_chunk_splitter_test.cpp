@@ -98,7 +98,7 @@ TEST(SyncChunkSplitterTest, AttachmentBatchesStayWithinTheirBudget) {
     EXPECT_TRUE(SyncChunkSplitter::attachmentBatches({}).empty());
 }
 
-TEST(SyncChunkSplitterTest, LargeAttachmentsSpreadAnEntryOverChunksWithLinksFirstAndProofsLast) {
+TEST(SyncChunkSplitterTest, LargeAttachmentsSpreadAnEntryOverChunksWithLinksInEachAndProofsLast) {
     BackupBundle b;
     b.entries = {entry(1), entry(2)};
     b.tags = {{7, QStringLiteral("A")}, {8, QStringLiteral("B")}};
@@ -111,11 +111,15 @@ TEST(SyncChunkSplitterTest, LargeAttachmentsSpreadAnEntryOverChunksWithLinksFirs
     EXPECT_EQ(entryIds(chunks[0]), std::vector<std::int64_t>{1});
     EXPECT_EQ(entryIds(chunks[1]), std::vector<std::int64_t>{1});
     EXPECT_EQ(entryIds(chunks[2]), (std::vector<std::int64_t>{1, 2})); // the last batch shares
-    EXPECT_EQ(chunks[0].entryTags.size(), 3u);
-    EXPECT_EQ(chunks[0].tags, (std::vector<BackupTag>{{7, QStringLiteral("A")}, {8, QStringLiteral("B")}}));
-    EXPECT_TRUE(chunks[1].entryTags.empty());
-    EXPECT_EQ(chunks[2].entryTags, (std::vector<BackupEntryTag>{{2, 7}}));
-    EXPECT_EQ(chunks[2].tags, (std::vector<BackupTag>{{7, QStringLiteral("A")}}));
+    // Every chunk that carries entry 1 carries its tags: each chunk is merged on its own.
+    const std::vector<BackupTag> both{{7, QStringLiteral("A")}, {8, QStringLiteral("B")}};
+    const std::vector<BackupEntryTag> linksOf1{{1, 7}, {1, 8}, {1, 7}};
+    EXPECT_EQ(chunks[0].entryTags, linksOf1);
+    EXPECT_EQ(chunks[0].tags, both);
+    EXPECT_EQ(chunks[1].entryTags, linksOf1);
+    EXPECT_EQ(chunks[1].tags, both);
+    EXPECT_EQ(chunks[2].entryTags, (std::vector<BackupEntryTag>{{1, 7}, {1, 8}, {1, 7}, {2, 7}}));
+    EXPECT_EQ(chunks[2].tags, both);
     EXPECT_TRUE(chunks[0].entryProofs.empty());
     EXPECT_TRUE(chunks[1].entryProofs.empty());
     EXPECT_EQ(chunks[2].entryProofs.size(), 2u);

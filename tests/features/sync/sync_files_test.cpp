@@ -149,7 +149,7 @@ TEST(SyncDeltaTest, WritesChunkAndFingerprintMembersOnlyWhereTheyApply) {
         R"("createdAt":"2026-03-01T09:00:00.000Z","updatedAt":"2026-03-01T09:10:00.000Z",)"
         R"("derivedFromEntryId":null}],"tags":[{"id":2,"name":"ARBEIT"}],)"
         R"("entryTags":[{"entryId":4,"tagId":2}],"attachments":[],"entryProofs":[]})";
-    const QByteArray head = R"({"format":"velkaris-sync-delta","formatVersion":2,)"
+    const QByteArray head = R"({"format":"velkaris-sync-delta","formatVersion":3,)"
                             R"("deviceId":"0f6c2a4e-7d1b-4c3a-9e8f-1a2b3c4d5e6f",)"
                             R"("exportedAt":"2026-03-01T09:15:00.250Z","appVersion":"1.0.0+1",)";
     EXPECT_EQ(single.toJson(), head + R"("entryFingerprints":["aa","bb"],)" + rows);
@@ -158,7 +158,8 @@ TEST(SyncDeltaTest, WritesChunkAndFingerprintMembersOnlyWhereTheyApply) {
     EXPECT_EQ(back.chunkIndex, 0);
     EXPECT_EQ(back.chunkCount, 1);
     EXPECT_EQ(back.bundle.exportedAt, single.exportedAt);
-    EXPECT_EQ(back.bundle.formatVersion, 2);
+    EXPECT_EQ(back.bundle.formatVersion, 3);
+    EXPECT_EQ(back.tagLinks(), MergeTagLinks::complete);
 
     SyncDelta chunked = sampleDelta();
     chunked.chunkIndex = 1;
@@ -169,9 +170,13 @@ TEST(SyncDeltaTest, WritesChunkAndFingerprintMembersOnlyWhereTheyApply) {
                                     R"("entryFingerprints":["aa","bb"],"chunkIndex":1,"chunkCount":3,)" +
                                     rows);
     EXPECT_EQ(readDelta(chunked.toJson()), chunked);
+    EXPECT_EQ(readDelta(chunked.toJson()).tagLinks(), MergeTagLinks::complete);
 
+    // Chunks of earlier writers sent a row's links with its first chunk only.
+    chunked.formatVersion = 2;
+    EXPECT_EQ(readDelta(chunked.toJson()).tagLinks(), MergeTagLinks::partial);
     chunked.formatVersion = 1;
-    EXPECT_EQ(chunked.toJson(), QByteArray(head).replace("\"formatVersion\":2", "\"formatVersion\":1") +
+    EXPECT_EQ(chunked.toJson(), QByteArray(head).replace("\"formatVersion\":3", "\"formatVersion\":1") +
                                     R"("sinceCursor":"2026-02-01T00:00:00.000Z",)" + rows);
 }
 

@@ -74,6 +74,14 @@ TEST(SyncPlanRulesTest, ExcludingAndRepublishing) {
     EXPECT_EQ(SyncPlanRules::excludeAbsorbedPullFingerprints(abc, {"b"}).toList(), QStringList({"a", "c"}));
     EXPECT_EQ(SyncPlanRules::excludeAbsorbedPullFingerprints(abc, {}).toList(), abc.toList());
 
+    // An absorbed fingerprint stays left out unless a peer holds it as its
+    // version of a note held here in another version (it may be a newer
+    // version back in an earlier state).
+    const PeerSyncCatalog peers = peersOf({catalog({{"u1", "old"}, {"u2", "theirs"}})});
+    EXPECT_EQ(SyncPlanRules::absorbedStillLeftOut({"old", "theirs", "other"}, catalog({{"u1", "new"}}), peers),
+              (QSet<QString>{"theirs", "other"}));
+    EXPECT_EQ(SyncPlanRules::absorbedStillLeftOut({"old"}, catalog({{"u1", "old"}}), peers), QSet<QString>{"old"});
+
     const OrderedStringSet push{"a"};
     SyncFileMeta listsB;
     listsB.fingerprints = {"b"};

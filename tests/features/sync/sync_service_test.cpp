@@ -1,6 +1,7 @@
 #include "core/network/network_exceptions.h"
 #include "features/sync/domain/sync_exception.h"
 #include "sync_device_fixture.h"
+#include "sync_note_snapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -293,8 +294,10 @@ TEST_F(SyncPushTest, cancelBetweenUploadsStopsBeforeTheNextOne) {
 TEST_F(SyncServiceTest, restoreReimportsEveryFileAndCountsUnchangedEntriesAsDuplicates) {
     SyncTestDevice& a = joined("a");
     SyncTestDevice& b = joined("b");
-    a.add("From A");
-    b.add("From B");
+    const std::int64_t fromA = a.add("From A", {"PRIVATE", "RECEIPTS"});
+    attachFile(a, fromA, "till.png", noisePng(64, 5));
+    attachFile(a, fromA, "till.txt", QByteArray(4000, 'x'));
+    b.add("From B", {"IDEAS"});
     run(a);
     run(b);
     run(a);
@@ -320,7 +323,7 @@ TEST_F(SyncServiceTest, restoreReimportsEveryFileAndCountsUnchangedEntriesAsDupl
     SyncTestDevice& fresh = joined("fresh");
     const SyncRestoreResult restored = syncWait(fresh.sync->restoreFromSyncStorage(kSyncPassword));
     EXPECT_EQ(restored.folderFiles, files.size());
-    EXPECT_EQ(contents(fresh), contents(a));
+    EXPECT_EQ(notesOf(fresh), notesOf(a)); // texts, tags and files
 
     // The wrong password fails on the first file.
     SyncTestDevice& wrong = joined("wrong");

@@ -52,6 +52,11 @@ TEST(TopicsSyncPayloadEncoding, MatchesIndependentlyComputedTexts) {
               "5bea76bca55a14ee314795056e1a894fd341bdb058330d83a09c2031538bb1b1");
     // What is written reads back as it was.
     EXPECT_EQ(TopicsSyncPayload::tryDecode(QString::fromUtf8(expected)), payload);
+
+    // The same topics handed over in another order give the same bytes.
+    TopicsSyncPayload reversed = payload;
+    std::swap(reversed.topics[0], reversed.topics[1]);
+    EXPECT_EQ(reversed.encodeUtf8(), expected);
 }
 
 // A decoded payload in one line, or "none".

@@ -13,6 +13,8 @@
 #include "shared/widgets/trashed_entry_row_shell.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -173,6 +175,32 @@ TEST_F(TrashTest, ScreenShowsTheNoteAndTilesThenRestoringTheLastLeavesTheEmptyTe
     int ordinary = 0;
     for (const auto& r : syncWait(repo().getAllEntriesWithTags())) ordinary += !TrashTag::isTrashed(r.tags);
     EXPECT_EQ(ordinary, 2);
+}
+
+TEST_F(TrashTest, RestoringARowKeepsTheListInPlaceWithItsNeighbourOnTop) {
+    for (int i = 0; i < 60; ++i) trashed(QString("trashed %1").arg(i));
+    auto& screen = open();
+    ASSERT_EQ(screen.state(), TrashScreen::State::list);
+    screen.finishBuilding();
+    pumpEvents(10);
+    auto* area = screen.findChild<QScrollArea*>("trashScroll");
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->verticalScrollBar();
+    TrashEntryTile* row = screen.tiles().at(30);
+    const std::int64_t next = screen.tiles().at(31)->row().entry.id;
+    bar->setValue(row->y() + 3);
+    ASSERT_GT(bar->value(), 0);
+    const int offset = row->y() - bar->value();
+
+    QTest::mouseClick(row->restoreButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen.tiles().size() == 59; }));
+    pumpEvents(10);
+    TrashEntryTile* top = nullptr;
+    for (TrashEntryTile* t : screen.tiles())
+        if (!top && t->geometry().bottom() >= bar->value()) top = t;
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->row().entry.id, next) << "scroll bar at " << bar->value() << " of " << bar->maximum();
+    EXPECT_EQ(top->y() - bar->value(), offset);
 }
 
 TEST_F(TrashTest, PermanentDeleteAsksFirstAndCancellingDeletesNothing) {

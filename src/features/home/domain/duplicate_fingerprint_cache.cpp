@@ -31,6 +31,12 @@ DuplicateFingerprintCache::Item& DuplicateFingerprintCache::itemOf(const EntryWi
     return *m_items.insert(row.entry.id, std::move(item));
 }
 
+bool DuplicateFingerprintCache::isCurrent(const EntryWithTags& row) const {
+    const auto it = m_items.constFind(row.entry.id);
+    return it != m_items.cend() && it->updatedAt == row.entry.updatedAt && it->tags == row.tags &&
+           it->uuid == row.entry.uuid;
+}
+
 const QString& DuplicateFingerprintCache::fingerprintOf(const EntryWithTags& row) { return itemOf(row).fingerprint; }
 
 const DuplicateFingerprintCache::Keys& DuplicateFingerprintCache::keysOf(const EntryWithTags& row) {

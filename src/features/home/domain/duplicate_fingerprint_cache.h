@@ -32,6 +32,8 @@ public:
     // The fingerprint of a display row with an empty attachment digest and
     // no parent.
     const QString& fingerprintOf(const EntryWithTags& row);
+    // Whether the row's fingerprint is kept and still fits the row.
+    bool isCurrent(const EntryWithTags& row) const;
     // The row's numbers; below fingerprintKeys(), uuidKeys() and tagKeys().
     const Keys& keysOf(const EntryWithTags& row);
     int fingerprintKeys() const { return int(m_fingerprintKeys.size()); }

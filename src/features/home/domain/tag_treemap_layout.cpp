@@ -28,7 +28,9 @@ std::vector<TagAgeBreakdown>
 TagTreemapLayout::buildTagAgeBreakdowns(const std::vector<EntryWithTags>& entries, Instant now,
                                         const QTimeZone& zone) {
     const QDate today = QDateTime::fromMSecsSinceEpoch(now.millis(), zone).date();
-    const Instant midnight = Instant::fromDateTime(QDateTime(today, QTime(0, 0), zone));
+    // The day's first moment, as the home filter takes it: where clocks
+    // skip midnight the day begins at the first time that exists.
+    const Instant midnight = Instant::fromDateTime(today.startOfDay(zone));
     // Each tag's breakdown is created where the tag first appears. The first
     // pass finds the tag of every (entry, tag) pair and counts; the second
     // copies each entry once into lists sized up front, as growing a list

@@ -151,6 +151,7 @@ public:
     TileText(QString text, int maxLines, std::function<EntryRowTextStyle(const QWidget*)> styleOf,
              QWidget* parent)
         : QWidget(parent), m_text(std::move(text)), m_maxLines(maxLines), m_styleOf(std::move(styleOf)) {
+        setAccessibleName(m_text);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }

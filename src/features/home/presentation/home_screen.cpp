@@ -112,7 +112,9 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
         m_container.read(homeSearchFilterProvider)->setState(HomeSearchFilter::empty());
     });
 
-    watchProvider(container, homeSearchFilterProvider, this, [this] { filterChanged(); });
+    // Every search switches to the list, also one with the filter already set.
+    connect(container.read(homeSearchFilterProvider).get(), &HomeSearchFilterNotifier::applied, this,
+            [this] { filterChanged(); });
     // Keeps the tag map's laid-out graph computed while the screen lives.
     watchProvider(container, mindmapPreparedGraphProvider, this, [] {});
     retranslate();

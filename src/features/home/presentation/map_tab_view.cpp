@@ -13,6 +13,7 @@
 #include "shared/widgets/font_icon.h"
 #include "shared/widgets/graph_reveal.h"
 #include "shared/widgets/kit_theme.h"
+#include "shared/widgets/subtree_event_filter.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -206,10 +207,9 @@ MapTagsRepresentation::MapTagsRepresentation(QWidget* content, std::function<voi
     layout->setContentsMargins(0, MapTabView::kTagsTopPadding, 0, 0);
     content->setParent(this);
     layout->addWidget(content);
-    installEventFilter(this);
-    content->installEventFilter(this);
-    for (QWidget* child : content->findChildren<QWidget*>())
-        child->installEventFilter(this);
+    // The bars are made after the content, and take the release for their
+    // taps: every widget below, made now or later, is watched.
+    new SubtreeEventFilter(this, this);
 }
 
 void MapTagsRepresentation::dragEnded(double v) {

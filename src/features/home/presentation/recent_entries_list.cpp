@@ -28,8 +28,10 @@
 #include "shared/widgets/progress_ring.h"
 #include "shared/widgets/pull_to_refresh.h"
 #include "shared/widgets/raster_bands.h"
+#include "shared/widgets/scroll_anchor.h"
 #include "core/tasks/off_thread.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,6 +47,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace velkaris {
 
@@ -381,7 +384,8 @@ void RecentEntriesList::rebuild() {
     // The counts depend on the rows alone: other changes (statuses, sizes,
     // settings) keep them, and so does a list that comes back. New rows are
     // counted on the next turn; until then the bar shows the last counts.
-    if (!takeCounted(state.shared())) m_count.start();
+    m_countsKnown = takeCounted(state.shared());
+    if (!m_countsKnown) m_count.start();
     const auto& storage = m_container.read(totalStorageSizeProvider)->state();
     m_storageText = storage.showsValue() ? formatStorageSize(*storage.value()) : QStringLiteral("\u2026");
 
@@ -414,6 +418,7 @@ bool RecentEntriesList::takeCounted(const std::shared_ptr<const EntryList>& rows
     if (counted == kept.end()) return false;
     m_duplicates = counted->duplicates;
     m_tagCount = counted->tags;
+    m_countsKnown = true;
     return true;
 }
 
@@ -427,6 +432,7 @@ void RecentEntriesList::keepCounted(Counts& counts, const std::shared_ptr<const 
 
 QCoro::Task<> RecentEntriesList::countOnWorker(std::shared_ptr<Counts> counts, std::shared_ptr<const EntryList> rows) {
     counts->away = true;
+    ++counts->workerRuns;
     auto fingerprints = std::make_shared<DuplicateFingerprintCache>(std::move(counts->fingerprints));
     counts->fingerprints = DuplicateFingerprintCache();
     auto work = [fingerprints, rows] {
@@ -460,7 +466,7 @@ void RecentEntriesList::countRows() {
     if (!takeCounted(snapshot)) {
         const EntryList& rows = *snapshot;
         DuplicateFingerprintCache& fingerprints = m_counts->fingerprints;
-        if (m_counts->away || int(rows.size()) - fingerprints.size() >= kCountOnWorkerFrom) {
+        if (m_counts->away || countOnWorkerFor(rows)) {
             // Taking the fingerprints of thousands of rows would hold this
             // thread for a good part of a second; the bar keeps its last
             // counts until they come.
@@ -470,6 +476,7 @@ void RecentEntriesList::countRows() {
         }
         m_duplicates = countHighConfidenceDuplicateRoots(rows, &fingerprints);
         m_tagCount = countDistinctTags(rows, &fingerprints);
+        m_countsKnown = true;
         keepCounted(*m_counts, snapshot, m_duplicates, m_tagCount);
         // Fingerprints are kept for every stored row, not only the filtered
         // ones: clearing a filter would otherwise take them all again.
@@ -486,12 +493,43 @@ void RecentEntriesList::countRows() {
     retranslate();
 }
 
+bool RecentEntriesList::countOnWorkerFor(const EntryList& rows) const {
+    const DuplicateFingerprintCache& fingerprints = m_counts->fingerprints;
+    if (int(rows.size()) - fingerprints.size() >= kCountOnWorkerFrom) return true;
+    int fresh = 0;
+    qsizetype bytes = 0;
+    for (const EntryWithTags& row : rows) {
+        if (fingerprints.isCurrent(row)) continue;
+        const Entry& e = row.entry;
+        bytes += (e.content.size() + e.title.value_or(QString()).size() + e.metadata.size() +
+                  e.source.size()) * 2;
+        if (++fresh >= kCountOnWorkerFrom || bytes >= kCountOnWorkerFromBytes) return true;
+    }
+    return false;
+}
+
 void RecentEntriesList::rebuildRows() {
     const EntryList& rows = *m_entries->value()->state().value();
     m_slice.assign(rows.begin(), rows.begin() + m_shown);
     std::stable_sort(m_slice.begin(), m_slice.end(), [](const EntryWithTags& a, const EntryWithTags& b) {
         return a.entry.createdAt > b.entry.createdAt;
     });
+    // The list keeps its place across a rebuild of the same filter (more
+    // rows shown, a save, a deletion, a setting); a new filter starts at the
+    // top.
+    const HomeSearchFilter& filter = m_container.read(homeSearchFilterProvider)->state();
+    const bool sameFilter = filter == m_builtFilter;
+    m_builtFilter = filter;
+    ScrollAnchor anchor;
+    if (sameFilter) {
+        std::vector<ScrollAnchor::Row> shown;
+        shown.reserve(m_itemWidgets.size());
+        for (QWidget* w : m_itemWidgets) {
+            if (auto* tile = qobject_cast<CompactEntryTile*>(w)) shown.push_back({tile->input().row.entry.id, tile});
+        }
+        anchor = ScrollAnchor::capture(m_scroll, shown);
+    }
+
     const QDateTime now = m_container.read(clockProvider)->now().toLocalDateTime();
     const QLocale locale;
     m_items.clear();
@@ -513,8 +551,11 @@ void RecentEntriesList::rebuildRows() {
         t->deleteLater();
     }
     QHash<std::int64_t, CompactEntryTile*> reusable;
+    // After a language switch no tile is used again: draft and trashed rows
+    // hold their texts in child widgets made in the old language.
+    const bool reuse = !std::exchange(m_languageChanged, false);
     for (QWidget* w : m_itemWidgets) {
-        if (auto* tile = qobject_cast<CompactEntryTile*>(w)) {
+        if (auto* tile = reuse ? qobject_cast<CompactEntryTile*>(w) : nullptr) {
             reusable.insert(tile->input().row.entry.id, tile);
         } else {
             w->deleteLater();
@@ -530,9 +571,23 @@ void RecentEntriesList::rebuildRows() {
     }
     m_built = 0;
     m_rowLayout->addStretch(1);
-    // What fills the visible height comes at once, the rest on later turns.
+    // What fills the visible height comes at once, the rest on later turns;
+    // a kept place is built down to the rows that fill the view below it.
     const int visibleRows = m_scroll->viewport()->height() / 26 + 2;
-    buildMore(std::clamp(visibleRows, 12, kFirstBatch));
+    int anchorItem = -1;
+    if (!anchor.isEmpty()) {
+        std::vector<qint64> keys;
+        keys.reserve(m_items.size());
+        for (const Item& item : m_items)
+            keys.push_back(item.header.isEmpty() ? m_slice[size_t(item.row)].entry.id : kHeaderKey);
+        anchorItem = anchor.indexIn(keys);
+    }
+    buildMore(std::max(std::clamp(visibleRows, 12, kFirstBatch), anchorItem + 1 + visibleRows));
+    if (anchorItem >= 0) {
+        anchor.restore(m_scroll, m_itemWidgets[size_t(anchorItem)]);
+    } else if (!sameFilter) {
+        m_scroll->verticalScrollBar()->setValue(0);
+    }
     Q_EMIT rowsShown();
 }
 
@@ -601,6 +656,11 @@ void RecentEntriesList::buildMore(int count) {
     }
     m_rowLayout->setEnabled(true);
     m_rowLayout->activate();
+    // The column grows with its rows now: laid out in its old height, the
+    // rows above would be squeezed until the scroll area caught up, and the
+    // place a rebuild keeps would be read from squeezed rows.
+    QEvent grow(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &grow);
     if (m_built < int(m_items.size())) {
         // Tiles not taken yet are out of the column, where the rows of the
         // list before were: hidden until a later batch takes them.
@@ -675,16 +735,19 @@ QString RecentEntriesList::shortcutCount(const QString& route) const {
 
 void RecentEntriesList::retranslate() {
     const QString n = QString::number(m_total);
-    const QString d = tr("%n duplicates", nullptr, m_duplicates);
-    const QString t = QString::number(m_tagCount);
+    // Counts of another list are never shown: until these rows are counted
+    // the tags read "…" and no duplicates are named.
+    const int duplicates = m_countsKnown ? m_duplicates : 0;
+    const QString d = tr("%n duplicates", nullptr, duplicates);
+    const QString t = m_countsKnown ? QString::number(m_tagCount) : QStringLiteral("\u2026");
     const QString s = QString::number(m_shown);
     const QString& x = m_storageText;
     QString text;
     if (m_shown < m_total) {
-        text = m_duplicates > 0 ? tr("Entries: %1 (%2) · Tags: %3 · Showing %4 · Total: %5").arg(n, d, t, s, x)
+        text = duplicates > 0 ? tr("Entries: %1 (%2) · Tags: %3 · Showing %4 · Total: %5").arg(n, d, t, s, x)
                                 : tr("Entries: %1 · Tags: %2 · Showing %3 · Total: %4").arg(n, t, s, x);
     } else {
-        text = m_duplicates > 0 ? tr("Entries: %1 (%2) · Tags: %3 · Total: %4").arg(n, d, t, x)
+        text = duplicates > 0 ? tr("Entries: %1 (%2) · Tags: %3 · Total: %4").arg(n, d, t, x)
                                 : tr("Entries: %1 · Tags: %2 · Total: %3").arg(n, t, x);
     }
     m_stats->setFullText(text);
@@ -709,6 +772,7 @@ void RecentEntriesList::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         // Day headers are written in the language too.
+        m_languageChanged = true;
         scheduleRebuild();
         retranslate();
     } else if (event->type() == QEvent::PaletteChange) {

@@ -11,6 +11,7 @@
 #include "core/di/provider_container.h"
 #include "core/di/provider_watch.h"
 #include "core/entry/entries_repository.h"
+#include "core/entry_filter/home_search_filter.h"
 #include "features/home/domain/duplicate_fingerprint_cache.h"
 
 #include <QCoroTask>
@@ -18,6 +19,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <limits>
 
 class QLabel;
 class QScrollArea;
@@ -55,10 +58,24 @@ public:
         // meanwhile; they count again when the fingerprints are back.
         bool away = false;
         std::vector<QPointer<RecentEntriesList>> waiting;
+        // How many lists were counted on a worker.
+        int workerRuns = 0;
     };
     // Past this many rows without a kept fingerprint (the first list after
     // the start), the rows are counted on a worker.
     static constexpr int kCountOnWorkerFrom = 1000;
+    // Or past this many bytes of text to fingerprint, whatever the number of
+    // rows: a few long notes take as long as thousands of short ones.
+    static constexpr qsizetype kCountOnWorkerFromBytes = 1 << 20;
+    // Whether the bar shows the counts of the rows shown now (else "…" for
+    // the tags and no duplicates, until they are counted).
+    bool countsKnown() const { return m_countsKnown; }
+    int countsOnWorker() const { return m_counts->workerRuns; }
+    // Counts the rows shown now instead of on the next turn (tests).
+    void countNow() {
+        m_count.stop();
+        countRows();
+    }
 
     explicit RecentEntriesList(ProviderContainer& container, QWidget* parent = nullptr);
 
@@ -106,6 +123,8 @@ private:
     // false when these rows were not counted yet.
     bool takeCounted(const std::shared_ptr<const EntryList>& rows);
     void countRows();
+    // Whether fingerprinting the rows not kept yet is too much for this thread.
+    bool countOnWorkerFor(const EntryList& rows) const;
     // Keeps the counts of `rows` for the lists that show them.
     static void keepCounted(Counts& counts, const std::shared_ptr<const EntryList>& rows, int duplicates, int tags);
     // Counts `rows` on a worker with the container's fingerprints, which
@@ -127,6 +146,8 @@ private:
     int m_shown = 0;
     int m_duplicates = 0;
     int m_tagCount = 0;
+    bool m_countsKnown = false;
+    bool m_languageChanged = false;
     QString m_storageText;
     QString m_errorText;
     bool m_wide = true;
@@ -171,6 +192,10 @@ private:
     std::vector<Item> m_items;
     int m_built = 0;
     std::vector<QWidget*> m_itemWidgets;
+    // The filter the rows were last built for.
+    HomeSearchFilter m_builtFilter = HomeSearchFilter::empty();
+    // Day headers are never the row a list keeps in place.
+    static constexpr qint64 kHeaderKey = std::numeric_limits<qint64>::min();
     QHash<std::int64_t, CompactEntryTile*> m_tileCache;
 };
 

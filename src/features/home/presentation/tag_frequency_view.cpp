@@ -9,10 +9,12 @@
 #include "shared/private_entry/private_entry_labels.h"
 #include "core/entry_filter/home_filter_providers.h"
 #include "core/refresh/home_refresh.h"
+#include "core/tags/tag_utils.h"
 #include "features/home/data/tag_chart_layout_notifier.h"
 #include "features/home/domain/tag_age_palette.h"
 #include "features/home/domain/tag_treemap_layout.h"
 #include "features/home/presentation/tag_treemap_view.h"
+#include "shared/widgets/rebuild_when_shown.h"
 #include "shared/widgets/entry_list_sheet.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/font_icon.h"
@@ -166,7 +168,9 @@ TagFrequencyView::TagFrequencyView(ProviderContainer& container, QWidget* parent
     setObjectName(QStringLiteral("tagFrequencyView"));
     m_rebuild.setSingleShot(true);
     m_rebuild.setInterval(0);
-    connect(&m_rebuild, &QTimer::timeout, this, [this] { rebuild(); });
+    // Out of view, the charts are built again only when they are shown.
+    m_whenShown = new RebuildWhenShown(this, [this] { rebuild(); });
+    connect(&m_rebuild, &QTimer::timeout, this, [this] { m_whenShown->request(); });
     m_reveal.setStartValue(0.0);
     m_reveal.setEndValue(1.0);
     m_reveal.setDuration(kRevealMs);
@@ -363,11 +367,14 @@ void TagFrequencyView::rebuild() {
 void TagFrequencyView::selectTag(const TagAgeBreakdown& breakdown) {
     m_selected = breakdown.tag;
     rebuild();
-    // Locked private entries are listed by their private label, as in every
-    // other list; opening one still asks for the PIN.
+    // Locked private entries are listed by their private label, as on the
+    // tag map; every other entry by its own label. Opening a private one
+    // still asks for the PIN.
     const bool unlocked = m_container.read(privateSessionUnlockedProvider)->isUnlocked();
     const auto refs = breakdown.toEntryRefs([unlocked](const EntryWithTags& e) {
-        return PrivateEntryLabels::preview(e.entry.content, e.tags, e.entry.title, unlocked);
+        if (!unlocked && PrivateTag::isPrivate(e.tags))
+            return PrivateEntryLabels::preview(e.entry.content, e.tags, e.entry.title, false);
+        return TagAgeBreakdown::entryLabel(e);
     });
     showEntryListSheet(m_container, this, breakdown.isOther ? tr("Other") : breakdown.tag,
                        QColor(0xF2, 0xC4, 0x5A), QList<TagEntryRef>(refs.begin(), refs.end()));

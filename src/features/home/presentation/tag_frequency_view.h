@@ -24,6 +24,8 @@ class QVBoxLayout;
 
 namespace velkaris {
 
+class RebuildWhenShown;
+
 class FlowLayout;
 class PullToRefresh;
 class TagTreemapView;
@@ -80,6 +82,7 @@ private:
     bool m_revealed = false;
     QVariantAnimation m_reveal;
     QTimer m_rebuild;
+    RebuildWhenShown* m_whenShown = nullptr;
 
     QWidget* m_legend;
     FlowLayout* m_legendLayout;

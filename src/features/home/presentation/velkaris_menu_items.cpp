@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QKeySequence>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -33,6 +34,9 @@ public:
         : QAbstractButton(parent), m_entry(entry), m_sizes(sizes), m_chevron(chevron) {
         setObjectName(QStringLiteral("menuItem:") + entry.route);
         setText(entry.label);
+        // The label is painted as it is ("Help & FAQ"): the "&" in it marks
+        // no keyboard shortcut.
+        setShortcut(QKeySequence());
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::TabFocus);

@@ -225,7 +225,20 @@ void InterestGraphCanvas::openNode(int node) {
         return;
     // The node of the latest graph of the same shape: its entry labels are
     // current (private entries locked or not).
-    m_open(m_layoutGraph->nodes[node]);
+    const InterestGraphNode& shown = m_layoutGraph->nodes[node];
+    if (m_graph && m_graph != m_layoutGraph) {
+        // A new graph is still being laid out: the tag's entries and labels
+        // come from it, never from the graph drawn before (whose labels may
+        // name private entries that are locked now).
+        for (const InterestGraphNode& latest : m_graph->nodes) {
+            if (latest.tag == shown.tag) {
+                m_open(latest);
+                return;
+            }
+        }
+        return;
+    }
+    m_open(shown);
 }
 
 void InterestGraphCanvas::paintContent(QPainter& painter, const QRectF& visible, double deviceScale) {

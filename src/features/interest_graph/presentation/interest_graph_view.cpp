@@ -12,6 +12,7 @@
 #include "interest_graph_canvas.h"
 #include "shared/utils/clock.h"
 #include "shared/widgets/entry_list_sheet.h"
+#include "shared/widgets/rebuild_when_shown.h"
 
 namespace velkaris {
 
@@ -28,14 +29,16 @@ InterestGraphView::InterestGraphView(ProviderContainer& container, std::function
         this);
     setCanvas(m_canvas);
 
+    // Out of view, the graph is built again only when it is shown.
+    m_whenShown = new RebuildWhenShown(this, [this] { rebuild(); });
     auto stale = [this] {
         m_graphStale = true;
-        rebuild();
+        m_whenShown->request();
     };
     watchProvider(container, homeFilteredEntriesProvider, this, stale);
     watchProvider(container, privateSessionUnlockedProvider, this, stale);
-    watchProvider(container, interestGraphHighlightProvider, this, [this] { rebuild(); });
-    watchProvider(container, interestGraphUserAdjustedTransformProvider, this, [this] { rebuild(); });
+    watchProvider(container, interestGraphHighlightProvider, this, [this] { m_whenShown->request(); });
+    watchProvider(container, interestGraphUserAdjustedTransformProvider, this, [this] { m_whenShown->request(); });
     retranslate();
     rebuild();
 }

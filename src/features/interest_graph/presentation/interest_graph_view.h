@@ -15,6 +15,7 @@
 namespace velkaris {
 
 class InterestGraphCanvas;
+class RebuildWhenShown;
 struct InterestGraphData;
 
 class InterestGraphView : public GraphStateView {
@@ -25,6 +26,8 @@ public:
                       std::function<void()> onOpenList = {}, QWidget* parent = nullptr);
 
     InterestGraphCanvas* canvas() const { return m_canvas; }
+    // The graph shown (absent before the first list).
+    std::shared_ptr<const InterestGraphData> graph() const { return m_graph; }
 
 protected:
     QString emptyText() const override;
@@ -37,6 +40,7 @@ private:
     // or when the day has turned since it was built.
     std::shared_ptr<const InterestGraphData> m_graph;
     bool m_graphStale = true;
+    RebuildWhenShown* m_whenShown = nullptr;
     QDate m_builtOn;
 };
 

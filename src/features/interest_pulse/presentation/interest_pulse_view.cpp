@@ -13,6 +13,7 @@
 #include "interest_pulse_chart.h"
 #include "interest_pulse_chip.h"
 #include "shared/utils/clock.h"
+#include "shared/widgets/rebuild_when_shown.h"
 #include "shared/widgets/entry_list_sheet.h"
 #include "shared/widgets/graph_state_pages.h"
 
@@ -83,7 +84,9 @@ InterestPulseView::InterestPulseView(ProviderContainer& container, std::function
                                    row.buckets[bucket].entries);
             });
 
-    auto again = [this] { rebuild(); };
+    // Out of view, the pulse is built again only when it is shown.
+    m_whenShown = new RebuildWhenShown(this, [this] { rebuild(); });
+    auto again = [this] { m_whenShown->request(); };
     watchProvider(container, homeFilteredEntriesProvider, this, again);
     watchProvider(container, interestPulseWindowProvider, this, again);
     watchProvider(container, graphAnimationsEnabledProvider, this, again);

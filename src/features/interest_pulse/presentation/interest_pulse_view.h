@@ -21,6 +21,7 @@ namespace velkaris {
 class GraphStatePages;
 class InterestPulseChart;
 class InterestPulseChip;
+class RebuildWhenShown;
 
 class InterestPulseView : public QWidget {
     Q_OBJECT
@@ -60,6 +61,7 @@ private:
     QList<InterestPulseChip*> m_chips;
     State m_state = State::loading;
     InterestPulseData m_data;
+    RebuildWhenShown* m_whenShown = nullptr;
 };
 
 } // namespace velkaris

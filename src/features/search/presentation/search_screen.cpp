@@ -12,6 +12,7 @@
 #include "features/search/presentation/tag_filter_panel.h"
 #include "features/settings/presentation/entries_cleanup_flow.h"
 #include "platform/date_picker.h"
+#include "shared/utils/literal_button_text.h"
 #include "shared/widgets/app_bar_title.h"
 #include "shared/widgets/app_snack_bar.h"
 #include "shared/widgets/back_action.h"
@@ -74,7 +75,9 @@ QToolButton* makeBarButton(const char* objectName, QWidget* parent) {
 
 std::optional<QDateTime> localMidnight(const std::optional<QDateTime>& value) {
     if (!value) return std::nullopt;
-    return QDateTime(value->toLocalTime().date(), QTime(0, 0));
+    // The day's first moment, as the home filter takes it (a day whose
+    // clocks skip midnight begins later).
+    return value->toLocalTime().date().startOfDay();
 }
 
 } // namespace search_screen_detail
@@ -176,7 +179,7 @@ public:
         QCoro::Task<std::optional<QDate>> asking = picker->pickDate(screen, initial, QDate(2000, 1, 1), today);
         const std::optional<QDate> day = co_await asking;
         if (!day || !screen) co_return;
-        (from ? screen->m_from : screen->m_to) = QDateTime(*day, QTime(0, 0));
+        (from ? screen->m_from : screen->m_to) = day->startOfDay();
         screen->setApplied(false);
         screen->refreshDates();
     }
@@ -483,7 +486,7 @@ void SearchScreen::rebuildSavedChips() {
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(4, 0, 2, 0);
         row->setSpacing(0);
-        auto* apply = new QPushButton(s.name, chip);
+        auto* apply = new QPushButton(literalButtonText(s.name), chip);
         apply->setObjectName(QStringLiteral("savedSearch:%1").arg(s.id));
         apply->setFlat(true);
         apply->setCursor(Qt::PointingHandCursor);

@@ -3,6 +3,7 @@
 #include "tag_filter_panel.h"
 
 #include "shared/widgets/font_icon.h"
+#include "shared/utils/literal_button_text.h"
 #include "shared/widgets/kit_theme.h"
 
 #include <QCheckBox>
@@ -17,6 +18,11 @@
 #include <QVBoxLayout>
 
 namespace velkaris {
+
+namespace {
+// The tag a check box stands for (its text has every "&" doubled).
+constexpr const char* kTagProperty = "velkarisTag";
+} // namespace
 
 TagFilterPanel::TagFilterPanel(OnChanged onChanged, QWidget* parent) : QWidget(parent), m_onChanged(std::move(onChanged)) {
     setObjectName(QStringLiteral("tagFilterPanel"));
@@ -98,7 +104,7 @@ void TagFilterPanel::setData(const QStringList& available, const QStringList& se
     } else {
         for (QCheckBox* box : m_list->findChildren<QCheckBox*>()) {
             const QSignalBlocker quiet(box);
-            box->setChecked(m_selection.contains(box->text()));
+            box->setChecked(m_selection.contains(box->property(kTagProperty).toString()));
         }
     }
     retranslate();
@@ -110,7 +116,8 @@ void TagFilterPanel::rebuildList() {
         delete item;
     }
     for (const QString& tag : m_available) {
-        auto* box = new QCheckBox(tag, m_list);
+        auto* box = new QCheckBox(literalButtonText(tag), m_list);
+        box->setProperty(kTagProperty, tag);
         box->setChecked(m_selection.contains(tag));
         connect(box, &QCheckBox::toggled, this, [this, tag](bool on) { toggled(tag, on); });
         m_listLayout->addWidget(box);
@@ -140,7 +147,7 @@ QString TagFilterPanel::subtitleText() const { return m_subtitle->text(); }
 
 QCheckBox* TagFilterPanel::checkBoxFor(const QString& tag) const {
     for (QCheckBox* box : m_list->findChildren<QCheckBox*>())
-        if (box->text() == tag) return box;
+        if (box->property(kTagProperty).toString() == tag) return box;
     return nullptr;
 }
 

@@ -46,8 +46,9 @@ void appendKeyPart(QString& key, const QString& part) {
 } // namespace sync_merge_entry_phase
 
 SyncMergeEntryPhase::SyncMergeEntryPhase(std::shared_ptr<const BackupBundle> bundle, MergePolicy policy,
-                                         std::shared_ptr<SyncMergeLocalIndex> local)
-    : m_bundle(std::move(bundle)), m_policy(policy), m_local(std::move(local)), m_rows(m_local->rows),
+                                         std::shared_ptr<SyncMergeLocalIndex> local, MergeTagLinks tagLinks)
+    : m_bundle(std::move(bundle)), m_policy(policy), m_tagLinks(tagLinks), m_local(std::move(local)),
+      m_rows(m_local->rows),
       m_byUuid(m_local->byUuid), m_byFingerprint(m_local->byFingerprint), m_tagIds(m_local->tagIds),
       m_tagIdsUpper(m_local->tagIdsUpper) {
     m_order.reserve(m_bundle->entries.size());
@@ -94,10 +95,18 @@ void SyncMergeEntryPhase::load(SqlConnection& c) {
     QHash<std::int64_t, QString> bundleTagNames;
     for (const BackupTag& tag : m_bundle->tags)
         bundleTagNames.insert(tag.id, tag.name);
+    QSet<std::int64_t> linked;
     for (const BackupEntryTag& link : m_bundle->entryTags) {
+        linked.insert(link.entryId);
         const auto name = bundleTagNames.constFind(link.tagId);
         if (name != bundleTagNames.constEnd())
             m_incomingTags[link.entryId].append(TagUtils::normalize(*name));
+    }
+    m_tagsUntold.clear();
+    if (m_tagLinks == MergeTagLinks::partial) {
+        for (const BackupEntry& e : m_bundle->entries)
+            if (!linked.contains(e.id))
+                m_tagsUntold.insert(e.id);
     }
 }
 
@@ -121,11 +130,27 @@ void SyncMergeEntryPhase::decide(SqlConnection& c, const BackupEntry& incoming) 
     using namespace sync_merge_entry_phase;
     const QString fingerprint = m_incomingFingerprints.value(incoming.id);
     const QStringList tags = m_incomingTags.value(incoming.id);
+    // A row that does not tell its tags is compared and written with the
+    // local tags: no tag is removed or withheld for links a file did not carry.
+    const bool tagsUntold = m_tagsUntold.contains(incoming.id);
+    const std::optional<QStringList> told = tagsUntold ? std::nullopt : std::optional<QStringList>(tags);
     const QString uuid = incoming.uuid.value_or(QString());
     const auto shouldApplySyncUpdate = [&](const LocalRow& local) {
-        if (textsEqual(local.row, incoming) && tagsEqual(local.tags, tags))
+        if (textsEqual(local.row, incoming) && (tagsUntold || tagsEqual(local.tags, tags)))
             return false;
         return incoming.updatedAt > local.row.updatedAt;
+    };
+    // The same version (same time, same texts) that tells more tags than the
+    // local copy holds: the copy was made from a file that did not carry its
+    // links (an earlier version's later chunk). The tags it withheld come in;
+    // none is taken away.
+    const auto restoresWithheldTags = [&](const LocalRow& local) {
+        if (tagsUntold || incoming.updatedAt != local.row.updatedAt || !textsEqual(local.row, incoming))
+            return false;
+        const QStringList theirs = TagUtils::normalizeAll(tags);
+        const QStringList mine = TagUtils::normalizeAll(local.tags);
+        return theirs.size() > mine.size() &&
+               std::all_of(mine.begin(), mine.end(), [&](const QString& tag) { return theirs.contains(tag); });
     };
 
     // 1. The same uuid.
@@ -137,7 +162,11 @@ void SyncMergeEntryPhase::decide(SqlConnection& c, const BackupEntry& incoming) 
             const auto local = m_rows.constFind(localId);
             if (m_policy == MergePolicy::sync && local != m_rows.constEnd() &&
                 shouldApplySyncUpdate(*local)) {
-                applyUpdate(c, localId, incoming, tags);
+                applyUpdate(c, localId, incoming, told);
+                ++m_imported;
+            } else if (m_policy == MergePolicy::sync && local != m_rows.constEnd() &&
+                       restoresWithheldTags(*local)) {
+                relinkTags(c, localId, tags);
                 ++m_imported;
             } else {
                 m_debugLines.push_back(QStringLiteral("Merge skip uuid ") + uuid.left(8) +
@@ -159,7 +188,7 @@ void SyncMergeEntryPhase::decide(SqlConnection& c, const BackupEntry& incoming) 
             if (!uuid.isEmpty())
                 unifyUuid(c, localId, uuid);
             if (m_policy == MergePolicy::sync && shouldApplySyncUpdate(*local)) {
-                applyUpdate(c, localId, incoming, tags);
+                applyUpdate(c, localId, incoming, told);
                 ++m_imported;
             } else {
                 ++m_duplicates;
@@ -175,7 +204,8 @@ void SyncMergeEntryPhase::decide(SqlConnection& c, const BackupEntry& incoming) 
         if (mapped != m_idMap.constEnd())
             root = *mapped;
     }
-    if (const auto same = findContentDuplicate(incoming, tags, root)) {
+    // Equal content includes equal tags, which an untold row cannot show.
+    if (const auto same = tagsUntold ? std::nullopt : findContentDuplicate(incoming, tags, root)) {
         m_idMap.insert(incoming.id, *same);
         ++m_duplicates;
         return;
@@ -187,12 +217,13 @@ void SyncMergeEntryPhase::decide(SqlConnection& c, const BackupEntry& incoming) 
         if (slot && m_rows.contains(slot->entry.id)) {
             const std::int64_t slotId = slot->entry.id;
             const QStringList slotTags = m_rows.value(slotId).tags;
-            const bool updated = incoming.updatedAt > slot->entry.updatedAt &&
-                                 (!textsEqual(slot->entry, incoming) || !tagsEqual(slotTags, tags));
+            const bool updated =
+                incoming.updatedAt > slot->entry.updatedAt &&
+                (!textsEqual(slot->entry, incoming) || (!tagsUntold && !tagsEqual(slotTags, tags)));
             if (updated) {
-                applyUpdate(c, slotId, incoming, tags);
+                applyUpdate(c, slotId, incoming, told);
                 if (const auto row = EntryStoreStatements(c).entryRow(slotId))
-                    remember(*row, TagUtils::normalizeAll(tags));
+                    remember(*row, TagUtils::normalizeAll(told.value_or(slotTags)));
                 ++m_imported;
             } else {
                 ++m_duplicates;
@@ -247,7 +278,8 @@ void SyncMergeEntryPhase::unifyUuid(SqlConnection& c, std::int64_t localId, cons
 }
 
 void SyncMergeEntryPhase::applyUpdate(SqlConnection& c, std::int64_t localId, const BackupEntry& incoming,
-                                      const QStringList& tags) {
+                                      const std::optional<QStringList>& told) {
+    const QStringList tags = told ? *told : m_rows.value(localId).tags;
     QString content = incoming.content;
     if (sync_merge_entry_phase::holdsTopicsTag(tags)) {
         if (const auto local = EntryStoreStatements(c).entryRow(localId)) {
@@ -261,7 +293,8 @@ void SyncMergeEntryPhase::applyUpdate(SqlConnection& c, std::int64_t localId, co
                        "WHERE id = ?"),
         {incoming.title ? SqlValue(*incoming.title) : SqlValue(), content, incoming.metadata, incoming.source,
          incoming.updatedAt.seconds(), localId});
-    relinkTags(c, localId, tags);
+    if (told)
+        relinkTags(c, localId, tags);
     queueTopicPayload(TagUtils::normalizeAll(tags), content);
 }
 

@@ -18,9 +18,11 @@
 #include "core/backup/backup_bundle.h"
 #include "features/sync/data/sync_merge_local_index.h"
 #include "features/sync/domain/merge_policy.h"
+#include "features/sync/domain/merge_tag_links.h"
 #include "features/topics/domain/topics_sync_payload.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <cstdint>
@@ -36,7 +38,8 @@ class SqlConnection;
 class SyncMergeEntryPhase {
 public:
     SyncMergeEntryPhase(std::shared_ptr<const BackupBundle> bundle, MergePolicy policy,
-                        std::shared_ptr<SyncMergeLocalIndex> local);
+                        std::shared_ptr<SyncMergeLocalIndex> local,
+                        MergeTagLinks tagLinks = MergeTagLinks::complete);
 
     // The bundle's entries in merge order: roots before revisions; each group
     // by ascending updatedAt, then ascending incoming id.
@@ -69,8 +72,9 @@ private:
     std::optional<std::int64_t> findContentDuplicate(const BackupEntry& incoming, const QStringList& tags,
                                                      std::optional<std::int64_t> root) const;
     void unifyUuid(SqlConnection& c, std::int64_t localId, const QString& incomingUuid);
+    // With `tags` none the local tags stay as they are.
     void applyUpdate(SqlConnection& c, std::int64_t localId, const BackupEntry& incoming,
-                     const QStringList& tags);
+                     const std::optional<QStringList>& tags);
     std::int64_t insert(SqlConnection& c, const BackupEntry& incoming, const QStringList& tags,
                         std::optional<std::int64_t> root);
     void relinkTags(SqlConnection& c, std::int64_t localId, const QStringList& tags);
@@ -80,6 +84,7 @@ private:
 
     std::shared_ptr<const BackupBundle> m_bundle;
     MergePolicy m_policy;
+    MergeTagLinks m_tagLinks;
     std::vector<const BackupEntry*> m_order;
 
     // The maps of the local index, by the names the decisions use.
@@ -92,6 +97,9 @@ private:
 
     QHash<std::int64_t, QString> m_incomingFingerprints;
     QHash<std::int64_t, QStringList> m_incomingTags;
+    // Incoming rows whose tags the bundle does not tell (no links in a
+    // bundle whose links may be partial): they keep the local tags.
+    QSet<std::int64_t> m_tagsUntold;
     QHash<std::int64_t, std::int64_t> m_idMap;
 
     int m_imported = 0;

@@ -64,6 +64,8 @@ struct CollectedSelection {
     QSet<std::int64_t> ids;
     QSet<std::int64_t> withBytes;
     std::shared_ptr<const QHash<std::int64_t, QString>> fingerprintById; // kept only when no row was chosen
+    // Entry id -> the catalog fingerprint of its note (its root's display row).
+    QHash<std::int64_t, QString> noteFingerprintById;
 };
 
 // What reading one attachment file gave: its bytes as base64, or that the
@@ -197,7 +199,8 @@ QCoro::Task<BackupBundle> SyncMergeService::collectFullBundle(bool includeTrashe
 
 QCoro::Task<BackupBundle>
 SyncMergeService::collectBundle(std::optional<QSet<QString>> forceIncludeFingerprints,
-                                bool includeTrashedEntries, bool planPushOnly) {
+                                bool includeTrashedEntries, bool planPushOnly,
+                                std::shared_ptr<QHash<std::int64_t, QString>> noteFingerprints) {
     using namespace sync_merge_collect;
     BackupBundle bundle;
     bundle.formatVersion = 1;
@@ -235,14 +238,28 @@ SyncMergeService::collectBundle(std::optional<QSet<QString>> forceIncludeFingerp
     // Fingerprints, catalog and the selection walk every row: a worker does
     // them, and lets go of the rows read for them there. The rows move in;
     // copying them here held the interface thread for a noticeable time.
+    const bool wantNoteFingerprints = noteFingerprints != nullptr;
     auto choose = [read, raw = std::move(raw), display = std::move(display), attachmentsByEntry, forced,
-                   needFingerprints, planPushOnly]() mutable {
+                   needFingerprints, planPushOnly, wantNoteFingerprints]() mutable {
         const CollectedTables& tables = *read;
         auto fingerprintById = std::make_shared<QHash<std::int64_t, QString>>();
         QSet<std::int64_t> planIds;
+        QHash<std::int64_t, QString> noteFingerprintById;
         if (needFingerprints) {
             *fingerprintById = canonicalEntryFingerprints(raw, attachmentsByEntry);
-            const EntryCatalog catalog = buildCanonicalEntryCatalog(display, attachmentsByEntry);
+            const QHash<std::int64_t, QString> displayFingerprints =
+                canonicalEntryFingerprints(display, attachmentsByEntry);
+            const EntryCatalog catalog =
+                buildCanonicalEntryCatalog(display, attachmentsByEntry, displayFingerprints);
+            // A note is known to the peers by its display row's fingerprint,
+            // whichever of its rows (root or revision) a file carries.
+            if (wantNoteFingerprints) {
+                for (const Entry& row : tables.entries) {
+                    const auto fp = displayFingerprints.constFind(row.derivedFromEntryId.value_or(row.id));
+                    if (fp != displayFingerprints.cend())
+                        noteFingerprintById.insert(row.id, *fp);
+                }
+            }
             EntryList().swap(raw);
             EntryList().swap(display);
             OrderedStringSet wanted;
@@ -289,6 +306,7 @@ SyncMergeService::collectBundle(std::optional<QSet<QString>> forceIncludeFingerp
                     out.withBytes.insert(it.key());
         }
         out.ids = std::move(selection);
+        out.noteFingerprintById = std::move(noteFingerprintById);
         // Only an empty selection's warning needs them after this.
         if (out.ids.isEmpty())
             out.fingerprintById = std::move(fingerprintById);
@@ -297,6 +315,11 @@ SyncMergeService::collectBundle(std::optional<QSet<QString>> forceIncludeFingerp
     auto choosing = runOffThread(std::move(choose));
     const CollectedSelection chosen = co_await std::move(choosing);
     QSet<std::int64_t> selection = chosen.ids;
+    if (noteFingerprints) {
+        for (auto it = chosen.noteFingerprintById.cbegin(); it != chosen.noteFingerprintById.cend(); ++it)
+            if (selection.contains(it.key()))
+                noteFingerprints->insert(it.key(), it.value());
+    }
     const std::shared_ptr<const QHash<std::int64_t, QString>>& fingerprintById = chosen.fingerprintById;
     if (planPushOnly && selection.isEmpty() && !forced.isEmpty()) {
         QStringList shortened;
@@ -329,15 +352,39 @@ SyncMergeService::collectBundle(std::optional<QSet<QString>> forceIncludeFingerp
                 out.entries.push_back(toBackupEntry(row));
         }
         if (planPushOnly) {
-            // Smallest first, by the estimate the chunking uses.
+            // Smallest first, by the estimate the chunking uses; the rows of
+            // one note stay together, root first, at the place of its
+            // smallest row. So a note's chunks follow one another, and a
+            // receiver merging them in order meets the root before its
+            // revision (a revision without its root would become a note of
+            // its own).
             QHash<std::int64_t, std::int64_t> estimate;
+            QHash<std::int64_t, std::int64_t> noteEstimate; // root id -> smallest estimate
             for (const Entry& row : tables.entries) {
-                if (selected.contains(row.id))
-                    estimate.insert(row.id, SyncEntrySizeEstimator::estimateEntryExportBytes(
-                                                row, attachmentsByEntry.value(row.id)));
+                if (!selected.contains(row.id))
+                    continue;
+                const std::int64_t bytes =
+                    SyncEntrySizeEstimator::estimateEntryExportBytes(row, attachmentsByEntry.value(row.id));
+                estimate.insert(row.id, bytes);
+                const std::int64_t root = row.derivedFromEntryId.value_or(row.id);
+                const auto known = noteEstimate.find(root);
+                if (known == noteEstimate.end())
+                    noteEstimate.insert(root, bytes);
+                else if (bytes < *known)
+                    *known = bytes;
             }
+            const auto rootOf = [](const BackupEntry& e) { return e.derivedFromEntryId.value_or(e.id); };
             std::stable_sort(out.entries.begin(), out.entries.end(),
                              [&](const BackupEntry& a, const BackupEntry& b) {
+                                 const std::int64_t ra = rootOf(a), rb = rootOf(b);
+                                 if (ra != rb) {
+                                     const std::int64_t ea = noteEstimate.value(ra), eb = noteEstimate.value(rb);
+                                     if (ea != eb)
+                                         return ea < eb;
+                                     return ra < rb;
+                                 }
+                                 if (a.derivedFromEntryId.has_value() != b.derivedFromEntryId.has_value())
+                                     return !a.derivedFromEntryId.has_value();
                                  return estimate.value(a.id) < estimate.value(b.id);
                              });
         }
@@ -468,7 +515,8 @@ void report(const SyncMergeService::ProgressCallback& onProgress, MergeBundlePha
 QCoro::Task<BackupImportResult> SyncMergeService::mergeBundle(BackupBundle bundle, MergePolicy policy,
                                                               ProgressCallback onProgress,
                                                               CancelTest shouldCancel,
-                                                              UiYieldPriority yieldPriority, Flush flush) {
+                                                              UiYieldPriority yieldPriority, Flush flush,
+                                                              MergeTagLinks tagLinks) {
     using namespace sync_merge_apply;
     auto locking = MergeBundleMutex::instance().lock(shouldCancel);
     MergeBundleMutex::Guard guard = co_await std::move(locking);
@@ -477,7 +525,7 @@ QCoro::Task<BackupImportResult> SyncMergeService::mergeBundle(BackupBundle bundl
     std::shared_ptr<SyncMergeLocalIndex> local = m_keptIndex.lock();
     if (!local)
         local = std::make_shared<SyncMergeLocalIndex>();
-    auto phase = std::make_shared<SyncMergeEntryPhase>(shared, policy, local);
+    auto phase = std::make_shared<SyncMergeEntryPhase>(shared, policy, local, tagLinks);
     auto loadJob = [phase](SqlConnection& c) { phase->load(c); };
     auto loading = m_db->run(std::move(loadJob));
     co_await std::move(loading);
@@ -685,8 +733,11 @@ QCoro::Task<int> SyncMergeService::mergeAttachments(std::shared_ptr<const Backup
         auto storing =
             m_attachments->importBytes(std::move(*bytes), attachment.fileName, attachment.mimeType);
         const StoredFile stored = co_await std::move(storing);
-        auto inserting = m_entries->insertAttachment(localId, attachment.fileName, stored.kind,
-                                                     stored.mimeType, stored.relativePath, stored.sizeBytes);
+        // The entry keeps its change time: the file belongs to the version it
+        // came with, which is not newer than that version.
+        auto inserting =
+            m_entries->insertAttachment(localId, attachment.fileName, stored.kind, stored.mimeType,
+                                        stored.relativePath, stored.sizeBytes, AttachmentStatements::EntryTime::keep);
         co_await std::move(inserting);
         ++imported;
     }

@@ -23,6 +23,7 @@
 #include "features/sync/domain/backup_import_result.h"
 #include "features/sync/domain/merge_bundle_progress.h"
 #include "features/sync/domain/merge_policy.h"
+#include "features/sync/domain/merge_tag_links.h"
 #include "features/topics/data/topics_sync_entry_service.h"
 #include "features/topics/domain/topics_sync_payload.h"
 
@@ -62,9 +63,14 @@ public:
     // and their roots), each attachment's bytes where the row must carry
     // them. Without trashed entries, roots whose display row is trashed are
     // left out together with their revisions, links, attachments and proofs.
+    // A plan push keeps the rows of one note together, its root first, so
+    // that the chunks of a note follow one another. Given `noteFingerprints`
+    // (with `planPushOnly`), it is filled with the catalog fingerprint of the
+    // note each collected row belongs to: what the peers' plans ask for.
     QCoro::Task<BackupBundle>
     collectBundle(std::optional<QSet<QString>> forceIncludeFingerprints = std::nullopt,
-                  bool includeTrashedEntries = true, bool planPushOnly = false);
+                  bool includeTrashedEntries = true, bool planPushOnly = false,
+                  std::shared_ptr<QHash<std::int64_t, QString>> noteFingerprints = {});
     // The whole library: collectBundle with only the trash choice.
     QCoro::Task<BackupBundle> collectFullBundle(bool includeTrashedEntries = true);
 
@@ -82,12 +88,14 @@ public:
     // background, a pause and the cancel test), then attachments and proofs
     // onto the entries they were mapped to, then a proof check request when
     // proofs arrived and the revision compaction. Throws SyncCancelled at a
-    // pause, also while waiting for another merge to end.
+    // pause, also while waiting for another merge to end. With `partial` tag
+    // links a row without links keeps the local tags.
     QCoro::Task<BackupImportResult> mergeBundle(BackupBundle bundle, MergePolicy policy = MergePolicy::sync,
                                                 ProgressCallback onProgress = {},
                                                 CancelTest shouldCancel = {},
                                                 UiYieldPriority yieldPriority = UiYieldPriority::interactive,
-                                                Flush flush = Flush::atEnd);
+                                                Flush flush = Flush::atEnd,
+                                                MergeTagLinks tagLinks = MergeTagLinks::complete);
 
     // Keeps the local side of merging (every entry row, its fingerprint and
     // the indexes over them) between the merges that run while the returned

@@ -122,7 +122,8 @@ QCoro::Task<SyncPlan> SyncPlanService::build(std::optional<QString> folderPath,
     auto pullDiff = [library, peerCatalogs, absorbed] {
         std::pair<OrderedStringSet, OrderedStringSet> d;
         d.first = SyncPlanRules::diffPullFingerprints(library->catalog, *peerCatalogs);
-        d.second = SyncPlanRules::excludeAbsorbedPullFingerprints(d.first, absorbed);
+        d.second = SyncPlanRules::excludeAbsorbedPullFingerprints(
+            d.first, SyncPlanRules::absorbedStillLeftOut(absorbed, library->catalog, *peerCatalogs));
         return d;
     };
     auto pushDiff = [library, peerCatalogs, published] {

@@ -170,6 +170,24 @@ QCoro::Task<> SyncRepository::markFingerprintsPublished(QSet<QString> fingerprin
                                 std::move(fingerprints));
 }
 
+QCoro::Task<> SyncRepository::forgetPublishedFingerprints(QSet<QString> fingerprints) {
+    if (fingerprints.isEmpty())
+        co_return;
+    auto job = [fingerprints](SqlConnection& c) {
+        c.transaction([&] {
+            SqlStatement st =
+                c.prepare(QStringLiteral("DELETE FROM published_sync_fingerprints WHERE fingerprint = ?"));
+            for (const QString& fp : fingerprints) {
+                st.reset();
+                st.bind(1, fp);
+                st.step();
+            }
+        });
+    };
+    auto task = m_db->run(std::move(job));
+    co_await std::move(task);
+}
+
 QCoro::Task<> SyncRepository::absorbFingerprints(QSet<QString> fingerprints) {
     co_await insertFingerprints(QStringLiteral("absorbed_sync_fingerprints"), QStringLiteral("absorbed_at"),
                                 std::move(fingerprints));

@@ -52,6 +52,11 @@ public:
     // Trimmed, blanks dropped, one time for the whole batch; a fingerprint
     // already present keeps its first time.
     QCoro::Task<> markFingerprintsPublished(QSet<QString> fingerprints);
+    // Published fingerprints this device no longer holds: should a note come
+    // back to that state (restored from the trash, a tag taken off again),
+    // the returning version is newer than the one pushed then and must go
+    // out again.
+    QCoro::Task<> forgetPublishedFingerprints(QSet<QString> fingerprints);
     QCoro::Task<> absorbFingerprints(QSet<QString> fingerprints);
 
     // Upsert on the file name.

@@ -16,6 +16,7 @@
 #include "features/sync/domain/sync_cancelled.h"
 #include "features/sync/domain/sync_chunk_splitter.h"
 #include "features/sync/domain/sync_delta.h"
+#include "features/sync/domain/sync_delta_pushes.h"
 #include "features/sync/domain/sync_exception.h"
 #include "shared/utils/clock.h"
 
@@ -412,6 +413,13 @@ QCoro::Task<> SyncService::finalize(QString deviceId, Medium medium, QString ins
     const OrderedStringSet published = co_await std::move(awaited4);
     ssd::throwIfCancelled(session);
     SyncAutoTrace::detail(QStringLiteral("Finalize: publishIndex done"));
+    // States this device pushed once and has since left (a pull brought a
+    // newer version) are no longer published: should the note come back to
+    // one of them, that newer version must go out.
+    QSet<QString> left = co_await m_state->publishedFingerprints();
+    for (const QString& fp : published)
+        left.remove(fp);
+    co_await m_state->forgetPublishedFingerprints(std::move(left));
     SyncAutoTrace::detail(QStringLiteral("Finalize: load peer catalogs for prune…"));
     auto awaited5 = raced<PeerSyncCatalog>(m_index->loadPeerCatalog(medium.folderPath, medium.driveFolderId,
                                                                     medium.icloud, instanceKey, password),
@@ -572,6 +580,9 @@ QCoro::Task<bool> SyncService::fetchAndImport(PlannedPull& st, SyncFileMeta f, b
     const QString password = st.password;
     const UiYieldPriority priority = st.priority;
     const auto progress = [&st] { st.report(); };
+    st.lastFingerprints.reset();
+    st.lastMerged = false;
+    st.lastMadeLocal.clear();
     ++attempts;
     if (!broad) {
         progress();
@@ -654,16 +665,16 @@ QCoro::Task<bool> SyncService::fetchAndImport(PlannedPull& st, SyncFileMeta f, b
     decodedSomething = true;
     if (!*outcome)
         co_return true;
+    const PlannedOutcome got = **outcome;
+    st.lastFingerprints = got.fingerprints;
+    if (!got.merged)
+        co_return true;
     st.recordsAwaitDisk = true;
-    const PlannedOutcome& got = **outcome;
-    needed.subtract(got.fingerprints);
-    if (!needed.isEmpty()) {
-        // What the merge made local beyond its file's own list.
-        const QSet<QString> merged = co_await m_merge->takeMergedCatalogFingerprints();
-        needed.subtract(merged);
-    }
-    if (!needed.isEmpty())
-        ++st.mergedSinceLibraryRead;
+    st.lastMerged = true;
+    // What the merge made local, its file's own notes and beyond (a root
+    // that a revision now overlays); the caller settles the needed set.
+    st.lastMadeLocal = co_await m_merge->takeMergedCatalogFingerprints();
+    ++st.mergedSinceLibraryRead;
     imported += got.result.imported;
     duplicates += got.result.duplicates;
     ++processedFiles;
@@ -694,6 +705,140 @@ QCoro::Task<> SyncService::dropLocalFingerprints(PlannedPull& st) {
         st.needed.remove(fp);
 }
 
+QCoro::Task<> SyncService::pullPushes(PlannedPull& st, std::vector<std::vector<SyncFileMeta>> pushes, bool broad,
+                                      bool broadScan) {
+    const QString tag = ssd::kSyncTag;
+    constexpr int kMergesPerLibraryRead = 8;
+    QSet<QString>& needed = st.needed;
+    const auto mayHold = [&needed](const SyncFileMeta& f) {
+        if (f.fingerprints.isEmpty())
+            return true;
+        return std::any_of(f.fingerprints.begin(), f.fingerprints.end(),
+                           [&needed](const QString& fp) { return needed.contains(fp); });
+    };
+    // A processed file is read again only for a needed note it may hold that
+    // it was not merged for.
+    const auto worthRePull = [&needed, &st](const SyncFileMeta& f) {
+        if (f.fingerprints.isEmpty())
+            return true;
+        return std::any_of(f.fingerprints.begin(), f.fingerprints.end(), [&](const QString& fp) {
+            return needed.contains(fp) && !st.absorbed.contains(fp);
+        });
+    };
+    for (const std::vector<SyncFileMeta>& push : pushes) {
+        if (needed.isEmpty())
+            break;
+        // Needed notes this push has merged a part of: a later chunk may
+        // carry the rest. A note's chunks follow one another, so one that a
+        // chunk no longer lists is complete.
+        QSet<QString> open;
+        const auto settle = [&needed, &open](const QSet<QString>& listed) {
+            for (auto it = open.begin(); it != open.end();) {
+                if (listed.contains(*it)) {
+                    ++it;
+                    continue;
+                }
+                needed.remove(*it);
+                it = open.erase(it);
+            }
+        };
+        for (const SyncFileMeta& f : push) {
+            if (!broad && st.mergedSinceLibraryRead >= kMergesPerLibraryRead) {
+                co_await dropLocalFingerprints(st);
+                open.intersect(needed);
+            }
+            if (needed.isEmpty())
+                break;
+            ssd::throwIfCancelled(st.session);
+            if (!broad) {
+                ++st.counted;
+                if (st.counted % 8 == 0)
+                    co_await yieldToUi(st.priority);
+                if (st.counted % 4 == 0)
+                    st.report();
+            }
+            if (!f.fingerprints.isEmpty())
+                settle(QSet<QString>(f.fingerprints.begin(), f.fingerprints.end()));
+            if (needed.isEmpty())
+                break;
+            const bool may = mayHold(f);
+            bool rePull = false;
+            if (!broad) {
+                if (st.processedNames.contains(f.fileName)) {
+                    if (!may || !worthRePull(f))
+                        continue;
+                    VelkarisLog::i(
+                        tag,
+                        QStringLiteral("Re-pulling processed %1 for pending fingerprint(s)").arg(f.fileName));
+                    rePull = true;
+                } else if (!f.sha256.isEmpty()) {
+                    const bool done = co_await m_state->isFileProcessed(f.fileName, f.sha256);
+                    if (done) {
+                        if (!may || !worthRePull(f)) {
+                            st.processedNames.insert(f.fileName);
+                            continue;
+                        }
+                        VelkarisLog::i(tag, QStringLiteral("Re-pulling processed %1 for pending fingerprint(s)")
+                                                .arg(f.fileName));
+                        rePull = true;
+                    }
+                }
+                if (!broadScan && !f.fingerprints.isEmpty() && !may)
+                    continue;
+            } else {
+                if (st.processedNames.contains(f.fileName))
+                    continue;
+                if (!f.sha256.isEmpty()) {
+                    const bool done = co_await m_state->isFileProcessed(f.fileName, f.sha256);
+                    if (done) {
+                        st.processedNames.insert(f.fileName);
+                        continue;
+                    }
+                }
+            }
+            co_await fetchAndImport(st, f, rePull, broad);
+            if (st.lastFingerprints)
+                settle(*st.lastFingerprints);
+            if (st.lastMerged && st.lastFingerprints) {
+                // Settled when the push has shown all its chunks of them.
+                for (const QString& fp : *st.lastFingerprints)
+                    if (needed.contains(fp))
+                        open.insert(fp);
+                // Whatever is local now is whole here.
+                needed.subtract(st.lastMadeLocal);
+                open.subtract(st.lastMadeLocal);
+            }
+            if (broad) {
+                co_await dropLocalFingerprints(st);
+                open.intersect(needed);
+            }
+        }
+        needed.subtract(open);
+    }
+}
+
+void SyncService::fillKnownManifests(std::vector<SyncFileMeta>& files) const {
+    if (m_knownManifests.isEmpty())
+        return;
+    for (SyncFileMeta& f : files) {
+        if (!f.fingerprints.isEmpty() || f.sha256.isEmpty())
+            continue;
+        const auto known = m_knownManifests.constFind(f.fileName + QLatin1Char('|') + f.sha256);
+        if (known != m_knownManifests.cend())
+            f.fingerprints = *known;
+    }
+}
+
+void SyncService::rememberManifest(const QString& fileName, const QString& sha256,
+                                   const QSet<QString>& fingerprints) {
+    // An empty list would read as "unknown": such a file is judged by download.
+    if (sha256.isEmpty() || fingerprints.isEmpty())
+        return;
+    QStringList list(fingerprints.begin(), fingerprints.end());
+    list.sort();
+    m_knownManifests.insert(fileName + QLatin1Char('|') + sha256, list);
+}
+
 QCoro::Task<SyncPullResult> SyncService::pullPlanned(std::vector<SyncFileMeta> listed,
                                                      ProgressCallback onProgress, QString deviceId,
                                                      QString password, SyncPlan plan, Reader reader,
@@ -705,6 +850,7 @@ QCoro::Task<SyncPullResult> SyncService::pullPlanned(std::vector<SyncFileMeta> l
         needed.insert(fp);
     QSet<QString>& processedNames = state.processedNames;
     processedNames = co_await m_state->processedFileNames();
+    state.absorbed = co_await m_state->absorbedFingerprints();
     std::vector<SyncFileMeta> peers;
     for (const auto& f : listed)
         if (f.deviceId != deviceId)
@@ -723,6 +869,8 @@ QCoro::Task<SyncPullResult> SyncService::pullPlanned(std::vector<SyncFileMeta> l
                            .arg(memoSkipped.size()));
     }
 
+    // Files decoded before are judged by what they were found to list.
+    fillKnownManifests(peers);
     const auto mayHold = [&needed](const SyncFileMeta& f) {
         if (f.fingerprints.isEmpty())
             return true;
@@ -773,14 +921,46 @@ QCoro::Task<SyncPullResult> SyncService::pullPlanned(std::vector<SyncFileMeta> l
             n += needed.contains(fp) ? 1 : 0;
         return n;
     };
-    std::stable_sort(candidates.begin(), candidates.end(), [&](const SyncFileMeta& a, const SyncFileMeta& b) {
-        const int na = neededIn(a), nb = neededIn(b);
-        if (na != nb)
-            return na > nb;
-        if (a.byteLength != b.byteLength)
-            return a.byteLength < b.byteLength;
-        return a.exportedAt > b.exportedAt;
+    // Candidates by push, each push in chunk order. Pushes with a file not
+    // yet processed come first (what a peer published since is where a
+    // needed note most likely is); then the push with the most needed
+    // fingerprints, the smallest and the newest file first.
+    std::vector<std::vector<SyncFileMeta>> pushes = SyncDeltaPushes::group(candidates);
+    struct PushRank {
+        bool onlyProcessed = true;
+        int needed = 0;
+        std::int64_t smallest = 0;
+        Instant newest;
+    };
+    std::vector<std::pair<PushRank, std::vector<SyncFileMeta>>> ranked;
+    ranked.reserve(pushes.size());
+    for (auto& push : pushes) {
+        PushRank r;
+        r.smallest = push.front().byteLength;
+        r.newest = push.front().exportedAt;
+        for (const SyncFileMeta& f : push) {
+            r.onlyProcessed = r.onlyProcessed && processedNames.contains(f.fileName);
+            r.needed = std::max(r.needed, neededIn(f));
+            r.smallest = std::min(r.smallest, f.byteLength);
+            r.newest = std::max(r.newest, f.exportedAt);
+        }
+        ranked.emplace_back(r, std::move(push));
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        if (a.first.onlyProcessed != b.first.onlyProcessed)
+            return !a.first.onlyProcessed;
+        if (a.first.needed != b.first.needed)
+            return a.first.needed > b.first.needed;
+        if (a.first.smallest != b.first.smallest)
+            return a.first.smallest < b.first.smallest;
+        return a.first.newest > b.first.newest;
     });
+    pushes.clear();
+    candidates.clear();
+    for (auto& [rank, push] : ranked) {
+        candidates.insert(candidates.end(), push.begin(), push.end());
+        pushes.push_back(std::move(push));
+    }
 
     const int total = plan.needPullCount();
     const CloudSyncProgress base = ssd::planProgressBase(plan);
@@ -799,7 +979,6 @@ QCoro::Task<SyncPullResult> SyncService::pullPlanned(std::vector<SyncFileMeta> l
     auto& counted = st.counted;
     auto& decodedSomething = st.decodedSomething;
     auto& hadFailure = st.hadFailure;
-    const auto progress = [&st] { st.report(); };
     ssd::report(onProgress, CloudSyncProgress::pulling(0, 0, total, base));
     VelkarisLog::i(tag,
                    QStringLiteral("Plan pull: %1 peer delta(s), %2 candidate(s), %3 fingerprint(s) needed, "
@@ -820,43 +999,7 @@ QCoro::Task<SyncPullResult> SyncService::pullPlanned(std::vector<SyncFileMeta> l
             SyncAutoTrace::detail(QStringLiteral("  … and %1 more").arg(candidates.size() - 12));
     }
 
-    constexpr int kMergesPerLibraryRead = 8;
-    for (const SyncFileMeta& f : candidates) {
-        if (st.mergedSinceLibraryRead >= kMergesPerLibraryRead)
-            co_await dropLocalFingerprints(st);
-        if (needed.isEmpty())
-            break;
-        ssd::throwIfCancelled(session);
-        ++counted;
-        if (counted % 8 == 0)
-            co_await yieldToUi(priority);
-        if (counted % 4 == 0)
-            progress();
-        const bool may = mayHold(f);
-        bool rePull = false;
-        if (processedNames.contains(f.fileName)) {
-            if (!may)
-                continue;
-            VelkarisLog::i(
-                tag, QStringLiteral("Re-pulling processed %1 for pending fingerprint(s)").arg(f.fileName));
-            rePull = true;
-        } else if (!f.sha256.isEmpty()) {
-            const bool done = co_await m_state->isFileProcessed(f.fileName, f.sha256);
-            if (done) {
-                if (!may) {
-                    processedNames.insert(f.fileName);
-                    continue;
-                }
-                VelkarisLog::i(
-                    tag,
-                    QStringLiteral("Re-pulling processed %1 for pending fingerprint(s)").arg(f.fileName));
-                rePull = true;
-            }
-        }
-        if (!broadScan && !f.fingerprints.isEmpty() && !may)
-            continue;
-        co_await fetchAndImport(st, f, rePull, false);
-    }
+    co_await pullPushes(st, std::move(pushes), false, broadScan);
     co_await dropLocalFingerprints(st);
     if (processedFiles > 0) {
         co_await m_state->updatePullState(m_clock->now());
@@ -879,27 +1022,11 @@ QCoro::Task<SyncPullResult> SyncService::pullPlanned(std::vector<SyncFileMeta> l
                                           "remaining peer delta(s)")
                                .arg(needed.size())
                                .arg(remaining.size()));
-            for (const SyncFileMeta& f : remaining) {
-                if (needed.isEmpty())
-                    break;
-                ssd::throwIfCancelled(session);
-                if (processedNames.contains(f.fileName))
-                    continue;
-                if (!f.sha256.isEmpty()) {
-                    const bool done = co_await m_state->isFileProcessed(f.fileName, f.sha256);
-                    if (done) {
-                        processedNames.insert(f.fileName);
-                        continue;
-                    }
-                }
-                co_await fetchAndImport(st, f, false, true);
-                co_await dropLocalFingerprints(st);
-            }
+            co_await pullPushes(st, SyncDeltaPushes::group(remaining), true, false);
             if (st.recordsAwaitDisk)
                 co_await m_state->updatePullState(m_clock->now());
         }
     }
-
     if (memoSkipped.isEmpty() && needed.isEmpty()) {
         m_missMemoKey.reset();
         m_missMemoFingerprints = {};
@@ -940,6 +1067,7 @@ SyncService::importPlanned(QByteArray bytes, QString fileName, QString password,
     if (abandon->load())
         throw SyncException(QStringLiteral("cancelled"));
     const QSet<QString> fingerprints = ssd::deltaFingerprints(delta);
+    rememberManifest(fileName, sha256, fingerprints);
     const bool holdsNeeded = fingerprints.intersects(needed);
     if (delta.deviceId == state.deviceId && holdsNeeded)
         VelkarisLog::i(
@@ -952,7 +1080,7 @@ SyncService::importPlanned(QByteArray bytes, QString fileName, QString password,
                 ssd::kSyncTag,
                 QStringLiteral("Pull skip merge %1: no needed fingerprint(s) inside").arg(fileName));
         co_await m_state->markFileProcessed(fileName, m_clock->now(), sha256);
-        co_return std::nullopt;
+        co_return PlannedOutcome{fingerprints, BackupImportResult{}, false};
     }
     BackupImportResult result;
     try {
@@ -961,7 +1089,7 @@ SyncService::importPlanned(QByteArray bytes, QString fileName, QString password,
         };
         auto merging =
             m_merge->mergeBundle(std::move(delta.bundle), MergePolicy::sync, {}, shouldCancel, priority,
-                                 SyncMergeService::Flush::withCallersRecord);
+                                 SyncMergeService::Flush::withCallersRecord, delta.tagLinks());
         result = co_await std::move(merging);
     } catch (const SyncCancelled&) {
         throw SyncException(QStringLiteral("cancelled"));
@@ -974,7 +1102,7 @@ SyncService::importPlanned(QByteArray bytes, QString fileName, QString password,
                                       .arg(fileName)
                                       .arg(result.imported)
                                       .arg(result.duplicates));
-    co_return PlannedOutcome{fingerprints, result};
+    co_return PlannedOutcome{fingerprints, result, true};
 }
 
 QCoro::Task<SyncPullResult> SyncService::pullBroad(std::vector<SyncFileMeta> listed,
@@ -982,9 +1110,10 @@ QCoro::Task<SyncPullResult> SyncService::pullBroad(std::vector<SyncFileMeta> lis
                                                    QString password, Reader reader, bool reimportAll,
                                                    Session session, UiYieldPriority priority) {
     ssd::throwIfCancelled(session);
-    std::stable_sort(listed.begin(), listed.end(), [](const SyncFileMeta& a, const SyncFileMeta& b) {
-        return a.exportedAt > b.exportedAt;
-    });
+    // Newest push first, each push's chunks in their order: a medium that
+    // gives every file its own time (the folder's modification times) must
+    // not have a note's last chunk merged before its first.
+    listed = SyncDeltaPushes::newestPushFirst(listed);
     std::vector<SyncFileMeta> downloads;
     for (std::size_t i = 0; i < listed.size(); ++i) {
         const SyncFileMeta& f = listed[i];
@@ -1048,11 +1177,12 @@ QCoro::Task<BackupImportResult> SyncService::importBlob(QByteArray bytes, QStrin
     ssd::throwIfCancelled(session);
     if (abandon->load())
         throw SyncException(QStringLiteral("cancelled"));
+    const QSet<QString> fingerprints = ssd::deltaFingerprints(delta);
+    rememberManifest(fileName, sha256, fingerprints);
     if (delta.deviceId == state.deviceId && !reimportAll) {
         co_await m_state->markFileProcessed(fileName, m_clock->now(), sha256);
         co_return BackupImportResult{};
     }
-    const QSet<QString> fingerprints = ssd::deltaFingerprints(delta);
     BackupImportResult result;
     try {
         SyncMergeService::CancelTest shouldCancel = [session, abandon] {
@@ -1060,7 +1190,7 @@ QCoro::Task<BackupImportResult> SyncService::importBlob(QByteArray bytes, QStrin
         };
         auto merging =
             m_merge->mergeBundle(std::move(delta.bundle), MergePolicy::sync, {}, shouldCancel, priority,
-                                 SyncMergeService::Flush::withCallersRecord);
+                                 SyncMergeService::Flush::withCallersRecord, delta.tagLinks());
         result = co_await std::move(merging);
     } catch (const SyncCancelled&) {
         throw SyncException(QStringLiteral("cancelled"));
@@ -1174,8 +1304,11 @@ QCoro::Task<PreparedOutbound> SyncService::prepareOutbound(QString deviceId, QSt
     SyncAutoTrace::detail(QStringLiteral("collectBundle: planPushOnly=true fps=%1").arg(force.size()));
     QElapsedTimer t;
     t.start();
+    // Owned by the collection, which may run on after a cancel.
+    auto noteFingerprints = std::make_shared<QHash<std::int64_t, QString>>();
     auto awaited14 = raced<BackupBundle>(
-        lanRaced<BackupBundle>(m_merge->collectBundle(force, true, true), lan.session), session);
+        lanRaced<BackupBundle>(m_merge->collectBundle(force, true, true, noteFingerprints), lan.session),
+        session);
     BackupBundle bundle = co_await std::move(awaited14);
     ssd::throwIfAborted(session, lan.session);
     if (SyncAutoTrace::current()) {
@@ -1213,10 +1346,22 @@ QCoro::Task<PreparedOutbound> SyncService::prepareOutbound(QString deviceId, QSt
         delta.exportedAt = exportedAt;
         delta.appVersion = chunks[static_cast<std::size_t>(i)].appVersion;
         delta.bundle = chunks[static_cast<std::size_t>(i)];
-        const auto fps = BackupBundleIdentity::backupFingerprints(delta.bundle);
+        // The notes as the peers' plans know them (their catalog
+        // fingerprints), not the chunk's own rows: a note split over several
+        // chunks, or one whose newest version is a revision, is found under
+        // the fingerprint a peer asks for in every chunk that carries it.
         QStringList list;
-        for (auto it = fps.cbegin(); it != fps.cend(); ++it)
-            list << it.value();
+        std::optional<QHash<std::int64_t, QString>> ownRows;
+        for (const BackupEntry& e : delta.bundle.entries) {
+            const auto note = noteFingerprints->constFind(e.id);
+            if (note != noteFingerprints->cend()) {
+                list << *note;
+                continue;
+            }
+            if (!ownRows)
+                ownRows = BackupBundleIdentity::backupFingerprints(delta.bundle);
+            list << ownRows->value(e.id);
+        }
         list.sort();
         list.removeDuplicates();
         delta.entryFingerprints = list;
@@ -1506,7 +1651,7 @@ QCoro::Task<BackupImportResult> SyncService::importLanBlob(QByteArray bytes, QSt
     const auto entries = delta.bundle.entries.size();
     auto merging =
         m_merge->mergeBundle(std::move(delta.bundle), MergePolicy::sync, {}, {}, activeYieldPriority(),
-                             SyncMergeService::Flush::withCallersRecord);
+                             SyncMergeService::Flush::withCallersRecord, delta.tagLinks());
     const BackupImportResult result = co_await std::move(merging);
     co_await m_state->markFileProcessed(fileName, m_clock->now(), sha256);
     co_await m_state->absorbFingerprints(fingerprints);

@@ -153,6 +153,9 @@ private:
     struct PlannedPull {
         QSet<QString> needed;
         QSet<QString> processedNames;
+        // Fingerprints of files merged before: a merged file never brings a
+        // newer version again, since local change times only move forward.
+        QSet<QString> absorbed;
         int imported = 0, duplicates = 0, processedFiles = 0, attempts = 0, counted = 0, total = 0;
         bool decodedSomething = false, hadFailure = false;
         // Files merged since the library was last read for what else may
@@ -161,6 +164,12 @@ private:
         // A merge recorded since the pull's own record, which waits for the
         // disk; the merges' records do not.
         bool recordsAwaitDisk = false;
+        // What the last file handed to fetchAndImport gave: the fingerprints
+        // it listed when it was decoded, whether it was merged, and what the
+        // merge made local.
+        std::optional<QSet<QString>> lastFingerprints;
+        bool lastMerged = false;
+        QSet<QString> lastMadeLocal;
         ProgressCallback onProgress;
         CloudSyncProgress base;
         Session session;
@@ -176,6 +185,7 @@ private:
     struct PlannedOutcome {
         QSet<QString> fingerprints;
         BackupImportResult result;
+        bool merged = true; // false: it held nothing needed and was only marked processed
     };
     // The Wi-Fi side of an outbound preparation: its progress and, for a
     // client, the session whose abort stops it. (No member initialisers: it
@@ -196,6 +206,16 @@ private:
                                             QString deviceId, QString password, SyncPlan plan, Reader reader,
                                             Session session, UiYieldPriority priority);
     QCoro::Task<bool> fetchAndImport(PlannedPull& st, SyncFileMeta f, bool rePull, bool broad);
+    // The planned pull over whole pushes, each in chunk order. A note whose
+    // files span several chunks is settled only once the push's chunks that
+    // carry it have all been merged: its fingerprint stays needed until a
+    // chunk of the push no longer lists it or the push ends.
+    QCoro::Task<> pullPushes(PlannedPull& st, std::vector<std::vector<SyncFileMeta>> pushes, bool broad,
+                             bool broadScan);
+    // The listing with the fingerprint lists of files decoded before filled
+    // in where the medium lists none.
+    void fillKnownManifests(std::vector<SyncFileMeta>& files) const;
+    void rememberManifest(const QString& fileName, const QString& sha256, const QSet<QString>& fingerprints);
     QCoro::Task<> dropLocalFingerprints(PlannedPull& st);
     QCoro::Task<std::optional<PlannedOutcome>> importPlanned(QByteArray bytes, QString fileName,
                                                              QString password, QSet<QString> needed,
@@ -257,6 +277,11 @@ private:
     int m_backgroundRuns = 0;
     std::optional<QString> m_missMemoKey;
     QSet<QString> m_missMemoFingerprints;
+    // File name and hash -> the fingerprints the file lists, for every delta
+    // file this service decoded. A medium without manifests (the folder)
+    // would otherwise make each pull download and decrypt every processed
+    // peer file again while anything is still needed.
+    QHash<QString, QStringList> m_knownManifests;
 };
 
 inline const Provider<SyncService> syncServiceProvider{

@@ -177,8 +177,9 @@ std::vector<BackupBundle> SyncChunkSplitter::split(const BackupBundle& bundle) {
         for (std::size_t i = 0; i < batches.size(); ++i) {
             const bool last = i + 1 == batches.size();
             chunks.place(entry, estimateRowBytes(batches[i], entry, last ? proofs : noProofs, tagCount));
-            if (i == 0)
-                chunks.addLinksAndTags(links, tagsById);
+            // Every chunk that carries the row carries its tags: a receiver
+            // merges each chunk on its own, in whatever order they arrive.
+            chunks.addLinksAndTags(links, tagsById);
             chunks.addAttachments(batches[i]);
             if (last)
                 chunks.addProofs(proofs);

@@ -4,7 +4,7 @@
 // receiver can merge on its own: at most 25 entry rows and about 384 KiB of
 // estimated JSON per chunk, the attachment data of a large entry spread over
 // several chunks. An entry row travels with its tag links and their tags in
-// the first chunk that carries it and with its proofs in the last.
+// every chunk that carries it and with its proofs in the last.
 
 #include "core/backup/backup_bundle.h"
 

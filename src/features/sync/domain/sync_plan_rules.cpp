@@ -72,6 +72,26 @@ OrderedStringSet SyncPlanRules::excludeAbsorbedPullFingerprints(const OrderedStr
     return out;
 }
 
+QSet<QString> SyncPlanRules::absorbedStillLeftOut(const QSet<QString>& absorbed, const EntryCatalog& local,
+                                                  const PeerSyncCatalog& peers) {
+    if (absorbed.isEmpty())
+        return absorbed;
+    QSet<QString> out = absorbed;
+    const auto release = [&](const OrderedStringMap& byUuid) {
+        for (const auto& [uuid, fp] : byUuid) {
+            if (!out.contains(fp))
+                continue;
+            const std::optional<QString> mine = local.entriesByUuid.value(uuid);
+            if (mine && *mine != fp)
+                out.remove(fp);
+        }
+    };
+    release(peers.entriesByUuid);
+    for (const EntryCatalog& peer : peers.peers)
+        release(peer.entriesByUuid);
+    return out;
+}
+
 OrderedStringSet SyncPlanRules::includeUncoveredPublishedPushes(const OrderedStringSet& push,
                                                                 const std::vector<SyncFileMeta>& ownDeltas,
                                                                 const OrderedStringSet& candidates) {

@@ -26,6 +26,13 @@ public:
     // either is empty.
     static OrderedStringSet excludeAbsorbedPullFingerprints(const OrderedStringSet& fingerprints,
                                                             const QSet<QString>& leaveOut);
+    // The absorbed fingerprints the pull still leaves out: all but those a
+    // peer holds as its version of a note this device holds in another
+    // version. Such a peer version may be newer and merely look like one
+    // absorbed before (a note restored from the trash has its pre-trash
+    // fingerprint again); the pull then takes only files it has not merged.
+    static QSet<QString> absorbedStillLeftOut(const QSet<QString>& absorbed, const EntryCatalog& local,
+                                              const PeerSyncCatalog& peers);
     // Published fingerprints offered again because no own delta file lists
     // them any more.
     static OrderedStringSet includeUncoveredPublishedPushes(const OrderedStringSet& push,

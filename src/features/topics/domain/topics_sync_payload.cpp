@@ -164,9 +164,18 @@ QByteArray TopicsSyncPayload::encodeUtf8() const {
     CanonicalJsonWriter out(expected);
     out.beginObject();
     out.member(u"v", v);
-    out.key(u"topics").beginArray();
+    // Sorted here rather than trusted from the caller: other devices compare
+    // these bytes, and an order that depends on who built the list would give
+    // one topic state two texts and two fingerprints.
+    std::vector<const TopicsSyncTopic*> byUid;
+    byUid.reserve(topics.size());
     for (const TopicsSyncTopic& t : topics)
-        t.toJson(out);
+        byUid.push_back(&t);
+    std::stable_sort(byUid.begin(), byUid.end(),
+                     [](const TopicsSyncTopic* a, const TopicsSyncTopic* b) { return a->uid < b->uid; });
+    out.key(u"topics").beginArray();
+    for (const TopicsSyncTopic* t : byUid)
+        t->toJson(out);
     out.endArray();
     out.endObject();
     return out.take();

@@ -19,6 +19,7 @@
 #include "platform/platform_motion.h"
 #include "shared/utils/entry_date_labels.h"
 #include "shared/utils/markdown_escapes.h"
+#include "shared/widgets/rebuild_when_shown.h"
 #include "shared/widgets/app_snack_bar.h"
 #include "shared/widgets/draft_entry_list_style.h"
 #include "shared/widgets/elided_label.h"
@@ -238,7 +239,7 @@ MindboardView::MindboardView(ProviderContainer& container, bool isActive, std::f
     m_watches = new QObject(this);
     m_rebuild.setSingleShot(true);
     m_rebuild.setInterval(0);
-    connect(&m_rebuild, &QTimer::timeout, this, [this] { rebuild(); });
+    connect(&m_rebuild, &QTimer::timeout, this, [this] { m_whenShown->request(); });
 
     m_strip = new MindboardStatusStrip(this);
     m_area = new QWidget(this);
@@ -357,12 +358,24 @@ MindboardView::MindboardView(ProviderContainer& container, bool isActive, std::f
     m_stack->addWidget(m_emptyPull);
 
     // Everything shown comes from providers; any change redraws once.
+    // Out of view, the cards are not derived again: a save marks the board
+    // stale, and the derivation runs once, when the board is shown.
+    m_whenShown = new RebuildWhenShown(this, [this] {
+        for (const auto& catchUp : m_catchUps) catchUp();
+        rebuild();
+    });
     auto later = [this] { scheduleRebuild(); };
-    watchProvider(container, mindboardCardsProvider, m_watches, later);
-    watchProvider(container, mindboardStatusProvider, m_watches, later);
-    watchProvider(container, mindboardShowAllTopicsProvider, m_watches, later);
-    watchProvider(container, dismissedTopicsProvider, m_watches, later);
-    watchProvider(container, topicMergeSuggestionsProvider, m_watches, later);
+    auto hidden = [this] { return m_whenShown->pageHidden(); };
+    auto watchLazily = [&](const auto& provider) {
+        auto* watch = watchProvider(container, provider, m_watches, later);
+        watch->deferWhile(hidden);
+        m_catchUps.push_back([watch] { watch->catchUp(); });
+    };
+    watchLazily(mindboardCardsProvider);
+    watchLazily(mindboardStatusProvider);
+    watchLazily(mindboardShowAllTopicsProvider);
+    watchLazily(dismissedTopicsProvider);
+    watchLazily(topicMergeSuggestionsProvider);
     auto motion = container.read(platformMotionProvider);
     connect(motion.get(), &PlatformMotion::changed, this,
             [this, weak = std::weak_ptr<PlatformMotion>(motion)] {
@@ -391,6 +404,7 @@ void MindboardView::scheduleRebuild() {
 
 void MindboardView::rebuildNow() {
     m_rebuild.stop();
+    for (const auto& catchUp : m_catchUps) catchUp();
     rebuild();
 }
 

@@ -17,6 +17,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
+
+#include <functional>
 #include <map>
 
 class QAbstractButton;
@@ -26,6 +29,8 @@ class QStackedLayout;
 class QVBoxLayout;
 
 namespace velkaris {
+
+class RebuildWhenShown;
 
 class DismissedTopicsSection;
 class MindboardStatusStrip;
@@ -111,6 +116,8 @@ private:
     QObject* m_watches;
     QObject* m_recentWatch = nullptr;
     QTimer m_rebuild;
+    RebuildWhenShown* m_whenShown = nullptr;
+    std::vector<std::function<void()>> m_catchUps;
     MindboardStatusStrip* m_strip;
     QWidget* m_area;
     QStackedLayout* m_stack;

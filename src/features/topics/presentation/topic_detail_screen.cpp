@@ -9,6 +9,7 @@
 #include "core/router/screen_registry.h"
 #include "core/tags/tag_utils.h"
 #include "core/private_session/private_session_unlock_notifier.h"
+#include "shared/utils/literal_button_text.h"
 #include "shared/private_entry/private_entry_badge.h"
 #include "shared/private_entry/private_entry_labels.h"
 #include "features/topics/data/mindboard_providers.h"
@@ -437,7 +438,7 @@ void TopicDetailScreen::showTopic(const TopicDetailData& data) {
     for (const QString& tag : data.tags) {
         auto* chip = new QToolButton(m_chips);
         chip->setObjectName(QStringLiteral("topicTagChip"));
-        chip->setText(tag);
+        chip->setText(literalButtonText(tag));
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         // The close mark stands after the tag.
         chip->setLayoutDirection(Qt::RightToLeft);

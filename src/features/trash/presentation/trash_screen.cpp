@@ -10,6 +10,7 @@
 #include "shared/widgets/back_action.h"
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/progress_ring.h"
+#include "shared/widgets/scroll_anchor.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,6 +21,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace velkaris {
 
@@ -68,7 +71,7 @@ TrashScreen::TrashScreen(ProviderContainer& container, QWidget* parent) : QWidge
     m_message->setContentsMargins(24, 24, 24, 24);
     m_stack->addWidget(m_message);
 
-    auto* scroll = new QScrollArea(m_stack);
+    auto* scroll = m_scroll = new QScrollArea(m_stack);
     scroll->setObjectName(QStringLiteral("trashScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -105,8 +108,11 @@ void TrashScreen::buildTiles(int count) {
     const int end = std::min<int>(int(m_pending.size()), m_built + count);
     for (; m_built < end; ++m_built) {
         const bool dividerFollows = m_built + 1 < int(m_pending.size());
-        m_rows->insertWidget(m_built + 1, new TrashEntryTile(m_container, m_pending[size_t(m_built)], dividerFollows,
-                                                             m_listPage));
+        auto* tile = new TrashEntryTile(m_container, m_pending[size_t(m_built)], dividerFollows, m_listPage);
+        m_rows->insertWidget(m_built + 1, tile);
+        // Shown now rather than on a later turn, so that the column's layout
+        // counts it at once.
+        tile->show();
     }
     if (m_built >= int(m_pending.size())) return;
     QPointer<TrashScreen> self(this);
@@ -126,6 +132,14 @@ QString TrashScreen::noteText() const { return m_note->text(); }
 
 void TrashScreen::rebuild() {
     const AsyncValue<EntryList>& value = m_container.read(trashedEntriesProvider)->state();
+    // A restore or a deletion keeps the list's place: the row at the top of
+    // the view stays there, or the neighbour that took its place.
+    // The place is kept while the list reloads, too.
+    if (m_state == State::list) {
+        std::vector<ScrollAnchor::Row> shown;
+        for (TrashEntryTile* tile : tiles()) shown.push_back({tile->row().entry.id, tile});
+        m_place = ScrollAnchor::capture(m_scroll, shown);
+    }
     // Batches still waiting belong to the list being replaced.
     ++m_generation;
     m_pending.clear();
@@ -140,6 +154,7 @@ void TrashScreen::rebuild() {
         delete item;
     }
     if (value.hasError()) {
+        m_place = ScrollAnchor();
         m_state = State::error;
         m_message->setText(tr("Error: ") + trash_screen_detail::errorTextOf(value.errorPtr()));
         m_stack->setCurrentWidget(m_message);
@@ -151,6 +166,7 @@ void TrashScreen::rebuild() {
         return;
     }
     const EntryList& rows = *value.value();
+    const ScrollAnchor place = std::exchange(m_place, ScrollAnchor());
     if (rows.empty()) {
         m_state = State::empty;
         m_message->setText(tr("No entries in the trash."));
@@ -161,8 +177,13 @@ void TrashScreen::rebuild() {
     // The rows that fill a window come at once, the rest a batch per turn of
     // the event loop, so a long trash opens without a wait.
     m_pending = rows;
-    buildTiles(kFirstBatch);
+    std::vector<qint64> keys;
+    keys.reserve(rows.size());
+    for (const EntryWithTags& row : rows) keys.push_back(row.entry.id);
+    const int anchorRow = place.indexIn(keys);
+    buildTiles(std::max(kFirstBatch, anchorRow + kFirstBatch));
     m_stack->setCurrentIndex(2);
+    if (anchorRow >= 0) place.restore(m_scroll, m_rows->itemAt(anchorRow + 1)->widget());
 }
 
 void TrashScreen::retranslate() {

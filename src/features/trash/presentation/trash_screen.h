@@ -7,11 +7,15 @@
 #include "core/di/provider_container.h"
 #include "core/entry/entries_repository.h"
 
+#include "shared/widgets/scroll_anchor.h"
+
 #include <QWidget>
 
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
+
+class QScrollArea;
 
 namespace velkaris {
 
@@ -57,6 +61,9 @@ private:
     QWidget* m_loadingPage;
     QLabel* m_message;
     QWidget* m_listPage;
+    QScrollArea* m_scroll;
+    // Where the list was when it was last taken down.
+    ScrollAnchor m_place;
     QVBoxLayout* m_rows;
     QLabel* m_note;
 };

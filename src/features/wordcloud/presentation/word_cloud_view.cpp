@@ -9,6 +9,7 @@
 #include "features/wordcloud/domain/word_cloud_builder.h"
 #include "shared/widgets/graph_state_pages.h"
 #include "shared/widgets/pull_to_refresh.h"
+#include "shared/widgets/rebuild_when_shown.h"
 #include "word_cloud_canvas.h"
 
 #include <QLabel>
@@ -56,10 +57,13 @@ WordCloudView::WordCloudView(ProviderContainer& container, bool isActive, QWidge
     m_pages->setGraphPage(m_pull);
 
     m_watches = new QObject(this);
-    watchProvider(container, homeFilteredEntriesProvider, m_watches, [this] { rebuild(); });
-    watchProvider(container, wordCloudColorModeProvider, m_watches, [this] { rebuild(); });
+    // Out of view, the cloud is built again only when it is shown.
+    m_whenShown = new RebuildWhenShown(this, [this] { rebuild(); });
+    auto again = [this] { m_whenShown->request(); };
+    watchProvider(container, homeFilteredEntriesProvider, m_watches, again);
+    watchProvider(container, wordCloudColorModeProvider, m_watches, again);
     // Locking and unlocking private entries changes which texts count.
-    watchProvider(container, privateSessionUnlockedProvider, m_watches, [this] { rebuild(); });
+    watchProvider(container, privateSessionUnlockedProvider, m_watches, again);
     rebuild();
 }
 
@@ -67,7 +71,7 @@ void WordCloudView::setActive(bool active) {
     if (active == m_active)
         return;
     m_active = active;
-    rebuild();
+    m_whenShown->request();
 }
 
 QString WordCloudView::errorText() const { return m_pages->errorLabel()->text(); }

@@ -15,6 +15,7 @@ namespace velkaris {
 
 class GraphStatePages;
 class PullToRefresh;
+class RebuildWhenShown;
 class WordCloudCanvas;
 
 class WordCloudView : public QWidget {
@@ -46,6 +47,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     WordCloudCanvas* m_canvas = nullptr;
     QObject* m_watches = nullptr;
+    RebuildWhenShown* m_whenShown = nullptr;
 };
 
 } // namespace velkaris
