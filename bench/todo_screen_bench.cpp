@@ -33,7 +33,7 @@ using namespace velkaris::bench;
 
 namespace {
 
-constexpr int kEntries = 200;
+constexpr int kTodoScreenEntries = 200;
 constexpr int kLines = 30;
 
 void pumpFor(int ms) {
@@ -74,7 +74,7 @@ struct TodoFixture {
         container.overrideWithValue(appDirectoriesProvider, std::make_shared<AppDirectories>(dirs));
         container.overrideWithValue(databaseProvider, worker);
         auto repo = container.read(entriesRepositoryProvider);
-        for (int i = 0; i < kEntries; ++i)
+        for (int i = 0; i < kTodoScreenEntries; ++i)
             ids.push_back(await(
                 repo->addEntry(listContent(i), {QStringLiteral("TODO")}, QStringLiteral("List %1").arg(i))));
         await(awaitProviderData(container, todoEntriesProvider));

@@ -13,13 +13,16 @@ export function anvilBinary(modulesDir) {
   return path.join(modulesDir, '@foundry-rs', 'anvil-linux-amd64', 'bin', 'anvil');
 }
 
-export function startNode(modulesDir, logFile) {
+// `chainId` defaults to Sepolia's; with `stateFile` the node loads its chain
+// from that file and writes it back every few seconds and when it ends.
+export function startNode(modulesDir, logFile, { chainId = CHAIN_ID, stateFile } = {}) {
   const args = [
-    '--host', '127.0.0.1', '--port', '0', '--chain-id', String(CHAIN_ID), '--hardfork', 'prague',
+    '--host', '127.0.0.1', '--port', '0', '--chain-id', String(chainId), '--hardfork', 'prague',
     // Blocks come on every transaction and every 2 s besides, so the latest
     // block is never older than the few seconds a verified read accepts.
     '--block-time', '2', '--mixed-mining',
   ];
+  if (stateFile) args.push('--state', stateFile, '--state-interval', '5');
   const out = fs.openSync(logFile, 'w');
   const child = spawn(anvilBinary(modulesDir), args, { detached: true, stdio: ['ignore', 'pipe', out] });
   return new Promise((resolve, reject) => {
@@ -58,12 +61,13 @@ function isAnvil(pid) {
 }
 
 // Stops the node this fixture started, by the pid it recorded.
-export async function stopNode(pid) {
+// A node that keeps its chain in a file (`graceMs`) is given time to write it.
+export async function stopNode(pid, graceMs = 300) {
   if (!pid || !alive(pid) || !isAnvil(pid)) return false;
   process.kill(pid, 'SIGTERM');
-  // The node keeps nothing worth a graceful end (its chain is thrown away),
-  // and it lingers about 2 s after SIGTERM: it gets 0.3 s, then is killed.
-  for (let i = 0; i < 6 && alive(pid); i++) await new Promise((r) => setTimeout(r, 50));
+  // A test node keeps nothing worth a graceful end (its chain is thrown
+  // away), and it lingers about 2 s after SIGTERM: it gets 0.3 s, then is killed.
+  for (let i = 0; i < graceMs / 50 && alive(pid); i++) await new Promise((r) => setTimeout(r, 50));
   if (alive(pid)) process.kill(pid, 'SIGKILL');
   for (let i = 0; i < 40 && alive(pid); i++) await new Promise((r) => setTimeout(r, 25));
   return true;

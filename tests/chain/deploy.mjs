@@ -88,6 +88,10 @@ export async function deployAll(modulesDir, rpcUrl) {
   const contracts = compileContracts(solc);
   await deployEntryPoint(ethers, require, wallet);
   const registry = await deploy(ethers, wallet, contracts.ProofRegistry, [ethers.ZeroAddress]);
+  // Registries that revert every lookup without data: one naming the
+  // registry above as its predecessor, one naming none.
+  const legacyFront = await deploy(ethers, wallet, contracts.RevertingRegistry, [await registry.getAddress()]);
+  const orphanFront = await deploy(ethers, wallet, contracts.RevertingRegistry, [ethers.ZeroAddress]);
   const account = await deploy(ethers, wallet, contracts.DelegateAccount);
   const paymaster = await deploy(ethers, wallet, contracts.SponsorPaymaster);
   await (await paymaster.deposit({ value: ethers.parseEther('100') })).wait();
@@ -111,6 +115,8 @@ export async function deployAll(modulesDir, rpcUrl) {
   return {
     entryPoint: ENTRY_POINT_V07,
     registry: await registry.getAddress(),
+    legacyFrontRegistry: await legacyFront.getAddress(),
+    orphanFrontRegistry: await orphanFront.getAddress(),
     accountImpl: await account.getAddress(),
     paymaster: await paymaster.getAddress(),
     probe,

@@ -19,6 +19,11 @@ QString sha256Hex(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+bool isHexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
 } // namespace
 
 ProofStatus ProofStatusCodec::fromDb(const QString& text) {
@@ -60,6 +65,26 @@ SnapshotHashes CanonicalSnapshot::compute(const QString& content, const std::opt
                                           const QStringList& tags, const std::optional<QString>& source) {
     return SnapshotHashes{sha256Hex(toCanonicalJson(content, title, tags, source)),
                           sha256Hex(toCanonicalJson(QString(), title, tags, source))};
+}
+
+QByteArray CanonicalSnapshot::hexToBytes32(const QString& hex) {
+    // Only the lower-case prefix is the chains' spelling; "0X" stays and then
+    // fails the length or digit test.
+    const QStringView digits = hex.startsWith(QLatin1String("0x")) ? QStringView(hex).mid(2) : QStringView(hex);
+    if (digits.size() != 64) {
+        throw ProofHashFormatError(
+            QStringLiteral("Expected 32-byte hex, got %1 bytes").arg(digits.size() / 2).toStdString());
+    }
+    QByteArray out(32, Qt::Uninitialized);
+    for (int i = 0; i < 32; ++i) {
+        bool ok = false;
+        const uint value = digits.mid(2 * i, 2).toUInt(&ok, 16);
+        // toUInt would also take a sign or a blank; only two digits make a byte.
+        if (!ok || !isHexDigit(digits[2 * i]) || !isHexDigit(digits[2 * i + 1]))
+            throw ProofHashFormatError(QStringLiteral("Invalid hex byte at %1").arg(i).toStdString());
+        out[i] = static_cast<char>(value);
+    }
+    return out;
 }
 
 SnapshotHashes ProofVerifier::hashesFor(const EntryWithTags& e) {

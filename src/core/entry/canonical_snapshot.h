@@ -3,6 +3,7 @@
 // The canonical snapshot of an entry that proofs hash. Its bytes must never
 // change: proofs registered years ago are verified by recomputing it.
 
+#include "core/entry/proof_hash_format_error.h"
 #include "core/entry/proof_record.h"
 
 #include <QByteArray>
@@ -18,6 +19,9 @@ public:
                                       const QStringList& tags, const std::optional<QString>& source);
     static SnapshotHashes compute(const QString& content, const std::optional<QString>& title,
                                   const QStringList& tags, const std::optional<QString>& source);
+    // The 32 bytes of a hash text of 64 hex digits (either case), with or
+    // without one leading "0x"; anything else throws ProofHashFormatError.
+    static QByteArray hexToBytes32(const QString& hex);
 };
 
 class ProofVerifier {

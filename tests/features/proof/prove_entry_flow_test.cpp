@@ -1,6 +1,7 @@
 #include "core/database/app_database.h"
 #include "core/database/database_provider.h"
 #include "core/refresh/home_refresh.h"
+#include "core/settings/preference_store.h"
 #include "features/proof/data/proof_service.h"
 #include "features/proof/presentation/entry_proof_panel.h"
 #include "features/proof/presentation/prove_entry_flow.h"
@@ -67,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProveActionTable,
 
 TEST(ProveEntryFlow, WhileProvingIsNotPossibleItSaysSoAndGivesNotConfigured) {
     ProviderContainer container;
+    container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferenceStore>());
     QWidget window;
     window.show();
     AppSnackBar::navigatorKey.attach(&window);
@@ -86,6 +88,7 @@ TEST(EntryProofPanel, ShowsTheNewestStatusAndReloadsOnItsKeyAndTheEpoch) {
     worker->setOpeningHook(AppDatabase::openingHook());
     ProviderContainer container;
     container.overrideWithValue(databaseProvider, worker);
+    container.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferenceStore>());
     const auto sql = [&](const QString& statement) {
         test::syncWait(worker->run([statement](SqlConnection& c) { c.exec(statement); }));
     };

@@ -399,15 +399,19 @@ QCoro::Task<> CaptureScreen::save() {
 }
 
 QCoro::Task<std::optional<QString>> CaptureScreen::tryAutoProveAfterSave(std::int64_t entryId) {
-    std::shared_ptr<ProofService> service = m_container.read(proofServiceProvider);
-    if (!service->isConfigured())
-        co_return std::nullopt;
-    std::shared_ptr<EntriesRepository> store = m_container.read(entriesRepositoryProvider);
-    auto reading = store->getEntryWithTags(entryId);
-    const std::optional<EntryWithTags> entry = co_await std::move(reading);
-    if (!entry)
-        co_return std::nullopt;
+    // Every step of proving may fail, reading the saved entry back included:
+    // the entry is saved either way, so each failure becomes the notice and
+    // never leaves the screen busy.
+    std::exception_ptr failure;
     try {
+        std::shared_ptr<ProofService> service = m_container.read(proofServiceProvider);
+        if (!service->isConfigured())
+            co_return std::nullopt;
+        std::shared_ptr<EntriesRepository> store = m_container.read(entriesRepositoryProvider);
+        auto reading = store->getEntryWithTags(entryId);
+        const std::optional<EntryWithTags> entry = co_await std::move(reading);
+        if (!entry)
+            co_return std::nullopt;
         auto proving = service->proveEntry(*entry);
         const std::optional<ProofRecord> record = co_await std::move(proving);
         if (record && record->status == ProofStatus::pending)
@@ -416,8 +420,9 @@ QCoro::Task<std::optional<QString>> CaptureScreen::tryAutoProveAfterSave(std::in
             co_return tr("Saved and proof created.");
         co_return tr("Saved.");
     } catch (...) {
-        co_return tr("Saved, but proof could not be created: ") + errorText(std::current_exception());
+        failure = std::current_exception();
     }
+    co_return tr("Saved, but proof could not be created: ") + errorText(failure);
 }
 
 // ---- Leaving.

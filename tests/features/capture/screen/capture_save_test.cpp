@@ -4,6 +4,7 @@
 #include "core/router/screen_registry.h"
 #include "core/tags/tag_utils.h"
 #include "shared/private_entry/private_pin_dialog.h"
+#include "features/proof/data/proof_service.h"
 #include "features/proof/presentation/entry_proof_panel.h"
 
 #include <QCheckBox>
@@ -293,4 +294,32 @@ TEST_F(CaptureScreenTest, ALanguageSwitchResetsEveryText) {
     EXPECT_EQ(screen->titleBarText(), QStringLiteral("New"));
     EXPECT_EQ(screen->contentEditor()->richEditor()->writingArea()->placeholderText(),
               QStringLiteral("Note or shared text"));
+}
+
+namespace {
+
+// Proving is configured, but every registration fails.
+class FailingProofService : public velkaris::ProofService {
+public:
+    using velkaris::ProofService::ProofService;
+    bool isConfigured() const override { return true; }
+    QCoro::Task<std::optional<velkaris::ProofRecord>> proveEntry(velkaris::EntryWithTags, std::function<void(velkaris::ProveStep)>) override {
+        throw std::runtime_error("database is locked");
+    }
+};
+
+} // namespace
+
+TEST_F(CaptureScreenTest, AFailedAutoProofAfterTheSaveNeverLeavesTheScreenBusy) {
+    m_container.overrideWithValue<ProofService>(proofServiceProvider, std::make_shared<FailingProofService>(m_worker));
+    CaptureScreen* screen = open();
+    ASSERT_TRUE(screen->autoProveBox()->isVisibleTo(screen));
+    screen->autoProveBox()->setChecked(true);
+    typeBody(QStringLiteral("to be proven"));
+    QPointer<CaptureScreen> watched(screen);
+    run(screen->save());
+    EXPECT_TRUE(!watched || !watched->isSaving());
+    ASSERT_TRUE(waitUntil([this] { return !notice().isEmpty(); }));
+    EXPECT_EQ(notice(), QStringLiteral("Saved, but proof could not be created: database is locked"));
+    EXPECT_EQ(all().size(), 1u);
 }
