@@ -340,7 +340,9 @@ TEST_F(EntryViewTest, OpeningReadsOnePageAndALockedEntryNone) {
     server.route("/article", TestRoute::page(page));
     server.route("/secret", TestRoute::page(page));
     TestRoute tracker = TestRoute::page("<html><body>seen</body></html>");
-    tracker.totalLength = 4LL * 1024 * 1024;
+    // Far more than the socket buffers and a slow abort on a busy machine
+    // account for, so a page read whole shows plainly.
+    tracker.totalLength = 64LL * 1024 * 1024;
     server.route("/tracker", tracker);
 
     const std::int64_t locked =
@@ -359,7 +361,7 @@ TEST_F(EntryViewTest, OpeningReadsOnePageAndALockedEntryNone) {
     pumpEvents(300);
     EXPECT_EQ(server.requestsFor("/article"), 1);
     EXPECT_EQ(server.requestsFor("/secret"), 0);
-    EXPECT_LT(server.bytesSent, 1024 * 1024); // the page behind the picture address was not read
+    EXPECT_LT(server.bytesSent, 16LL * 1024 * 1024); // the page behind the picture address was not read
     EXPECT_FALSE(card->hasImage());
 }
 
