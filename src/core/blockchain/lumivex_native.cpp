@@ -101,7 +101,10 @@ QString LumivexNative::rpcExecuteJsonStatus(void* ctx) const {
     char* status = m_exports.rpcExecuteJsonStatus(ctx);
     if (status == nullptr) return QString();
     const QString text = QString::fromUtf8(status);
-    m_exports.free(status);
+    // The process's own free, the one the library's malloc pairs with: a
+    // "free" looked up in a separately opened C library bypasses any
+    // allocator the process put in front of it and corrupts its heap.
+    std::free(status);
     return text;
 }
 
