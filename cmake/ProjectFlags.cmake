@@ -17,7 +17,10 @@ target_link_options(velkaris_flags INTERFACE -Wl,-z,relro,-z,now)
 
 if(VELKARIS_SANITIZE)
     # No recovery: an undefined-behaviour report ends the test like a crash.
+    # The instrumentation hides initialisations from g++'s flow analysis, which
+    # then reports "may be used uninitialized" inside library headers (the big
+    # integers' limbs); the Release build keeps that warning an error.
     target_compile_options(velkaris_flags INTERFACE
-        -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -Wno-error=maybe-uninitialized)
     target_link_options(velkaris_flags INTERFACE -fsanitize=address,undefined)
 endif()
