@@ -233,9 +233,7 @@ TEST_F(DevLogScreenTest, MultiLineMessagesTakeOneTallerRowAndCanBeSelected) {
     EXPECT_GT(triple, 2 * single);
 
     // A click on the message opens it as selectable text of its level's colour.
-    const QPoint inMessage(DevLogList::kSidePadding + DevLogList::kTimeWidth + DevLogList::kLevelWidth +
-                               DevLogList::kTagWidth + DevLogList::kColumnGap + 5,
-                           list->rowTop(1) - list->verticalScrollBar()->value() + 4);
+    const QPoint inMessage(DevLogList::messageLeft() + 5, list->rowTop(1) - list->verticalScrollBar()->value() + 4);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, inMessage);
     ASSERT_NE(list->selectableMessage(), nullptr);
     EXPECT_EQ(list->selectableMessage()->toPlainText(), QStringLiteral("first\nsecond\nthird"));

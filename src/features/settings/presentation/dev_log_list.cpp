@@ -70,7 +70,7 @@ DevLogList::DevLogList(QWidget* parent) : QAbstractScrollArea(parent) {
 int DevLogList::lineHeight() const { return qRound(kFontPixelSize * kLineHeightFactor); }
 
 int DevLogList::messageWidth() const {
-    return viewport()->width() - 2 * kSidePadding - kTimeWidth - kLevelWidth - kTagWidth - kColumnGap;
+    return viewport()->width() - 2 * kSidePadding - kTimeWidth - kLevelWidth - kTagWidth - 3 * kColumnGap;
 }
 
 const ParsedLogMessage& DevLogList::parsed(int index) const {
@@ -123,6 +123,10 @@ void DevLogList::updateScrollRange() {
     bar->setRange(0, std::max(0, contentHeight() - page));
 }
 
+int DevLogList::messageLeft() {
+    return kSidePadding + kTimeWidth + kLevelWidth + kTagWidth + 3 * kColumnGap;
+}
+
 int DevLogList::rowTop(int index) const { return m_tops[std::size_t(index)]; }
 
 int DevLogList::rowAt(const QPoint& viewportPos) const {
@@ -136,7 +140,7 @@ int DevLogList::rowAt(const QPoint& viewportPos) const {
 }
 
 QRect DevLogList::messageRect(int index) const {
-    const int x = kSidePadding + kTimeWidth + kLevelWidth + kTagWidth + kColumnGap;
+    const int x = messageLeft();
     const int y = rowTop(index) - verticalScrollBar()->value();
     return QRect(x, y, messageWidth(), messageLines(index) * lineHeight());
 }
@@ -224,12 +228,12 @@ void DevLogList::paintEvent(QPaintEvent*) {
 
         p.setPen(secondary);
         p.drawText(x, baseline, timeText(entry));
-        x += kTimeWidth;
+        x += kTimeWidth + kColumnGap;
         p.setFont(bold);
         p.setPen(color);
         p.drawText(x, baseline, columns.level);
         p.setFont(m_font);
-        x += kLevelWidth;
+        x += kLevelWidth + kColumnGap;
         p.setPen(secondary);
         p.drawText(x, baseline, metrics.elidedText(columns.tag, Qt::ElideRight, kTagWidth - 4));
         x += kTagWidth + kColumnGap;

@@ -30,7 +30,8 @@ public:
     static constexpr int kTimeWidth = 88;
     static constexpr int kLevelWidth = 34;
     static constexpr int kTagWidth = 100;
-    static constexpr int kColumnGap = 8;
+    // Between the columns.
+    static constexpr int kColumnGap = 6;
     static constexpr int kRowGap = 6;
     static constexpr int kSidePadding = 12;
     // Closer to the end than this counts as "at the end".
@@ -52,6 +53,8 @@ public:
     int contentHeight() const { return m_tops.empty() ? 0 : m_tops.back(); }
     // The row under a viewport position, or -1.
     int rowAt(const QPoint& viewportPos) const;
+    // Where the message column starts.
+    static int messageLeft();
 
     QColor levelColor(LogLevel level) const;
     QString timeText(const AppLogEntry& entry) const;

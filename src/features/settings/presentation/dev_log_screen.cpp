@@ -153,6 +153,10 @@ void DevLogScreen::retranslate() {
     m_clear->setAccessibleName(tr("Clear logs"));
     m_copy->setIcon(FontIcon::icon(u"content_copy", scheme.onSurface));
     m_clear->setIcon(FontIcon::icon(u"delete_sweep", scheme.onSurface));
+    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; border: none; border-bottom: 2px solid "
+                                         "transparent; padding: 10px 16px; color: %1; }"
+                                         "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
+                              .arg(scheme.onSurfaceVariant().name(), scheme.primary.name()));
     m_notice->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; }")
                                 .arg(scheme.onSurface.name(), scheme.surface.name()));
 }
