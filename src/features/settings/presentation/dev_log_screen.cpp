@@ -87,8 +87,8 @@ DevLogScreen::DevLogScreen(ProviderContainer& container, QWidget* parent) : QWid
     });
     connect(m_copy, &QToolButton::clicked, this, [this] { copyAll(); });
     connect(m_clear, &QToolButton::clicked, this, [this] { clearLogs(); });
-    connect(&AppLogBuffer::instance(), &AppLogBuffer::changed, this, [this] { updateActions(); });
-    connect(&AppLogBuffer::lumivex(), &AppLogBuffer::changed, this, [this] { updateActions(); });
+    connect(&AppLogBuffer::instance(), &AppLogBuffer::changed, this, [this] { updateActionsSoon(); });
+    connect(&AppLogBuffer::lumivex(), &AppLogBuffer::changed, this, [this] { updateActionsSoon(); });
     retranslate();
     updateActions();
 }
@@ -100,11 +100,26 @@ void DevLogScreen::setFilter(DevLogFilter filter) {
 }
 
 bool DevLogScreen::visibleListEmpty() const {
-    if (m_tabs->currentIndex() == kLumivexTab) return AppLogBuffer::lumivex().size() == 0;
-    return combineDevLogs(m_filter).empty();
+    const bool app = AppLogBuffer::instance().size() == 0;
+    const bool lumivex = AppLogBuffer::lumivex().size() == 0;
+    if (m_tabs->currentIndex() == kLumivexTab) return lumivex;
+    switch (m_filter) {
+    case DevLogFilter::app: return app;
+    case DevLogFilter::lumivex: return lumivex;
+    case DevLogFilter::all: return app && lumivex;
+    case DevLogFilter::warnings: break;
+    }
+    return combineDevLogs(DevLogFilter::warnings).empty();
+}
+
+void DevLogScreen::updateActionsSoon() {
+    if (m_actionsPending) return;
+    m_actionsPending = true;
+    QTimer::singleShot(0, this, [this] { updateActions(); });
 }
 
 void DevLogScreen::updateActions() {
+    m_actionsPending = false;
     const bool empty = visibleListEmpty();
     m_copy->setEnabled(!empty);
     m_clear->setEnabled(!empty);

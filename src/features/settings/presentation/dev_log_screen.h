@@ -53,6 +53,7 @@ private:
     void setFilter(DevLogFilter filter);
     bool visibleListEmpty() const;
     void updateActions();
+    void updateActionsSoon();
     void retranslate();
     void placeNotice();
 
@@ -67,6 +68,7 @@ private:
     LumivexDiagnosticsTab* m_lumivexTab;
     QLabel* m_notice;
     QTimer m_noticeTimer;
+    bool m_actionsPending = false;
 };
 
 } // namespace velkaris

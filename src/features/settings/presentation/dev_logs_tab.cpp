@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
@@ -81,8 +82,8 @@ DevLogsTab::DevLogsTab(DevLogFilter filter, std::function<void(DevLogFilter)> on
     m_stack->addWidget(m_list);
     column->addWidget(m_stack, 1);
 
-    connect(&AppLogBuffer::instance(), &AppLogBuffer::changed, this, [this] { refresh(); });
-    connect(&AppLogBuffer::lumivex(), &AppLogBuffer::changed, this, [this] { refresh(); });
+    connect(&AppLogBuffer::instance(), &AppLogBuffer::changed, this, [this] { refreshSoon(); });
+    connect(&AppLogBuffer::lumivex(), &AppLogBuffer::changed, this, [this] { refreshSoon(); });
     retranslate();
     restyle();
     refresh();
@@ -113,7 +114,15 @@ QString DevLogsTab::emptyText(DevLogFilter filter) {
     return any ? tr("No lines match this filter.") : tr("No log lines yet.");
 }
 
+void DevLogsTab::refreshSoon() {
+    // A burst of lines rebuilds the list once, on the next turn of the loop.
+    if (m_refreshPending) return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] { refresh(); });
+}
+
 void DevLogsTab::refresh() {
+    m_refreshPending = false;
     if (QAbstractButton* b = segment(m_filter)) b->setChecked(true);
     std::vector<AppLogEntry> lines = combineDevLogs(m_filter);
     m_count->setText(countText(int(lines.size()), devLogsCapped(m_filter)));

@@ -43,6 +43,7 @@ protected:
 
 private:
     void refresh();
+    void refreshSoon();
     void retranslate();
     void restyle();
 
@@ -53,6 +54,7 @@ private:
     QStackedWidget* m_stack;
     QLabel* m_empty;
     DevLogList* m_list;
+    bool m_refreshPending = false;
 };
 
 } // namespace velkaris

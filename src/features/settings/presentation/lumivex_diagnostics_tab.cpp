@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velkaris {
@@ -49,12 +50,18 @@ LumivexDiagnosticsTab::LumivexDiagnosticsTab(ProviderContainer& container, QWidg
     m_report = new LumivexInfoReport(container, this);
     column->addWidget(m_report, 3);
 
-    connect(&AppLogBuffer::lumivex(), &AppLogBuffer::changed, this, [this] { refreshLog(); });
+    connect(&AppLogBuffer::lumivex(), &AppLogBuffer::changed, this, [this] {
+        // A burst of lines rebuilds the panel once, on the next turn of the loop.
+        if (m_refreshPending) return;
+        m_refreshPending = true;
+        QTimer::singleShot(0, this, [this] { refreshLog(); });
+    });
     retranslate();
     refreshLog();
 }
 
 void LumivexDiagnosticsTab::refreshLog() {
+    m_refreshPending = false;
     std::vector<AppLogEntry> lines = AppLogBuffer::lumivex().entries();
     m_stack->setCurrentWidget(lines.empty() ? static_cast<QWidget*>(m_empty) : m_list);
     m_list->setEntries(std::move(lines), DevLogFilter::lumivex);

@@ -38,6 +38,7 @@ private:
     DevLogList* m_list;
     QWidget* m_divider;
     LumivexInfoReport* m_report;
+    bool m_refreshPending = false;
 };
 
 } // namespace velkaris
