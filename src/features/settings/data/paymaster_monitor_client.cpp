@@ -12,18 +12,6 @@
 
 namespace velkaris {
 
-namespace paymaster_monitor_client_impl {
-std::chrono::milliseconds g_requestTimeout{20000};
-} // namespace paymaster_monitor_client_impl
-
-std::chrono::milliseconds PaymasterMonitorClient::requestTimeout() {
-    return paymaster_monitor_client_impl::g_requestTimeout;
-}
-
-void PaymasterMonitorClient::setRequestTimeout(std::chrono::milliseconds timeout) {
-    paymaster_monitor_client_impl::g_requestTimeout = timeout;
-}
-
 bool PaymasterMonitorClient::isConfigured() const { return !velkarisMonitorApiUrl().isEmpty(); }
 
 QUrl PaymasterMonitorClient::depositUrl() const {
@@ -37,7 +25,7 @@ QCoro::Task<std::optional<BigInt>> PaymasterMonitorClient::fetchPaymasterDeposit
     const QUrl url = depositUrl();
     if (!url.isValid()) co_return std::nullopt;
     QNetworkRequest request(url);
-    request.setTransferTimeout(int(requestTimeout().count()));
+    request.setTransferTimeout(int(kRequestTimeout.count()));
     // The configured headers carry the key only when the API is reached over
     // https; the check is repeated on the address actually requested.
     if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {

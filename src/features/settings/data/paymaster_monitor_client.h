@@ -32,9 +32,9 @@ public:
     // body, or cannot be reached.
     QCoro::Task<std::optional<BigInt>> fetchPaymasterDeposit() const;
 
-    // How long one query may take before it counts as failed.
-    static std::chrono::milliseconds requestTimeout();
-    static void setRequestTimeout(std::chrono::milliseconds timeout);
+    // How long one query may take before it counts as failed, so that an API
+    // that never answers cannot keep the page loading.
+    static constexpr std::chrono::milliseconds kRequestTimeout{20000};
 };
 
 } // namespace velkaris
