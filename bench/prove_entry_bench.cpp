@@ -19,13 +19,11 @@
 #include "features/proof/data/entry_registry_service.h"
 #include "features/proof/data/proof_service.h"
 #include "platform/in_memory_key_store.h"
+#include "support/local_chain_fixture.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -33,19 +31,6 @@
 using namespace velkaris;
 
 namespace {
-
-// Runs the tests' chain fixture ("start" or "stop") on `runDir`.
-bool runProveBenchChainFixture(const QString& command, const QString& runDir) {
-    const QString script = QDir(QCoreApplication::applicationDirPath())
-                               .filePath(QStringLiteral(VELKARIS_BENCH_TO_SOURCE "/tests/chain/chain_fixture.mjs"));
-    QStringList args{script, command};
-    if (command == QLatin1String("start")) args << QStringLiteral(VELKARIS_CHAIN_MODULES);
-    args << runDir;
-    QProcess node;
-    node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    node.start(QStringLiteral("node"), args);
-    return node.waitForFinished(90000) && node.exitStatus() == QProcess::NormalExit && node.exitCode() == 0;
-}
 
 EntryWithTags proveBenchEntry(DbWorker& db, int n) {
     EntryWithTags e;
@@ -65,7 +50,7 @@ EntryWithTags proveBenchEntry(DbWorker& db, int n) {
 
 static void BM_ProveOneEntryOnLocalChain(benchmark::State& state) {
     QTemporaryDir run;
-    if (!runProveBenchChainFixture(QStringLiteral("start"), run.path())) {
+    if (!bench::runLocalChainFixture(QStringLiteral("start"), run.path())) {
         state.SkipWithError("the local chain did not start (anvil and the chain packages come with scripts/setup)");
         return;
     }
@@ -129,6 +114,6 @@ static void BM_ProveOneEntryOnLocalChain(benchmark::State& state) {
     LumivexDefaultChains::setOverride(std::nullopt);
     ContractConfig::reset();
     qunsetenv(ContractConfig::kOverrideVariable);
-    runProveBenchChainFixture(QStringLiteral("stop"), run.path());
+    bench::runLocalChainFixture(QStringLiteral("stop"), run.path());
 }
 BENCHMARK(BM_ProveOneEntryOnLocalChain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

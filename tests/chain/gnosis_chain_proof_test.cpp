@@ -1,17 +1,7 @@
-#include "core/blockchain/contract_config.h"
-#include "core/blockchain/desktop_file_wallet_key_storage.h"
-#include "core/blockchain/lumivex_default_chains.h"
-#include "core/blockchain/lumivex_session.h"
-#include "core/blockchain/wallet_service.h"
-#include "core/database/app_database.h"
-#include "core/entry/entry_store_statements.h"
 #include "core/settings/preference_store.h"
-#include "features/proof/data/entry_registry_service.h"
 #include "features/proof/data/proof_chain_preference_notifier.h"
-#include "features/proof/data/proof_service.h"
-#include "platform/in_memory_key_store.h"
 
-#include "support/test_support.h"
+#include "chain_proof_fixture.h"
 
 #include <QCoroNetworkReply>
 #include <QFile>
@@ -49,9 +39,10 @@ GnosisJson askNode(const QString& rpcUrl, const std::string& method, const Gnosi
 
 // Proofs on the chain-100 profile: a node with chain id 100 beside the
 // Sepolia one, both configured, as a person with both chains set up has them.
-class GnosisChainProofTest : public ::testing::Test {
+class GnosisChainProofTest : public local_chain::ChainProofFixture {
 protected:
     void SetUp() override {
+        ChainProofFixture::SetUp();
         gnosisRun = readGnosisRunFile(QStringLiteral("chain-run-100/chain.json"));
         // One configuration naming both local chains.
         GnosisJson config = readGnosisRunFile(QStringLiteral("chain-run/velkaris_contract.json"));
@@ -62,61 +53,10 @@ protected:
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(QByteArray::fromStdString(config.dump()));
         out.close();
-        qputenv(ContractConfig::kOverrideVariable, configPath.toUtf8());
-        ContractConfig::reset();
-        test::syncWait(initContractConfig());
-        const LumivexDefaultChains::Endpoints nowhere{{}, {}, {QStringLiteral("http://127.0.0.1:9/default")}, {}};
-        LumivexDefaultChains::setOverride(
-            std::map<std::int64_t, LumivexDefaultChains::Endpoints>{{11155111, nowhere}, {100, nowhere}});
-        LumivexSession::reset();
-        storage = std::make_shared<DesktopFileWalletKeyStorage>(std::make_shared<InMemoryKeyStore>(), support.path());
-        wallet = std::make_unique<WalletService>(storage);
-        registry.setWallet(wallet.get());
-        const QString path = support.file("proofs.db");
-        db = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
-        db->setOpeningHook(AppDatabase::openingHook());
-    }
-    void TearDown() override {
-        LumivexSession::reset();
-        LumivexDefaultChains::setOverride(std::nullopt);
-        ContractConfig::reset();
-        qunsetenv(ContractConfig::kOverrideVariable);
+        useChainConfig(configPath);
     }
 
-    ProofService::Dependencies depsFor(const ProofChainProfile& chain) {
-        ProofService::Dependencies d;
-        d.chain = chain;
-        WalletService* w = wallet.get();
-        d.ensureIdentity = [w] { return w->init(); };
-        d.submitterAddress = [w] { return w->addressFull(); };
-        d.registerProof = [this](ProofChainProfile c, QString content, QString binding,
-                                 EntryRegistryService::ProgressCallback progress,
-                                 EntryRegistryService::SubmittedCallback submitted) {
-            return registry.registerProof(std::move(c), std::move(content), std::move(binding), std::move(progress),
-                                          std::move(submitted));
-        };
-        d.requestReconciliation = [] {};
-        return d;
-    }
-
-    EntryWithTags entry(const QString& content) {
-        EntryWithTags e;
-        e.entry.content = content + QString::number(QDateTime::currentMSecsSinceEpoch());
-        e.tags = {"GNOSIS"};
-        e.entry.id = test::syncWait(db->run([e](SqlConnection& c) {
-            NewEntry n{e.entry.content, e.tags, std::nullopt, {}, {}, Instant::systemNow(), Instant::systemNow(),
-                       std::nullopt};
-            return EntryStoreStatements(c).insertEntry(n);
-        }));
-        return e;
-    }
-
-    test::TempDir support;
     GnosisJson gnosisRun;
-    std::shared_ptr<DesktopFileWalletKeyStorage> storage;
-    std::unique_ptr<WalletService> wallet;
-    EntryRegistryService registry;
-    std::shared_ptr<DbWorker> db;
 };
 
 TEST_F(GnosisChainProofTest, NewProofGoesToTheChain100ProfileAndStaysThere) {
@@ -127,7 +67,7 @@ TEST_F(GnosisChainProofTest, NewProofGoesToTheChain100ProfileAndStaysThere) {
     ASSERT_EQ(gnosis.chainId, 100);
     ASSERT_TRUE(canProveOnChain(ProofChainId::gnosis));
 
-    ProofService service(db, depsFor(gnosis));
+    ProofService service(db, proofDeps(gnosis));
     const EntryWithTags e = entry("proven on chain 100 ");
     const auto record = test::syncWait(service.proveEntry(e), std::chrono::seconds(60));
     ASSERT_TRUE(record);

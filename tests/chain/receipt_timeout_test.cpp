@@ -1,18 +1,8 @@
-#include "core/blockchain/contract_config.h"
-#include "core/blockchain/desktop_file_wallet_key_storage.h"
-#include "core/blockchain/lumivex_default_chains.h"
-#include "core/blockchain/lumivex_session.h"
-#include "core/blockchain/wallet_service.h"
-#include "core/database/app_database.h"
 #include "core/entry/entries_repository.h"
-#include "core/entry/entry_store_statements.h"
-#include "features/proof/data/entry_registry_service.h"
 #include "features/proof/data/proof_reconciliation_service.h"
-#include "features/proof/data/proof_service.h"
-#include "platform/in_memory_key_store.h"
 
+#include "chain_proof_fixture.h"
 #include "local_chain.h"
-#include "support/test_support.h"
 
 #include <QFile>
 #include <QProcess>
@@ -67,90 +57,36 @@ private:
 };
 
 // Registrations whose bundler stops answering after it took the operation.
-class ReceiptTimeoutTest : public ::testing::Test {
+class ReceiptTimeoutTest : public local_chain::ChainProofFixture {
 protected:
     void SetUp() override {
-        qputenv(ContractConfig::kOverrideVariable, QByteArrayLiteral("chain-run/velkaris_contract.json"));
-        ContractConfig::reset();
-        test::syncWait(initContractConfig());
-        LumivexDefaultChains::setOverride(std::map<std::int64_t, LumivexDefaultChains::Endpoints>{
-            {11155111, {{}, {}, {QStringLiteral("http://127.0.0.1:9/default")}, {}}}});
-        LumivexSession::reset();
+        ChainProofFixture::SetUp();
+        useChainConfig(QStringLiteral("chain-run/velkaris_contract.json"));
         bundler = std::make_unique<OwnTestBundler>(support.path());
         profile = proofChainProfile(ProofChainId::sepolia);
         profile.bundlerUrl = bundler->url;
         profile.bundlerTlsPins = {bundler->pin};
-        storage = std::make_shared<DesktopFileWalletKeyStorage>(std::make_shared<InMemoryKeyStore>(), support.path());
-        wallet = std::make_unique<WalletService>(storage);
-        registry.setWallet(wallet.get());
         registry.setBundlerRequestTimeout(std::chrono::seconds(2));
         registry.setSleep([this](std::chrono::milliseconds wait) -> QCoro::Task<> {
             waits.push_back(wait);
             if (onPause) onPause(int(waits.size()));
             co_return;
         });
-        const QString path = support.file("proofs.db");
-        db = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
-        db->setOpeningHook(AppDatabase::openingHook());
     }
     void TearDown() override {
         bundler.reset();
-        LumivexSession::reset();
-        LumivexDefaultChains::setOverride(std::nullopt);
-        ContractConfig::reset();
-        qunsetenv(ContractConfig::kOverrideVariable);
+        ChainProofFixture::TearDown();
     }
 
-    ProofService::Dependencies deps() {
-        ProofService::Dependencies d;
-        d.chain = profile;
-        WalletService* w = wallet.get();
-        d.ensureIdentity = [w] { return w->init(); };
-        d.submitterAddress = [w] { return w->addressFull(); };
-        d.registerProof = [this](ProofChainProfile chain, QString content, QString binding,
-                                 EntryRegistryService::ProgressCallback progress,
-                                 EntryRegistryService::SubmittedCallback submitted) {
-            EntryRegistryService::SubmittedCallback observed = [this, submitted](QString hash) -> QCoro::Task<> {
-                co_await submitted(hash);
-                submittedHash = hash;
-                if (afterSubmission) afterSubmission();
-            };
-            return registry.registerProof(std::move(chain), std::move(content), std::move(binding),
-                                          std::move(progress), std::move(observed));
-        };
-        d.requestReconciliation = [this] { ++reconciliationRequests; };
-        return d;
-    }
-
-    EntryWithTags entry(const QString& content) {
-        EntryWithTags e;
-        e.entry.content = content + QString::number(QDateTime::currentMSecsSinceEpoch());
-        e.tags = {"WORK"};
-        e.entry.id = test::syncWait(db->run([e](SqlConnection& c) {
-            NewEntry n{e.entry.content, e.tags, std::nullopt, {}, {}, Instant::systemNow(), Instant::systemNow(),
-                       std::nullopt};
-            return EntryStoreStatements(c).insertEntry(n);
-        }));
-        return e;
-    }
-
-    test::TempDir support;
     std::unique_ptr<OwnTestBundler> bundler;
     ProofChainProfile profile;
-    std::shared_ptr<DesktopFileWalletKeyStorage> storage;
-    std::unique_ptr<WalletService> wallet;
-    EntryRegistryService registry;
-    std::shared_ptr<DbWorker> db;
     std::vector<std::chrono::milliseconds> waits;
     std::function<void(int)> onPause;
-    std::function<void()> afterSubmission;
-    QString submittedHash;
-    int reconciliationRequests = 0;
 };
 
 TEST_F(ReceiptTimeoutTest, BundlerGoneAfterTakingTheOperationLeavesItPendingUntilReconciliationFindsIt) {
     afterSubmission = [this] { bundler->end(); };
-    ProofService service(db, deps());
+    ProofService service(db, proofDeps(profile));
     const EntryWithTags e = entry("bundler gone ");
     const auto record = test::syncWait(service.proveEntry(e), std::chrono::seconds(90));
 
@@ -208,7 +144,7 @@ TEST_F(ReceiptTimeoutTest, PollsThatMeetASilentBundlerAreGivenUpAndTheWaitGoesOn
     onPause = [this](int pauses) {
         if (pauses == 2) bundler->thaw();
     };
-    ProofService service(db, deps());
+    ProofService service(db, proofDeps(profile));
     const auto record = test::syncWait(service.proveEntry(entry("bundler silent ")), std::chrono::seconds(90));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->status, ProofStatus::confirmed);
