@@ -166,6 +166,17 @@ TEST_F(LumivexInfoTest, TheLogNoteShowsAndTheReportIsComputedOnceShown) {
     // Sepolia's provers, Gnosis' provers and RPC URL.
     EXPECT_EQ(none.size(), 3);
 
+    // The report is kept until a refresh computes it again.
+    LumivexSession::setLibraryPath(std::nullopt);
+    pumpEvents(10);
+    EXPECT_EQ(found->text(), QStringLiteral("Library file not found"));
+    syncWait(tab.report()->refresh());
+    pumpEvents(10);
+    auto* refound = tab.report()->reportContent()->findChild<QLabel*>(QStringLiteral("lumivexLibraryFound"));
+    ASSERT_NE(refound, nullptr);
+    EXPECT_EQ(refound->text(), QStringLiteral("Library file found"));
+    EXPECT_TRUE(tab.report()->reportContent()->findChildren<QLabel*>(QStringLiteral("lumivexSessionErrorText")).isEmpty());
+
     AppLogBuffer::lumivex().append(QStringLiteral("[Lumivex] INF hello"), LogLevel::info, QStringLiteral("Lumivex"));
     pumpEvents(10);
     EXPECT_FALSE(tab.emptyLabel()->isVisible());
