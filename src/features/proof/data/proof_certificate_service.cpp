@@ -62,6 +62,7 @@ public:
             QFont courier(QStringLiteral("Courier"));
             courier.setStyleHint(QFont::TypeWriter);
             courier.setPointSizeF(8.5);
+            courier.setStyleStrategy(QFont::PreferNoShaping);
             chars.setFont(courier, QTextCharFormat::FontPropertiesAll);
         }
         m_cursor.insertFrame(frame);
@@ -162,7 +163,10 @@ QByteArray ProofCertificateService::buildPdfBytes(const EntryWithTags& entry, co
         writer.setDocumentXmpMetadata(proof_certificate_detail::xmpPacket().toUtf8());
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(36, 30, 36, 30), QPageLayout::Point));
-        const double u = writer.resolution() / 72.0;
+        // With a paint device set, the text layout reads margins, padding and
+        // borders as pixels of 96 per inch and scales them to the device
+        // itself; font sizes are points already.
+        const double u = 96.0 / 72.0;
 
         QTextDocument doc;
         doc.documentLayout()->setPaintDevice(&writer);
@@ -174,6 +178,9 @@ QByteArray ProofCertificateService::buildPdfBytes(const EntryWithTags& entry, co
         doc.setDefaultTextOption(wrapping);
         QFont base = doc.defaultFont();
         base.setPointSizeF(10);
+        // No ligatures: text copied out of the certificate ("confirmed",
+        // "verification") must read back letter for letter.
+        base.setStyleStrategy(QFont::PreferNoShaping);
         doc.setDefaultFont(base);
 
         const QString title = entry.entry.title.value_or(QString()).trimmed();
