@@ -4,6 +4,7 @@
 
 #include "core/debug/secret_redaction.h"
 #include "features/proof/data/proof_service.h"
+#include "core/refresh/home_refresh.h"
 #include "core/tasks/completion_signal.h"
 #include "proof_progress_dialog.h"
 #include "prove_confirm_dialog.h"
@@ -120,6 +121,9 @@ QCoro::Task<ProveEntryFlowResult> ProveEntryFlow::run(QPointer<QWidget> context,
     // Closed early by the user: the registration goes on; its outcome is
     // still the flow's.
     if (!state->finished.isCompleted()) co_await state->finished;
+    // The registration wrote a proof row: lists and open proof panels show
+    // its status.
+    invalidateHomeViewsForRef(container, true);
 
     ProveEntryFlowResult result;
     result.record = state->record;
