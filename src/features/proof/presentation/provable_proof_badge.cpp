@@ -89,10 +89,9 @@ ProvableProofBadge::ProvableProofBadge(std::optional<ProofStatus> status, bool a
     auto* details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(6);
-    auto* divider = new QFrame(m_details);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    details->addWidget(divider);
+    m_divider = new QFrame(m_details);
+    m_divider->setFixedHeight(1);
+    details->addWidget(m_divider);
     m_provides = new QLabel(m_details);
     details->addWidget(m_provides);
     for (int i = 0; i < 3; ++i) {
@@ -203,9 +202,8 @@ void ProvableProofBadge::redraw() {
     QFont heading = kitFont(KitTextRole::labelSmall, font());
     heading.setWeight(QFont::Bold);
     m_provides->setFont(heading);
-    QPalette primaryInk = palette();
-    primaryInk.setColor(QPalette::WindowText, scheme.primary);
-    m_provides->setPalette(primaryInk);
+    m_provides->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.primary.name()));
+    m_divider->setStyleSheet(QStringLiteral("background: %1;").arg(scheme.outlineVariant().name()));
     m_provides->setText(tr("What a proof provides"));
     const QStringList lines{
         tr("Proof that this entry existed at a specific point in time"),

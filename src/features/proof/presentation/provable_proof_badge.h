@@ -51,6 +51,7 @@ private:
     QLabel* m_subtitle;
     QLabel* m_chevron;
     QWidget* m_details;
+    QFrame* m_divider;
     QLabel* m_provides;
     QList<QLabel*> m_rowIcons;
     QList<QLabel*> m_rowTexts;

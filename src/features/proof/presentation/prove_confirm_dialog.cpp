@@ -4,6 +4,8 @@
 
 #include "proof_chain_picker.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velkaris {
@@ -27,6 +29,11 @@ ProveConfirmDialog::ProveConfirmDialog(ProofChainId initialChain, std::function<
 void ProveConfirmDialog::select(ProofChainId chain) {
     m_selected = chain;
     m_picker->setSelected(chain);
+    // The testnet notice comes and goes: the dialog follows its height.
+    QPointer<ProveConfirmDialog> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->adjustSize();
+    });
     if (m_onChainChanged) m_onChainChanged(chain);
 }
 
