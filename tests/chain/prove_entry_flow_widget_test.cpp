@@ -15,6 +15,8 @@
 #include "features/proof/presentation/proof_progress_dialog.h"
 #include "features/proof/presentation/proof_testnet_info_banner.h"
 #include "features/proof/presentation/provable_proof_badge.h"
+#include "features/proof/presentation/verify_proof_screen.h"
+#include "features/proof/domain/proof_export_package.h"
 #include "features/proof/presentation/prove_confirm_dialog.h"
 #include "platform/in_memory_key_store.h"
 #include "shared/widgets/app_snack_bar.h"
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -184,6 +187,56 @@ TEST_F(ProveEntryFlowWidgetTest, FromCanBeProvenThroughTheTimelineToProven) {
     EXPECT_EQ(AppSnackBar::currentBanner()->message(), QStringLiteral("Proof created successfully."));
     // Lists and other open panels hear of the new status.
     EXPECT_GT(container.read(proofPanelRefreshEpochProvider)->state(), epochBefore);
+}
+
+// A package exported from a real proof is verified on the chain; the same
+// package with its text altered, or a chain that cannot be reached, never
+// reads as a verdict on the proof.
+TEST_F(ProveEntryFlowWidgetTest, VerifyScreenChecksAnExportedPackageOnTheChain) {
+    const EntryWithTags e = entry();
+    std::shared_ptr<ProofService> service = container.read(proofServiceProvider);
+    const std::optional<ProofRecord> record = test::syncWait(service->proveEntry(e));
+    ASSERT_TRUE(record && record->chainProofId);
+    const ProofExportPackage package =
+        ProofExportPackage::fromProof(*record, true, e.entry.content, e.entry.title, e.tags, e.entry.source);
+
+    VerifyProofScreen screen(container);
+    screen.show();
+    screen.jsonInput()->setPlainText(package.toJsonString());
+    test::syncWait(screen.verifyFromJson());
+    EXPECT_EQ(screen.verified(), true) << screen.message().toStdString();
+    EXPECT_TRUE(screen.message().startsWith(QStringLiteral("Proof verified. Registered ")));
+    EXPECT_TRUE(screen.message().endsWith(QStringLiteral(" (proof #%1).").arg(*record->chainProofId)));
+
+    // Recomputing from the filled fields finds the same registration.
+    test::syncWait(screen.verifyFromFields());
+    EXPECT_EQ(screen.verified(), true) << screen.message().toStdString();
+
+    ProofExportPackage altered = package;
+    altered.content = *package.content + QStringLiteral(" (edited)");
+    screen.jsonInput()->setPlainText(altered.toJsonString());
+    test::syncWait(screen.verifyFromJson());
+    EXPECT_EQ(screen.message(), QStringLiteral("The content does not match its hashes."));
+
+    // The registry does not know hashes of other words.
+    screen.contentInput()->setPlainText(QStringLiteral("never registered"));
+    test::syncWait(screen.verifyFromFields());
+    EXPECT_EQ(screen.message(), QStringLiteral("No matching proof found on-chain."));
+
+    // A chain that cannot be reached gives its reason, not a verdict.
+    ProviderContainer offline;
+    offline.overrideWithValue(sharedPreferencesProvider, std::make_shared<PreferenceStore>());
+    ProofChainProfile unreachable = proofChainProfile(ProofChainId::sepolia);
+    unreachable.rpcUrl = QStringLiteral("http://127.0.0.1:9/");
+    offline.overrideWithValue(selectedProofChainProvider, std::make_shared<ProofChainProfile>(unreachable));
+    LumivexSession::reset();
+    VerifyProofScreen cut(offline);
+    cut.show();
+    cut.jsonInput()->setPlainText(package.toJsonString());
+    test::syncWait(cut.verifyFromJson());
+    EXPECT_EQ(cut.verified(), false);
+    EXPECT_TRUE(cut.message().startsWith(QStringLiteral("Error: "))) << cut.message().toStdString();
+    LumivexSession::reset();
 }
 
 } // namespace
