@@ -60,12 +60,14 @@ EntryProofPanel::EntryProofPanel(ProviderContainer& container, EntryWithTags ent
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    m_verifiedTag = new LumivexVerifiedMicroTag(openLinksThrough(container), content);
-    auto* tagRow = new QHBoxLayout;
+    // The tag keeps its own width; its row goes with it.
+    m_verifiedRow = new QWidget(content);
+    auto* tagRow = new QHBoxLayout(m_verifiedRow);
     tagRow->setContentsMargins(0, 0, 0, 0);
+    m_verifiedTag = new LumivexVerifiedMicroTag(openLinksThrough(container), m_verifiedRow);
     tagRow->addWidget(m_verifiedTag);
     tagRow->addStretch(1);
-    column->addLayout(tagRow);
+    column->addWidget(m_verifiedRow);
     m_network = new QLabel(content);
     m_network->setObjectName(QStringLiteral("proofNetworkLine"));
     column->addWidget(m_network);
@@ -277,7 +279,7 @@ void EntryProofPanel::redraw() {
     // While a hint is due the card stays open.
     if (due) m_expanded = true;
 
-    m_verifiedTag->setVisible(status == ProofStatus::pending || confirmed);
+    m_verifiedRow->setVisible(status == ProofStatus::pending || confirmed);
     m_network->setVisible(configured);
     if (configured) {
         const QString label = service->chain().id == ProofChainId::gnosis ? QStringLiteral("Gnosis Chain")
@@ -285,9 +287,8 @@ void EntryProofPanel::redraw() {
         m_network->setText(tr("Proof network: ") + label);
     }
     m_network->setFont(kitFont(KitTextRole::bodySmall, font()));
-    QPalette muted = palette();
-    muted.setColor(QPalette::WindowText, scheme.onSurfaceVariant());
-    m_network->setPalette(muted);
+    const QString muted = QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant().name());
+    m_network->setStyleSheet(muted);
     m_testnet->setVisible(m_record && isSepoliaProofChainId(m_record->chainId));
 
     m_badge->setStatus(status);
@@ -301,13 +302,13 @@ void EntryProofPanel::redraw() {
         m_registered->hide();
     }
     m_registered->setFont(kitFont(KitTextRole::bodySmall, font()));
-    m_registered->setPalette(muted);
+    m_registered->setStyleSheet(muted);
     if (developer && m_record && m_record->chainProofId) {
         m_chainProofId->setText(tr("On-chain proof #") + QString::number(*m_record->chainProofId));
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPixelSize(kitTextPixelSize(KitTextRole::bodySmall));
         m_chainProofId->setFont(mono);
-        m_chainProofId->setPalette(muted);
+        m_chainProofId->setStyleSheet(muted);
         m_chainProofId->show();
     } else {
         m_chainProofId->hide();

@@ -87,6 +87,7 @@ private:
     int m_loads = 0;
 
     QStackedWidget* m_pages;
+    QWidget* m_verifiedRow;
     QWidget* m_verifiedTag;
     QLabel* m_network;
     ProofTestnetInfoBanner* m_testnet;

@@ -54,12 +54,13 @@ public:
         QFont small = font();
         small.setPointSizeF(10);
         m_description->setFont(small);
-        QPalette labelInk = m_label->palette();
-        labelInk.setColor(QPalette::WindowText, enabled ? scheme.onSurface : withOpacity(scheme.onSurface, 0.45));
-        m_label->setPalette(labelInk);
-        QPalette muted = m_description->palette();
-        muted.setColor(QPalette::WindowText, scheme.onSurfaceVariant());
-        m_description->setPalette(muted);
+        // Mixed over the surface and set as style sheets, which the
+        // application's own sheet would otherwise override.
+        const QColor surface = scheme.surface;
+        m_label->setStyleSheet(QStringLiteral("color: %1;").arg(
+            (enabled ? scheme.onSurface : blendColors(surface, scheme.onSurface, 0.45)).name()));
+        m_description->setStyleSheet(QStringLiteral("color: %1;").arg(
+            (enabled ? scheme.onSurfaceVariant() : blendColors(surface, scheme.onSurfaceVariant(), 0.6)).name()));
         const QColor markColor = enabled ? scheme.primary : withOpacity(scheme.onSurface, 0.38);
         m_mark->setPixmap(FontIcon::pixmap(
             selected ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"), 20,

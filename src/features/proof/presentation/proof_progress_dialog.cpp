@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -52,13 +51,9 @@ ProofProgressDialog::ProofProgressDialog(std::shared_ptr<ProcessTimelineControll
     m_doneLine->setFont(kitFont(KitTextRole::bodySmall, font()));
     m_doneLine->hide();
     contentColumn->addWidget(m_doneLine);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumHeight(360);
-    column->addWidget(scroll, 1);
+    // Six steps and a failure text fit every screen the window fits on: the
+    // dialog grows with its content instead of scrolling it.
+    column->addWidget(content, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_close = new QPushButton(this);

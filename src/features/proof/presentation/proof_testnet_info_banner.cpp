@@ -33,9 +33,9 @@ ProofTestnetInfoBanner::ProofTestnetInfoBanner(QWidget* parent) : QFrame(parent)
     m_text = new QLabel(this);
     m_text->setWordWrap(true);
     m_text->setFont(kitFont(KitTextRole::bodySmall, font()));
-    QPalette ink = m_text->palette();
-    ink.setColor(QPalette::WindowText, ptbd::kInk);
-    m_text->setPalette(ink);
+    // The application's style sheet colours labels: the amber ink is set the
+    // same way, so it holds in the dark theme too.
+    m_text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ptbd::kInk.name()));
     row->addWidget(m_icon, 0, Qt::AlignTop);
     row->addWidget(m_text, 1);
     retranslate();

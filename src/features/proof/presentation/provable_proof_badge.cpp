@@ -188,14 +188,13 @@ void ProvableProofBadge::redraw() {
     QFont titleFont = kitFont(KitTextRole::bodyMedium, font());
     titleFont.setWeight(QFont::Bold);
     m_title->setFont(titleFont);
-    QPalette titleInk = m_title->palette();
-    titleInk.setColor(QPalette::WindowText, scheme.onSurface);
-    m_title->setPalette(titleInk);
+    // Label colours go through style sheets, as the application's own sheet
+    // colours labels.
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurface.name()));
     const QFont small = kitFont(KitTextRole::bodySmall, font());
-    QPalette muted = palette();
-    muted.setColor(QPalette::WindowText, scheme.onSurfaceVariant());
+    const QString muted = QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant().name());
     m_subtitle->setFont(small);
-    m_subtitle->setPalette(muted);
+    m_subtitle->setStyleSheet(muted);
     m_chevron->setPixmap(FontIcon::pixmap(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                           20, scheme.onSurfaceVariant(), devicePixelRatioF()));
 
@@ -218,7 +217,7 @@ void ProvableProofBadge::redraw() {
     }
     m_unavailable->setText(tr("Proof is not available in this build."));
     m_unavailable->setFont(small);
-    m_unavailable->setPalette(muted);
+    m_unavailable->setStyleSheet(muted);
     m_unavailable->setVisible(!m_available);
     m_details->setVisible(m_expanded);
     update();

@@ -78,10 +78,9 @@ VerifyProofScreen::VerifyProofScreen(ProviderContainer& container, QWidget* pare
     m_fromJson = new QPushButton(page);
     m_fromJson->setObjectName(QStringLiteral("verifyFromJson"));
     body->addWidget(m_fromJson, 0, Qt::AlignLeft);
-    auto* divider = new QFrame(page);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    body->addWidget(divider);
+    m_divider = new QFrame(page);
+    m_divider->setFixedHeight(1);
+    body->addWidget(m_divider);
     m_orLine = new QLabel(page);
     m_orLine->setWordWrap(true);
     body->addWidget(m_orLine);
@@ -227,6 +226,7 @@ void VerifyProofScreen::redraw() {
         b->setStyleSheet(emphasised.arg(b->objectName(), scheme.primary.name(), scheme.onPrimary.name(),
                                         withOpacity(scheme.onSurface, 0.12).name(QColor::HexArgb),
                                         withOpacity(scheme.onSurface, 0.38).name(QColor::HexArgb)));
+    m_divider->setStyleSheet(QStringLiteral("background: %1;").arg(scheme.outlineVariant().name()));
     m_fromJson->setEnabled(!m_busy);
     m_fromFields->setEnabled(!m_busy);
     m_fromFields->setText(m_busy ? QString() : tr("Verify on-chain"));

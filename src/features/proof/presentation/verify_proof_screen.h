@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -70,6 +71,7 @@ private:
     QLabel* m_intro;
     QPlainTextEdit* m_json;
     QPushButton* m_fromJson;
+    QFrame* m_divider;
     QLabel* m_orLine;
     QPlainTextEdit* m_content;
     QLineEdit* m_title;
