@@ -43,6 +43,25 @@ public:
     int calls = 0;
 };
 
+// The save dialog answers with a chosen path and remembers what it was asked.
+class ChosenSaveLocation : public FileDialogs {
+public:
+    explicit ChosenSaveLocation(QString path) : m_path(std::move(path)) {}
+    QCoro::Task<std::optional<PickedFile>> openFile(QWidget*, QString, QStringList) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> saveFileLocation(QWidget*, QString, QString suggestedName,
+                                                         std::optional<QString>, QStringList) override {
+        suggested = suggestedName;
+        co_return m_path;
+    }
+    QCoro::Task<std::optional<QString>> pickFolder(QWidget*, QString, std::optional<QString>) override {
+        co_return std::nullopt;
+    }
+    QString suggested;
+
+private:
+    QString m_path;
+};
+
 template <class T>
 T* visibleDialog(int limitMs = 5000) {
     QElapsedTimer t;
@@ -153,6 +172,22 @@ TEST_F(ProofPanelActions, ConfirmedProofOffersExportsAndFollowsItsEntry) {
     EXPECT_EQ(AppSnackBar::currentBanner()->message(), QStringLiteral("Proof JSON copied to clipboard."));
     panel->copyWithTextButton()->click();
     EXPECT_EQ(ProofImportParser::parse(QGuiApplication::clipboard()->text())->content, QStringLiteral("proven text"));
+
+    // The certificate goes where the save dialog says, under its own name.
+    const QString target = dir.file("saved.pdf");
+    auto dialogs = std::make_shared<ChosenSaveLocation>(target);
+    container.overrideWithValue(fileDialogsProvider, std::static_pointer_cast<FileDialogs>(dialogs));
+    panel->certificateButton()->click();
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(target) && t.elapsed() < 10000) pumpEvents(10);
+    pumpEvents(50);
+    EXPECT_EQ(dialogs->suggested, QStringLiteral("velkaris-proof-certificate-42.pdf"));
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.read(5) == "%PDF-");
+    EXPECT_EQ(AppSnackBar::currentBanner()->message(), QStringLiteral("Proof certificate PDF saved."));
+    EXPECT_FALSE(panel->certificateButton()->isHidden());
 
     // Another entry: the panel shows that entry's proof, not the old one.
     panel->setEntry(second);

@@ -7,6 +7,7 @@
 #include "shared/widgets/process_timeline.h"
 
 #include <QCoroTimer>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -120,6 +121,16 @@ void ProofProgressDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void ProofProgressDialog::closeEvent(QCloseEvent* event) {
+    // The window's own close button counts as "Close": offered only once a
+    // step has ended.
+    if (m_close->isHidden()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void ProofProgressDialog::changeEvent(QEvent* event) {

@@ -60,6 +60,7 @@ struct Slots {
     std::optional<ProofRecord> record;
     std::optional<QString> error;
     std::optional<ProveStep> lastStep;
+    bool started = false;
     CompletionSignal finished;
 };
 
@@ -96,6 +97,7 @@ QCoro::Task<ProveEntryFlowResult> ProveEntryFlow::run(QPointer<QWidget> context,
     controller->start(0);
     auto state = std::make_shared<Slots>();
     auto runRegistration = [service, entry, controller, state]() -> QCoro::Task<> {
+        state->started = true;
         try {
             auto proving = service->proveEntry(entry, [controller, state](ProveStep step) {
                 state->lastStep = step;
@@ -118,6 +120,8 @@ QCoro::Task<ProveEntryFlowResult> ProveEntryFlow::run(QPointer<QWidget> context,
     progress->open();
     auto closing = awaitDialogResult(progress);
     co_await std::move(closing);
+    // Gone before its first frame (its window closed): nothing was started.
+    if (!state->started) co_return ProveEntryFlowResult::cancelledResult();
     // Closed early by the user: the registration goes on; its outcome is
     // still the flow's.
     if (!state->finished.isCompleted()) co_await state->finished;
