@@ -7,6 +7,9 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -133,6 +136,26 @@ void ProvableProofBadge::setExpanded(bool expanded) {
     if (m_expanded == expanded) return;
     m_expanded = expanded;
     redraw();
+    fadeDetails();
+}
+
+void ProvableProofBadge::fadeDetails() {
+    // The details fade in while they open; closing takes them away at once,
+    // so the card's height never waits for an animation.
+    if (!m_expanded || !isVisible()) return;
+    auto* effect = new QGraphicsOpacityEffect(m_details);
+    effect->setOpacity(0);
+    m_details->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(200);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QPointer<QWidget> details(m_details);
+    connect(fade, &QPropertyAnimation::finished, m_details, [details] {
+        // Painting through an effect costs on every frame: drop it once done.
+        if (details) details->setGraphicsEffect(nullptr);
+    });
+    fade->start();
 }
 
 void ProvableProofBadge::tapHeader() {

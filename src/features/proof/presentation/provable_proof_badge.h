@@ -41,6 +41,7 @@ protected:
 
 private:
     void redraw();
+    void fadeDetails();
 
     std::optional<ProofStatus> m_status;
     bool m_available;
