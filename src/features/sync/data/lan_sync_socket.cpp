@@ -127,8 +127,13 @@ void LanSyncSocket::cancel() {
 }
 
 QCoro::Task<> LanSyncSocket::writeFramed(const QByteArray& plaintext, Partial onPartial) {
-    if (m_failure)
+    if (m_closed)
         std::rethrow_exception(m_failure);
+    // A connection the peer has ended takes no more frames, but the failure
+    // is left to the next read: the peer may have said why (a cancel) in
+    // the bytes still waiting to be read.
+    if (m_failure)
+        co_return;
     const QByteArray record = m_crypto.encrypt(plaintext);
     if (record.size() > 0xffffffffLL)
         throw LanMessageFormatException(QStringLiteral("frame_too_large"));
@@ -141,17 +146,16 @@ QCoro::Task<> LanSyncSocket::writeFramed(const QByteArray& plaintext, Partial on
     const qint64 frame = 4 + record.size();
     // Wait while the connection holds more than a window of unsent bytes:
     // memory stays bounded and the reports follow what actually left.
-    while (m_socket && m_socket->bytesToWrite() > kWriteWindow) {
+    while (!m_failure && m_socket->bytesToWrite() > kWriteWindow) {
         if (onPartial)
             onPartial(std::clamp<qint64>(before + frame - m_socket->bytesToWrite(), 0, frame), frame);
         auto waiting = waitForArrival();
         co_await std::move(waiting);
-        if (m_failure)
-            std::rethrow_exception(m_failure);
     }
-    if (m_failure)
+    if (m_closed)
         std::rethrow_exception(m_failure);
-    m_socket->flush();
+    if (!m_failure)
+        m_socket->flush();
 }
 
 QCoro::Task<> LanSyncSocket::readExact(char* into, qint64 n, Partial onPartial) {

@@ -62,7 +62,9 @@ public:
     QCoro::Task<std::pair<QByteArray, SyncFileMeta>> readFile(qint64 maxFileBytes, Partial onPartial = {});
 
     // Flushes what was written, then ends the connection. A waiting read
-    // fails with LanSocketException "closed".
+    // fails with LanSocketException "closed", and so does every later read
+    // or write. (After the peer ended the connection, writes go nowhere and
+    // the next read reports the end, once what the peer sent is read.)
     void close();
     // Best effort: tells the peer that this side cancelled, then closes.
     void cancel();
