@@ -29,7 +29,7 @@
     </message>
 </context>
 <context>
-    <name>LanQrCodeSection</name>
+    <name>velkaris::LanQrCodeSection</name>
     <message>
         <source>Scan this code on the other device</source>
         <translation>Diesen Code auf dem anderen Gerät scannen</translation>
@@ -44,7 +44,7 @@
     </message>
 </context>
 <context>
-    <name>LanSyncProgressDialog</name>
+    <name>velkaris::LanSyncProgressDialog</name>
     <message>
         <source>Could not render the QR code. Try again.</source>
         <translation>QR-Code konnte nicht angezeigt werden. Bitte erneut versuchen.</translation>
@@ -63,7 +63,7 @@
     </message>
 </context>
 <context>
-    <name>LanQrScanScreen</name>
+    <name>velkaris::LanQrScanScreen</name>
     <message>
         <source>Open a picture of the QR code</source>
         <translation>Bild des QR-Codes öffnen</translation>

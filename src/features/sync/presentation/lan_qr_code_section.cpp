@@ -1,4 +1,4 @@
-#include "features/sync/presentation/lan_qr_code_section.h"
+#include "lan_qr_code_section.h"
 
 #include "shared/utils/qr_code_image.h"
 #include "shared/widgets/app_snack_bar.h"

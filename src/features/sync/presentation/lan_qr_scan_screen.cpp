@@ -1,4 +1,4 @@
-#include "features/sync/presentation/lan_qr_scan_screen.h"
+#include "lan_qr_scan_screen.h"
 
 #include "core/router/app_router.h"
 #include "core/router/screen_registry.h"

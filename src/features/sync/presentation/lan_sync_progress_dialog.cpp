@@ -1,4 +1,4 @@
-#include "features/sync/presentation/lan_sync_progress_dialog.h"
+#include "lan_sync_progress_dialog.h"
 
 #include "features/sync/presentation/lan_qr_code_section.h"
 #include "features/sync/presentation/lan_sync_timeline.h"
@@ -78,7 +78,9 @@ LanSyncProgressDialog::LanSyncProgressDialog(std::optional<LanQrPayload> payload
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     scroll->setMinimumWidth(width + 4);
-    scroll->setMinimumHeight(payload ? 480 : 240);
+    // Tall enough for the whole content with a bar showing, but never
+    // taller than the smallest main window: beyond that it scrolls.
+    scroll->setMinimumHeight(std::min(content->sizeHint().height() + 40, 560));
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
