@@ -450,5 +450,15 @@ TEST_F(LanWifiSyncTest, ACancelledHostRefusesLaterConnections) {
     EXPECT_EQ(joining->code(), "connect_failed");
 }
 
+// The application's own transport, as any suite gets it from the provider
+// container: a test run listens on loopback only and announces nothing.
+TEST_F(LanWifiSyncTest, TheApplicationsTransportStaysOnLoopbackInTests) {
+    ProviderContainer container;
+    const auto transport = container.read(lanSyncTransportProvider);
+    const auto handle = syncWait(transport->startHost(bare("host", {})));
+    EXPECT_EQ(handle->qrPayload().host, "127.0.0.1");
+    syncWait(handle->cancel());
+}
+
 } // namespace lan_wifi_sync_test
 } // namespace velkaris::test

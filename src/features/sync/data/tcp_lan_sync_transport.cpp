@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTimer>
 #include <QUuid>
@@ -585,8 +586,15 @@ QCoro::Task<LanSyncSessionResult> TcpLanSyncTransport::connectClient(tld::Callba
 
 std::shared_ptr<LanSyncTransport> makeLanSyncTransport(Ref& ref) {
     TcpLanSyncTransport::Options options;
-    options.advertiser = ref.watch(dnsSdAdvertiserProvider);
     options.clock = ref.watch(clockProvider);
+    // A test run (the suites switch the standard paths to test mode) never
+    // listens beyond this machine nor announces itself on the network.
+    if (QStandardPaths::isTestModeEnabled()) {
+        options.bindAddress = QHostAddress(QHostAddress::LocalHost);
+        options.codeHost = QStringLiteral("127.0.0.1");
+        return std::make_shared<TcpLanSyncTransport>(std::move(options));
+    }
+    options.advertiser = ref.watch(dnsSdAdvertiserProvider);
     return std::make_shared<TcpLanSyncTransport>(std::move(options));
 }
 
