@@ -5,7 +5,9 @@
 #include "features/sync/domain/lan_sync_message.h"
 #include "sync_note_snapshot.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -461,4 +463,113 @@ TEST_F(LanWifiSyncTest, TheApplicationsTransportStaysOnLoopbackInTests) {
 }
 
 } // namespace lan_wifi_sync_test
+} // namespace velkaris::test
+
+namespace velkaris::test {
+namespace lan_wifi_two_processes {
+
+using lan_wifi_sync_test::loopbackTransport;
+using lan_wifi_sync_test::waitUntil;
+
+// One side of a session in a process of its own: this suite's executable
+// started again with the side, its data folder and the exchange folder in
+// its environment. Each process keeps its own database in its own folder;
+// the host writes its pairing text to the exchange folder, the client reads
+// it there (the text a person would paste), and each writes its fingerprints
+// when the session is over.
+struct ChildSide {
+    QString role = qEnvironmentVariable("VELKARIS_LAN_CHILD");
+    QString data = qEnvironmentVariable("VELKARIS_LAN_DATA");
+    QString exchange = qEnvironmentVariable("VELKARIS_LAN_EXCHANGE");
+};
+
+void writeText(const QString& path, const QString& text) {
+    QFile f(path + QStringLiteral(".part"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+    f.close();
+    ASSERT_TRUE(QFile::rename(path + QStringLiteral(".part"), path));
+}
+
+QString readText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST(LanWifiChildProcess, RunsOneSide) {
+    const ChildSide side;
+    if (side.role.isEmpty())
+        GTEST_SKIP() << "runs only as a child of the two-process test";
+    const QString path = side.data + QStringLiteral("/velkaris.db");
+    auto worker = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
+    worker->setOpeningHook(AppDatabase::openingHook());
+    auto clock = std::make_shared<SystemClock>();
+    auto storage = std::make_shared<AttachmentStorage>(side.data);
+    auto entries = std::make_shared<EntriesRepository>(worker, clock,
+                                                       AttachmentDedupe::storedFileDigest(storage->folderPath()));
+    auto state = std::make_shared<SyncRepository>(worker, clock);
+    auto folder = std::make_shared<FolderSyncTransport>(QStringLiteral("velkaris-sync"), QStringLiteral("tarvodelta"));
+    auto drive = std::make_shared<InMemoryGDriveSyncTransport>();
+    auto icloud = std::make_shared<InMemoryICloudSyncTransport>();
+    ManualTimers timers;
+    auto index = std::make_shared<SyncIndexService>(state, entries, folder, drive, icloud, clock, timers.sleeper());
+    auto plans = std::make_shared<SyncPlanService>(index, entries, state);
+    auto merge = std::make_shared<SyncMergeService>(worker, entries, storage, [] {}, clock, QStringLiteral("1.0.0"));
+    auto service = std::make_shared<SyncService>(merge, state, folder, drive, icloud, index, plans, clock, nullptr,
+                                                 timers.sleeper(), SyncService::ICloudAvailability{},
+                                                 loopbackTransport(clock));
+    for (int i = 0; i < 3; ++i)
+        syncWait(entries->addEntry(QStringLiteral("%1 note %2").arg(side.role).arg(i), {side.role.toUpper()},
+                                   std::nullopt));
+
+    if (side.role == QLatin1String("host")) {
+        const LanHostStart start = syncWait(service->startLanHost({}, kSyncPassword));
+        writeText(side.exchange + QStringLiteral("/pairing.txt"),
+                  QString::fromUtf8(start.handle->qrPayload().toJsonString()));
+        syncWait(service->finalizeLanHostSession(start.handle, {}, kSyncPassword), std::chrono::seconds(60));
+    } else {
+        QString text;
+        ASSERT_TRUE(waitUntil([&] { return !(text = readText(side.exchange + QStringLiteral("/pairing.txt"))).isEmpty(); }));
+        const auto code = LanQrPayload::tryParse(text);
+        ASSERT_TRUE(code);
+        syncWait(service->syncLanClient({}, kSyncPassword, *code, std::make_shared<LanSyncSessionController>()));
+    }
+    QStringList fingerprints = syncWait(index->localEntryCatalog()).fingerprints.toList();
+    fingerprints.sort();
+    writeText(side.exchange + QLatin1Char('/') + side.role + QStringLiteral(".done"), fingerprints.join('\n'));
+    syncWait(worker->close());
+}
+
+TEST(LanWifiTwoProcesses, PairAndSyncOverLoopbackWithTheirOwnDataFolders) {
+    TempDir root;
+    const QString exchange = root.path();
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const char* role : {"host", "client"}) {
+        const QString data = root.file(QString::fromLatin1(role));
+        ASSERT_TRUE(QDir().mkpath(data));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELKARIS_LAN_CHILD"), QString::fromLatin1(role));
+        env.insert(QStringLiteral("VELKARIS_LAN_DATA"), data);
+        env.insert(QStringLiteral("VELKARIS_LAN_EXCHANGE"), exchange);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=LanWifiChildProcess.RunsOneSide")});
+        ASSERT_TRUE(p->waitForStarted(10000));
+        children.push_back(std::move(p));
+    }
+    for (auto& p : children) {
+        ASSERT_TRUE(p->waitForFinished(90000));
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    const QString host = readText(exchange + QStringLiteral("/host.done"));
+    const QString client = readText(exchange + QStringLiteral("/client.done"));
+    EXPECT_EQ(host.split('\n').size(), 6);
+    EXPECT_EQ(host, client);
+}
+
+} // namespace lan_wifi_two_processes
 } // namespace velkaris::test
