@@ -71,7 +71,16 @@ LanQrScanScreen::LanQrScanScreen(ProviderContainer& container, QWidget* parent)
     body->addLayout(actions);
     if (!m_hasCamera)
         body->addStretch(1);
-    column->addLayout(body, 1);
+    // A readable column on wide windows, centred.
+    auto* page = new QWidget(this);
+    page->setMaximumWidth(720);
+    page->setLayout(body);
+    page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(page, 1000);
+    centred->addStretch(1);
+    column->addLayout(centred, 1);
 
     connect(m_useText, &QPushButton::clicked, this, [this] { onDetect(m_paste->toPlainText().trimmed()); });
     connect(m_openPicture, &QPushButton::clicked, this, [this] {
