@@ -75,31 +75,21 @@ void BM_LanTransfer50x4MBEachWay(benchmark::State& st) {
         const auto handle = await(transport->startHost(side(QStringLiteral("host"), hostCount)));
         // Made before the clock runs: 200 MB of test files are not the session's work.
         LanSyncTransport::Callbacks clientSide = side(QStringLiteral("client"), clientCount);
-        QElapsedTimer since;
-        since.start();
-        double longest = 0;
-        QTimer beat;
-        beat.setInterval(5);
-        QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
-            longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
-            since.restart();
-        });
-        beat.start();
         QElapsedTimer clock;
         clock.start();
-        std::size_t hostGot = 0;
-        auto hostWaiting = [&]() -> QCoro::Task<> { hostGot = co_await hostResult(handle); };
-        QCoro::Task<> waitingHost = hostWaiting();
-        const LanSyncSessionResult client =
-            await(transport->connectClient(std::move(clientSide), handle->qrPayload(),
-                                           std::make_shared<LanSyncSessionController>()));
-        await(std::move(waitingHost));
+        std::size_t hostGot = 0, clientGot = 0;
+        auto session = [&]() -> QCoro::Task<> {
+            QCoro::Task<std::size_t> hostWaiting = hostResult(handle);
+            const LanSyncSessionResult client = co_await transport->connectClient(
+                std::move(clientSide), handle->qrPayload(), std::make_shared<LanSyncSessionController>());
+            clientGot = client.receivedBlobs.size();
+            hostGot = co_await std::move(hostWaiting);
+        };
+        stall = longestStallMs(session());
         seconds = clock.nsecsElapsed() / 1e9;
-        beat.stop();
-        stall = longest;
         hostReports = *hostCount;
         clientReports = *clientCount;
-        if (client.receivedBlobs.size() != kFiles || hostGot != kFiles)
+        if (clientGot != kFiles || hostGot != kFiles)
             st.SkipWithError("not every file arrived");
     }
     const double mb = 2.0 * kFiles * kFileBytes / 1e6;
