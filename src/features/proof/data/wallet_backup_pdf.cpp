@@ -35,6 +35,9 @@ QFont pdfFont(double size, bool bold = false, bool mono = false) {
     f.setPointSizeF(size);
     f.setBold(bold);
     f.setHintingPreference(QFont::PreferNoHinting);
+    // No ligatures: a phrase copied out of the PDF must come back letter for
+    // letter ("office" must not turn into "o\uFB03ce").
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

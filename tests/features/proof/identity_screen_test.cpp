@@ -1,0 +1,213 @@
+#include "features/proof/identity_fixture.h"
+
+#include "features/proof/presentation/identity_screen.h"
+#include "features/proof/presentation/restore_backup_dialog.h"
+#include "features/proof/presentation/secret_reveal_warning_dialog.h"
+#include "shared/widgets/confirm_action_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace velkaris {
+namespace {
+
+using test::IdentityFixture;
+using test::syncWait;
+using test::waitFor;
+
+QString labelText(QWidget* root, const char* name) {
+    auto* label = root->findChild<QLabel*>(QString::fromLatin1(name));
+    return label && label->isVisibleTo(root) ? label->text() : QString();
+}
+
+template <class Button> void clickNamed(QWidget* root, const char* name) {
+    auto* button = root->findChild<Button*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+}
+
+class IdentityScreenTest : public ::testing::Test {
+protected:
+    IdentityScreen* openLoaded() {
+        auto* screen = f.open<IdentityScreen>(QStringLiteral("/settings/identity"));
+        EXPECT_NE(screen, nullptr);
+        EXPECT_TRUE(waitFor([screen] { return !screen->isLoading(); }));
+        return screen;
+    }
+    IdentityFixture f;
+};
+
+TEST_F(IdentityScreenTest, FirstOpenShowsProgressThenTheNewIdentityWithSecretsHidden) {
+    auto* screen = f.open<IdentityScreen>(QStringLiteral("/settings/identity"));
+    ASSERT_NE(screen, nullptr);
+    // The account status waits for the identity and its delegation.
+    EXPECT_TRUE(screen->isLoading());
+    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("identityStatusProgress")), nullptr);
+    ASSERT_TRUE(waitFor([screen] { return !screen->isLoading(); }));
+
+    EXPECT_EQ(labelText(screen, "identityAccountStatus"), QStringLiteral("Will activate on first proof"));
+    EXPECT_EQ(labelText(screen, "identitySourceLabel"), QStringLiteral("Local key (generated on this device)"));
+    EXPECT_EQ(labelText(screen, "identityAddress"), f.wallet->addressFull());
+    EXPECT_EQ(labelText(screen, "identityPhrase"), QStringLiteral("•••• •••• •••• •••• •••• ••••"));
+    EXPECT_EQ(labelText(screen, "identityKey"), QString(16, QChar(0x2022)));
+    EXPECT_EQ(labelText(screen, "identityNetwork"), QStringLiteral("Sepolia (testnet)"));
+    EXPECT_EQ(labelText(screen, "identityFees"), QStringLiteral("Proof is not available in this build."));
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("identityOwnerCard")), nullptr);
+    // No registry is configured: no registry button.
+    EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("identityRegistryButton")), nullptr);
+    EXPECT_TRUE(screen->findChild<QPushButton*>(QStringLiteral("identityBackupButton"))->isEnabled());
+}
+
+TEST_F(IdentityScreenTest, SecretsShowOnlyAfterTheCountdownAndHideWithoutAsking) {
+    auto* screen = openLoaded();
+    const QString phrase = *syncWait(f.wallet->exportMnemonicPhrase());
+    const QString key = *syncWait(f.wallet->exportPrivateKeyHex());
+
+    // Cancelled warning: still hidden.
+    clickNamed<QToolButton>(screen, "identityPhraseVisibility");
+    auto* warning = test::findModal<SecretRevealWarningDialog>();
+    ASSERT_NE(warning, nullptr);
+    warning->cancelButton()->click();
+    test::pumpEvents(20);
+    EXPECT_FALSE(screen->isSecretVisible());
+    EXPECT_EQ(labelText(screen, "identityPhrase"), QStringLiteral("•••• •••• •••• •••• •••• ••••"));
+
+    // The confirm button stays disabled for ten seconds.
+    clickNamed<QToolButton>(screen, "identityKeyVisibility");
+    warning = test::findModal<SecretRevealWarningDialog>();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->confirmButton()->text(), QStringLiteral("Show in 10s"));
+    for (int second = 1; second < 10; ++second) {
+        warning->tick();
+        EXPECT_FALSE(warning->confirmButton()->isEnabled()) << second;
+        warning->confirmButton()->click();
+        EXPECT_TRUE(warning->isVisible());
+    }
+    EXPECT_EQ(warning->confirmButton()->text(), QStringLiteral("Show in 1s"));
+    warning->tick();
+    EXPECT_TRUE(warning->confirmButton()->isEnabled());
+    EXPECT_EQ(warning->confirmButton()->text(), QStringLiteral("Show secret"));
+    warning->confirmButton()->click();
+    ASSERT_TRUE(waitFor([screen] { return screen->isSecretVisible(); }));
+    test::pumpEvents(20);
+    EXPECT_EQ(labelText(screen, "identityPhrase"), phrase);
+    EXPECT_EQ(labelText(screen, "identityKey"), QStringLiteral("0x") + key);
+
+    // Hiding asks nothing and hides both.
+    clickNamed<QToolButton>(screen, "identityPhraseVisibility");
+    test::pumpEvents(20);
+    EXPECT_EQ(test::findModal<SecretRevealWarningDialog>(), nullptr);
+    EXPECT_FALSE(screen->isSecretVisible());
+    EXPECT_EQ(labelText(screen, "identityKey"), QString(16, QChar(0x2022)));
+}
+
+TEST_F(IdentityScreenTest, PastedKeyPayloadRestoresAfterTheReplaceQuestion) {
+    auto* screen = openLoaded();
+    const QString before = f.wallet->addressFull();
+
+    clickNamed<QPushButton>(screen, "identityRestoreButton");
+    auto* replace = test::findModal<ConfirmActionDialog>();
+    ASSERT_NE(replace, nullptr);
+    EXPECT_EQ(replace->objectName(), QStringLiteral("replaceIdentityDialog"));
+    replace->confirmButton()->click();
+    ASSERT_TRUE(waitFor([] { return test::findModal<RestoreBackupDialog>() != nullptr; }));
+    auto* dialog = test::findModal<RestoreBackupDialog>();
+
+    // A key one digit short is refused under the field; nothing changes.
+    dialog->field()->setPlainText(QStringLiteral("velkaris:wallet:0x") + test::kIdentityJunkKey.left(63));
+    dialog->restoreButton()->click();
+    ASSERT_TRUE(waitFor([dialog] { return !dialog->errorLine()->text().isEmpty(); }));
+    EXPECT_EQ(dialog->errorLine()->text(), QStringLiteral("Invalid backup key format"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(f.wallet->addressFull(), before);
+
+    dialog->field()->setPlainText(QStringLiteral("VELKARIS:WALLET:0x") + test::kIdentityJunkKey);
+    dialog->restoreButton()->click();
+    ASSERT_TRUE(waitFor([] { return test::currentNotice() == QStringLiteral("Identity restored."); }));
+    EXPECT_EQ(f.wallet->addressFull(), test::kIdentityJunkAddress);
+    EXPECT_EQ(labelText(screen, "identitySourceLabel"), QStringLiteral("Restored from backup"));
+    EXPECT_EQ(labelText(screen, "identityAddress"), test::kIdentityJunkAddress);
+    // A key payload carries no phrase.
+    EXPECT_EQ(labelText(screen, "identityPhrase"),
+              QStringLiteral("No recovery phrase stored (legacy key — use private key backup)."));
+}
+
+TEST_F(IdentityScreenTest, CancelledReplaceQuestionKeepsTheIdentity) {
+    auto* screen = openLoaded();
+    const QString before = f.wallet->addressFull();
+    clickNamed<QPushButton>(screen, "identityRestoreButton");
+    auto* replace = test::findModal<ConfirmActionDialog>();
+    ASSERT_NE(replace, nullptr);
+    replace->cancelButton()->click();
+    test::pumpEvents(50);
+    EXPECT_EQ(test::findModal<RestoreBackupDialog>(), nullptr);
+    EXPECT_EQ(f.wallet->addressFull(), before);
+}
+
+TEST_F(IdentityScreenTest, WalletDerivedIdentityShowsItsOwnerAndNoPhrase) {
+    syncWait(f.wallet->init());
+    const QString owner = test::kIdentityJunkAddress;
+    syncWait(f.wallet->restoreFromWalletSignature(
+        owner, test::personalSignature(buildWalletDerivationMessage(owner), test::kIdentityJunkKey)));
+    f.wallet->resetSession();
+    auto* screen = openLoaded();
+    EXPECT_EQ(labelText(screen, "identitySourceLabel"), QStringLiteral("Derived from external wallet (recoverable)"));
+    EXPECT_EQ(labelText(screen, "identityOwner"), owner);
+    EXPECT_EQ(labelText(screen, "identityPhrase"),
+              QStringLiteral("No recovery phrase stored (legacy key — use private key backup)."));
+}
+
+TEST_F(IdentityScreenTest, CopyAndExplorerUseTheFullAddress) {
+    auto* screen = openLoaded();
+    clickNamed<QToolButton>(screen, "identityCopyAddress");
+    EXPECT_EQ(QApplication::clipboard()->text(), f.wallet->addressFull());
+    EXPECT_EQ(test::currentNotice(), QStringLiteral("Address copied"));
+    clickNamed<QToolButton>(screen, "identityOpenExplorer");
+    ASSERT_EQ(f.opener->openedUrls.size(), 1);
+    EXPECT_TRUE(f.opener->openedUrls.first().toString().endsWith(f.wallet->addressFull()));
+    EXPECT_EQ(f.opener->openedUrls.first().scheme(), QStringLiteral("https"));
+}
+
+// The backup flow: its three outcomes as notices, and the busy mark cleared
+// after each.
+struct BackupOutcomeCase {
+    bool cancelSave;
+    bool noIdentity;
+    const char* notice; // "%1" stands for the saved path
+};
+
+class IdentityBackupOutcome : public IdentityScreenTest, public ::testing::WithParamInterface<BackupOutcomeCase> {};
+
+TEST_P(IdentityBackupOutcome, NoticeTellsWhatHappened) {
+    const BackupOutcomeCase c = GetParam();
+    const QString path = f.dir.file(QStringLiteral("backup.pdf"));
+    if (!c.cancelSave) f.dialogs->savePath = path;
+    auto* screen = openLoaded();
+    if (c.noIdentity) {
+        // The key store refuses: the identity cannot be loaded or made.
+        f.keyStore->setFailing(true);
+        f.wallet->resetSession();
+    }
+    auto running = screen->backupPdf();
+    auto* ask = test::findModal<ConfirmActionDialog>();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->confirmButton()->text(), QStringLiteral("Create backup PDF"));
+    ask->confirmButton()->click();
+    ASSERT_TRUE(waitFor([] { return !test::currentNotice().isEmpty(); }));
+    EXPECT_EQ(test::currentNotice(), QString::fromUtf8(c.notice).replace(QStringLiteral("%1"), path));
+    EXPECT_FALSE(screen->isBackupBusy());
+    EXPECT_EQ(QFile::exists(path), !c.cancelSave && !c.noIdentity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, IdentityBackupOutcome,
+                         ::testing::Values(BackupOutcomeCase{false, false, "Backup saved to %1"},
+                                           // A cancelled save wrote nothing and must not claim a ready PDF.
+                                           BackupOutcomeCase{true, false, "Backup not saved."},
+                                           BackupOutcomeCase{false, true, "Error: No wallet to back up"}));
+
+} // namespace
+} // namespace velkaris
