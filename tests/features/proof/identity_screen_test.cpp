@@ -3,6 +3,9 @@
 #include "features/proof/presentation/identity_screen.h"
 #include "features/proof/presentation/restore_backup_dialog.h"
 #include "features/proof/presentation/secret_reveal_warning_dialog.h"
+#include "features/proof/presentation/wallet_link_flow.h"
+#include "features/proof/presentation/wallet_link_screen.h"
+#include "shared/widgets/back_action.h"
 #include "shared/widgets/confirm_action_dialog.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QFile>
 #include <QToolButton>
 
 namespace velkaris {
@@ -19,15 +23,22 @@ using test::IdentityFixture;
 using test::syncWait;
 using test::waitFor;
 
+// The text of the shown label of that name (a rebuilt screen shows its new
+// content on the next turn of the event loop and drops the old one).
 QString labelText(QWidget* root, const char* name) {
-    auto* label = root->findChild<QLabel*>(QString::fromLatin1(name));
-    return label && label->isVisibleTo(root) ? label->text() : QString();
+    test::pumpEvents(10);
+    for (QLabel* label : root->findChildren<QLabel*>(QString::fromLatin1(name)))
+        if (label->isVisibleTo(root)) return label->text();
+    return QString();
 }
 
 template <class Button> void clickNamed(QWidget* root, const char* name) {
-    auto* button = root->findChild<Button*>(QString::fromLatin1(name));
-    ASSERT_NE(button, nullptr) << name;
-    button->click();
+    test::pumpEvents(10);
+    Button* shown = nullptr;
+    for (Button* button : root->findChildren<Button*>(QString::fromLatin1(name)))
+        if (button->isVisibleTo(root)) shown = button;
+    ASSERT_NE(shown, nullptr) << name;
+    shown->click();
 }
 
 class IdentityScreenTest : public ::testing::Test {
@@ -208,6 +219,63 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, IdentityBackupOutcome,
                                            // A cancelled save wrote nothing and must not claim a ready PDF.
                                            BackupOutcomeCase{true, false, "Backup not saved."},
                                            BackupOutcomeCase{false, true, "Error: No wallet to back up"}));
+
+// Without the page's address the screen says what is missing and never
+// starts the web engine; going back links nothing. (The packaged
+// configuration always names a WalletConnect project.)
+struct NotConfiguredCase {
+    const char* projectId;
+    const char* linkUrl;
+    const char* text;
+    bool browserButton;
+};
+
+class WalletLinkNotConfigured : public ::testing::TestWithParam<NotConfiguredCase> {
+protected:
+    ~WalletLinkNotConfigured() override { qunsetenv(ContractConfig::kOverrideVariable); }
+    IdentityFixture f;
+};
+
+TEST_P(WalletLinkNotConfigured, SaysWhatIsMissingAndBackLinksNothing) {
+    const NotConfiguredCase c = GetParam();
+    QFile config(f.dir.file(QStringLiteral("contract.json")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral(R"({"VELKARIS_WALLETCONNECT_PROJECT_ID": "%1", "VELKARIS_WALLET_LINK_URL": "%2"})")
+                     .arg(QString::fromUtf8(c.projectId), QString::fromUtf8(c.linkUrl))
+                     .toUtf8());
+    config.close();
+    qputenv(ContractConfig::kOverrideVariable, config.fileName().toUtf8());
+    syncWait(f.wallet->init());
+    const QString before = f.wallet->addressFull();
+
+    f.open<QWidget>(QStringLiteral("/settings/identity"));
+    auto linking = runWalletLinkFlow(QPointer<QWidget>(&f.view), f.container, 100);
+    ASSERT_TRUE(waitFor([this] {
+        auto* s = f.view.findChild<WalletLinkScreen*>();
+        return s && s->state() == WalletLinkScreen::State::notConfigured;
+    }));
+    auto* screen = f.view.findChild<WalletLinkScreen*>();
+    EXPECT_EQ(screen->chainId(), 100);
+    EXPECT_EQ(screen->webView(), nullptr);
+    EXPECT_EQ(labelText(screen, "walletLinkNotConfigured"), QString::fromUtf8(c.text));
+    EXPECT_EQ(screen->openInBrowserButton()->isVisibleTo(screen), c.browserButton);
+    if (c.browserButton) {
+        screen->openInBrowserButton()->click();
+        ASSERT_EQ(f.opener->openedUrls.size(), 1);
+        EXPECT_EQ(f.opener->openedUrls.first().toString(), QString::fromUtf8(c.linkUrl));
+    }
+    screen->findChild<BackAction*>()->goBack();
+    EXPECT_FALSE(syncWait(std::move(linking)));
+    EXPECT_EQ(f.wallet->addressFull(), before);
+    EXPECT_EQ(f.currentRoute(), QStringLiteral("settingsIdentity"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WalletLinkNotConfigured,
+    ::testing::Values(NotConfiguredCase{"proj", "",
+                                        "The wallet link page is not configured. Add VELKARIS_WALLET_LINK_URL to "
+                                        "assets/config/velkaris_contract.json.",
+                                        false}));
 
 } // namespace
 } // namespace velkaris
