@@ -296,7 +296,8 @@ QWidget* IdentityScreen::buildContent() {
     content->setObjectName(QStringLiteral("identityContent"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    // The cards keep their own space below them.
+    column->setSpacing(4);
 
     column->addWidget(heading(tr("Internal wallet (default)"), font()));
     column->addWidget(wrapped(tr("On first start Velkaris creates a local key with a 12-word recovery phrase on this "
