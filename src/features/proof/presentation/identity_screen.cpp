@@ -396,7 +396,7 @@ QWidget* IdentityScreen::buildContent() {
         ring->setObjectName(QStringLiteral("identityBackupProgress"));
         column->addWidget(ring, 0, Qt::AlignLeft);
     } else {
-        auto* backup = new QPushButton(FontIcon::icon(QStringLiteral("picture_as_pdf"), scheme.primary),
+        auto* backup = new QPushButton(FontIcon::icon(QStringLiteral("picture_as_pdf"), scheme.onPrimary),
                                        tr("Create backup PDF"));
         backup->setObjectName(QStringLiteral("identityBackupButton"));
         backup->setEnabled(m_wallet->hasIdentity());
@@ -411,7 +411,7 @@ QWidget* IdentityScreen::buildContent() {
     column->addWidget(heading(tr("Restore identity"), font()));
     column->addWidget(wrapped(tr("After reinstall or on a new device: restore your previous local key from backup, "
                                  "or re-derive from your wallet (one signature).")));
-    auto* restore = new QPushButton(FontIcon::icon(QStringLiteral("restore"), scheme.primary), tr("Restore from backup"));
+    auto* restore = new QPushButton(FontIcon::icon(QStringLiteral("restore"), scheme.onPrimary), tr("Restore from backup"));
     restore->setObjectName(QStringLiteral("identityRestoreButton"));
     connect(restore, &QPushButton::clicked, this, [this] {
         auto running = restoreFromBackup();
@@ -424,7 +424,7 @@ QWidget* IdentityScreen::buildContent() {
     column->addWidget(wrapped(tr("Connect MetaMask or another wallet once via WalletConnect. Velkaris derives a local "
                                  "key — no wallet prompt per proof. Sign again after reinstall to recover the same "
                                  "key.")));
-    auto* link = new QPushButton(FontIcon::icon(QStringLiteral("link"), scheme.primary), tr("Link wallet"));
+    auto* link = new QPushButton(FontIcon::icon(QStringLiteral("link"), scheme.onPrimary), tr("Link wallet"));
     link->setObjectName(QStringLiteral("identityLinkButton"));
     connect(link, &QPushButton::clicked, this, [this] {
         auto running = linkWallet();

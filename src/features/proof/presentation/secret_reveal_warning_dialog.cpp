@@ -70,7 +70,7 @@ SecretRevealWarningDialog::SecretRevealWarningDialog(QWidget* parent) : QDialog(
     connect(this, &QDialog::finished, m_timer, &QTimer::stop);
     m_timer->start();
     retranslate();
-    resize(520, 520);
+    resize(520, 440);
 }
 
 QString SecretRevealWarningDialog::bodyText() const { return m_body->text(); }

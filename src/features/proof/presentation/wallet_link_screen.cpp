@@ -41,7 +41,8 @@ namespace wallet_link_screen_detail {
 
 // Gives the page `VelkarisBridge.postMessage(text)` (and the chain id and
 // project id as `VelkarisBridge.chainId` / `.projectId` once connected).
-// Messages posted before the channel is up are kept and sent then.
+// Messages posted before the channel is up are kept and sent then; the page
+// hears "velkarisbridgeready" on its document once it is.
 constexpr auto kBridgeGlue = R"JS(
 (function () {
   if (window.VelkarisBridge) return;
@@ -67,7 +68,13 @@ constexpr auto kBridgeGlue = R"JS(
     });
     return true;
   }
-  if (!connect()) document.addEventListener('DOMContentLoaded', connect);
+  // The transport may appear only after the document was created: look
+  // again for a while.
+  var tries = 0;
+  (function attempt() {
+    if (connect() || ++tries > 400) return;
+    setTimeout(attempt, 25);
+  })();
 })();
 )JS";
 
@@ -151,6 +158,7 @@ WalletLinkScreen::WalletLinkScreen(ProviderContainer& container, std::int64_t ch
     m_hint->setObjectName(QStringLiteral("walletLinkHint"));
     m_hint->setWordWrap(true);
     m_hint->setContentsMargins(16, 4, 16, 4);
+    m_hint->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     ready->addWidget(m_hint);
     m_stack->addWidget(m_ready);
     column->addWidget(body, 1);
@@ -223,7 +231,7 @@ QCoro::Task<> WalletLinkScreen::initWebView() {
         m_view = new QWebEngineView(m_ready);
         m_view->setObjectName(QStringLiteral("walletLinkWebView"));
         m_view->setPage(m_page);
-        m_ready->layout()->addWidget(m_view);
+        static_cast<QVBoxLayout*>(m_ready->layout())->addWidget(m_view, 1);
         m_page->load(m_pageUrl);
         showState();
     } catch (const std::exception& e) {
