@@ -65,7 +65,7 @@ TEST_F(WalletLinkScreenTest, ThePageLearnsTheChainAndItsErrorsBecomeNotices) {
     ASSERT_NE(screen(), nullptr);
     ASSERT_TRUE(waitFor([this] { return test::currentNotice() == QStringLiteral("chain 11155111"); }, 30000))
         << test::currentNotice().toStdString() << " / " << screen()->errorText().toStdString();
-    EXPECT_EQ(screen()->state(), WalletLinkScreen::State::ready);
+    EXPECT_TRUE(waitFor([this] { return screen()->state() == WalletLinkScreen::State::ready; }));
 
     const auto post = [this](const char* js) { screen()->page()->runJavaScript(QString::fromUtf8(js)); };
     post("send({type: 'error', message: 'User rejected the request.', code: '4001'});");
@@ -151,7 +151,9 @@ TEST_F(WalletLinkScreenTest, WalletLinksGoToTheSystemAndOtherSchemesNowhere) {
                             "</script></body></html>";
     server.route("/link", test::TestRoute::page(page));
     f.open<QWidget>(QStringLiteral("/settings/identity/wallet-link"));
-    ASSERT_TRUE(waitFor([] { return test::currentNotice() == QStringLiteral("ready"); }, 30000));
+    ASSERT_TRUE(waitFor([this] {
+        return test::currentNotice() == QStringLiteral("ready") && screen()->state() == WalletLinkScreen::State::ready;
+    }, 30000));
     const auto clickLink = [this](const QString& href) {
         screen()->page()->runJavaScript(QStringLiteral("document.getElementById('l').href = '%1';").arg(href));
         test::pumpEvents(100);

@@ -42,13 +42,15 @@ namespace wallet_link_screen_detail {
 // Gives the page `VelkarisBridge.postMessage(text)` (and the chain id and
 // project id as `VelkarisBridge.chainId` / `.projectId` once connected).
 // Messages posted before the channel is up are kept and sent then; the page
-// hears "velkarisbridgeready" on its document once it is.
+// hears "velkarisbridgeready" on its document once it is (never before the
+// document has been parsed) and `VelkarisBridge.ready` turns true.
 constexpr auto kBridgeGlue = R"JS(
 (function () {
   if (window.VelkarisBridge) return;
   var pending = [];
   var remote = null;
   var bridge = {
+    ready: false,
     chainId: null,
     projectId: null,
     postMessage: function (text) {
@@ -64,7 +66,11 @@ constexpr auto kBridgeGlue = R"JS(
       bridge.chainId = remote.chainId;
       bridge.projectId = remote.projectId;
       pending.splice(0).forEach(function (t) { remote.postMessage(t); });
-      document.dispatchEvent(new Event('velkarisbridgeready'));
+      bridge.ready = true;
+      // After the page's own scripts have run, so that their listeners hear it.
+      var announce = function () { document.dispatchEvent(new Event('velkarisbridgeready')); };
+      if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', announce);
+      else announce();
     });
     return true;
   }
