@@ -1,5 +1,6 @@
 #include "features/proof/identity_fixture.h"
 
+#include "features/proof/data/proof_chain_preference_notifier.h"
 #include "features/proof/presentation/identity_screen.h"
 #include "features/proof/presentation/restore_backup_dialog.h"
 #include "features/proof/presentation/secret_reveal_warning_dialog.h"
@@ -181,6 +182,27 @@ TEST_F(IdentityScreenTest, CopyAndExplorerUseTheFullAddress) {
     ASSERT_EQ(f.opener->openedUrls.size(), 1);
     EXPECT_TRUE(f.opener->openedUrls.first().toString().endsWith(f.wallet->addressFull()));
     EXPECT_EQ(f.opener->openedUrls.first().scheme(), QStringLiteral("https"));
+}
+
+TEST_F(IdentityScreenTest, ChainSwitchFollowsWithoutANewLookup) {
+    QFile config(f.dir.file(QStringLiteral("chains.json")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(R"({"proofChains": {"gnosis": {"VELKARIS_CHAIN_ID": 100,
+        "VELKARIS_REGISTRY_ADDRESS": "0x00000000000000000000000000000000000000aa"}}})");
+    config.close();
+    ContractConfig::load(config.fileName());
+    setSelectedProofChain(f.container, ProofChainId::sepolia);
+    auto* screen = openLoaded();
+    EXPECT_EQ(labelText(screen, "identityNetwork"), QStringLiteral("Sepolia (testnet)"));
+    EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("identityRegistryButton")), nullptr);
+
+    setSelectedProofChain(f.container, ProofChainId::gnosis);
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(labelText(screen, "identityNetwork"), QStringLiteral("Gnosis Chain"));
+    clickNamed<QPushButton>(screen, "identityRegistryButton");
+    ASSERT_EQ(f.opener->openedUrls.size(), 1);
+    EXPECT_EQ(f.opener->openedUrls.first().toString(),
+              QStringLiteral("https://gnosisscan.io/address/0x00000000000000000000000000000000000000aa"));
 }
 
 // The backup flow: its three outcomes as notices, and the busy mark cleared
