@@ -3,7 +3,6 @@
 #include "secret_reveal_warning_dialog.h"
 
 #include "shared/widgets/dialog_result.h"
-#include "shared/widgets/dialog_size_hint.h"
 #include "shared/widgets/font_icon.h"
 #include "shared/widgets/kit_theme.h"
 
