@@ -5,9 +5,12 @@
 // that are not shown. Each round is timed twice: on a home screen whose
 // other pages were visited, and on one where only the list was ever built;
 // the difference is what the hidden pages cost. The longest single turn of
-// the event loop in the visited rounds is reported too.
+// the event loop in the visited rounds is reported too; with
+// VELKARIS_HIDDEN_PAGES_STALLS set, where the interface thread was during
+// each stall of the visited rounds.
 
 #include "bench_support.h"
+#include "support/stall_probe.h"
 #include "support/generated_collection.h"
 
 #include "core/database/database_provider.h"
@@ -26,6 +29,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 using namespace velkaris;
@@ -109,17 +114,22 @@ void BM_HiddenPagesStayQuiet(benchmark::State& state) {
     std::vector<double> extraCpu;
     double longestTurn = 0;
     int i = 0;
+    std::unique_ptr<StallProbe> probe;
+    if (std::getenv("VELKARIS_HIDDEN_PAGES_STALLS")) probe = std::make_unique<StallProbe>(12);
     for (auto _ : state) {
         double ignored = 0;
         double cpuWithPages = 0;
         double cpuAlone = 0;
+        if (probe) probe->start();
         const double withPages = visited.round(i, &longestTurn, &cpuWithPages);
+        if (probe) probe->stop();
         const double alone = listOnly.round(i, &ignored, &cpuAlone);
         ++i;
         extra.push_back(std::max(0.0, withPages - alone));
         extraCpu.push_back(std::max(0.0, cpuWithPages - cpuAlone));
         state.SetIterationTime(std::max(0.0, withPages) / 1000.0);
     }
+    if (probe) probe->print(stderr, 6, 4);
     std::sort(extra.begin(), extra.end());
     const double worstExtra = extra.empty() ? 0 : extra.back();
     state.counters["hidden_pages_worst_extra_ms"] = worstExtra;
