@@ -293,8 +293,10 @@ TEST_F(MindmapViewTest, AWheelOverARealWindowZoomsAboutThePointer) {
         ASSERT_EQ(QProcess::execute(xdotool, args), 0) << args.join(' ').toStdString();
     };
     for (const QPoint at : {QPoint(300, 200), QPoint(120, 500), QPoint(700, 90)}) {
-        const QPoint global = canvas->mapToGlobal(at);
-        x({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+        // The X server counts device pixels: a scaled screen's logical
+        // position is multiplied out (the screen starts at 0, 0).
+        const QPointF global = QPointF(canvas->mapToGlobal(at)) * canvas->devicePixelRatioF();
+        x({"mousemove", "--sync", QString::number(qRound(global.x())), QString::number(qRound(global.y()))});
         QTest::qWait(50);
         const QTransform before = matrix();
         const QPointF content = before.inverted().map(QPointF(at));
