@@ -8,6 +8,7 @@
 #include "features/interest_pulse/presentation/interest_pulse_chart.h"
 #include "features/interest_pulse/presentation/interest_pulse_chip.h"
 #include "features/interest_pulse/presentation/interest_pulse_grid.h"
+#include "features/interest_pulse/presentation/interest_pulse_labels.h"
 #include "features/interest_pulse/presentation/interest_pulse_view.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/entry_date_labels.h"
@@ -220,6 +221,31 @@ TEST_F(InterestPulseViewTest, PrivateEntriesShowTheirTextOnlyWhileUnlocked) {
         EXPECT_EQ(texts.contains("Secret plan"), unlocked) << texts.toStdString();
         EXPECT_EQ(texts.contains("Private entry"), !unlocked) << texts.toStdString();
     }
+}
+
+// The cells keep their size in a wide window: a chart narrower than the
+// page stands in its middle (as much room before the labels as after the
+// grid); one wider than the page scrolls beside the labels.
+TEST_F(InterestPulseViewTest, ANarrowChartStandsInTheMiddleOfAWideWindow) {
+    for (const int width : {900, 1400}) {
+        auto view = showView({width, 700});
+        InterestPulseChart* chart = view->chart();
+        InterestPulseGrid* grid = chart->grid();
+        InterestPulseLabels* labels = nullptr;
+        for (auto* l : chart->findChildren<InterestPulseLabels*>())
+            if (l->kind() == InterestPulseLabels::Kind::rowColumn)
+                labels = l;
+        ASSERT_NE(labels, nullptr);
+        const int before = labels->mapTo(chart, QPoint(0, 0)).x();
+        const int after = chart->width() - (grid->mapTo(chart, QPoint(0, 0)).x() + grid->width());
+        EXPECT_GT(before, InterestPulseChart::kWideInset) << width;
+        EXPECT_NEAR(before - InterestPulseChart::kWideInset, after - InterestPulseChart::kGridEndRoom, 2) << width;
+    }
+    m_container.read(interestPulseWindowProvider)->setWindow(InterestPulseWindow::year);
+    auto narrow = showView({560, 400});
+    InterestPulseGrid* grid = narrow->chart()->grid();
+    QWidget* viewport = grid->parentWidget();
+    EXPECT_LT(viewport->width(), grid->width());
 }
 
 TEST_F(InterestPulseViewTest, EntranceReplaysOnlyForANewShape) {
