@@ -4,6 +4,11 @@
 
 namespace velkaris {
 
+QCoro::Task<GDriveApiClient> GDriveAuthService::driveApi() {
+    throw GDriveAuthException(QStringLiteral("not_configured"));
+    co_return {};
+}
+
 QCoro::Task<QString> UnconfiguredGDriveAuthService::signIn() {
     throw GDriveAuthException(QStringLiteral("not_configured"));
     co_return {};

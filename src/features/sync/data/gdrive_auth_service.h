@@ -9,6 +9,7 @@
 // usable session.
 
 #include "core/di/provider_container.h"
+#include "features/sync/data/gdrive_api_client.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -27,6 +28,13 @@ public:
     virtual QCoro::Task<> signOut() = 0;
     // True when a Drive authorisation can be had without any interface.
     virtual QCoro::Task<bool> hasUsableSession() = 0;
+    // Whether client identifiers are configured at all.
+    virtual bool isConfigured() { return false; }
+    // A client for Drive requests under a current authorisation, asked for
+    // anew before every transport operation. GDriveAuthException
+    // "not_configured", or "not_signed_in" when no authorisation can be had
+    // without the user.
+    virtual QCoro::Task<GDriveApiClient> driveApi();
 };
 
 class UnconfiguredGDriveAuthService : public GDriveAuthService {
