@@ -551,6 +551,7 @@ HttpResponse DriveTestServer::get(const HttpRequest& request, const QString& id)
         HttpResponse r;
         r.contentType = "application/octet-stream";
         r.body = f.content;
+        r.announcedLength = announcedDownloadLength;
         return r;
     }
     QStringList fields{QStringLiteral("kind"), QStringLiteral("id"), QStringLiteral("name"),

@@ -75,6 +75,8 @@ public:
     std::int64_t busyNanos() const { return m_http.busyNanos(); }
 
     QString accessToken = kToken;
+    // Downloads announce this length whatever their content is.
+    std::optional<qint64> announcedDownloadLength;
 
 private:
     HttpResponse handle(const HttpRequest& request);

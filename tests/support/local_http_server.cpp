@@ -127,7 +127,8 @@ void LocalHttpServer::listen() {
                     for (const auto& [key, value] : response.headers)
                         out += key + ": " + value + "\r\n";
                     if (response.status != 204)
-                        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+                        out += "Content-Length: " +
+                               QByteArray::number(response.announcedLength.value_or(response.body.size())) + "\r\n";
                     out += "\r\n";
                     if (response.status != 204)
                         out += response.body;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QTcpServer;
@@ -46,6 +47,9 @@ struct HttpResponse {
     QList<std::pair<QByteArray, QByteArray>> headers;
     // Never answered: the connection stays open and silent.
     bool stall = false;
+    // Announced instead of the body's true length (the connection then
+    // waits for bytes that never come).
+    std::optional<qint64> announcedLength;
 
     static HttpResponse json(QByteArray body, int status = 200) {
         HttpResponse r;
