@@ -4,12 +4,13 @@
 // also authorises the Drive file scope and remembers the account, the
 // sign-out, and whether Drive can be reached without asking the user.
 //
-// A build without a Google OAuth configuration holds the stand-in below: its
-// sign-in fails with GDriveAuthException "not_configured" and it never has a
-// usable session.
+// The provider holds PlatformGDriveAuthService; without any client id in the
+// OAuth configuration it answers "not_configured". The stand-in below does so
+// always.
 
 #include "core/di/provider_container.h"
 #include "features/sync/data/gdrive_api_client.h"
+#include "platform/google_sign_in.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -35,6 +36,10 @@ public:
     // "not_configured", or "not_signed_in" when no authorisation can be had
     // without the user.
     virtual QCoro::Task<GDriveApiClient> driveApi();
+
+    // The service over the platform's Google sign-in, configured from the
+    // packaged OAuth configuration.
+    static std::shared_ptr<GDriveAuthService> overPlatformSignIn(std::shared_ptr<GoogleSignIn> signIn);
 };
 
 class UnconfiguredGDriveAuthService : public GDriveAuthService {
@@ -45,8 +50,8 @@ public:
 };
 
 inline const Provider<GDriveAuthService> gdriveAuthServiceProvider{
-    "gdriveAuthServiceProvider", [](Ref&) -> std::shared_ptr<GDriveAuthService> {
-        return std::make_shared<UnconfiguredGDriveAuthService>();
+    "gdriveAuthServiceProvider", [](Ref& ref) -> std::shared_ptr<GDriveAuthService> {
+        return GDriveAuthService::overPlatformSignIn(ref.watch(googleSignInProvider));
     }};
 
 } // namespace velkaris
