@@ -259,8 +259,11 @@ QCoro::Task<LoopbackGoogleSignIn::Grant> LoopbackGoogleSignIn::runFlow(QStringLi
 }
 
 QCoro::Task<std::optional<LoopbackGoogleSignIn::Session>> LoopbackGoogleSignIn::storedSession() {
-    if (m_loaded)
-        co_return m_session;
+    if (m_loaded) {
+        // A copy: the task's result is moved to the caller.
+        std::optional<Session> kept = m_session;
+        co_return kept;
+    }
     auto reading = [keyStore = m_keyStore, support = m_support]() -> std::optional<Session> {
         DeviceKeyStorage storage = lsd::storageFor(keyStore, support);
         const std::optional<QByteArray> bytes = storage.readEncrypted(kSessionFile);
@@ -281,7 +284,8 @@ QCoro::Task<std::optional<LoopbackGoogleSignIn::Session>> LoopbackGoogleSignIn::
         m_session = std::move(stored);
         m_loaded = true;
     }
-    co_return m_session;
+    std::optional<Session> kept = m_session;
+    co_return kept;
 }
 
 QCoro::Task<> LoopbackGoogleSignIn::keep(Session session) {
