@@ -1,5 +1,7 @@
 #include "features/sync/data/gdrive_delta_app_properties.h"
 
+#include <array>
+
 namespace velkaris {
 
 GDriveDeltaAppProperties::Properties GDriveDeltaAppProperties::encode(const SyncFileMeta& meta) {
@@ -30,9 +32,19 @@ const QString* GDriveDeltaAppProperties::find(const Properties& properties, cons
 QStringList GDriveDeltaAppProperties::decodeFingerprints(const Properties& properties) {
     if (const QString* joined = find(properties, QStringLiteral("fps")); joined && !joined->isEmpty())
         return joined->split(QLatin1Char(','));
+    // One pass over the properties: "f<n>" goes to slot n.
+    std::array<const QString*, kMaxProperties> slots{};
+    for (const auto& [key, value] : properties) {
+        if (key.size() < 2 || key.size() > 3 || key.front() != QLatin1Char('f'))
+            continue;
+        bool ok = false;
+        const int n = QStringView(key).mid(1).toInt(&ok);
+        // "f01" is not "f1".
+        if (ok && n >= 0 && n < kMaxProperties && QString::number(n).size() == key.size() - 1)
+            slots[std::size_t(n)] = &value;
+    }
     QStringList out;
-    for (int i = 0; i < kMaxProperties; ++i) {
-        const QString* value = find(properties, QStringLiteral("f%1").arg(i));
+    for (const QString* value : slots) {
         if (!value || value->isEmpty())
             break;
         out << *value;
