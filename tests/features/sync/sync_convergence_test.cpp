@@ -47,11 +47,13 @@ protected:
         if (m_deviceDrive)
             return;
         m_server.start();
-        m_deviceDrive = std::make_shared<GDriveRestSyncTransport>(std::make_shared<FixedGDriveAuth>(m_server));
+        m_deviceDrive =
+            std::make_shared<GDriveRestSyncTransport>(std::make_shared<FixedGDriveAuth>(m_server), m_driveStallLimit);
     }
 
     DriveTestServer m_server;
     QHash<QString, QString> m_driveFolders;
+    std::chrono::milliseconds m_driveStallLimit = GDriveRestSyncTransport::kRequestStallLimit;
 
     static QStringList fingerprints(SyncTestDevice& d) {
         QStringList out;
@@ -409,6 +411,34 @@ TEST_P(SyncConvergenceAcrossMediaTest, aNoteSavedAgainInAStatePushedBeforeWinsOv
         EXPECT_EQ(notesOf(a), latest);
         EXPECT_EQ(notesOf(b), latest);
     }
+}
+
+class SyncOverDriveTest : public SyncConvergenceTest {
+protected:
+    Medium medium() const override { return Medium::drive; }
+};
+
+TEST_F(SyncOverDriveTest, AStalledDriveFailsTheRunInsteadOfHoldingIt) {
+    m_driveStallLimit = std::chrono::milliseconds(300);
+    SyncTestDevice& a = joined("a");
+    a.add(QStringLiteral("A note"));
+    const std::vector<std::pair<const char*, std::function<bool(const DriveTestRequest&)>>> stalls{
+        {"the index listing", [](const DriveTestRequest& r) { return r.param("q").contains(".tarvoidx'"); }},
+        {"the index upload", [](const DriveTestRequest& r) { return r.method == "POST"; }},
+    };
+    for (const auto& [name, stall] : stalls) {
+        SCOPED_TRACE(name);
+        m_server.stallWhen(stall);
+        try {
+            run(a);
+            ADD_FAILURE() << "the run went through";
+        } catch (const SyncException& e) {
+            EXPECT_EQ(e.code(), "transport_timeout");
+        }
+    }
+    m_server.stallWhen({});
+    m_server.closeConnections();
+    EXPECT_NO_THROW(run(a)) << "the next run goes through";
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, SyncConvergenceAcrossMediaTest, ::testing::Values(Medium::folder, Medium::drive),
