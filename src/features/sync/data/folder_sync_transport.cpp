@@ -6,7 +6,6 @@
 #include "features/sync/data/sync_file_limits.h"
 #include "features/sync/domain/sync_delta.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
