@@ -1,7 +1,10 @@
 // The iCloud transport over a folder-backed document storage that can hold
 // content back the way iCloud does before a file has reached this device.
 
+#include "features/backup/backup_library_fixture.h"
 #include "features/sync/data/document_storage_icloud_sync_transport.h"
+#include "features/sync/data/sync_service.h"
+#include "features/sync/domain/sync_exception.h"
 #include "features/sync/data/icloud_auth_service.h"
 #include "features/sync/data/icloud_sync_exception.h"
 #include "features/sync/data/transport_timeout_exception.h"
@@ -134,6 +137,26 @@ TEST_F(ICloudSyncTransportTest, AStorageThatNeverAnswersFailsTheCall) {
     storage->available = false;
     ICloudAuthService auth(storage);
     EXPECT_FALSE(syncWait(auth.isAvailable()));
+}
+
+// The program's own sync service asks the platform before it connects iCloud.
+TEST(ICloudConnectionTest, TheSyncServiceConnectsWhereThePlatformOffersICloud) {
+    {
+        BackupLibrary lib;
+        try {
+            syncWait(lib.container.read(syncServiceProvider)->connectICloud());
+            FAIL();
+        } catch (const SyncException& e) {
+            EXPECT_EQ(e.code(), "icloud_unavailable") << "this platform has none";
+        }
+    }
+    BackupLibrary lib;
+    TempDir container;
+    auto storage = std::make_shared<FolderICloudDocumentStorage>(container.path());
+    lib.container.overrideWithValue<ICloudDocumentStorage>(icloudDocumentStorageProvider, storage);
+    syncWait(lib.container.read(syncServiceProvider)->connectICloud());
+    EXPECT_TRUE(syncWait(lib.container.read(syncRepositoryProvider)->getOrCreateState()).icloudSyncEnabled);
+    EXPECT_TRUE(QFile::exists(storage->absolute(kDir + "velkaris_sync_root")));
 }
 
 } // namespace
