@@ -527,8 +527,11 @@ HttpResponse DriveTestServer::list(const HttpRequest& request) {
         body["kind"] = "drive#fileList";
     const int end = std::min<int>(int(hits.size()), offset + pageSize);
     if (end < int(hits.size()) && selection->top.contains(QStringLiteral("nextPageToken"))) {
-        const QString token = QStringLiteral("page-%1-%2").arg(m_pageTokens.size()).arg(end);
-        m_pageTokens[token] = {q, end};
+        QString token = QStringLiteral("page-%1-%2").arg(m_pageTokens.size()).arg(end);
+        if (repeatPageToken && !m_pageTokens.empty())
+            token = m_pageTokens.begin()->first;
+        else
+            m_pageTokens[token] = {q, end};
         body["nextPageToken"] = s(token);
     }
     if (selection->top.contains(QStringLiteral("files"))) {

@@ -77,6 +77,9 @@ public:
     QString accessToken = kToken;
     // Downloads announce this length whatever their content is.
     std::optional<qint64> announcedDownloadLength;
+    // Every listing after the first page hands out the first token it issued
+    // again, so a client that trusts it pages round in a circle.
+    bool repeatPageToken = false;
 
 private:
     HttpResponse handle(const HttpRequest& request);

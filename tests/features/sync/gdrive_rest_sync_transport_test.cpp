@@ -208,6 +208,14 @@ TEST_F(GDriveRestSyncTransportTest, ServerDataStaysData) {
     }
 }
 
+TEST_F(GDriveRestSyncTransportTest, APageTokenHandedOutTwiceEndsTheListingAsUnreadable) {
+    for (int i = 0; i < 350; ++i)
+        server.addFile(QStringLiteral("dev_%1.tarvodelta").arg(i, 3, 10, QLatin1Char('0')), folder, "d");
+    server.repeatPageToken = true;
+    EXPECT_THROW(syncWait(transport->listDeltas(folder), std::chrono::seconds(10)), GDriveApiException);
+    EXPECT_LE(listings().size(), 3u);
+}
+
 TEST_F(GDriveRestSyncTransportTest, NobodySignedInFailsBeforeAnyRequest) {
     auth->signedIn = false;
     try {

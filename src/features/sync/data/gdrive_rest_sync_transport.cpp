@@ -16,6 +16,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -180,6 +181,9 @@ GDriveRestSyncTransport::list(GDriveApiClient client, QString q, QString fields,
                               bool allPages) {
     std::vector<Listed> out;
     QString pageToken;
+    // A server that hands out a token it already gave would keep the listing
+    // going round forever: that answer is as unreadable as broken JSON.
+    QSet<QString> seenTokens;
     for (;;) {
         Params params{{QStringLiteral("q"), q}};
         if (pageSize)
@@ -217,6 +221,9 @@ GDriveRestSyncTransport::list(GDriveApiClient client, QString q, QString fields,
         pageToken = grd::text(json, "nextPageToken").value_or(QString());
         if (!allPages || pageToken.isEmpty())
             break;
+        if (seenTokens.contains(pageToken))
+            throw GDriveApiException(200, QStringLiteral("Drive repeated a page token"));
+        seenTokens.insert(pageToken);
     }
     co_return out;
 }
