@@ -12,6 +12,7 @@
 #include "shared/widgets/confirm_action_dialog.h"
 #include "shared/widgets/process_timeline.h"
 #include "shared/widgets/settings_category_section.h"
+#include "shared/widgets/settings_navigation_tile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -164,7 +165,7 @@ TEST_F(SyncScreenTest, restoreIsForDevelopersAndNeedsASource) {
     a.lib.container.read(developerModeActiveProvider)->setState(true);
     EXPECT_TRUE(a.screen->maintenanceSection()->isVisible());
     a.type("restore password");
-    QTest::mouseClick(a.screen->restoreButton(), Qt::LeftButton);
+    QTest::mouseClick(a.screen->restoreTile(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([] { return !notice().isEmpty(); }));
     EXPECT_EQ(notice(), "Configure a sync folder, connect Google Drive, or connect iCloud first.");
     EXPECT_FALSE(visibleTopLevel<ConfirmActionDialog>());
@@ -172,7 +173,7 @@ TEST_F(SyncScreenTest, restoreIsForDevelopersAndNeedsASource) {
     a.chooseFolder(shared.path());
     a.syncNow();
     AppSnackBar::hideCurrent();
-    QTest::mouseClick(a.screen->restoreButton(), Qt::LeftButton);
+    QTest::mouseClick(a.screen->restoreTile(), Qt::LeftButton);
     ConfirmActionDialog* question = nullptr;
     ASSERT_TRUE(waitFor([&] { return (question = visibleTopLevel<ConfirmActionDialog>()) != nullptr; }));
     EXPECT_EQ(question->objectName(), "syncRestoreQuestion");
