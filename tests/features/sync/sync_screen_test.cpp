@@ -1,4 +1,16 @@
 #include "../backup/backup_library_fixture.h"
+#include "in_memory_sync_transports.h"
+
+#include "core/backup/tarvo_format_exception.h"
+#include "core/l10n/app_translations.h"
+#include "features/sync/data/gdrive_auth_exception.h"
+#include "features/sync/data/gdrive_auth_service.h"
+#include "features/sync/data/lan_sync_exception.h"
+#include "features/sync/data/lan_sync_transport.h"
+#include "features/sync/data/sync_preferences.h"
+#include "features/sync/presentation/duplicate_review_dialog.h"
+#include "features/sync/presentation/sync_screen_media.h"
+#include "shared/widgets/periodic_interval_dropdown.h"
 
 #include "core/router/app_router.h"
 #include "core/security/developer_mode.h"
@@ -16,6 +28,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QToolButton>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -277,5 +292,309 @@ TEST_F(CloudSyncDialogTest, aHiddenScreenOpensNothing) {
     EXPECT_FALSE(visibleTopLevel<CloudSyncProgressDialog>());
 }
 
+// ---------------------------------------------------------------- scripted media
+
+template <class E> std::exception_ptr failing(E e) {
+    return std::make_exception_ptr(std::move(e));
+}
+
+// The folder as it is, except that its index listing can be made to fail
+// or to wait.
+struct ScriptedFolder : FolderSyncTransport {
+    ScriptedFolder() : FolderSyncTransport(QStringLiteral("velkaris-sync"), QStringLiteral("tarvodelta")) {}
+    std::exception_ptr failure;
+    bool stall = false;
+    CompletionSignal release;
+    QCoro::Task<std::vector<SyncIndexFile>> listIndices(QString path) override {
+        if (stall)
+            co_await release;
+        if (failure)
+            std::rethrow_exception(failure);
+        auto listed = co_await FolderSyncTransport::listIndices(path);
+        co_return listed;
+    }
+};
+
+struct ScriptedDrive : InMemoryGDriveSyncTransport {
+    std::exception_ptr failure;
+    QCoro::Task<std::vector<SyncIndexFile>> listIndices(QString folderId) override {
+        if (failure)
+            std::rethrow_exception(failure);
+        auto listed = co_await InMemoryGDriveSyncTransport::listIndices(folderId);
+        co_return listed;
+    }
+};
+
+struct ScriptedICloud : InMemoryICloudSyncTransport {
+    std::exception_ptr failure;
+    QCoro::Task<std::vector<SyncIndexFile>> listIndices() override {
+        if (failure)
+            std::rethrow_exception(failure);
+        auto listed = co_await InMemoryICloudSyncTransport::listIndices();
+        co_return listed;
+    }
+};
+
+struct ScriptedAuth : GDriveAuthService {
+    QString email = QStringLiteral("me@example.org");
+    bool usable = true;
+    std::exception_ptr signInFailure;
+    int signOuts = 0;
+    QCoro::Task<QString> signIn() override {
+        if (signInFailure)
+            std::rethrow_exception(signInFailure);
+        co_return email;
+    }
+    QCoro::Task<> signOut() override {
+        ++signOuts;
+        co_return;
+    }
+    QCoro::Task<bool> hasUsableSession() override { co_return usable; }
+};
+
+// A scan that returns the code the test holds up, and the plain progress
+// dialog, counted.
+struct ScriptedMedia : SyncScreenMedia {
+    bool configured = true;
+    std::optional<LanQrPayload> scanned;
+    int dialogsOpened = 0;
+    int dialogsClosed = 0;
+    std::function<void()> cancel;
+    QCoro::Task<bool> isGDriveConfigured() override { co_return configured; }
+    QCoro::Task<std::optional<LanQrPayload>> scanPairingCode(QWidget*) override {
+        std::optional<LanQrPayload> code = scanned;
+        co_return code;
+    }
+    QDialog* openLanProgress(QWidget* context, std::shared_ptr<LanSyncProgressHolder> progress,
+                             std::optional<LanQrPayload> payload, bool host, std::function<void()> onCancel) override {
+        ++dialogsOpened;
+        cancel = onCancel;
+        QDialog* dialog = SyncScreenMedia::openLanProgress(context, progress, payload, host, onCancel);
+        QObject::connect(dialog, &QDialog::finished, dialog, [this] { ++dialogsClosed; });
+        return dialog;
+    }
+};
+
+// A Wi-Fi peer that answers with what the test sets: a failure, a session
+// result, or (client) a wait until the session is cancelled.
+struct ScriptedLan : LanSyncTransport {
+    std::exception_ptr failure;
+    LanSyncSessionResult result;
+    bool waitForCancel = false;
+    std::shared_ptr<LanHostHandle> host;
+    QCoro::Task<LanSyncSessionResult> connectClient(Callbacks, LanQrPayload,
+                                                    std::shared_ptr<LanSyncSessionController> controller) override {
+        if (waitForCancel) {
+            co_await controller->waitForAbort();
+            throw LanSyncException(QStringLiteral("cancelled"));
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return result;
+    }
+    QCoro::Task<std::shared_ptr<LanHostHandle>> startHost(Callbacks) override {
+        if (failure)
+            std::rethrow_exception(failure);
+        LanQrPayload code{QStringLiteral("127.0.0.1"), 40123, QStringLiteral("s"), QStringLiteral("secret"),
+                          QStringLiteral("peer"), QStringLiteral("Desk"), Instant::fromSeconds(1900000000)};
+        host = std::make_shared<LanHostHandle>(code);
+        co_return host;
+    }
+};
+
+// An installation whose media are all scripted; the folder, Drive and
+// iCloud are set up before the screen opens when asked.
+struct ScriptedInstallation : Installation {
+    std::shared_ptr<ScriptedFolder> folder = std::make_shared<ScriptedFolder>();
+    std::shared_ptr<ScriptedDrive> drive = std::make_shared<ScriptedDrive>();
+    std::shared_ptr<ScriptedICloud> icloud = std::make_shared<ScriptedICloud>();
+    std::shared_ptr<ScriptedAuth> auth = std::make_shared<ScriptedAuth>();
+    std::shared_ptr<ScriptedMedia> media = std::make_shared<ScriptedMedia>();
+    std::shared_ptr<ScriptedLan> lan = std::make_shared<ScriptedLan>();
+
+    ScriptedInstallation() {
+        auto& c = lib.container;
+        c.overrideWithValue<FolderSyncTransport>(folderSyncTransportProvider, folder);
+        c.overrideWithValue<GDriveSyncTransport>(gdriveSyncTransportProvider, drive);
+        c.overrideWithValue<ICloudSyncTransport>(icloudSyncTransportProvider, icloud);
+        c.overrideWithValue<GDriveAuthService>(gdriveAuthServiceProvider, auth);
+        c.overrideWithValue<SyncScreenMedia>(syncScreenMediaProvider, media);
+        c.overrideWithValue<LanSyncTransport>(lanSyncTransportProvider, lan);
+    }
+    void connectAll(const QString& folderPath) {
+        auto repo = lib.container.read(syncRepositoryProvider);
+        syncWait(repo->setSyncFolderPath(folderPath));
+        syncWait(repo->setGDriveState(QStringLiteral("me@example.org"), QStringLiteral("folder")));
+        syncWait(repo->setICloudState(true));
+    }
+    QString remembered() {
+        return syncWait(lib.container.read(backupPasswordStorageProvider)->readPassword()).value_or(QString());
+    }
+    // Presses the button and waits until the action has ended.
+    QString press(QAbstractButton* button) {
+        AppSnackBar::hideCurrent();
+        QTest::mouseClick(button, Qt::LeftButton);
+        pumpEvents(20);
+        EXPECT_TRUE(waitFor([&] { return !screen->isBusy(); }));
+        pumpEvents(20);
+        return notice();
+    }
+    QPushButton* syncButton(SyncScreen::Medium medium) {
+        switch (medium) {
+        case SyncScreen::Medium::gdrive:
+            return screen->syncGDriveButton();
+        case SyncScreen::Medium::icloud:
+            return screen->syncICloudButton();
+        case SyncScreen::Medium::folder:
+            break;
+        }
+        return screen->syncFolderButton();
+    }
+};
+
+class SyncScreenActionsTest : public SyncScreenTest {
+protected:
+    void TearDown() override {
+        AppTranslations::apply("en");
+        SyncScreenTest::TearDown();
+    }
+};
+
+// Every row of the failure tables, in both languages, through the screen's
+// own buttons: the failure comes from the medium the run reads.
+TEST_F(SyncScreenActionsTest, eachCloudSyncFailureShowsItsMessageInEnglishAndGerman) {
+    using M = SyncScreen::Medium;
+    struct Row {
+        M medium;
+        std::exception_ptr failure;
+        QString english;
+        QString german;
+    };
+    const QString wrongEn = "Wrong password or corrupted sync file.";
+    const QString wrongDe = "Falsches Passwort oder beschädigte Sync-Datei.";
+    const QString noDriveEn = "Connect Google Drive first.";
+    const QString noDriveDe = "Bitte zuerst Google Drive verbinden.";
+    const QString unreachableEn =
+        "Google Drive is unreachable (DNS/network). Check Wi‑Fi, VPN, and Private DNS, then try again.";
+    const QString unreachableDe =
+        "Google Drive ist nicht erreichbar (DNS/Netzwerk). Prüfe WLAN, VPN und Privates DNS, dann erneut versuchen.";
+    const auto code = [](const char* c) { return failing(SyncException(QString::fromLatin1(c))); };
+    const std::vector<Row> rows{
+        {M::folder, failing(TarvoFormatException("Invalid password or corrupted backup file")), wrongEn, wrongDe},
+        {M::folder, code("cancelled"), "", ""},
+        {M::folder, code("invalid_format"), wrongEn, wrongDe},
+        {M::folder, code("no_folder"), "Choose a sync folder first.", "Bitte zuerst einen Sync-Ordner wählen."},
+        {M::folder, code("no_gdrive"), "Error: no_gdrive", "Fehler: no_gdrive"},
+        {M::folder, code("no_icloud"), "Error: no_icloud", "Fehler: no_icloud"},
+        {M::folder, code("network_unavailable"), "Error: network_unavailable", "Fehler: network_unavailable"},
+        {M::folder, code("icloud_file_pending"), "Error: icloud_file_pending", "Fehler: icloud_file_pending"},
+        {M::folder, failing(GDriveAuthException("not_signed_in")), "Error: not_signed_in", "Fehler: not_signed_in"},
+        {M::folder, failing(std::runtime_error("disk full")), "Error: disk full", "Fehler: disk full"},
+        {M::gdrive, failing(TarvoFormatException("Invalid password or corrupted backup file")), wrongEn, wrongDe},
+        {M::gdrive, code("cancelled"), "", ""},
+        {M::gdrive, code("invalid_format"), wrongEn, wrongDe},
+        {M::gdrive, code("no_folder"), "Error: no_folder", "Fehler: no_folder"},
+        {M::gdrive, code("no_gdrive"), noDriveEn, noDriveDe},
+        {M::gdrive, code("network_unavailable"), unreachableEn, unreachableDe},
+        {M::gdrive, code("icloud_unavailable"), "Error: icloud_unavailable", "Fehler: icloud_unavailable"},
+        {M::gdrive, code("transport_timeout"), "Error: transport_timeout", "Fehler: transport_timeout"},
+        {M::gdrive, failing(GDriveAuthException("not_signed_in")), noDriveEn, noDriveDe},
+        {M::gdrive, failing(GDriveAuthException("token_revoked")), "Error: token_revoked", "Fehler: token_revoked"},
+        {M::gdrive, failing(std::runtime_error("Failed host lookup: www.googleapis.com")), unreachableEn,
+         unreachableDe},
+        {M::gdrive, failing(std::runtime_error("quota exceeded")), "Error: quota exceeded",
+         "Fehler: quota exceeded"},
+        {M::icloud, failing(TarvoFormatException("Invalid password or corrupted backup file")), wrongEn, wrongDe},
+        {M::icloud, code("cancelled"), "", ""},
+        {M::icloud, code("invalid_format"), wrongEn, wrongDe},
+        {M::icloud, code("no_folder"), "Error: no_folder", "Fehler: no_folder"},
+        {M::icloud, code("no_gdrive"), "Error: no_gdrive", "Fehler: no_gdrive"},
+        {M::icloud, code("no_icloud"), "Connect iCloud first.", "Bitte zuerst iCloud verbinden."},
+        {M::icloud, code("network_unavailable"), "Error: network_unavailable", "Fehler: network_unavailable"},
+        {M::icloud, code("icloud_unavailable"),
+         "iCloud is unavailable. Sign in to iCloud in Settings and enable iCloud Drive.",
+         "iCloud ist nicht verfügbar. Melde dich in den Einstellungen bei iCloud an und aktiviere iCloud Drive."},
+        {M::icloud, code("icloud_setup_failed"),
+         "Could not prepare iCloud sync storage. Check that the iCloud container is enabled in Xcode and try "
+         "again.",
+         "iCloud-Sync-Speicher konnte nicht vorbereitet werden. Prüfe, ob der iCloud-Container in Xcode aktiviert "
+         "ist, und versuche es erneut."},
+        {M::icloud, code("icloud_file_pending"),
+         "iCloud is still downloading sync files on this device. Wait a moment and try again.",
+         "iCloud lädt die Sync-Dateien auf diesem Gerät noch herunter. Kurz warten und erneut versuchen."},
+        {M::icloud, failing(GDriveAuthException("not_signed_in")), "Error: not_signed_in", "Fehler: not_signed_in"},
+        {M::icloud, failing(std::runtime_error("Failed host lookup: x")), "Error: Failed host lookup: x",
+         "Fehler: Failed host lookup: x"},
+    };
+    ScriptedInstallation a;
+    a.connectAll(shared.path());
+    a.open();
+    a.type("pw");
+    for (const bool german : {false, true}) {
+        AppTranslations::apply(german ? "de" : "en");
+        for (const Row& row : rows) {
+            a.folder->failure = a.drive->failure = a.icloud->failure = nullptr;
+            (row.medium == M::folder ? a.folder->failure
+             : row.medium == M::gdrive ? a.drive->failure
+                                       : a.icloud->failure) = row.failure;
+            const QString shown = a.press(a.syncButton(row.medium));
+            EXPECT_EQ(shown, german ? row.german : row.english)
+                << "medium " << int(row.medium) << ", row for " << (german ? row.german : row.english).toStdString();
+            EXPECT_FALSE(visibleTopLevel<CloudSyncProgressDialog>());
+        }
+    }
+}
+
+TEST_F(SyncScreenActionsTest, eachWifiFailureShowsItsMessageInEnglishAndGerman) {
+    struct Row {
+        std::exception_ptr failure;
+        QString english;
+        QString german;
+    };
+    const auto lan = [](const char* c) { return failing(LanSyncException(QString::fromLatin1(c))); };
+    const std::vector<Row> rows{
+        {lan("pairing_failed"), "Pairing failed. Generate a new QR code and try again.",
+         "Kopplung fehlgeschlagen. Neuen QR-Code erzeugen und erneut versuchen."},
+        {lan("session_expired"), "QR code expired. Generate a new one.",
+         "QR-Code abgelaufen. Bitte einen neuen erzeugen."},
+        {lan("connect_timeout"), "Could not reach the other device (timeout). Same Wi‑Fi network?",
+         "Anderes Gerät nicht erreichbar (Zeitüberschreitung). Gleiches WLAN?"},
+        {lan("connect_failed"), "Could not connect to the other device. Check Wi‑Fi and firewall.",
+         "Verbindung fehlgeschlagen. WLAN und Firewall prüfen."},
+        {lan("closed"), "Connection lost during sync. Stay on this screen and try again.",
+         "Verbindung während des Syncs abgebrochen. Erneut versuchen."},
+        {lan("cancelled"), "", ""},
+        {lan("auth_failed"), "Error: auth_failed", "Fehler: auth_failed"},
+        {failing(TarvoFormatException("Invalid password or corrupted backup file")),
+         "Wrong password or corrupted sync file.", "Falsches Passwort oder beschädigte Sync-Datei."},
+        {failing(SyncException("invalid_format")), "Wrong password or corrupted sync file.",
+         "Falsches Passwort oder beschädigte Sync-Datei."},
+        {failing(SyncException("timeout")), "Error: timeout", "Fehler: timeout"},
+        {failing(std::logic_error("Bad state: Future already completed")),
+         "Sync finished with a minor error. Check that all entries arrived, then sync again if needed.",
+         "Sync mit kleiner Störung beendet. Prüfen Sie die Einträge und synchronisieren Sie bei Bedarf erneut."},
+        {failing(std::logic_error("other state")), "Error: other state", "Fehler: other state"},
+        {failing(std::runtime_error("boom")), "Error: boom", "Fehler: boom"},
+    };
+    ScriptedInstallation a;
+    a.open();
+    a.type("pw");
+    a.media->scanned = LanQrPayload{};
+    for (const bool german : {false, true}) {
+        AppTranslations::apply(german ? "de" : "en");
+        for (const Row& row : rows) {
+            a.lan->failure = row.failure;
+            // The client fails inside its dialog, the host before it shows one.
+            for (QPushButton* button : {a.screen->lanScanButton(), a.screen->lanHostButton()}) {
+                const int opened = a.media->dialogsOpened;
+                EXPECT_EQ(a.press(button), german ? row.german : row.english);
+                EXPECT_EQ(a.media->dialogsClosed, a.media->dialogsOpened);
+                if (button == a.screen->lanHostButton()) {
+                    EXPECT_EQ(a.media->dialogsOpened, opened);
+                }
+            }
+        }
+    }
+}
 } // namespace
 } // namespace velkaris::test

@@ -300,6 +300,8 @@ void SyncScreen::buildUi() {
     auto* page = new SettingsDocumentLayout({m_intro, m_passwordSection, m_lanCard, m_gdriveCard, m_icloudCard,
                                              m_folderCard, m_maintenance, m_activity},
                                             this);
+    // The cards stand apart from each other and from the sections.
+    page->column()->layout()->setSpacing(12);
     column->addWidget(page, 1);
     retranslate();
     restyle();
