@@ -390,7 +390,8 @@ struct ScriptedLan : LanSyncTransport {
         }
         if (failure)
             std::rethrow_exception(failure);
-        co_return result;
+        LanSyncSessionResult answer = result;
+        co_return answer;
     }
     QCoro::Task<std::shared_ptr<LanHostHandle>> startHost(Callbacks) override {
         if (failure)
@@ -398,7 +399,9 @@ struct ScriptedLan : LanSyncTransport {
         LanQrPayload code{QStringLiteral("127.0.0.1"), 40123, QStringLiteral("s"), QStringLiteral("secret"),
                           QStringLiteral("peer"), QStringLiteral("Desk"), Instant::fromSeconds(1900000000)};
         host = std::make_shared<LanHostHandle>(code);
-        co_return host;
+        // A copy: co_return would move the member out.
+        std::shared_ptr<LanHostHandle> started = host;
+        co_return started;
     }
 };
 
@@ -595,6 +598,219 @@ TEST_F(SyncScreenActionsTest, eachWifiFailureShowsItsMessageInEnglishAndGerman) 
             }
         }
     }
+}
+// A typo must not replace a working remembered password: the typed one is
+// stored only when the run gets through, never after it failed on the
+// password; with nothing remembered, any outcome but a password failure
+// stores it.
+TEST_F(SyncScreenActionsTest, aTypedPasswordIsRememberedOnlyWhenTheRunDoesNotFailOnIt) {
+    struct Row {
+        QString before;
+        std::exception_ptr failure;
+        QString after;
+    };
+    const auto wrong = [] { return failing(TarvoFormatException("Invalid password or corrupted backup file")); };
+    const std::vector<Row> rows{
+        {"good", wrong(), "good"},
+        {"good", failing(SyncException("invalid_format")), "good"},
+        {"good", failing(std::runtime_error("disk full")), "good"},
+        {"good", nullptr, "typed"},
+        {"", wrong(), ""},
+        {"", failing(SyncException("invalid_format")), ""},
+        {"", failing(std::runtime_error("disk full")), "typed"},
+        {"", nullptr, "typed"},
+    };
+    for (const Row& row : rows) {
+        ScriptedInstallation a;
+        if (!row.before.isEmpty())
+            syncWait(a.lib.container.read(backupPasswordStorageProvider)->persistRememberChoice(row.before, true));
+        a.connectAll(shared.path());
+        a.open();
+        a.type("typed");
+        a.folder->failure = row.failure;
+        a.press(a.screen->syncFolderButton());
+        EXPECT_EQ(a.remembered(), row.after) << "remembered " << row.before.toStdString();
+    }
+    // The same rule for the restore and a Wi-Fi session.
+    ScriptedInstallation b;
+    syncWait(b.lib.container.read(backupPasswordStorageProvider)->persistRememberChoice("good", true));
+    b.connectAll(shared.path());
+    b.lib.container.read(developerModeActiveProvider)->setState(true);
+    b.open();
+    b.type("typed");
+    b.media->scanned = LanQrPayload{};
+    b.lan->failure = failing(SyncException("invalid_format"));
+    EXPECT_EQ(b.press(b.screen->lanScanButton()), "Wrong password or corrupted sync file.");
+    EXPECT_EQ(b.remembered(), "good");
+    b.lan->failure = nullptr;
+    EXPECT_EQ(b.press(b.screen->lanScanButton()), "Already up to date.");
+    EXPECT_EQ(b.remembered(), "typed");
+}
+
+TEST_F(SyncScreenActionsTest, googleDriveConnectsChoosesADailyScheduleSyncsAndDisconnects) {
+    ScriptedInstallation a;
+    a.lib.add("On the desk");
+    a.media->configured = false;
+    a.open();
+    // Not configured: the card says so, Connect explains it and stays put.
+    EXPECT_TRUE(a.screen->gdriveNotConfiguredLabel()->isVisible());
+    EXPECT_EQ(a.screen->gdriveAccountLabel()->text(), "Not connected");
+    EXPECT_TRUE(a.screen->gdriveConnectButton()->isEnabled());
+    EXPECT_FALSE(a.screen->syncGDriveButton()->isEnabled());
+    EXPECT_FALSE(a.screen->gdriveInterval()->comboBox()->isEnabled());
+    QTest::mouseClick(a.screen->gdriveConnectButton(), Qt::LeftButton);
+    QDialog* info = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (info = visibleTopLevel<QDialog>()) != nullptr; }));
+    EXPECT_EQ(info->windowTitle(), "Google Drive sync is not configured in this build.");
+    EXPECT_FALSE(a.screen->isBusy());
+    info->findChild<QPushButton*>("syncInfoBack")->click();
+    EXPECT_TRUE(waitFor([] { return visibleTopLevel<QDialog>() == nullptr; }));
+    EXPECT_EQ(a.screen->gdriveAccountLabel()->text(), "Not connected");
+
+    // Configured: a cancelled sign-in leaves the account as it was but the
+    // not-configured line hidden.
+    a.media->configured = true;
+    a.auth->signInFailure = failing(GDriveAuthException("not_configured"));
+    EXPECT_EQ(a.press(a.screen->gdriveConnectButton()), "Google Drive sync is not configured in this build.");
+    EXPECT_FALSE(a.screen->gdriveNotConfiguredLabel()->isVisible());
+    a.auth->signInFailure = nullptr;
+    a.press(a.screen->gdriveConnectButton());
+    EXPECT_EQ(a.screen->gdriveAccountLabel()->text(), "me@example.org");
+    EXPECT_EQ(a.screen->gdriveConnectButton()->text(), "Disconnect");
+    ASSERT_TRUE(a.screen->gdriveInterval()->comboBox()->isEnabled());
+    EXPECT_TRUE(a.screen->syncGDriveButton()->isEnabled());
+
+    a.screen->gdriveInterval()->comboBox()->setCurrentIndex(2);
+    Q_EMIT a.screen->gdriveInterval()->comboBox()->activated(2);
+    EXPECT_EQ(a.lib.container.read(syncPreferencesProvider)->gdriveAutoInterval(), PeriodicInterval::days1);
+    EXPECT_EQ(a.lib.prefs->getString(SyncPreferences::kGdriveAutoInterval), std::optional<QString>("1d"));
+
+    a.type("drive password");
+    EXPECT_EQ(a.press(a.screen->syncGDriveButton()), "Already up to date.");
+    // A stored authorisation that needs the user again: no dialog at all.
+    a.auth->usable = false;
+    EXPECT_EQ(a.press(a.screen->syncGDriveButton()), "Google sign-in expired. Tap Connect to sign in again.");
+    EXPECT_FALSE(visibleTopLevel<CloudSyncProgressDialog>());
+
+    a.press(a.screen->gdriveConnectButton());
+    EXPECT_EQ(a.auth->signOuts, 1);
+    EXPECT_EQ(a.screen->gdriveAccountLabel()->text(), "Not connected");
+    EXPECT_FALSE(a.screen->syncGDriveButton()->isEnabled());
+    EXPECT_FALSE(syncWait(a.lib.container.read(syncRepositoryProvider)->getOrCreateState()).gdriveAccountEmail);
+}
+
+TEST_F(SyncScreenActionsTest, iCloudWithoutThePlatformSaysSoAndConnectReportsIt) {
+    ScriptedInstallation a;
+    a.open();
+    EXPECT_TRUE(a.screen->icloudUnavailableLabel()->isVisible());
+    EXPECT_FALSE(a.screen->syncICloudButton()->isEnabled());
+    EXPECT_FALSE(a.screen->icloudInterval()->comboBox()->isEnabled());
+    EXPECT_EQ(a.press(a.screen->icloudConnectButton()),
+              "iCloud is unavailable. Sign in to iCloud in Settings and enable iCloud Drive.");
+    EXPECT_EQ(a.screen->icloudAccountLabel()->text(), "Not connected");
+    // Enabled elsewhere: the card offers the schedule, the sync and Disconnect.
+    syncWait(a.lib.container.read(syncRepositoryProvider)->setICloudState(true));
+    syncWait(a.screen->loadState());
+    EXPECT_EQ(a.screen->icloudAccountLabel()->text(), "Connected");
+    EXPECT_TRUE(a.screen->syncICloudButton()->isEnabled());
+    a.screen->icloudInterval()->comboBox()->setCurrentIndex(1);
+    Q_EMIT a.screen->icloudInterval()->comboBox()->activated(1);
+    EXPECT_EQ(a.lib.container.read(syncPreferencesProvider)->icloudAutoInterval(), PeriodicInterval::hours1);
+    a.press(a.screen->icloudConnectButton());
+    EXPECT_EQ(a.screen->icloudAccountLabel()->text(), "Not connected");
+    EXPECT_FALSE(syncWait(a.lib.container.read(syncRepositoryProvider)->getOrCreateState()).icloudSyncEnabled);
+}
+
+TEST_F(SyncScreenActionsTest, cancellingAFolderSyncClosesAtOnceWithoutANoticeAndFreesTheControls) {
+    ScriptedInstallation a;
+    a.connectAll(shared.path());
+    a.open();
+    a.type("pw");
+    a.folder->stall = true;
+    QTest::mouseClick(a.screen->syncFolderButton(), Qt::LeftButton);
+    CloudSyncProgressDialog* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = visibleTopLevel<CloudSyncProgressDialog>()) != nullptr; }));
+    // Every control but the password's eye waits, the back button too.
+    EXPECT_TRUE(a.screen->isBusy());
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             a.screen->passwordField(), a.screen->rememberBox(), a.screen->lanHostButton(),
+             a.screen->lanScanButton(), a.screen->gdriveConnectButton(), a.screen->syncGDriveButton(),
+             a.screen->icloudConnectButton(), a.screen->syncICloudButton(), a.screen->chooseFolderButton(),
+             a.screen->syncFolderButton(), a.screen->gdriveHelpButton(), a.screen->restoreTile()})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(visibleTopLevel<CloudSyncProgressDialog>());
+    EXPECT_TRUE(waitFor([&] { return !a.screen->isBusy(); }));
+    pumpEvents(50);
+    EXPECT_EQ(notice(), "");
+    EXPECT_TRUE(a.screen->syncFolderButton()->isEnabled());
+    EXPECT_TRUE(a.screen->passwordField()->isEnabled());
+    a.folder->release.complete();
+}
+
+TEST_F(SyncScreenActionsTest, wifiSessionsEndWithTheResultAndTheirDialogClosesExactlyOnce) {
+    ScriptedInstallation a;
+    a.open();
+    a.type("pw");
+    // Leaving the scan page starts nothing.
+    EXPECT_EQ(a.press(a.screen->lanScanButton()), "");
+    EXPECT_EQ(a.media->dialogsOpened, 0);
+
+    a.media->scanned = LanQrPayload{};
+    a.lan->result.outboundEntryCount = 3;
+    a.lan->result.sentFileCount = 1;
+    EXPECT_EQ(a.press(a.screen->lanScanButton()).toStdString(),
+              "Pushed 3 entries · 0 imported · 0 duplicates skipped");
+    EXPECT_EQ(a.media->dialogsOpened, 1);
+    EXPECT_EQ(a.media->dialogsClosed, 1);
+
+    // The client cancels while connecting: no notice, controls back.
+    a.lan->waitForCancel = true;
+    AppSnackBar::hideCurrent();
+    QTest::mouseClick(a.screen->lanScanButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return a.media->dialogsOpened == 2; }));
+    a.media->cancel();
+    EXPECT_TRUE(waitFor([&] { return !a.screen->isBusy(); }));
+    EXPECT_EQ(notice(), "");
+    EXPECT_EQ(a.media->dialogsClosed, 2);
+    a.lan->waitForCancel = false;
+
+    // The host shows its code and waits; the peer's session ends it.
+    a.lan->result = {};
+    QTest::mouseClick(a.screen->lanHostButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return a.media->dialogsOpened == 3; }));
+    EXPECT_TRUE(a.screen->isBusy());
+    a.lan->host->complete({});
+    EXPECT_TRUE(waitFor([&] { return !a.screen->isBusy(); }));
+    EXPECT_EQ(notice(), "Already up to date.");
+    EXPECT_EQ(a.media->dialogsClosed, 3);
+
+    // The host's Cancel while it waits for the peer.
+    AppSnackBar::hideCurrent();
+    QTest::mouseClick(a.screen->lanHostButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return a.media->dialogsOpened == 4; }));
+    a.media->cancel();
+    EXPECT_TRUE(waitFor([&] { return !a.screen->isBusy(); }));
+    pumpEvents(50);
+    EXPECT_EQ(notice(), "");
+    EXPECT_EQ(a.media->dialogsClosed, 4);
+    EXPECT_TRUE(a.screen->lanHostButton()->isEnabled());
+}
+
+TEST_F(SyncScreenActionsTest, theDeveloperSectionOpensTheDuplicateReview) {
+    ScriptedInstallation a;
+    AddEntryOptions sameSecond;
+    sameSecond.createdAt = a.lib.clock->now().plusSeconds(10);
+    for (int i = 0; i < 2; ++i)
+        syncWait(a.lib.entries().addEntry(QStringLiteral("Same words"), {QStringLiteral("A")}, std::nullopt, sameSecond));
+    a.lib.container.read(developerModeActiveProvider)->setState(true);
+    a.open();
+    QTest::mouseClick(a.screen->reviewDuplicatesTile(), Qt::LeftButton);
+    DuplicateReviewDialog* review = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (review = visibleTopLevel<DuplicateReviewDialog>()) != nullptr; }));
+    EXPECT_TRUE(a.screen->isBusy());
+    review->reject();
+    EXPECT_TRUE(waitFor([&] { return !a.screen->isBusy(); }));
 }
 } // namespace
 } // namespace velkaris::test
