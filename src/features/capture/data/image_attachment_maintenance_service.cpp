@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -87,6 +88,14 @@ QCoro::Task<ImageMaintenanceResult> ImageAttachmentMaintenanceService::optimizeA
     result.imageFilesScanned = int(paths.size());
     const int total = int(paths.size());
     report(0, total);
+    // Re-encoding one large picture can take longer than the run screen may
+    // go without word from the job: while a file is worked on, the count of
+    // files done so far is repeated.
+    int done = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(kHeartbeatInterval);
+    QObject::connect(&heartbeat, &QTimer::timeout, &heartbeat, [&report, &done, total] { report(done, total); });
+    heartbeat.start();
 
     for (int i = 0; i < total; ++i) {
         if (i % kYieldEvery == 0) {
@@ -139,8 +148,11 @@ QCoro::Task<ImageMaintenanceResult> ImageAttachmentMaintenanceService::optimizeA
                 }
             }
         }
-        report(i + 1, total);
+        done = i + 1;
+        report(done, total);
+        heartbeat.start(); // the next repeat a whole interval after this report
     }
+    heartbeat.stop();
     co_return result;
 }
 
