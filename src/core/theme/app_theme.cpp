@@ -91,6 +91,7 @@ QPushButton {
 QPushButton:hover { background: @primaryHover; }
 QPushButton:disabled { background: @container; color: @outline; }
 QPushButton[flat="true"], QToolButton { background: transparent; color: @primary; border: none; }
+QPushButton[flat="true"]:disabled, QToolButton:disabled, QComboBox:disabled { color: @outline; }
 QFrame[card="true"] { background: @card; border: 1px solid @outline; border-radius: 12px; }
 QToolTip { background: @onSurface; color: @surface; border: none; padding: 4px 8px; }
 QFrame#topNoticeBanner {

@@ -273,6 +273,9 @@ void SyncScreen::buildUi() {
                                                 false},
                                                this);
     m_restoreTile->setObjectName(QStringLiteral("syncRestore"));
+    // Title-only rows.
+    m_reviewTile->subtitleLabel()->hide();
+    m_restoreTile->subtitleLabel()->hide();
     m_maintenance = new SettingsCategorySection(QString(), {m_reviewTile, m_restoreTile}, this);
     m_maintenance->setVisible(m_developerMode->state());
 
