@@ -1015,13 +1015,6 @@ QCoro::Task<> SyncScreen::finishLanRun(PasswordHold hold, SyncRunResult result) 
     AppSnackBar::show(this, syncResultText(result));
 }
 
-QCoro::Task<> SyncScreen::showLanFailure(std::exception_ptr failure) {
-    QPointer<SyncScreen> self(this);
-    if (const auto text = SyncFailureMessages::lanSession(failure))
-        AppSnackBar::show(this, *text);
-    co_return;
-}
-
 QCoro::Task<> SyncScreen::startLanHost() {
     QPointer<SyncScreen> self(this);
     const std::optional<QString> password = requirePassword();
@@ -1030,57 +1023,7 @@ QCoro::Task<> SyncScreen::startLanHost() {
     const std::optional<PasswordHold> hold = co_await holdPassword(*password);
     if (!hold || !self)
         co_return;
-    setBusy(true);
-    auto run = std::make_shared<ssc::LanRun>();
-    run->holder = std::make_shared<LanSyncProgressHolder>(LanSyncProgress::of(LanSyncPhase::waitingForPeer));
-    std::shared_ptr<SyncService> service = m_service;
-    std::shared_ptr<SyncScreenMedia> media = m_media;
-    std::exception_ptr failure;
-    bool finished = false;
-    try {
-        if (self && shown()) {
-            const LanHostStart start = co_await service->startLanHost(ssc::progressTo(run), hold->password);
-            std::shared_ptr<LanHostHandle> handle = start.handle;
-            if (self && shown()) {
-                run->dialog = media->openLanProgress(this, run->holder, handle->qrPayload(), true, [run, handle] {
-                    run->cancelledByUser = true;
-                    auto stopping = handle->cancel();
-                    Q_UNUSED(stopping);
-                    run->closeDialog();
-                });
-                run->dialogOpen = true;
-                const SyncRunResult result =
-                    co_await service->finalizeLanHostSession(handle, ssc::progressTo(run), hold->password);
-                if (self)
-                    run->closeDialog();
-                if (self && shown() && !run->cancelledByUser) {
-                    finished = true;
-                    co_await finishLanRun(*hold, result);
-                }
-            } else {
-                // The screen went while the host started: nobody can see its code.
-                auto stopping = handle->cancel();
-                Q_UNUSED(stopping);
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    run->listening = false;
-    if (failure && self) {
-        run->closeDialog();
-        if (!finished) {
-            try {
-                co_await settlePassword(*hold, failure);
-            } catch (...) {
-                // The session's own failure is what the user needs to hear of.
-            }
-        }
-        if (self)
-            co_await showLanFailure(failure);
-    }
-    if (self)
-        setBusy(false);
+    co_await runLanSession(*hold, std::nullopt);
 }
 
 QCoro::Task<> SyncScreen::scanAndSync() {
@@ -1095,29 +1038,56 @@ QCoro::Task<> SyncScreen::scanAndSync() {
     const std::optional<PasswordHold> hold = co_await holdPassword(*password);
     if (!hold || !self)
         co_return;
+    co_await runLanSession(*hold, payload);
+}
+
+QCoro::Task<> SyncScreen::runLanSession(PasswordHold hold, std::optional<LanQrPayload> scanned) {
+    QPointer<SyncScreen> self(this);
+    const bool host = !scanned;
     setBusy(true);
     auto run = std::make_shared<ssc::LanRun>();
-    run->holder = std::make_shared<LanSyncProgressHolder>(LanSyncProgress::of(LanSyncPhase::connecting));
-    auto controller = std::make_shared<LanSyncSessionController>();
+    run->holder = std::make_shared<LanSyncProgressHolder>(
+        LanSyncProgress::of(host ? LanSyncPhase::waitingForPeer : LanSyncPhase::connecting));
     std::shared_ptr<SyncService> service = m_service;
+    std::shared_ptr<SyncScreenMedia> media = m_media;
     std::exception_ptr failure;
     bool finished = false;
     try {
-        if (self && shown()) {
+        std::optional<SyncRunResult> result;
+        if (host && self && shown()) {
+            const LanHostStart start = co_await service->startLanHost(ssc::progressTo(run), hold.password);
+            std::shared_ptr<LanHostHandle> handle = start.handle;
+            if (self && shown()) {
+                run->dialog = media->openLanProgress(this, run->holder, handle->qrPayload(), true, [run, handle] {
+                    run->cancelledByUser = true;
+                    auto stopping = handle->cancel();
+                    Q_UNUSED(stopping);
+                    run->closeDialog();
+                });
+                run->dialogOpen = true;
+                result = co_await service->finalizeLanHostSession(handle, ssc::progressTo(run), hold.password);
+            } else {
+                // The screen went while the host started: nobody can see its code.
+                auto stopping = handle->cancel();
+                Q_UNUSED(stopping);
+            }
+        } else if (!host && self && shown()) {
+            auto controller = std::make_shared<LanSyncSessionController>();
             run->dialog = media->openLanProgress(this, run->holder, std::nullopt, false, [run, controller] {
                 run->cancelledByUser = true;
                 controller->cancel();
                 run->closeDialog();
             });
             run->dialogOpen = true;
-            const SyncRunResult result =
-                co_await service->syncLanClient(ssc::progressTo(run), hold->password, *payload, controller);
-            if (self)
-                run->closeDialog();
-            if (self && shown() && !run->cancelledByUser) {
-                finished = true;
-                co_await finishLanRun(*hold, result);
-            }
+            result = co_await service->syncLanClient(ssc::progressTo(run), hold.password, *scanned, controller);
+        }
+        if (self)
+            run->closeDialog();
+        // A cancel ends the action quietly, also when the session finished
+        // just after it.
+        if (result && self && shown() && !run->cancelledByUser) {
+            finished = true;
+            co_await finishLanRun(hold, *result);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -1127,13 +1097,15 @@ QCoro::Task<> SyncScreen::scanAndSync() {
         run->closeDialog();
         if (!finished) {
             try {
-                co_await settlePassword(*hold, failure);
+                co_await settlePassword(hold, failure);
             } catch (...) {
                 // The session's own failure is what the user needs to hear of.
             }
         }
-        if (self)
-            co_await showLanFailure(failure);
+        if (self) {
+            if (const auto text = SyncFailureMessages::lanSession(failure))
+                AppSnackBar::show(this, *text);
+        }
     }
     if (self)
         setBusy(false);

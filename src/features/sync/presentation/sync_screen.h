@@ -15,6 +15,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/settings/periodic_interval.h"
+#include "features/sync/domain/lan_qr_payload.h"
 #include "features/sync/domain/sync_restore_result.h"
 #include "features/sync/domain/sync_run_result.h"
 #include "features/sync/presentation/sync_failure_messages.h"
@@ -138,7 +139,9 @@ private:
     // on something else and no other password is remembered.
     QCoro::Task<> settlePassword(PasswordHold hold, std::exception_ptr failure);
     void onRememberChanged(bool remember);
-    QCoro::Task<> showLanFailure(std::exception_ptr failure);
+    // One Wi-Fi session: as the host without a scanned code, else as the
+    // client of the scanned host.
+    QCoro::Task<> runLanSession(PasswordHold hold, std::optional<LanQrPayload> scanned);
     QCoro::Task<> finishLanRun(PasswordHold hold, SyncRunResult result);
     QCoro::Task<> showInfoDialog(QString title, QString body);
 
