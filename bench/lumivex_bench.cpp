@@ -14,6 +14,7 @@
 #include "core/blockchain/lumivex_default_chains.h"
 #include "core/blockchain/lumivex_session.h"
 #include "support/https_test_server.h"
+#include "support/local_chain_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,24 +38,11 @@ double lumivexBenchMedian(std::vector<double> values) {
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-// Runs the tests' chain fixture ("start" or "stop") on `runDir`.
-bool runLumivexChainFixture(const QString& command, const QString& runDir) {
-    const QString script = QDir(QCoreApplication::applicationDirPath())
-                               .filePath(QStringLiteral(VELKARIS_BENCH_TO_SOURCE "/tests/chain/chain_fixture.mjs"));
-    QStringList args{script, command};
-    if (command == QLatin1String("start")) args << QStringLiteral(VELKARIS_CHAIN_MODULES);
-    args << runDir;
-    QProcess node;
-    node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    node.start(QStringLiteral("node"), args);
-    return node.waitForFinished(90000) && node.exitCode() == 0;
-}
-
 } // namespace
 
 static void BM_VerifiedEthCallOnLocalChain(benchmark::State& state) {
     QTemporaryDir run;
-    if (!runLumivexChainFixture(QStringLiteral("start"), run.path())) {
+    if (!bench::runLocalChainFixture(QStringLiteral("start"), run.path())) {
         state.SkipWithError("the local chain did not start (run scripts/setup)");
         return;
     }
@@ -89,7 +77,7 @@ static void BM_VerifiedEthCallOnLocalChain(benchmark::State& state) {
     LumivexDefaultChains::setOverride(std::nullopt);
     ContractConfig::reset();
     qunsetenv(ContractConfig::kOverrideVariable);
-    runLumivexChainFixture(QStringLiteral("stop"), run.path());
+    bench::runLocalChainFixture(QStringLiteral("stop"), run.path());
 }
 BENCHMARK(BM_VerifiedEthCallOnLocalChain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 

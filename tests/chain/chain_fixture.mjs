@@ -1,11 +1,12 @@
 #!/usr/bin/env node
 // The chain fixture of the test run:
-//   node chain_fixture.mjs start <node_modules folder> <run folder>
+//   node chain_fixture.mjs start <node_modules folder> <run folder> [chain id]
 //   node chain_fixture.mjs stop <run folder>
 // "start" runs a local node, deploys the test contracts, starts the test
 // bundler and writes into the run folder "chain.json" (node and bundler pids,
 // RPC and bundler URLs, addresses) and "velkaris_contract.json", a chain
-// configuration whose Sepolia profile points at the node and the bundler.
+// configuration whose profile points at the node and the bundler: the Sepolia
+// profile by default, the Gnosis profile for chain id 100.
 // "stop" ends both by the pids it recorded.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -13,7 +14,7 @@ import { startNode, stopNode, CHAIN_ID } from './chain_node.mjs';
 import { deployAll } from './deploy.mjs';
 import { startBundler, stopBundler } from './chain_bundler.mjs';
 
-async function start(modulesDir, runDir) {
+async function start(modulesDir, runDir, chainId = CHAIN_ID) {
   if (!fs.existsSync(path.join(modulesDir, '@foundry-rs', 'anvil-linux-amd64'))) {
     throw new Error(`the chain tools are missing from ${modulesDir}; run scripts/setup first`);
   }
@@ -29,7 +30,7 @@ async function start(modulesDir, runDir) {
     fs.rmSync(statePath);
   }
   const started = Date.now();
-  const { pid, port } = await startNode(modulesDir, path.join(runDir, 'anvil.log'));
+  const { pid, port } = await startNode(modulesDir, path.join(runDir, 'anvil.log'), { chainId });
   const rpcUrl = `http://127.0.0.1:${port}`;
   let addresses;
   try {
@@ -47,14 +48,16 @@ async function start(modulesDir, runDir) {
   }
   const { probe, ...contracts } = addresses;
   const state = {
-    pid, port, rpcUrl, chainId: CHAIN_ID, ...contracts,
+    pid, port, rpcUrl, chainId, ...contracts,
     bundlerPid: bundler.pid, bundlerUrl: bundler.url, bundlerPin: bundler.pin, probe,
+    // What a test needs to run a bundler of its own on this node.
+    node: process.execPath, modulesDir,
   };
   fs.writeFileSync(statePath, JSON.stringify(state, null, 2) + '\n');
   const config = {
     proofChains: {
-      sepolia: {
-        VELKARIS_CHAIN_ID: CHAIN_ID,
+      [chainId === 100 ? 'gnosis' : 'sepolia']: {
+        VELKARIS_CHAIN_ID: chainId,
         VELKARIS_RPC_URL: rpcUrl,
         VELKARIS_REGISTRY_ADDRESS: contracts.registry,
         VELKARIS_ENTRYPOINT_ADDRESS: contracts.entryPoint,
@@ -82,9 +85,11 @@ async function stop(runDir) {
 
 const [command, ...args] = process.argv.slice(2);
 try {
-  if (command === 'start' && args.length === 2) await start(path.resolve(args[0]), path.resolve(args[1]));
+  if (command === 'start' && (args.length === 2 || args.length === 3)) {
+    await start(path.resolve(args[0]), path.resolve(args[1]), args[2] ? Number(args[2]) : CHAIN_ID);
+  }
   else if (command === 'stop' && args.length === 1) await stop(path.resolve(args[0]));
-  else throw new Error('usage: chain_fixture.mjs start <node_modules> <run folder> | stop <run folder>');
+  else throw new Error('usage: chain_fixture.mjs start <node_modules> <run folder> [chain id] | stop <run folder>');
 } catch (e) {
   console.error(`chain: ${e.stack || e}`);
   process.exit(1);

@@ -12,6 +12,7 @@
 // Key store, disk and cipher run on a worker.
 
 #include "core/backup/backup_password_storage.h"
+#include "core/security/device_key_password_file.h"
 #include "platform/key_store.h"
 
 namespace velkaris {
@@ -28,8 +29,7 @@ public:
     QString passwordFilePath() const;
 
 private:
-    std::shared_ptr<KeyStore> m_keyStore;
-    QString m_support;
+    DeviceKeyPasswordFile m_file;
 };
 
 } // namespace velkaris

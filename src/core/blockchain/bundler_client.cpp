@@ -58,10 +58,12 @@ QString decodedBody(const HttpResponse& response) {
 
 } // namespace bundler_client_detail
 
-BundlerClient::BundlerClient(QString bundlerUrl, QStringList tlsPins) : m_url(std::move(bundlerUrl)) {
+BundlerClient::BundlerClient(QString bundlerUrl, QStringList tlsPins, std::chrono::milliseconds requestTimeout)
+    : m_url(std::move(bundlerUrl)) {
     // Pinned to the URL's one host; a URL without a host is refused by the
     // client at the first request.
     m_http = std::make_unique<PinnedHttpClient>(QUrl(m_url).host(), tlsPins);
+    m_http->setRequestTimeout(requestTimeout);
 }
 
 BundlerClient::~BundlerClient() = default;

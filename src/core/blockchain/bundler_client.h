@@ -4,7 +4,10 @@
 // of its URL, with the profile's certificate pins. Each client numbers its
 // requests from 1. A bundler's error object or a status other than 200
 // becomes a BundlerException; transport failures (a refused plain "http" URL
-// among them) pass through as the HTTP client raised them.
+// among them) pass through as the HTTP client raised them. A bundler that
+// stops answering mid-request fails the request after the request time-out,
+// so no caller (a receipt wait, a reconciliation holding the background-task
+// lock) waits on it for ever.
 
 #include "core/blockchain/big_int.h"
 #include "core/blockchain/user_op_gas_estimate.h"
@@ -17,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -31,7 +35,10 @@ public:
         BigInt maxPriorityFeePerGas;
     };
 
-    BundlerClient(QString bundlerUrl, QStringList tlsPins);
+    // As long as the verification client gives one of its requests.
+    static constexpr std::chrono::milliseconds kRequestTimeout{30000};
+
+    BundlerClient(QString bundlerUrl, QStringList tlsPins, std::chrono::milliseconds requestTimeout = kRequestTimeout);
     ~BundlerClient();
     BundlerClient(const BundlerClient&) = delete;
     BundlerClient& operator=(const BundlerClient&) = delete;

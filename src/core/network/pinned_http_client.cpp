@@ -19,8 +19,9 @@ struct PinVerdict {
     bool refused = false;
 };
 
-QNetworkRequest networkRequestFor(const HttpRequest& request, bool pinned) {
+QNetworkRequest networkRequestFor(const HttpRequest& request, bool pinned, std::chrono::milliseconds timeout) {
     QNetworkRequest out(request.url);
+    if (timeout.count() > 0) out.setTransferTimeout(int(timeout.count()));
     for (const auto& [name, value] : request.headers) out.setRawHeader(name, value);
     // Redirects come back to the caller instead of being followed, so no
     // request ever reaches a connection that the caller did not ask for.
@@ -96,7 +97,7 @@ QCoro::Task<std::unique_ptr<HttpStreamedResponse>> PinnedHttpClient::send(HttpRe
         manager = m_inner.get();
     }
 
-    QPointer<QNetworkReply> reply = start(*manager, networkRequestFor(request, pinned), request);
+    QPointer<QNetworkReply> reply = start(*manager, networkRequestFor(request, pinned, m_timeout), request);
     auto verdict = std::make_shared<PinVerdict>();
 
     if (pinned) {

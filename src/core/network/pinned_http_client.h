@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -59,6 +60,10 @@ public:
     // outlive their request.
     void close();
 
+    // Ends a request that moves no byte (connecting, handshake, headers or
+    // body) for this long with a failure; zero, the default, waits for ever.
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
     const QString& allowedHost() const { return m_config->allowedHost; }
     const QStringList& pins() const { return m_config->pins; }
 
@@ -75,6 +80,7 @@ private:
 
     std::shared_ptr<const Config> m_config;
     std::unique_ptr<QNetworkAccessManager> m_inner;
+    std::chrono::milliseconds m_timeout{0};
 };
 
 } // namespace velkaris

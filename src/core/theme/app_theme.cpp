@@ -93,6 +93,12 @@ QPushButton:disabled { background: @container; color: @outline; }
 QPushButton[flat="true"], QToolButton { background: transparent; color: @primary; border: none; }
 QPushButton[flat="true"]:disabled, QToolButton:disabled, QComboBox:disabled { color: @outline; }
 QFrame[card="true"] { background: @card; border: 1px solid @outline; border-radius: 12px; }
+/* The platform style frames a check box a shade darker than the window,
+   which all but vanishes on the dark surface: the box takes the outline
+   colour here, and a checked box the primary colour with its own mark. */
+QCheckBox::indicator { width: 12px; height: 12px; border: 2px solid @outline; border-radius: 4px; background: @card; }
+QCheckBox::indicator:checked { background: @primary; border-color: @primary; image: url(:/assets/theme/@check); }
+QCheckBox::indicator:checked:disabled { background: @outline; border-color: @outline; }
 QToolTip { background: @onSurface; color: @surface; border: none; padding: 4px 8px; }
 QFrame#topNoticeBanner {
     background: @primaryContainer; border: 1px solid @primaryBorder; border-radius: 12px;
@@ -115,6 +121,8 @@ QFrame#topNoticeBanner QToolButton#topNoticeAction { font-weight: bold; }
         {"@card", css(cardColor())},
         // Drawn in the secondary-text tone of each look.
         {"@arrow", QString::fromLatin1(s.dark ? "combo_arrow_dark.svg" : "combo_arrow_light.svg")},
+        // In the on-primary colour of each look.
+        {"@check", QString::fromLatin1(s.dark ? "check_mark_dark.svg" : "check_mark_light.svg")},
     };
     for (const auto& [role, value] : roles) sheet.replace(QString::fromLatin1(role), value);
     return sheet;

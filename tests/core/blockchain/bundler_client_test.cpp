@@ -109,6 +109,35 @@ TEST_F(BundlerClientTest, GasPricesReceiptsAndEstimatesAreDecoded) {
     EXPECT_FALSE(estimate.paymasterVerificationGasLimit);
 }
 
+// A bundler that stops answering (silent before the handshake, or after the
+// request arrived) fails the call once the request time-out passes, instead of
+// keeping its caller waiting for an answer that never comes.
+TEST_F(BundlerClientTest, SilentBundlerFailsTheRequestAfterItsTimeout) {
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    QObject::connect(&mute, &QTcpServer::newConnection, &mute, [&] { held.append(mute.nextPendingConnection()); });
+    test::TestRoute late = test::TestRoute::page(R"({"jsonrpc":"2.0","id":1,"result":{"success":true}})");
+    late.delayMs = 20000;
+    server.route("/rpc", late);
+    const QString pin = PinnedHttpClient::pinForCertificate(cert->certificate.toDer());
+    const QString urls[] = {QStringLiteral("https://127.0.0.1:%1/rpc").arg(mute.serverPort()),
+                            server.urlFor(QStringLiteral("/rpc"))};
+    for (const QString& url : urls) {
+        BundlerClient bundler(url, {pin}, std::chrono::milliseconds(300));
+        QString outcome = QStringLiteral("answered");
+        try {
+            syncWait(bundler.getUserOperationReceipt(QStringLiteral("0xab")), std::chrono::seconds(10));
+        } catch (const std::exception& e) {
+            outcome = QString::fromUtf8(e.what());
+        }
+        EXPECT_NE(outcome, QStringLiteral("answered")) << url.toStdString();
+        EXPECT_FALSE(outcome.contains(QLatin1String("syncWait"))) << "still waiting: " << url.toStdString();
+    }
+    EXPECT_EQ(held.size(), 1) << "the silent server was reached";
+    EXPECT_EQ(server.requests.size(), 1) << "the late server received the request";
+}
+
 TEST_F(BundlerClientTest, PlainHttpBundlerIsRefusedBeforeAnyConnection) {
     BundlerClient bundler(QStringLiteral("http://127.0.0.1:%1/rpc").arg(port), {});
     try {

@@ -85,6 +85,48 @@ TEST(AppTheme, ButtonsKeepTheirRoundEndsAndDropDownArrowsLoad) {
     }
 }
 
+// A check box must stand out from the card it sits on in both looks, checked
+// or not: on the dark surface the platform's own frame did not.
+TEST(AppTheme, CheckBoxesStandOutFromTheirCardInBothLooks) {
+    const auto lightness = [](QRgb c) { return qGray(c); };
+    const QPalette appPalette = qApp->palette();
+    const QString appSheet = qApp->styleSheet();
+    for (const AppTheme* theme : {&AppTheme::light(), &AppTheme::dark()}) {
+        // As the running application has it: palette and sheet on the whole application.
+        theme->applyTo(*qApp);
+        for (const bool checked : {false, true}) {
+            QWidget host;
+            auto* box = new QCheckBox(&host);
+            box->setChecked(checked);
+            host.resize(60, 40);
+            host.show();
+            // Painted over the card colour, as in a settings card; only the
+            // box itself counts, not the room around it.
+            QImage image(box->size(), QImage::Format_RGB32);
+            image.fill(theme->cardColor());
+            box->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            QStyleOptionButton option;
+            option.initFrom(box);
+            image = image.copy(box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box));
+            int darkest = 255;
+            int lightest = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const int l = lightness(image.pixel(x, y));
+                    darkest = std::min(darkest, l);
+                    lightest = std::max(lightest, l);
+                }
+            }
+            const int cardLightness = lightness(theme->cardColor().rgb());
+            EXPECT_GE(std::max(cardLightness - darkest, lightest - cardLightness), 60)
+                << (theme->isDark() ? "dark" : "light") << (checked ? ", checked" : ", unchecked") << " card "
+                << cardLightness << " box " << darkest << ".." << lightest;
+        }
+    }
+    qApp->setStyleSheet(appSheet);
+    qApp->setPalette(appPalette);
+}
+
 TEST(BundledFonts, BothFamiliesComeFromThePackagedFiles) {
     EXPECT_GE(BundledFonts::configure(), 2);
     const QStringList families = QFontDatabase::families();

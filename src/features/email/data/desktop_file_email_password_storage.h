@@ -10,6 +10,7 @@
 // makes a new one and gives none, and the user types the password again.
 // Key store, disk and cipher run on a worker.
 
+#include "core/security/device_key_password_file.h"
 #include "features/email/data/email_password_storage.h"
 #include "platform/key_store.h"
 
@@ -26,8 +27,7 @@ public:
     QString passwordFilePath() const;
 
 private:
-    std::shared_ptr<KeyStore> m_keyStore;
-    QString m_support;
+    DeviceKeyPasswordFile m_file;
 };
 
 } // namespace velkaris

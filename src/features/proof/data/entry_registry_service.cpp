@@ -193,7 +193,7 @@ QCoro::Task<RegisterProofResult> EntryRegistryService::registerViaUserOp(ProofCh
         const QByteArray registerCall =
             selector("register(bytes32,bytes32)") + *tryBytes32(contentHashHex) + *tryBytes32(bindingHashHex);
         const QByteArray callData = buildExecuteCallData(registerCall, *registry, 0);
-        BundlerClient bundler(chain.bundlerUrl, chain.bundlerTlsPins);
+        BundlerClient bundler(chain.bundlerUrl, chain.bundlerTlsPins, m_bundlerTimeout);
 
         // The account's EntryPoint nonce of key 0: getNonce(sender, 0).
         const QByteArray nonceCall = selector("getNonce(address,uint192)") + addressWord(sender) + QByteArray(32, '\0');
@@ -503,7 +503,7 @@ QCoro::Task<std::optional<OnChainProofLookup>> EntryRegistryService::lookupExact
 QCoro::Task<std::optional<UserOpReceipt>> EntryRegistryService::getUserOperationReceipt(ProofChainProfile chain,
                                                                                         QString userOpHash) {
     if (!chain.hasAccountAbstraction()) co_return std::nullopt;
-    BundlerClient bundler(chain.bundlerUrl, chain.bundlerTlsPins);
+    BundlerClient bundler(chain.bundlerUrl, chain.bundlerTlsPins, m_bundlerTimeout);
     auto asking = bundler.getUserOperationReceipt(userOpHash);
     std::optional<UserOpReceipt> receipt = co_await std::move(asking);
     co_return receipt;

@@ -3,7 +3,8 @@
 // Writes a pair of entry hashes into the proof registry of one chain through
 // an ERC-4337 user operation of the identity's own (EIP-7702 delegated)
 // account, and reads registrations back through the verification client.
-// Holds no state besides its waits and clock, which tests replace.
+// Holds no state besides its waits, clock and bundler time-out, which tests
+// replace.
 
 #include "core/blockchain/bundler_client.h"
 #include "core/blockchain/proof_chain_profile.h"
@@ -65,6 +66,7 @@ public:
     void setWallet(WalletService* wallet) { m_wallet = wallet; }
     void setSleep(Sleep sleep);
     void setClock(std::function<Instant()> clock);
+    void setBundlerRequestTimeout(std::chrono::milliseconds timeout) { m_bundlerTimeout = timeout; }
 
 private:
     QCoro::Task<RegisterProofResult> registerViaUserOp(ProofChainProfile chain, QString contentHashHex,
@@ -76,6 +78,7 @@ private:
     WalletService* m_wallet = nullptr;
     Sleep m_sleep;
     std::function<Instant()> m_clock;
+    std::chrono::milliseconds m_bundlerTimeout = BundlerClient::kRequestTimeout;
 };
 
 } // namespace velkaris

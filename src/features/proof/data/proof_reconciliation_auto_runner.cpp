@@ -10,6 +10,8 @@
 #include "shared/utils/clock.h"
 
 #include <QCoroSignal>
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QPointer>
 
 namespace velkaris {
@@ -93,7 +95,12 @@ QCoro::Task<> ProofReconciliationAutoRunner::runTick(bool force) {
         // waiting after the limit while the scan itself goes on in the lock.
         auto outcome = std::make_shared<std::optional<ProofReconciliationSummary>>();
         auto failure = std::make_shared<std::exception_ptr>();
-        auto done = std::make_shared<QTimer>();
+        // A finished future rather than a timer's timeout: the timer's signal
+        // carries a private tag that the toolkit passes as a null reference.
+        auto done = std::make_shared<QPromise<void>>();
+        done->start();
+        QFutureWatcher<void> watcher;
+        watcher.setFuture(done->future());
         std::function<QCoro::Task<int>()> job = [service, force, outcome, failure, done]() -> QCoro::Task<int> {
             try {
                 auto scanning = service->reconcile(force);
@@ -101,15 +108,14 @@ QCoro::Task<> ProofReconciliationAutoRunner::runTick(bool force) {
             } catch (...) {
                 *failure = std::current_exception();
             }
-            done->setSingleShot(true);
-            done->start(0);
+            done->finish();
             co_return 0;
         };
         auto running = lock->run<int>(kJobName, std::move(job));
         // The lock's task runs on its own; wait for its signal or the limit.
         awaitDetached(std::move(running));
         if (!*outcome && !*failure) {
-            auto waiting = qCoro(done.get(), &QTimer::timeout, kScanLimit);
+            auto waiting = qCoro(&watcher, &QFutureWatcherBase::finished, kScanLimit);
             const auto signalled = co_await std::move(waiting);
             if (!signalled) timedOut = true;
         }
