@@ -3,6 +3,7 @@
 
 #include "core/backup/tarvo_format_exception.h"
 #include "core/l10n/app_translations.h"
+#include "core/refresh/view_refresh_registry.h"
 #include "features/sync/data/gdrive_auth_exception.h"
 #include "features/sync/data/gdrive_auth_service.h"
 #include "features/sync/data/lan_sync_exception.h"
@@ -811,6 +812,52 @@ TEST_F(SyncScreenActionsTest, theDeveloperSectionOpensTheDuplicateReview) {
     EXPECT_TRUE(a.screen->isBusy());
     review->reject();
     EXPECT_TRUE(waitFor([&] { return !a.screen->isBusy(); }));
+}
+// Counts how often the home views are told to compute again.
+int homeRefreshes = 0;
+const ViewRefreshRegistry::Discarding kCountHomeRefreshes{RefreshedViews::home,
+                                                           [](ProviderContainer&) { ++homeRefreshes; }};
+
+TEST_F(SyncScreenActionsTest, aSyncARestoreAndAMergeStartedHereRefreshTheHomeViews) {
+    ScriptedInstallation a;
+    AddEntryOptions sameSecond;
+    sameSecond.createdAt = a.lib.clock->now().plusSeconds(10);
+    for (int i = 0; i < 2; ++i)
+        syncWait(a.lib.entries().addEntry(QStringLiteral("Twice"), {QStringLiteral("A")}, std::nullopt, sameSecond));
+    a.connectAll(shared.path());
+    a.lib.container.read(developerModeActiveProvider)->setState(true);
+    a.open();
+    a.type("pw");
+    int before = homeRefreshes;
+    a.folder->failure = failing(std::runtime_error("disk full"));
+    a.press(a.screen->syncFolderButton());
+    EXPECT_EQ(homeRefreshes, before) << "a failed run changed nothing";
+    a.folder->failure = nullptr;
+    a.press(a.screen->syncFolderButton());
+    EXPECT_EQ(homeRefreshes, before + 1);
+
+    before = homeRefreshes;
+    AppSnackBar::hideCurrent();
+    QTest::mouseClick(a.screen->restoreTile(), Qt::LeftButton);
+    ConfirmActionDialog* question = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (question = visibleTopLevel<ConfirmActionDialog>()) != nullptr; }));
+    QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !a.screen->isBusy() && !notice().isEmpty(); }));
+    EXPECT_EQ(homeRefreshes, before + 1);
+
+    before = homeRefreshes;
+    QTest::mouseClick(a.screen->reviewDuplicatesTile(), Qt::LeftButton);
+    DuplicateReviewDialog* review = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (review = visibleTopLevel<DuplicateReviewDialog>()) != nullptr; }));
+    review->mergeButton()->click();
+    ASSERT_TRUE(waitFor([&] {
+        question = visibleTopLevel<ConfirmActionDialog>();
+        return question != nullptr && question->objectName() != "syncRestoreQuestion";
+    }));
+    question->confirmButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !a.screen->isBusy(); }));
+    EXPECT_EQ(notice(), "1 duplicate entries merged.");
+    EXPECT_EQ(homeRefreshes, before + 1);
 }
 } // namespace
 } // namespace velkaris::test
