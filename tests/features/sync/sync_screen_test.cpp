@@ -438,7 +438,10 @@ struct ScriptedInstallation : Installation {
     QString press(QAbstractButton* button) {
         AppSnackBar::hideCurrent();
         QTest::mouseClick(button, Qt::LeftButton);
-        pumpEvents(20);
+        // The action starts after a read of the remembered password: it has
+        // begun once it is busy or has told something (an action that does
+        // neither, like leaving the scan page, lets the wait run out).
+        waitFor([&] { return screen->isBusy() || !notice().isEmpty(); }, 2000);
         EXPECT_TRUE(waitFor([&] { return !screen->isBusy(); }));
         pumpEvents(20);
         return notice();
