@@ -5,6 +5,8 @@
 #include "support/test_support.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <chrono>
 #include <ctime>
@@ -18,6 +20,24 @@ template <class T> T await(QCoro::Task<T> task) {
     return test::syncWait(std::move(task), std::chrono::minutes(10));
 }
 inline void await(QCoro::Task<> task) { test::syncWait(std::move(task), std::chrono::minutes(10)); }
+
+// The longest gap between ticks of a 5 ms timer while `task` runs: how long
+// the interface thread was kept from its events at worst.
+template <class T> double longestStallMs(QCoro::Task<T> task) {
+    QElapsedTimer since;
+    since.start();
+    double longest = 0;
+    QTimer beat;
+    beat.setInterval(5);
+    QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
+        longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
+        since.restart();
+    });
+    beat.start();
+    await(std::move(task));
+    beat.stop();
+    return longest;
+}
 
 // The calling thread's own CPU time in milliseconds: what a step costs the
 // interface thread, apart from the time other processes take from it on a

@@ -91,22 +91,6 @@ SyncBenchWorld& syncPlanWorld() {
     return *w;
 }
 
-// The longest gap between ticks of a 5 ms timer while `task` runs.
-template <class T> double longestStallMs(QCoro::Task<T> task) {
-    QElapsedTimer since;
-    since.start();
-    double longest = 0;
-    QTimer beat;
-    beat.setInterval(5);
-    QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
-        longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
-        since.restart();
-    });
-    beat.start();
-    await(std::move(task));
-    beat.stop();
-    return longest;
-}
 
 void BM_PlanWithDerivations(benchmark::State& st) {
     SyncBenchWorld& w = syncPlanWorld();

@@ -44,6 +44,7 @@ const RouteTable& RouteTable::standard() {
         {QStringLiteral("/settings/backup-import"), QStringLiteral("settingsBackupImport"), false,
          QStringLiteral("/settings/backup")},
         {QStringLiteral("/settings/sync"), QStringLiteral("settingsSync")},
+        {QStringLiteral("/settings/sync/scan"), QStringLiteral("settingsSyncScan")},
         {QStringLiteral("/settings/about"), QStringLiteral("settingsAbout")},
         {QStringLiteral("/settings/help"), QStringLiteral("settingsHelp")},
         {QStringLiteral("/settings/privacy"), QStringLiteral("settingsPrivacy")},

@@ -31,6 +31,7 @@ TEST(RouteTable, EveryPathMatchesItsName) {
         {"/settings/backup", "settingsBackup", false},
         {"/settings/backup-analyze", "settingsBackupAnalyze", true},
         {"/settings/sync", "settingsSync", false},
+        {"/settings/sync/scan", "settingsSyncScan", false},
         {"/settings/about", "settingsAbout", false},
         {"/settings/help", "settingsHelp", false},
         {"/settings/privacy", "settingsPrivacy", false},

@@ -5,6 +5,7 @@
 #include "features/proof/data/proof_service.h"
 #include "features/proof/presentation/entry_proof_panel.h"
 #include "features/proof/presentation/prove_entry_flow.h"
+#include "features/proof/presentation/provable_proof_badge.h"
 #include "shared/widgets/app_snack_bar.h"
 #include "support/test_support.h"
 
@@ -123,6 +124,12 @@ TEST(EntryProofPanel, ShowsTheNewestStatusAndReloadsOnItsKeyAndTheEpoch) {
     EXPECT_EQ(panel.statusTitle(), QStringLiteral("Outdated"));
     EXPECT_TRUE(panel.isExpanded());
     EXPECT_TRUE(panel.hintText().startsWith(QStringLiteral("Proof is not available in this build")));
+    // Not configured: the open card says so above the panel's own content,
+    // and the outlined button only repeats the reason.
+    EXPECT_TRUE(panel.badge()->showsUnavailableNote());
+    EXPECT_TRUE(panel.networkLine()->isHidden());
+    EXPECT_TRUE(panel.proveButton()->isHidden());
+    EXPECT_FALSE(panel.hintButton()->isHidden());
 
     sql("INSERT INTO entry_proofs (entry_id, content_hash, binding_hash, submitter_address, status, "
         "created_at) "

@@ -422,6 +422,9 @@ QCoro::Task<VerifyProofResult> EntryRegistryService::verifyOnChain(ProofChainPro
         co_return legacy.value_or(VerifyProofResult{});
     } catch (const std::exception& e) {
         VelkarisLog::i(QStringLiteral("App"), QStringLiteral("[EntryRegistry] verifyOnChain: ") + QString::fromUtf8(e.what()));
+        VerifyProofResult unanswered;
+        unanswered.failure = QString::fromUtf8(e.what());
+        co_return unanswered;
     }
     co_return VerifyProofResult{};
 }

@@ -43,7 +43,8 @@ public:
                                                    QString bindingHashHex, ProgressCallback onProgress = {},
                                                    SubmittedCallback onSubmitted = {});
     // The registry's answer (from the older registry when the current one
-    // reverts without data); the negative answer on any failure.
+    // reverts without data); the negative answer on any failure, which then
+    // carries the failure's text.
     QCoro::Task<VerifyProofResult> verifyOnChain(ProofChainProfile chain, QString contentHashHex,
                                                  QString bindingHashHex,
                                                  std::optional<QString> submitterAddress = std::nullopt);

@@ -2,22 +2,33 @@
 // know the source root, sees the class and its namespace.
 #include "entry_proof_panel.h"
 
+#include "core/blockchain/contract_config.h"
+#include "core/debug/secret_redaction.h"
 #include "core/di/provider_watch.h"
 #include "core/refresh/home_refresh.h"
+#include "core/security/developer_mode.h"
+#include "features/proof/data/proof_certificate_service.h"
 #include "features/proof/data/proof_service.h"
-#include "features/proof/presentation/prove_entry_flow.h"
+#include "features/proof/domain/proof_export_package.h"
+#include "proof_testnet_info_banner.h"
+#include "proof_time_text.h"
+#include "provable_proof_badge.h"
+#include "prove_entry_flow.h"
 #include "shared/widgets/app_snack_bar.h"
+#include "shared/widgets/brand_link_line.h"
+#include "shared/widgets/flow_layout.h"
 #include "shared/widgets/font_icon.h"
 #include "shared/widgets/kit_theme.h"
+#include "shared/widgets/lumivex_verified_micro_tag.h"
 #include "shared/widgets/progress_ring.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -25,52 +36,6 @@
 #include <QVBoxLayout>
 
 namespace velkaris {
-
-namespace entry_proof_panel_detail {
-
-struct StatusHeader {
-    const char* icon;
-    QColor color;
-};
-
-// Status colours are fixed shades, the same in both themes.
-StatusHeader proofHeaderFor(std::optional<ProofStatus> status) {
-    if (!status)
-        return {"verified_user", QColor(0x45, 0x5A, 0x64)};
-    switch (*status) {
-    case ProofStatus::pending:
-        return {"hourglass_top", QColor(0xEF, 0x6C, 0x00)};
-    case ProofStatus::confirmed:
-        return {"verified", QColor(0x38, 0x8E, 0x3C)};
-    case ProofStatus::stale:
-        return {"warning_amber", QColor(0xFF, 0x6F, 0x00)};
-    case ProofStatus::failed:
-        return {"error_outline", QColor(0xD3, 0x2F, 0x2F)};
-    }
-    return {"verified_user", QColor(0x45, 0x5A, 0x64)};
-}
-
-// The header row is one tap target.
-class ProofHeaderRow : public QWidget {
-public:
-    explicit ProofHeaderRow(std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap)) {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
-} // namespace entry_proof_panel_detail
-
-namespace eppd = entry_proof_panel_detail;
 
 EntryProofPanel::EntryProofPanel(ProviderContainer& container, EntryWithTags entry, int reloadToken,
                                  bool privateLocked, QWidget* parent)
@@ -86,75 +51,98 @@ EntryProofPanel::EntryProofPanel(ProviderContainer& container, EntryWithTags ent
     auto* strip = new QWidget(m_pages);
     strip->setFixedHeight(48);
     auto* stripLayout = new QHBoxLayout(strip);
-    auto* ring = new ProgressRing(18, 2, strip);
     stripLayout->addStretch();
-    stripLayout->addWidget(ring);
+    stripLayout->addWidget(new ProgressRing(18, 2, strip));
     stripLayout->addStretch();
     m_pages->addWidget(strip);
 
-    auto* card = new QWidget(m_pages);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 12, 14, 12);
+    auto* content = new QWidget(m_pages);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    m_header = new eppd::ProofHeaderRow(
-        [this] {
-            m_expanded = !m_expanded;
-            redraw();
-        },
-        card);
-    auto* headerRow = new QHBoxLayout(m_header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(12);
-    m_icon = new QLabel(m_header);
-    m_icon->setFixedSize(20, 20);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    m_title = new QLabel(m_header);
-    m_title->setObjectName(QStringLiteral("proofStatusTitle"));
-    m_subtitle = new QLabel(m_header);
-    m_subtitle->setWordWrap(true);
-    texts->addWidget(m_title);
-    texts->addWidget(m_subtitle);
-    m_chevron = new QLabel(m_header);
-    m_chevron->setFixedSize(20, 20);
-    headerRow->addWidget(m_icon, 0, Qt::AlignTop);
-    headerRow->addLayout(texts, 1);
-    headerRow->addWidget(m_chevron, 0, Qt::AlignVCenter);
-    column->addWidget(m_header);
+    // The tag keeps its own width; its row goes with it.
+    m_verifiedRow = new QWidget(content);
+    auto* tagRow = new QHBoxLayout(m_verifiedRow);
+    tagRow->setContentsMargins(0, 0, 0, 0);
+    m_verifiedTag = new LumivexVerifiedMicroTag(openLinksThrough(container), m_verifiedRow);
+    tagRow->addWidget(m_verifiedTag);
+    tagRow->addStretch(1);
+    column->addWidget(m_verifiedRow);
+    m_network = new QLabel(content);
+    m_network->setObjectName(QStringLiteral("proofNetworkLine"));
+    column->addWidget(m_network);
+    m_testnet = new ProofTestnetInfoBanner(content);
+    column->addWidget(m_testnet);
 
-    m_details = new QWidget(card);
-    auto* details = new QVBoxLayout(m_details);
-    details->setContentsMargins(0, 4, 0, 0);
-    details->setSpacing(8);
-    m_unavailable = new QLabel(m_details);
-    m_unavailable->setWordWrap(true);
-    m_registered = new QLabel(m_details);
-    m_hint = new QLabel(m_details);
+    // The badge's details: registration, developer id, hint and actions.
+    auto* details = new QWidget;
+    auto* detailColumn = new QVBoxLayout(details);
+    detailColumn->setContentsMargins(0, 4, 0, 0);
+    detailColumn->setSpacing(8);
+    m_registered = new QLabel(details);
+    m_registered->setObjectName(QStringLiteral("proofRegistered"));
+    m_chainProofId = new QLabel(details);
+    m_chainProofId->setObjectName(QStringLiteral("proofChainProofId"));
+    m_chainProofId->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_hint = new QLabel(details);
     m_hint->setObjectName(QStringLiteral("proofHint"));
     m_hint->setWordWrap(true);
     m_hint->setMargin(10);
-    m_hintButton = new QPushButton(m_details);
-    m_hintButton->setObjectName(QStringLiteral("proofHintButton"));
+    detailColumn->addWidget(m_registered);
+    detailColumn->addWidget(m_chainProofId);
+    detailColumn->addWidget(m_hint);
+    auto* actions = new QWidget(details);
+    auto* flow = new FlowLayout(8, 8, actions);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const auto button = [actions, flow](const char* name) {
+        auto* b = new QPushButton(actions);
+        b->setObjectName(QString::fromLatin1(name));
+        flow->addWidget(b);
+        return b;
+    };
+    m_prove = button("proofProveButton");
+    m_hintButton = button("proofHintButton");
+    m_copyHashes = button("proofCopyHashesButton");
+    m_copyWithText = button("proofCopyWithTextButton");
+    m_certificate = button("proofCertificateButton");
+    m_certificateRing = new ProgressRing(16, 2, actions);
+    flow->addWidget(m_certificateRing);
+    detailColumn->addWidget(actions);
+    connect(m_prove, &QPushButton::clicked, this, [this] { prove(); });
     connect(m_hintButton, &QPushButton::clicked, this, [this] {
-        if (const auto text = hint())
-            AppSnackBar::show(this, *text);
+        if (const auto text = hint()) AppSnackBar::show(this, *text);
     });
-    details->addWidget(m_unavailable);
-    details->addWidget(m_registered);
-    details->addWidget(m_hint);
-    details->addWidget(m_hintButton, 0, Qt::AlignLeft);
-    column->addWidget(m_details);
-    m_pages->addWidget(card);
+    connect(m_copyHashes, &QPushButton::clicked, this, [this] { exportJson(false); });
+    connect(m_copyWithText, &QPushButton::clicked, this, [this] { exportJson(true); });
+    connect(m_certificate, &QPushButton::clicked, this, [this] { exportCertificate(); });
+
+    m_badge = new ProvableProofBadge(
+        std::nullopt, true, false,
+        [this](bool expanded) {
+            m_expanded = expanded;
+            redraw();
+        },
+        details, content);
+    column->addWidget(m_badge);
+    m_pages->addWidget(content);
 
     auto epoch = watchProvider(container, proofPanelRefreshEpochProvider, this, [this] { epochChanged(); });
     m_epoch = epoch->value()->state();
+    watchProvider(container, effectiveDeveloperModeProvider, this, [this] { redraw(); });
+    watchProvider(container, canCreateProofProvider, this, [this] { redraw(); });
     redraw();
     load();
 }
 
+void EntryProofPanel::setEntry(EntryWithTags entry) {
+    const bool another = entry.entry.id != m_entry.entry.id;
+    m_entry = std::move(entry);
+    // The record shown belongs to the entry it was read for.
+    if (another) load();
+}
+
 void EntryProofPanel::setReloadToken(int token) {
-    if (token == m_reloadToken)
-        return;
+    if (token == m_reloadToken) return;
     m_reloadToken = token;
     load();
 }
@@ -173,8 +161,7 @@ QCoro::Task<> EntryProofPanel::load() {
         // Left in the loading strip until the next load succeeds.
         co_return;
     }
-    if (!self)
-        co_return;
+    if (!self) co_return;
     m_record = record;
     m_loading = false;
     if (m_record && (m_record->status == ProofStatus::stale || m_record->status == ProofStatus::failed))
@@ -196,8 +183,7 @@ void EntryProofPanel::requestReconciliationReload() {
 
 void EntryProofPanel::epochChanged() {
     const int value = m_container.read(proofPanelRefreshEpochProvider)->state();
-    if (value == m_epoch)
-        return;
+    if (value == m_epoch) return;
     m_epoch = value;
     QTimer::singleShot(0, this, [this] { requestReconciliationReload(); });
 }
@@ -206,120 +192,168 @@ std::optional<QString> EntryProofPanel::hint() const {
     const std::shared_ptr<ProofService> service = m_container.read(proofServiceProvider);
     const bool canCreate = m_container.read(canCreateProofProvider)->state();
     std::optional<ProofStatus> status;
-    if (m_record)
-        status = m_record->status;
+    if (m_record) status = m_record->status;
     return proofUnavailableUserMessage(*service, status, canCreate, m_privateLocked);
 }
 
 bool EntryProofPanel::hintDue() const {
-    if (!hint())
-        return false;
+    if (!hint()) return false;
     return m_privateLocked || !m_record || m_record->status == ProofStatus::stale ||
            m_record->status == ProofStatus::failed;
 }
 
-QString EntryProofPanel::statusTitle() const {
-    return m_title->text();
+QString EntryProofPanel::statusTitle() const { return m_badge->title(); }
+
+QString EntryProofPanel::hintText() const { return m_hint->isHidden() ? QString() : m_hint->text(); }
+
+bool EntryProofPanel::exportable() const {
+    return m_record && m_record->status == ProofStatus::confirmed && m_record->verifiedAt;
 }
 
-QString EntryProofPanel::hintText() const {
-    return m_hint->isHidden() ? QString() : m_hint->text();
+QCoro::Task<> EntryProofPanel::prove() {
+    QPointer<EntryProofPanel> self(this);
+    m_proving = true;
+    redraw();
+    auto flow = runProveEntryFlow(this, m_entry, m_container, false);
+    const ProveEntryFlowResult result = co_await std::move(flow);
+    if (!self) co_return;
+    m_proving = false;
+    redraw();
+    if (result.cancelled) co_return;
+    if (result.error) {
+        AppSnackBar::show(this, tr("Error: ") + *result.error);
+        co_return;
+    }
+    co_await load();
+    if (!self) co_return;
+    if (result.record && result.record->status == ProofStatus::pending) {
+        AppSnackBar::show(this, tr("Proof submitted — confirmation in progress."));
+    } else {
+        AppSnackBar::show(this, tr("Proof created successfully."));
+    }
+}
+
+void EntryProofPanel::exportJson(bool includeContent) {
+    if (!exportable()) return;
+    const ProofExportPackage package =
+        ProofExportPackage::fromProof(*m_record, includeContent, m_entry.entry.content, m_entry.entry.title,
+                                      m_entry.tags, m_entry.entry.source);
+    QGuiApplication::clipboard()->setText(package.toJsonString());
+    AppSnackBar::show(this, tr("Proof JSON copied to clipboard."));
+}
+
+QCoro::Task<> EntryProofPanel::exportCertificate() {
+    if (!exportable()) co_return;
+    QPointer<EntryProofPanel> self(this);
+    m_exportingCertificate = true;
+    redraw();
+    const QString languageTag = QLocale().name().replace(QLatin1Char('_'), QLatin1Char('-'));
+    try {
+        ProofCertificateService service;
+        auto saving = service.shareCertificate(window(), m_container.read(fileDialogsProvider), m_entry,
+                                               languageTag, *m_record);
+        const std::optional<QString> saved = co_await std::move(saving);
+        if (self && saved) AppSnackBar::show(this, tr("Proof certificate PDF saved."));
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (self) AppSnackBar::show(this, tr("Error: ") + text);
+    }
+    if (!self) co_return;
+    m_exportingCertificate = false;
+    redraw();
 }
 
 void EntryProofPanel::redraw() {
     m_pages->setCurrentIndex(m_loading ? 0 : 1);
     const KitColorScheme& scheme = KitColorScheme::of(this);
     std::optional<ProofStatus> status;
-    if (m_record)
-        status = m_record->status;
-    const eppd::StatusHeader header = eppd::proofHeaderFor(status);
-    m_icon->setPixmap(
-        FontIcon::pixmap(QString::fromLatin1(header.icon), 20, header.color, devicePixelRatioF()));
-    if (!status) {
-        m_title->setText(tr("Can be proven"));
-        m_subtitle->setText(tr("Tap to see what a blockchain proof provides"));
-    } else {
-        switch (*status) {
-        case ProofStatus::pending:
-            m_title->setText(tr("Pending"));
-            m_subtitle->setText(tr("Proof submitted — awaiting confirmation"));
-            break;
-        case ProofStatus::confirmed:
-            m_title->setText(tr("Proven"));
-            m_subtitle->setText(tr("Blockchain proof is active for this entry"));
-            break;
-        case ProofStatus::stale:
-            m_title->setText(tr("Outdated"));
-            m_subtitle->setText(tr("Content changed since the last proof"));
-            break;
-        case ProofStatus::failed:
-            m_title->setText(tr("Failed"));
-            m_subtitle->setText(tr("Last proof attempt did not complete"));
-            break;
-        }
-    }
-    QFont titleFont = kitFont(KitTextRole::bodyMedium, font());
-    titleFont.setWeight(QFont::Bold);
-    m_title->setFont(titleFont);
-    m_subtitle->setFont(kitFont(KitTextRole::bodySmall, font()));
-    QPalette muted = palette();
-    muted.setColor(QPalette::WindowText, scheme.onSurfaceVariant());
-    m_subtitle->setPalette(muted);
-    m_unavailable->setPalette(muted);
-    m_registered->setPalette(muted);
-    m_unavailable->setFont(kitFont(KitTextRole::bodySmall, font()));
-    m_registered->setFont(kitFont(KitTextRole::bodySmall, font()));
-
-    // While a hint is due the card stays open.
-    const bool due = !m_loading && hintDue();
-    if (due)
-        m_expanded = true;
-    m_chevron->setPixmap(
-        FontIcon::pixmap(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 20,
-                         scheme.onSurfaceVariant(), devicePixelRatioF()));
-    m_details->setVisible(m_expanded);
+    if (m_record) status = m_record->status;
+    const bool confirmed = status == ProofStatus::confirmed;
     const std::shared_ptr<ProofService> service = m_container.read(proofServiceProvider);
-    m_unavailable->setText(tr("Proof is not available in this build."));
-    m_unavailable->setVisible(!service->isConfigured());
+    const bool configured = service->isConfigured();
+    const bool developer = m_container.read(effectiveDeveloperModeProvider)->state();
+    const bool canCreate = m_container.read(canCreateProofProvider)->state();
+    const bool canProve = canShowProveAction(*service, status, canCreate, m_privateLocked);
+    const std::optional<QString> text = hint();
+    const bool due = !m_loading && hintDue();
+    // While a hint is due the card stays open.
+    if (due) m_expanded = true;
+
+    m_verifiedRow->setVisible(status == ProofStatus::pending || confirmed);
+    m_network->setVisible(configured);
+    if (configured) {
+        const QString label = service->chain().id == ProofChainId::gnosis ? QStringLiteral("Gnosis Chain")
+                                                                           : tr("Sepolia (testnet)");
+        m_network->setText(tr("Proof network: ") + label);
+    }
+    m_network->setFont(kitFont(KitTextRole::bodySmall, font()));
+    const QString muted = QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant().name());
+    m_network->setStyleSheet(muted);
+    m_testnet->setVisible(m_record && isSepoliaProofChainId(m_record->chainId));
+
+    m_badge->setStatus(status);
+    m_badge->setAvailable(configured);
+    m_badge->setExpanded(m_expanded);
+
     if (m_record && m_record->registeredAt) {
-        const QDateTime when = m_record->registeredAt->toLocalDateTime();
-        m_registered->setText(tr("Registered: ") + QLocale().toString(when, QLocale::ShortFormat));
+        m_registered->setText(tr("Registered: ") + ProofTimeText::format(QLocale(), *m_record->registeredAt));
         m_registered->show();
     } else {
         m_registered->hide();
     }
-    const std::optional<QString> text = hint();
+    m_registered->setFont(kitFont(KitTextRole::bodySmall, font()));
+    m_registered->setStyleSheet(muted);
+    if (developer && m_record && m_record->chainProofId) {
+        m_chainProofId->setText(tr("On-chain proof #") + QString::number(*m_record->chainProofId));
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPixelSize(kitTextPixelSize(KitTextRole::bodySmall));
+        m_chainProofId->setFont(mono);
+        m_chainProofId->setStyleSheet(muted);
+        m_chainProofId->show();
+    } else {
+        m_chainProofId->hide();
+    }
     m_hint->setText(text.value_or(QString()));
     m_hint->setVisible(due);
     m_hint->setStyleSheet(QStringLiteral("QLabel#proofHint { background: %1; border-radius: 10px; }")
                               .arg(withOpacity(scheme.errorContainerOrError(), 0.35).name(QColor::HexArgb)));
+
+    m_prove->setText(status == ProofStatus::stale ? tr("Update proof") : tr("Create proof"));
+    m_prove->setIcon(FontIcon::icon(QStringLiteral("fingerprint"), scheme.onPrimary));
+    m_prove->setVisible(canProve);
+    m_prove->setEnabled(!m_proving);
+    // Emphasised: the one action that writes.
+    m_prove->setStyleSheet(QStringLiteral("QPushButton#proofProveButton { background: %1; color: %2; border: none; "
+                                          "border-radius: 18px; padding: 8px 16px; font-weight: 600; }"
+                                          "QPushButton#proofProveButton:disabled { background: %3; }")
+                               .arg(scheme.primary.name(), scheme.onPrimary.name(),
+                                    withOpacity(scheme.onSurface, 0.12).name(QColor::HexArgb)));
     m_hintButton->setText(tr("Create proof"));
     m_hintButton->setIcon(FontIcon::icon(QStringLiteral("fingerprint"), scheme.primary));
-    m_hintButton->setVisible(due);
+    m_hintButton->setVisible(!canProve && due);
     // Outlined: it only says why proving is not offered.
-    m_hintButton->setStyleSheet(
-        QStringLiteral("QPushButton#proofHintButton { background: transparent; color: %1; "
-                       "border: 1px solid %1; }")
-            .arg(scheme.primary.name()));
+    const QString outlined = QStringLiteral("QPushButton#%1 { background: transparent; color: %2; "
+                                            "border: 1px solid %3; border-radius: 18px; padding: 7px 14px; }");
+    m_hintButton->setStyleSheet(outlined.arg(m_hintButton->objectName(), scheme.primary.name(), scheme.outline.name()));
+    m_copyHashes->setText(tr("Copy proof (hashes)"));
+    m_copyHashes->setIcon(FontIcon::icon(QStringLiteral("content_copy"), scheme.primary));
+    m_copyWithText->setText(tr("Copy proof (with text)"));
+    m_copyWithText->setIcon(FontIcon::icon(QStringLiteral("upload_file"), scheme.primary));
+    m_copyHashes->setVisible(developer && confirmed);
+    m_copyWithText->setVisible(developer && confirmed);
+    m_certificate->setText(tr("Create certificate (PDF)"));
+    m_certificate->setIcon(FontIcon::icon(QStringLiteral("picture_as_pdf"), scheme.primary));
+    m_certificate->setVisible(confirmed && !m_exportingCertificate);
+    m_certificate->setEnabled(!m_exportingCertificate);
+    m_certificateRing->setVisible(confirmed && m_exportingCertificate);
+    for (QPushButton* b : {m_copyHashes, m_copyWithText, m_certificate})
+        b->setStyleSheet(outlined.arg(b->objectName(), scheme.primary.name(), scheme.outline.name()));
     update();
-}
-
-void EntryProofPanel::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
-    if (m_loading)
-        return;
-    // The card: the primary container at 22 % on rounded corners.
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(path, withOpacity(KitColorScheme::of(this).primaryContainer, 0.22));
 }
 
 void EntryProofPanel::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
-        redraw();
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) redraw();
 }
 
 } // namespace velkaris

@@ -1,8 +1,11 @@
 #pragma once
 
 // The proof block of one entry on the entry screens: the state of its newest
-// proof, and why proving is not offered. It reloads when it is given another
-// reload key and when proof statuses changed elsewhere (the refresh epoch).
+// proof in an expandable card, the proof network, a testnet notice for
+// Sepolia proofs, and the proof actions (create or update the proof, the
+// certificate PDF, and in developer mode the proof JSON). It reloads when it
+// is given another entry or reload key, and when proof statuses changed
+// elsewhere (the refresh epoch).
 
 #include "core/di/provider_container.h"
 #include "core/entry/entry_with_tags.h"
@@ -19,18 +22,23 @@ class QStackedWidget;
 
 namespace velkaris {
 
+class ProgressRing;
+class ProofTestnetInfoBanner;
+class ProvableProofBadge;
+
 class EntryProofPanel : public QFrame {
     Q_OBJECT
 public:
     EntryProofPanel(ProviderContainer& container, EntryWithTags entry, int reloadToken, bool privateLocked,
                     QWidget* parent = nullptr);
 
-    // The entry shown; a new entry alone does not reload.
-    void setEntry(EntryWithTags entry) { m_entry = std::move(entry); }
+    // The entry shown; another entry than before reloads the proof.
+    void setEntry(EntryWithTags entry);
     // A different key than before reloads the proof.
     void setReloadToken(int token);
 
     bool isLoading() const { return m_loading; }
+    bool isProving() const { return m_proving; }
     const std::optional<ProofRecord>& record() const { return m_record; }
     bool isExpanded() const { return m_expanded; }
     // The status card's title and the hint shown when proving is not offered
@@ -40,9 +48,17 @@ public:
     // Loads of the newest proof started so far.
     int loadCount() const { return m_loads; }
 
+    ProvableProofBadge* badge() const { return m_badge; }
+    QLabel* networkLine() const { return m_network; }
+    ProofTestnetInfoBanner* testnetBanner() const { return m_testnet; }
+    QPushButton* proveButton() const { return m_prove; }
+    QPushButton* hintButton() const { return m_hintButton; }
+    QPushButton* copyHashesButton() const { return m_copyHashes; }
+    QPushButton* copyWithTextButton() const { return m_copyWithText; }
+    QPushButton* certificateButton() const { return m_certificate; }
+
 protected:
     void changeEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QCoro::Task<> load();
@@ -51,6 +67,10 @@ private:
     void redraw();
     std::optional<QString> hint() const;
     bool hintDue() const;
+    QCoro::Task<> prove();
+    void exportJson(bool includeContent);
+    QCoro::Task<> exportCertificate();
+    bool exportable() const;
 
     ProviderContainer& m_container;
     EntryWithTags m_entry;
@@ -59,22 +79,28 @@ private:
 
     std::optional<ProofRecord> m_record;
     bool m_loading = true;
+    bool m_proving = false;
+    bool m_exportingCertificate = false;
     bool m_expanded = false;
     bool m_reloadQueued = false;
     int m_epoch = 0;
     int m_loads = 0;
 
     QStackedWidget* m_pages;
-    QWidget* m_header;
-    QLabel* m_icon;
-    QLabel* m_title;
-    QLabel* m_subtitle;
-    QLabel* m_chevron;
-    QWidget* m_details;
-    QLabel* m_unavailable;
+    QWidget* m_verifiedRow;
+    QWidget* m_verifiedTag;
+    QLabel* m_network;
+    ProofTestnetInfoBanner* m_testnet;
+    ProvableProofBadge* m_badge;
     QLabel* m_registered;
+    QLabel* m_chainProofId;
     QLabel* m_hint;
+    QPushButton* m_prove;
     QPushButton* m_hintButton;
+    QPushButton* m_copyHashes;
+    QPushButton* m_copyWithText;
+    QPushButton* m_certificate;
+    ProgressRing* m_certificateRing;
 };
 
 } // namespace velkaris

@@ -7,6 +7,7 @@
 #include "core/entry/entry_with_tags.h"
 #include "core/entry/proof_record.h"
 #include "features/proof/domain/prove_entry_flow_result.h"
+#include "shared/widgets/process_timeline_controller.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -31,8 +32,14 @@ public:
     static std::optional<QString> proofUnavailableUserMessage(const ProofService& service,
                                                               std::optional<ProofStatus> status,
                                                               bool canCreateProof, bool privateLocked);
-    // The one road to a proof. While proving is not possible it says so
-    // (unless told not to) and gives the not-configured result.
+    // The six steps of a registration in the interface language, all
+    // pending; step i stands for the ProveStep of index i.
+    static QList<ProcessStepData> buildProofTimelineSteps();
+    // The one road to a proof: while proving is not possible it says so and
+    // gives the not-configured result; otherwise it asks for confirmation and
+    // the chain, runs the registration under the progress dialog and, unless
+    // told not to, reports the outcome in a notice. When the user closes the
+    // progress dialog early, the flow still waits for the registration's end.
     static QCoro::Task<ProveEntryFlowResult> run(QPointer<QWidget> context, EntryWithTags entry,
                                                  ProviderContainer& container, bool showSnackBar = true);
 };
@@ -46,6 +53,7 @@ inline std::optional<QString> proofUnavailableUserMessage(const ProofService& se
                                                           bool canCreateProof, bool privateLocked) {
     return ProveEntryFlow::proofUnavailableUserMessage(service, status, canCreateProof, privateLocked);
 }
+inline QList<ProcessStepData> buildProofTimelineSteps() { return ProveEntryFlow::buildProofTimelineSteps(); }
 inline QCoro::Task<ProveEntryFlowResult> runProveEntryFlow(QPointer<QWidget> context, EntryWithTags entry,
                                                            ProviderContainer& container,
                                                            bool showSnackBar = true) {

@@ -6,8 +6,7 @@
 // the other lacks, the files asked for are sent both ways, and the session
 // gives back what it received; merging that is the sync engine's work.
 //
-// Until the Wi-Fi channel exists the provider holds a stand-in whose every
-// session fails with "connect_failed".
+// The provider holds the TCP transport (TcpLanSyncTransport).
 
 #include "core/di/provider_container.h"
 #include "features/sync/data/lan_host_handle.h"
@@ -55,7 +54,8 @@ public:
     virtual QCoro::Task<std::shared_ptr<LanHostHandle>> startHost(Callbacks local) = 0;
 };
 
-// The transport of a program without the Wi-Fi channel.
+// The transport of a sync service built without one (tests of other media):
+// every session fails with "connect_failed".
 class UnavailableLanSyncTransport : public LanSyncTransport {
 public:
     QCoro::Task<LanSyncSessionResult>
@@ -64,9 +64,10 @@ public:
     QCoro::Task<std::shared_ptr<LanHostHandle>> startHost(Callbacks local) override;
 };
 
+// The TCP transport, announcing its hosts through the system's DNS-SD.
+std::shared_ptr<LanSyncTransport> makeLanSyncTransport(Ref& ref);
+
 inline const Provider<LanSyncTransport> lanSyncTransportProvider{
-    "lanSyncTransportProvider", [](Ref&) -> std::shared_ptr<LanSyncTransport> {
-        return std::make_shared<UnavailableLanSyncTransport>();
-    }};
+    "lanSyncTransportProvider", [](Ref& ref) -> std::shared_ptr<LanSyncTransport> { return makeLanSyncTransport(ref); }};
 
 } // namespace velkaris

@@ -31,6 +31,19 @@ struct LanSyncProgress {
     }
     // Received files merged so far of all received files.
     static LanSyncProgress merging(int done, int total) { return {LanSyncPhase::merging, 0, 0, done, total}; }
+    // Bytes moved so far of all bytes this session moves.
+    static LanSyncProgress transferring(long long bytesDone, long long bytesTotal) {
+        return {LanSyncPhase::transferring, bytesDone, bytesTotal, 0, 0};
+    }
+
+    // Bytes moved of the bytes to move, as a whole percentage 0..100; 0
+    // while nothing is to move.
+    int transferPercent() const {
+        if (bytesTotal < 1)
+            return 0;
+        const long long percent = (bytesDone * 200 + bytesTotal) / (bytesTotal * 2);
+        return static_cast<int>(percent < 0 ? 0 : percent > 100 ? 100 : percent);
+    }
 
     bool operator==(const LanSyncProgress&) const = default;
 };

@@ -10,6 +10,8 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 namespace velkaris {
 
 class LanSyncSessionController {
@@ -17,6 +19,24 @@ public:
     void cancel() {
         m_cancelled = true;
         m_abort.complete();
+        // The connection goes too, so that a read waiting on it ends now.
+        if (auto close = std::move(m_close)) {
+            m_close = nullptr;
+            try {
+                close();
+            } catch (...) {
+            }
+        }
+    }
+    // How `cancel` closes the session's connection, once it is connected; a
+    // controller cancelled before that is closed at once.
+    void attachConnection(std::function<void()> close) {
+        if (m_cancelled) {
+            if (close)
+                close();
+            return;
+        }
+        m_close = std::move(close);
     }
     // Called when the session's connection drops.
     void connectionLost() {
@@ -39,6 +59,7 @@ private:
     bool m_cancelled = false;
     bool m_closed = false;
     CompletionSignal m_abort;
+    std::function<void()> m_close;
 };
 
 } // namespace velkaris
