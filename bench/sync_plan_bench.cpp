@@ -27,6 +27,7 @@
 
 using namespace velkaris;
 using velkaris::bench::await;
+using velkaris::bench::longestStallMs;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "core/blockchain/proof_chain_profile.h"
 #include "core/blockchain/wallet_identity_source.h"
 #include "core/blockchain/wallet_key_storage.h"
+#include "core/di/provider_container.h"
 #include "core/tasks/completion_signal.h"
 
 #include <QByteArray>
@@ -108,5 +109,11 @@ private:
     std::optional<QString> m_linkedOwnerAddress;
     WalletDelegations m_delegations;
 };
+
+// The process's service, for screens that take it from the container (tests
+// put a service over their own storage in its place).
+inline const Provider<WalletService> walletServiceProvider{
+    "walletServiceProvider",
+    [](Ref&) { return std::shared_ptr<WalletService>(&WalletService::instance(), [](WalletService*) {}); }};
 
 } // namespace velkaris
