@@ -251,23 +251,4 @@ Prüfen Sie danach, ob die Entitlements der signierten Anwendung Keychain-Zugrif
         <translation>Läuft, solange Velkaris geöffnet ist, und beim Start, wenn das Intervall abgelaufen ist.</translation>
     </message>
 </context>
-<context>
-    <name>velkaris::SyncScreenMedia</name>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>Connecting…</source>
-        <translation>Verbindung wird hergestellt…</translation>
-    </message>
-    <message>
-        <source>Waiting for the other device…</source>
-        <translation>Warte auf das andere Gerät…</translation>
-    </message>
-    <message>
-        <source>Wi‑Fi sync</source>
-        <translation>WLAN-Sync</translation>
-    </message>
-</context>
 </TS>

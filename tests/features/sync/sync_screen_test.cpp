@@ -6,6 +6,7 @@
 #include "core/refresh/view_refresh_registry.h"
 #include "features/sync/data/gdrive_auth_exception.h"
 #include "features/sync/data/gdrive_auth_service.h"
+#include "features/sync/data/lan_socket_exception.h"
 #include "features/sync/data/lan_sync_exception.h"
 #include "features/sync/data/lan_sync_transport.h"
 #include "features/sync/data/sync_preferences.h"
@@ -360,6 +361,7 @@ struct ScriptedMedia : SyncScreenMedia {
     std::optional<LanQrPayload> scanned;
     int dialogsOpened = 0;
     int dialogsClosed = 0;
+    std::optional<LanQrPayload> shownCode;
     std::function<void()> cancel;
     QCoro::Task<bool> isGDriveConfigured() override { co_return configured; }
     QCoro::Task<std::optional<LanQrPayload>> scanPairingCode(QWidget*) override {
@@ -370,6 +372,7 @@ struct ScriptedMedia : SyncScreenMedia {
                              std::optional<LanQrPayload> payload, bool host, std::function<void()> onCancel) override {
         ++dialogsOpened;
         cancel = onCancel;
+        shownCode = payload;
         QDialog* dialog = SyncScreenMedia::openLanProgress(context, progress, payload, host, onCancel);
         QObject::connect(dialog, &QDialog::finished, dialog, [this] { ++dialogsClosed; });
         return dialog;
@@ -416,14 +419,17 @@ struct ScriptedInstallation : Installation {
     std::shared_ptr<ScriptedMedia> media = std::make_shared<ScriptedMedia>();
     std::shared_ptr<ScriptedLan> lan = std::make_shared<ScriptedLan>();
 
-    ScriptedInstallation() {
+    // With `realWifi` the Wi-Fi sessions go through the real transport on
+    // loopback.
+    explicit ScriptedInstallation(bool realWifi = false) {
         auto& c = lib.container;
+        if (!realWifi)
+            c.overrideWithValue<LanSyncTransport>(lanSyncTransportProvider, lan);
         c.overrideWithValue<FolderSyncTransport>(folderSyncTransportProvider, folder);
         c.overrideWithValue<GDriveSyncTransport>(gdriveSyncTransportProvider, drive);
         c.overrideWithValue<ICloudSyncTransport>(icloudSyncTransportProvider, icloud);
         c.overrideWithValue<GDriveAuthService>(gdriveAuthServiceProvider, auth);
         c.overrideWithValue<SyncScreenMedia>(syncScreenMediaProvider, media);
-        c.overrideWithValue<LanSyncTransport>(lanSyncTransportProvider, lan);
     }
     void connectAll(const QString& folderPath) {
         auto repo = lib.container.read(syncRepositoryProvider);
@@ -582,6 +588,10 @@ TEST_F(SyncScreenActionsTest, eachWifiFailureShowsItsMessageInEnglishAndGerman) 
          "Sync mit kleiner Störung beendet. Prüfen Sie die Einträge und synchronisieren Sie bei Bedarf erneut."},
         {failing(std::logic_error("other state")), "Error: other state", "Fehler: other state"},
         {failing(std::runtime_error("boom")), "Error: boom", "Fehler: boom"},
+        {failing(LanSocketException("closed")), "Connection lost during sync. Stay on this screen and try again.",
+         "Verbindung während des Syncs abgebrochen. Erneut versuchen."},
+        {failing(LanSocketException("expected_file_meta")), "Error: expected_file_meta",
+         "Fehler: expected_file_meta"},
     };
     ScriptedInstallation a;
     a.open();
@@ -861,6 +871,31 @@ TEST_F(SyncScreenActionsTest, aSyncARestoreAndAMergeStartedHereRefreshTheHomeVie
     ASSERT_TRUE(waitFor([&] { return !a.screen->isBusy(); }));
     EXPECT_EQ(notice(), "1 duplicate entries merged.");
     EXPECT_EQ(homeRefreshes, before + 1);
+}
+TEST_F(SyncScreenActionsTest, twoInstallationsExchangeTheirEntriesOverWifiThroughTheirScreens) {
+    ScriptedInstallation a(true), b(true);
+    a.lib.add("Written on the desk");
+    b.lib.add("Written on the laptop");
+    a.open();
+    b.open();
+    a.type("one password");
+    b.type("one password");
+    AppSnackBar::hideCurrent();
+    QTest::mouseClick(a.screen->lanHostButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return a.media->shownCode.has_value(); }));
+    EXPECT_EQ(a.media->shownCode->host, "127.0.0.1");
+    b.media->scanned = a.media->shownCode;
+    QTest::mouseClick(b.screen->lanScanButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor(
+        [&] { return b.media->dialogsOpened == 1 && !a.screen->isBusy() && !b.screen->isBusy(); }, 60000));
+    EXPECT_EQ(a.contents(), b.contents());
+    EXPECT_EQ(a.contents().size(), 2);
+    EXPECT_EQ(notice(), "Pushed 1 entry · 1 imported · 0 duplicates skipped");
+    for (ScriptedInstallation* side : {&a, &b}) {
+        EXPECT_EQ(side->media->dialogsOpened, 1);
+        EXPECT_EQ(side->media->dialogsClosed, 1);
+        EXPECT_NE(side->screen->lastPullLabel()->text(), "Last pull: Never");
+    }
 }
 } // namespace
 } // namespace velkaris::test

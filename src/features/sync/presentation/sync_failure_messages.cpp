@@ -4,6 +4,7 @@
 #include "core/backup/tarvo_format_exception.h"
 #include "core/network/network_failure.h"
 #include "features/sync/data/gdrive_auth_exception.h"
+#include "features/sync/data/lan_socket_exception.h"
 #include "features/sync/data/lan_sync_exception.h"
 #include "features/sync/domain/sync_exception.h"
 
@@ -188,6 +189,8 @@ std::optional<QString> SyncFailureMessages::lanSession(std::exception_ptr failur
     } catch (const LanSyncException& e) {
         if (e.code() == QLatin1String("cancelled"))
             return std::nullopt;
+        return lanErrorMessage(e.code());
+    } catch (const LanSocketException& e) {
         return lanErrorMessage(e.code());
     } catch (const TarvoFormatException&) {
         return wrongPassword();

@@ -1,10 +1,9 @@
-// Included by its plain name so that the translation scanner sees the class.
-#include "sync_screen_media.h"
+#include "features/sync/presentation/sync_screen_media.h"
+
+#include "features/sync/presentation/lan_qr_scan_screen.h"
+#include "features/sync/presentation/lan_sync_progress_dialog.h"
 
 #include <QDialog>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace velkaris {
 
@@ -21,22 +20,18 @@ bool SyncScreenMedia::isGDriveAppleSetupFailure(std::exception_ptr) const {
 }
 
 QCoro::Task<std::optional<LanQrPayload>> SyncScreenMedia::scanPairingCode(QWidget*) {
-    co_return std::nullopt;
+    if (!m_router)
+        co_return std::nullopt;
+    std::shared_ptr<AppRouter> router = m_router;
+    const std::optional<LanQrPayload> payload = co_await LanQrScanScreen::scan(*router);
+    co_return payload;
 }
 
-QDialog* SyncScreenMedia::openLanProgress(QWidget* context, std::shared_ptr<LanSyncProgressHolder>,
-                                          std::optional<LanQrPayload>, bool host, std::function<void()> cancel) {
-    auto* dialog = new QDialog(context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->setWindowTitle(tr("Wi‑Fi sync"));
-    auto* column = new QVBoxLayout(dialog);
-    column->addWidget(
-        new QLabel(host ? tr("Waiting for the other device…") : tr("Connecting…"), dialog));
-    auto* stop = new QPushButton(tr("Cancel"), dialog);
-    column->addWidget(stop, 0, Qt::AlignRight);
-    QObject::connect(stop, &QPushButton::clicked, dialog, cancel);
-    dialog->open();
+QDialog* SyncScreenMedia::openLanProgress(QWidget* context, std::shared_ptr<LanSyncProgressHolder> progress,
+                                          std::optional<LanQrPayload> payload, bool host, std::function<void()> cancel) {
+    LanSyncProgressDialog* dialog = LanSyncProgressDialog::openOver(context, std::move(payload), host, std::move(cancel));
+    dialog->showProgress(progress->state());
+    listenTo(progress.get(), dialog, [dialog, progress] { dialog->showProgress(progress->state()); });
     return dialog;
 }
 

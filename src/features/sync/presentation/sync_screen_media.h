@@ -1,17 +1,16 @@
 #pragma once
 
 // What the sync screen needs of the Google sign-in configuration and of the
-// Wi-Fi pairing screens, in one place. This build has no OAuth client
-// configuration, no camera scanner and no pairing dialog of its own: Drive
-// reads as not configured, a scan returns nothing, and the Wi-Fi progress is
-// a plain waiting dialog. Tests put scripted media in the container.
+// Wi-Fi pairing screens, in one place: the scan page and the Wi-Fi progress
+// dialog, and (until this build can sign in to Google) a Drive configuration
+// that reads as not configured. Tests put scripted media in the container.
 
 #include "core/di/notifier.h"
 #include "core/di/provider_container.h"
+#include "core/router/app_router.h"
 #include "features/sync/domain/lan_qr_payload.h"
 #include "features/sync/domain/lan_sync_progress.h"
 
-#include <QCoreApplication>
 #include <QCoroTask>
 #include <QString>
 
@@ -35,8 +34,8 @@ struct GDriveSignInFailure {
 };
 
 class SyncScreenMedia {
-    Q_DECLARE_TR_FUNCTIONS(velkaris::SyncScreenMedia)
 public:
+    explicit SyncScreenMedia(std::shared_ptr<AppRouter> router = {}) : m_router(std::move(router)) {}
     virtual ~SyncScreenMedia() = default;
 
     // Whether the build carries a complete Google OAuth client configuration.
@@ -55,9 +54,12 @@ public:
     // `cancel` from its Cancel button; the caller closes it.
     virtual QDialog* openLanProgress(QWidget* context, std::shared_ptr<LanSyncProgressHolder> progress,
                                      std::optional<LanQrPayload> payload, bool host, std::function<void()> cancel);
+
+private:
+    std::shared_ptr<AppRouter> m_router;
 };
 
 inline const Provider<SyncScreenMedia> syncScreenMediaProvider{
-    "syncScreenMediaProvider", [](Ref&) { return std::make_shared<SyncScreenMedia>(); }};
+    "syncScreenMediaProvider", [](Ref& ref) { return std::make_shared<SyncScreenMedia>(ref.read(appRouterProvider)); }};
 
 } // namespace velkaris
