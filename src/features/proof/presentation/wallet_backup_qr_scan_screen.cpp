@@ -6,7 +6,7 @@
 #include "core/router/app_router.h"
 #include "core/router/screen_registry.h"
 #include "platform/file_dialogs.h"
-#include "shared/utils/qr_code_image_reader.h"
+#include "shared/utils/qr_code_reader.h"
 #include "shared/widgets/app_bar_title.h"
 #include "shared/widgets/app_snack_bar.h"
 #include "shared/widgets/back_action.h"
@@ -97,13 +97,13 @@ bool WalletBackupQrScanScreen::onDetected(const QString& rawText) {
 }
 
 void WalletBackupQrScanScreen::readPicture(const QByteArray& bytes) {
-    const QStringList codes = QrCodeImageReader::read(QImage::fromData(bytes));
-    if (codes.isEmpty()) {
+    const auto codes = QrCodeReader::read(QImage::fromData(bytes));
+    if (codes.empty()) {
         AppSnackBar::show(this, tr("No QR code found in this picture."));
         return;
     }
     // Like a camera frame: the first code found counts.
-    onDetected(codes.first());
+    onDetected(QString::fromUtf8(codes.front()));
 }
 
 QCoro::Task<> WalletBackupQrScanScreen::openPicture() {
