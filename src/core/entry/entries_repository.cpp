@@ -3,6 +3,7 @@
 
 #include "core/entry/metadata_block.h"
 #include "core/tags/tag_utils.h"
+#include "core/tasks/progress_heartbeat.h"
 #include "core/tasks/ui_yield.h"
 #include "core/entry/proof_repository.h"
 
@@ -188,8 +189,13 @@ QCoro::Task<EntriesCleanupResult> EntriesRepository::cleanupAllEntries(std::func
     const std::vector<std::int64_t> ids = co_await std::move(readTask);
     const int total = static_cast<int>(ids.size());
     int updated = 0;
+    // A write that waits for a busy disk must not leave the run screen
+    // without word: the count is repeated while a step takes long.
+    ProgressHeartbeat progress([&onProgress](int done, int all) {
+        if (onProgress) onProgress(done, all);
+    });
     for (int i = 0; i < total; ++i) {
-        if (onProgress) onProgress(i + 1, total);
+        progress.report(i + 1, total);
         if (i % 8 == 0) {
             auto pause = yieldToUi(UiYieldPriority::interactive);
             co_await std::move(pause);
@@ -207,7 +213,8 @@ QCoro::Task<EntriesCleanupResult> EntriesRepository::cleanupAllEntries(std::func
     auto sweep = [](SqlConnection& c) { EntryStoreStatements(c).removeOrphanTags(); };
     auto sweepTask = m_db->transaction(std::move(sweep));
     co_await std::move(sweepTask);
-    if (onProgress) onProgress(total, total);
+    progress.report(total, total);
+    progress.stop();
     co_return EntriesCleanupResult{total, updated};
 }
 

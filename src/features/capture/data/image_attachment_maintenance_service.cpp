@@ -3,6 +3,7 @@
 #include "core/debug/secret_redaction.h"
 #include "core/debug/velkaris_log.h"
 #include "core/tasks/off_thread.h"
+#include "core/tasks/progress_heartbeat.h"
 #include "core/tasks/ui_yield.h"
 #include "core/entry/attachment_dedupe.h"
 #include "shared/utils/markdown_escapes.h"
@@ -12,7 +13,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -63,9 +63,12 @@ ImageAttachmentMaintenanceService::ImageAttachmentMaintenanceService(std::shared
 
 QCoro::Task<ImageMaintenanceResult> ImageAttachmentMaintenanceService::optimizeAllImages(
     std::function<void(ImageMaintenanceProgress)> onProgress) {
-    auto report = [&onProgress](int done, int total) {
+    // Re-encoding one large picture can take longer than the run screen may
+    // go without word from the job: the count of files done so far is
+    // repeated while a file is worked on.
+    ProgressHeartbeat progress([&onProgress](int done, int total) {
         if (onProgress) onProgress(ImageMaintenanceProgress{done, total});
-    };
+    });
 
     QCoro::Task<std::vector<Attachment>> reading = m_store->listAllImageAttachments();
     const std::vector<Attachment> rows = co_await reading;
@@ -87,15 +90,7 @@ QCoro::Task<ImageMaintenanceResult> ImageAttachmentMaintenanceService::optimizeA
     result.imageRows = int(rows.size());
     result.imageFilesScanned = int(paths.size());
     const int total = int(paths.size());
-    report(0, total);
-    // Re-encoding one large picture can take longer than the run screen may
-    // go without word from the job: while a file is worked on, the count of
-    // files done so far is repeated.
-    int done = 0;
-    QTimer heartbeat;
-    heartbeat.setInterval(kHeartbeatInterval);
-    QObject::connect(&heartbeat, &QTimer::timeout, &heartbeat, [&report, &done, total] { report(done, total); });
-    heartbeat.start();
+    progress.report(0, total);
 
     for (int i = 0; i < total; ++i) {
         if (i % kYieldEvery == 0) {
@@ -148,11 +143,9 @@ QCoro::Task<ImageMaintenanceResult> ImageAttachmentMaintenanceService::optimizeA
                 }
             }
         }
-        done = i + 1;
-        report(done, total);
-        heartbeat.start(); // the next repeat a whole interval after this report
+        progress.report(i + 1, total);
     }
-    heartbeat.stop();
+    progress.stop();
     co_return result;
 }
 

@@ -16,7 +16,6 @@
 
 #include <QCoroTask>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -27,8 +26,6 @@ public:
     static constexpr const char* kLogTag = "ImageMaintenance";
     // The run lets the interface breathe before every this many files.
     static constexpr int kYieldEvery = 4;
-    // How often the count is repeated while one file takes long.
-    static constexpr std::chrono::milliseconds kHeartbeatInterval{150};
 
     ImageAttachmentMaintenanceService(std::shared_ptr<EntriesRepository> store,
                                       std::shared_ptr<AttachmentStorage> storage,
