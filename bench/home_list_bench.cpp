@@ -257,8 +257,10 @@ void BM_HomeListScrolled(benchmark::State& state) {
     QScrollBar* bar = f.list->scrollArea()->verticalScrollBar();
     double worst = 0;
     std::vector<double> frames;
+    std::vector<double> frameCpus;
     int direction = 1;
     for (auto _ : state) {
+        const double cpuStart = threadCpuMs();
         const auto start = Steady::now();
         // One wheel notch: three lines of the scroll bar's step.
         int next = bar->value() + direction * bar->singleStep() * 3;
@@ -269,6 +271,7 @@ void BM_HomeListScrolled(benchmark::State& state) {
         bar->setValue(next);
         f.list->repaint();
         const double ms = millisBetween(start, Steady::now());
+        frameCpus.push_back(threadCpuMs() - cpuStart);
         worst = std::max(worst, ms);
         frames.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
@@ -279,6 +282,12 @@ void BM_HomeListScrolled(benchmark::State& state) {
     state.counters["p95_ms"] = frames[frames.size() * 95 / 100];
     state.counters["worst_ms"] = worst;
     state.counters["worst_to_16.7ms"] = worst / (1000.0 / 60);
+    // The interface thread's own time per frame, apart from the time other
+    // processes take from it on a loaded machine.
+    std::sort(frameCpus.begin(), frameCpus.end());
+    state.counters["median_cpu_ms"] = frameCpus[frameCpus.size() / 2];
+    state.counters["worst_cpu_ms"] = frameCpus.back();
+    state.counters["worst_cpu_to_16.7ms"] = frameCpus.back() / (1000.0 / 60);
 }
 BENCHMARK(BM_HomeListScrolled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 

@@ -85,11 +85,11 @@ void BM_TopicGraphLayout(benchmark::State& state) {
     state.counters["worst_of_150ms"] = worst / 150;
     state.counters["worst_of_16ms"] = worst / bench::kFrameBudgetMs;
 }
-// 100 topics with up to 8 entries each; 222 topics give about 1,700 nodes.
-BENCHMARK(BM_TopicGraphLayout)->Arg(100)->Arg(222)->Iterations(3)->Unit(benchmark::kMillisecond);
+// 100 topics with up to 8 entries each; 262 topics give 2,000 nodes.
+BENCHMARK(BM_TopicGraphLayout)->Arg(100)->Arg(262)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 std::shared_ptr<const TopicGraphData> topicLargeGraph() {
-    static auto graph = std::make_shared<const TopicGraphData>(topicBenchGraph(222, 2000));
+    static auto graph = std::make_shared<const TopicGraphData>(topicBenchGraph(262, 2000));
     return graph;
 }
 
@@ -249,7 +249,7 @@ BENCHMARK(BM_TopicGraphProvider)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 namespace velkaris {
 namespace {
-// Fitting every label of the 1,700-node graph once (as the canvas does on a
+// Fitting every label of the 2,000-node graph once (as the canvas does on a
 // worker after each layout).
 void BM_TopicGraphLabels(benchmark::State& state) {
     const auto graph = topicLargeGraph();

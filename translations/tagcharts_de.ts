@@ -27,6 +27,9 @@
         <source>Show more tags (%1/%2)</source>
         <translation>Mehr Tags anzeigen (%1/%2)</translation>
     </message>
+</context>
+<context>
+    <name>velkaris::TagAgeLegend</name>
     <message>
         <source>New (today)</source>
         <translation>Neu (heute)</translation>

@@ -32,7 +32,9 @@ std::vector<EntryWithTags> EntryDisplayRowsReader::read(SqlConnection& connectio
     if (!m_lastPartial) {
         m_lastTagsPartial = false;
         m_rows.clear();
-        for (Entry& e : EntryPlainRows::all(connection))
+        std::vector<Entry> entries = EntryPlainRows::all(connection);
+        m_rows.reserve(entries.size());
+        for (Entry& e : entries)
             m_rows.push_back(EntryWithTags{std::move(e), {}});
         readAllTags(connection);
     }
@@ -54,7 +56,12 @@ std::vector<EntryWithTags> EntryDisplayRowsReader::read(SqlConnection& connectio
 
 void EntryDisplayRowsReader::readAllTags(SqlConnection& connection) {
     m_tagNames = EntryPlainRows::normalTagNames(connection);
+    // Room for about as many links as last time (a few per row at first):
+    // growing the table step by step over hundreds of thousands of links
+    // rehashes it again and again.
+    const qsizetype links = std::max(m_linkEntries.size(), qsizetype(m_rows.size()) * 3);
     m_linkEntries.clear();
+    m_linkEntries.reserve(links);
     for (EntryWithTags& row : m_rows)
         row.tags.clear();
     EntryPlainRows::attachNormalTags(connection, m_rows, m_tagNames, &m_linkEntries);

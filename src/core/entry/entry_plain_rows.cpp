@@ -29,10 +29,10 @@ Entry EntryPlainRows::fromStatement(const SqlStatement& st) {
 
 std::vector<Entry> EntryPlainRows::all(SqlConnection& db) {
     std::vector<Entry> out;
-    // Sized up front: growing a list of ten thousand rows step by step costs
-    // more than counting them.
-    const auto rowCount = std::get<std::int64_t>(*db.scalar(QStringLiteral("SELECT count(*) FROM entries")));
-    out.reserve(static_cast<size_t>(rowCount));
+    // Not sized by counting the rows first: a count walks every page of the
+    // table, and in a collection larger than the page cache each page is then
+    // read and decrypted twice. Growing the list moves its rows, which is far
+    // cheaper.
     SqlStatement st = db.prepare(kSelect + QStringLiteral(" ORDER BY id"));
     while (st.step())
         out.push_back(fromStatement(st));

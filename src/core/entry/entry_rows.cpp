@@ -59,25 +59,44 @@ std::vector<EntryWithTags> EntryRows::mergeRevisionsIntoDisplayRows(std::vector<
         auto it = newest.find(root);
         if (it == newest.end() || isNewerRevision(row.entry, (*it)->entry)) newest.insert(root, &row);
     }
-    std::vector<EntryWithTags> out;
-    out.reserve(rows.size() - static_cast<size_t>(std::count_if(rows.begin(), rows.end(), [](const EntryWithTags& r) {
-                                  return r.entry.derivedFromEntryId.has_value();
-                              })));
+    std::vector<EntryWithTags> merged;
+    merged.reserve(rows.size() - static_cast<size_t>(std::count_if(rows.begin(), rows.end(), [](const EntryWithTags& r) {
+                                     return r.entry.derivedFromEntryId.has_value();
+                                 })));
     for (EntryWithTags& row : rows) {
         if (row.entry.derivedFromEntryId) continue;
         auto it = newest.constFind(row.entry.id);
         if (it == newest.constEnd()) {
-            out.push_back(std::move(row));
+            merged.push_back(std::move(row));
         } else {
             // Each revision overlays one root only, so its texts can move.
-            out.push_back(overlayRevisionOntoRoot(std::move(row), std::move(**it)));
+            merged.push_back(overlayRevisionOntoRoot(std::move(row), std::move(**it)));
         }
     }
-    std::sort(out.begin(), out.end(), [](const EntryWithTags& a, const EntryWithTags& b) {
-        if (a.entry.updatedAt != b.entry.updatedAt) return a.entry.updatedAt > b.entry.updatedAt;
-        if (a.entry.createdAt != b.entry.createdAt) return a.entry.createdAt > b.entry.createdAt;
-        return a.entry.id > b.entry.id;
+    // Newest change first. The keys are sorted on their own and the rows
+    // moved once into place: sorting the rows themselves moves every one of
+    // them many times, which in a large collection takes most of a read.
+    struct Key {
+        Instant updatedAt;
+        Instant createdAt;
+        std::int64_t id;
+        std::size_t at;
+    };
+    std::vector<Key> keys;
+    keys.reserve(merged.size());
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        const Entry& e = merged[i].entry;
+        keys.push_back({e.updatedAt, e.createdAt, e.id, i});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+        if (a.createdAt != b.createdAt) return a.createdAt > b.createdAt;
+        if (a.id != b.id) return a.id > b.id;
+        return a.at < b.at;
     });
+    std::vector<EntryWithTags> out;
+    out.reserve(merged.size());
+    for (const Key& k : keys) out.push_back(std::move(merged[k.at]));
     return out;
 }
 

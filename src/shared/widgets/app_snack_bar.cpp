@@ -2,6 +2,7 @@
 
 #include "shared/widgets/back_action.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -164,10 +165,12 @@ QRect TopNoticeBanner::restingGeometry() const {
 int TopNoticeBanner::topBarBottom(const QWidget* host) {
     // The banner lies below the shown page's top bar, so that the back
     // action and the bar's other actions stay in reach while it is shown.
-    // A back action far down the window is no top bar's.
+    // A back action far down the window is no top bar's. Screens with a
+    // back control of their own (the capture screen asks before leaving)
+    // mark it as the top bar's back, as the shared back action is marked.
     int bottom = 0;
-    for (const BackAction* back : host->findChildren<BackAction*>()) {
-        if (!back->isVisible()) continue;
+    for (const QAbstractButton* back : host->findChildren<QAbstractButton*>()) {
+        if (!back->isVisible() || !back->property(BackAction::kTopBarBackProperty).toBool()) continue;
         const int backBottom = back->mapTo(host, QPoint(0, back->height())).y();
         if (backBottom <= kTopBarReach) bottom = qMax(bottom, backBottom);
     }

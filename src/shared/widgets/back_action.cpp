@@ -14,7 +14,7 @@ BackAction::BackAction(ProviderContainer& container, QWidget* parent)
     : QToolButton(parent), m_router(container.read(appRouterProvider)) {
     setObjectName(QStringLiteral("backAction"));
     // Esc and the mouse's back button click the page's back control.
-    setProperty("topBarBack", true);
+    setProperty(kTopBarBackProperty, true);
     setAutoRaise(true);
     setIconSize(QSize(24, 24));
     setCursor(Qt::PointingHandCursor);

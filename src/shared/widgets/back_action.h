@@ -18,6 +18,10 @@ class AppRouter;
 class BackAction : public QToolButton {
     Q_OBJECT
 public:
+    // Marks the top bar's back control, this one or a screen's own: Esc and
+    // the mouse's back button click it, and notices stay below it.
+    static constexpr const char* kTopBarBackProperty = "topBarBack";
+
     explicit BackAction(ProviderContainer& container, QWidget* parent = nullptr);
 
     // Pops the current route (what a click does).

@@ -20,6 +20,7 @@
 #include "features/wordcloud/presentation/word_cloud_view.h"
 #include "features/wordcloud/presentation/word_cloud_canvas.h"
 #include "features/mindmap/data/map_representation_notifiers.h"
+#include "features/topics/data/topics_repository.h"
 #include "shared/graph/graph_canvas.h"
 #include "features/todo/data/todo_providers.h"
 #include "shared/widgets/entry_tag_chip.h"
@@ -631,6 +632,10 @@ TEST_F(HomeScreenTest, AWheelOverTheGraphsOfARealWindowZoomsAboutThePointer) {
         GTEST_SKIP() << "needs an X display and xdotool";
     for (int i = 0; i < 12; ++i)
         add(QString("note %1").arg(i), {"WORK", i % 2 ? "IDEAS" : "HOME", QString("T%1").arg(i % 4)});
+    // Two topics for the topic graph.
+    auto topics = m_container.read(topicsRepositoryProvider);
+    syncWait(topics->createTopic(QStringLiteral("Work and ideas"), {"WORK", "IDEAS"}));
+    syncWait(topics->createTopic(QStringLiteral("Home"), {"HOME", "T1"}));
     m_prefs->setString(HomeStartViewNotifier::kKey, "mindmap");
     auto& screen = open({1200, 800});
     screen.move(0, 0);
@@ -638,7 +643,7 @@ TEST_F(HomeScreenTest, AWheelOverTheGraphsOfARealWindowZoomsAboutThePointer) {
     auto x = [&](const QStringList& args) {
         ASSERT_EQ(QProcess::execute(xdotool, args), 0) << args.join(' ').toStdString();
     };
-    for (MapRepresentation r : {MapRepresentation::mindmap, MapRepresentation::interest}) {
+    for (MapRepresentation r : {MapRepresentation::mindmap, MapRepresentation::topics, MapRepresentation::interest}) {
         syncWait(m_container.read(mapRepresentationProvider)->setRepresentation(r));
         GraphCanvas* canvas = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -648,8 +653,10 @@ TEST_F(HomeScreenTest, AWheelOverTheGraphsOfARealWindowZoomsAboutThePointer) {
         }, 5000)) << MapRepresentations::name(r).toStdString();
         QTest::qWait(800); // the reveal is over
         for (const QPoint at : {QPoint(300, 300), QPoint(150, 450)}) {
-            const QPoint global = canvas->mapToGlobal(at);
-            x({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+            // The X server counts device pixels: a scaled screen's logical
+            // position is multiplied out (the screen starts at 0, 0).
+            const QPointF global = QPointF(canvas->mapToGlobal(at)) * canvas->devicePixelRatioF();
+            x({"mousemove", "--sync", QString::number(qRound(global.x())), QString::number(qRound(global.y()))});
             QTest::qWait(50);
             const QTransform before = canvas->transform();
             const QPointF content = before.inverted().map(QPointF(at));

@@ -7,6 +7,7 @@
 #include "core/private_session/private_session_unlock_notifier.h"
 #include "core/entry_filter/home_filter_providers.h"
 #include "features/home/data/tag_chart_layout_notifier.h"
+#include "features/home/presentation/tag_age_legend.h"
 #include "features/home/presentation/tag_frequency_view.h"
 #include "features/home/presentation/tag_treemap_view.h"
 #include "features/home/domain/tag_age_palette.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace velkaris;
@@ -97,6 +99,34 @@ TEST_F(TagCharts, StoredLayoutReadsOnlyTreemapExactly) {
     TagChartLayoutNotifier notifier(m_prefs);
     notifier.setLayout(TagChartLayout::treemap);
     EXPECT_EQ(m_prefs->stringOr(TagChartLayoutNotifier::kKey, {}), "treemap");
+}
+
+// The legend row of the charts: its four age chips in order, and a toggle
+// whose buttons report their layout (also the present one) and that draws
+// the present layout highlighted; the charts keep it on the stored layout.
+TEST_F(TagCharts, LegendRowNamesTheAgesAndTogglesTheLayout) {
+    std::vector<TagChartLayout> pressed;
+    TagAgeLegend legend(TagAgePalette::standard(), [&](TagChartLayout l) { pressed.push_back(l); });
+    EXPECT_EQ(legend.chipTexts(), (QStringList{"New (today)", "Last week", "Last month", "Rest"}));
+    EXPECT_FALSE(legend.barsToggle()->styleSheet().isEmpty());
+    EXPECT_TRUE(legend.treemapToggle()->styleSheet().isEmpty());
+    legend.barsToggle()->click();
+    legend.treemapToggle()->click();
+    EXPECT_EQ(pressed, (std::vector<TagChartLayout>{TagChartLayout::bars, TagChartLayout::treemap}));
+    legend.setChartLayout(TagChartLayout::treemap);
+    EXPECT_TRUE(legend.barsToggle()->styleSheet().isEmpty());
+    EXPECT_FALSE(legend.treemapToggle()->styleSheet().isEmpty());
+
+    setEntries(manyTags(3));
+    TagFrequencyView view(m_container);
+    view.rebuildNow();
+    ASSERT_NE(view.legend(), nullptr);
+    EXPECT_EQ(view.legend()->chartLayout(), TagChartLayout::bars);
+    view.treemapToggle()->click();
+    EXPECT_EQ(m_prefs->stringOr(TagChartLayoutNotifier::kKey, {}), "treemap");
+    QTest::qWait(20);
+    view.rebuildNow();
+    EXPECT_EQ(view.legend()->chartLayout(), TagChartLayout::treemap);
 }
 
 TEST_F(TagCharts, BarListFoldsAtTwentyRows) {

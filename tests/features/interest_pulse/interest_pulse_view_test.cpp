@@ -1,4 +1,5 @@
 #include "core/di/async_notifier.h"
+#include "core/private_session/private_session_unlock_notifier.h"
 #include "core/settings/display_preferences.h"
 #include "core/settings/preference_store.h"
 #include "core/entry_filter/home_filter_providers.h"
@@ -7,6 +8,7 @@
 #include "features/interest_pulse/presentation/interest_pulse_chart.h"
 #include "features/interest_pulse/presentation/interest_pulse_chip.h"
 #include "features/interest_pulse/presentation/interest_pulse_grid.h"
+#include "features/interest_pulse/presentation/interest_pulse_labels.h"
 #include "features/interest_pulse/presentation/interest_pulse_view.h"
 #include "shared/utils/clock.h"
 #include "shared/utils/entry_date_labels.h"
@@ -177,6 +179,73 @@ TEST_F(InterestPulseViewTest, FilledCellsOpenTheirEntriesAndAreAnnounced) {
     EXPECT_EQ(a->childCount(), 2);
     EXPECT_EQ(a->child(0)->text(QAccessible::Name), "GARDEN: 3");
     EXPECT_EQ(a->child(0)->role(), QAccessible::Button);
+}
+
+// A cell's sheet lists a locked private entry by the private label only;
+// once private entries are unlocked, by its own text; locked again, the
+// label comes back.
+TEST_F(InterestPulseViewTest, PrivateEntriesShowTheirTextOnlyWhileUnlocked) {
+    EntryWithTags secret = pulseViewRow(1, {"GARDEN", "PRIVATE"}, 2);
+    secret.entry.title = QStringLiteral("Secret plan");
+    EntryWithTags roses = pulseViewRow(2, {"GARDEN"}, 2);
+    roses.entry.title = QStringLiteral("Roses");
+    m_rows->setState(AsyncValue<EntryList>::data({secret, roses}));
+    auto view = showView({1100, 700});
+    auto sheetTexts = [&] {
+        InterestPulseGrid* grid = view->chart()->grid();
+        int row = 0;
+        while (row < grid->rows().size() && grid->rows()[row].tag != "GARDEN")
+            ++row;
+        // The last bucket starts today: the entries of the last days are in
+        // the one before.
+        const int bucket = grid->bucketCount() - 2;
+        EXPECT_EQ(grid->cellName(row, bucket), "GARDEN: 2");
+        click(grid, grid->cellRect(row, bucket).center());
+        EntryListSheet* sheet = openSheet();
+        EXPECT_NE(sheet, nullptr);
+        QStringList texts;
+        if (!sheet)
+            return texts;
+        for (int i = 0; i < sheet->rowCount(); ++i)
+            texts << sheet->row(i)->accessibleName();
+        delete sheet;
+        return texts;
+    };
+    auto unlock = m_container.read(privateSessionUnlockedProvider);
+    for (const bool unlocked : {false, true, false}) {
+        unlock->setState(unlocked);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QString texts = sheetTexts().join(QLatin1Char('|'));
+        EXPECT_TRUE(texts.contains("Roses")) << texts.toStdString();
+        EXPECT_EQ(texts.contains("Secret plan"), unlocked) << texts.toStdString();
+        EXPECT_EQ(texts.contains("Private entry"), !unlocked) << texts.toStdString();
+    }
+}
+
+// The cells keep their size in a wide window: a chart narrower than the
+// page stands in its middle (as much room before the labels as after the
+// grid); one wider than the page scrolls beside the labels.
+TEST_F(InterestPulseViewTest, ANarrowChartStandsInTheMiddleOfAWideWindow) {
+    for (const int width : {900, 1400}) {
+        auto view = showView({width, 700});
+        InterestPulseChart* chart = view->chart();
+        InterestPulseGrid* grid = chart->grid();
+        InterestPulseLabels* labels = nullptr;
+        for (auto* l : chart->findChildren<InterestPulseLabels*>())
+            if (l->kind() == InterestPulseLabels::Kind::rowColumn)
+                labels = l;
+        ASSERT_NE(labels, nullptr);
+        const int before = labels->mapTo(chart, QPoint(0, 0)).x();
+        const int after = chart->width() - (grid->mapTo(chart, QPoint(0, 0)).x() + grid->width());
+        EXPECT_GT(before, InterestPulseChart::kWideInset) << width;
+        EXPECT_NEAR(before - InterestPulseChart::kWideInset, after - InterestPulseChart::kGridEndRoom, 2) << width;
+    }
+    m_container.read(interestPulseWindowProvider)->setWindow(InterestPulseWindow::year);
+    auto narrow = showView({560, 400});
+    InterestPulseGrid* grid = narrow->chart()->grid();
+    QWidget* viewport = grid->parentWidget();
+    EXPECT_LT(viewport->width(), grid->width());
 }
 
 TEST_F(InterestPulseViewTest, EntranceReplaysOnlyForANewShape) {

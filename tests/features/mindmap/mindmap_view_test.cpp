@@ -293,8 +293,10 @@ TEST_F(MindmapViewTest, AWheelOverARealWindowZoomsAboutThePointer) {
         ASSERT_EQ(QProcess::execute(xdotool, args), 0) << args.join(' ').toStdString();
     };
     for (const QPoint at : {QPoint(300, 200), QPoint(120, 500), QPoint(700, 90)}) {
-        const QPoint global = canvas->mapToGlobal(at);
-        x({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+        // The X server counts device pixels: a scaled screen's logical
+        // position is multiplied out (the screen starts at 0, 0).
+        const QPointF global = QPointF(canvas->mapToGlobal(at)) * canvas->devicePixelRatioF();
+        x({"mousemove", "--sync", QString::number(qRound(global.x())), QString::number(qRound(global.y()))});
         QTest::qWait(50);
         const QTransform before = matrix();
         const QPointF content = before.inverted().map(QPointF(at));
@@ -395,18 +397,25 @@ TEST_F(MindmapViewTest, PillCornersAndDiagonalEdgesAreAntialiased) {
     painter.end();
     const auto& nodes = canvas->graph()->laidOut.nodes;
     const QColor pillColor = nodes[0].color;
-    // Walking from the box's top-left corner inward along the diagonal,
-    // the rounded corner's arc is crossed: the pixel there is partly
-    // covered, a mix well above the 40 % shadow and short of the pill.
+    // In the square at the box's top-left corner the rounded corner's arc
+    // runs from edge to edge: anti-aliased, the pixels along it are partly
+    // covered, mixes well above the 40 % shadow and short of the pill;
+    // without, each is either shadow or pill. The square stops short of the
+    // label, which starts 0.4 of the corner radius in.
     const QRectF box = matrix().mapRect(TagGraphPainter::boxOf(nodes[0]));
+    const double radius = std::min(nodes[0].fontSize * matrix().m11(), box.height() / 2);
     const double blueRange = 255.0 - pillColor.blue();
     int partial = 0;
-    for (int i = 0; i < int(box.height() / 2); ++i) {
-        const QColor c = image.pixelColor(int(box.left()) + i, int(box.top()) + i);
-        const double cover = (255.0 - c.blue()) / blueRange;
-        if (cover > 0.45 && cover < 0.95)
-            ++partial;
+    const int side = int(radius * 0.38);
+    for (int y = 0; y <= side; ++y) {
+        for (int x = 0; x <= side; ++x) {
+            const QColor c = image.pixelColor(int(box.left()) + x, int(box.top()) + y);
+            const double cover = (255.0 - c.blue()) / blueRange;
+            if (cover > 0.45 && cover < 0.95)
+                ++partial;
+        }
     }
+    EXPECT_GE(partial, 3) << "the rounded corner is drawn without anti-aliasing";
     // Along a diagonal edge between pills, shades between the line colour
     // and the surface appear.
     int shades = 0;

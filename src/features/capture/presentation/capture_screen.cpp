@@ -21,6 +21,7 @@
 #include "features/proof/data/proof_service.h"
 #include "features/proof/presentation/entry_proof_panel.h"
 #include "shared/utils/clock.h"
+#include "shared/widgets/back_action.h"
 #include "shared/widgets/app_bar_title.h"
 #include "shared/widgets/app_snack_bar.h"
 #include "shared/widgets/entry_content_editor.h"
@@ -209,7 +210,7 @@ void CaptureScreen::buildUi() {
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("captureBack"));
     // Esc and the mouse's back button leave through here, asking first.
-    m_back->setProperty("topBarBack", true);
+    m_back->setProperty(BackAction::kTopBarBackProperty, true);
     m_back->setAutoRaise(true);
     m_back->setIconSize(QSize(24, 24));
     m_back->setCursor(Qt::PointingHandCursor);

@@ -13,10 +13,10 @@
 #include "features/home/data/tag_chart_layout_notifier.h"
 #include "features/home/domain/tag_age_palette.h"
 #include "features/home/domain/tag_treemap_layout.h"
+#include "features/home/presentation/tag_age_legend.h"
 #include "features/home/presentation/tag_treemap_view.h"
 #include "shared/widgets/rebuild_when_shown.h"
 #include "shared/widgets/entry_list_sheet.h"
-#include "shared/widgets/flow_layout.h"
 #include "shared/widgets/font_icon.h"
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/progress_ring.h"
@@ -185,26 +185,11 @@ TagFrequencyView::TagFrequencyView(ProviderContainer& container, QWidget* parent
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 4, 12, 8);
     column->setSpacing(6);
-    auto* legendRow = new QHBoxLayout;
-    m_legend = new QWidget(this);
-    m_legendLayout = new FlowLayout(10, 4, m_legend);
-    legendRow->addWidget(m_legend, 1);
-    m_barsToggle = new QToolButton(this);
-    m_barsToggle->setObjectName(QStringLiteral("tagLayoutBars"));
-    m_treemapToggle = new QToolButton(this);
-    m_treemapToggle->setObjectName(QStringLiteral("tagLayoutTreemap"));
-    for (QToolButton* b : {m_barsToggle, m_treemapToggle}) {
-        b->setAutoRaise(true);
-        b->setIconSize(QSize(18, 18));
-        b->setCursor(Qt::PointingHandCursor);
-        legendRow->addWidget(b, 0, Qt::AlignTop);
-    }
     ProviderContainer* c = &m_container;
-    connect(m_barsToggle, &QToolButton::clicked, this,
-            [c] { c->read(tagChartLayoutProvider)->setLayout(TagChartLayout::bars); });
-    connect(m_treemapToggle, &QToolButton::clicked, this,
-            [c] { c->read(tagChartLayoutProvider)->setLayout(TagChartLayout::treemap); });
-    column->addLayout(legendRow);
+    m_legend = new TagAgeLegend(
+        TagAgePalette::standard(), [c](TagChartLayout layout) { c->read(tagChartLayoutProvider)->setLayout(layout); },
+        this);
+    column->addWidget(m_legend);
     m_caption = new QLabel(this);
     m_caption->setObjectName(QStringLiteral("tagChartCaption"));
     QFont captionFont = kitFont(KitTextRole::bodyMedium, font());
@@ -255,7 +240,6 @@ TagFrequencyView::TagFrequencyView(ProviderContainer& container, QWidget* parent
     });
     watchProvider(container, graphAnimationsEnabledProvider, this, later);
     watchProvider(container, privateSessionUnlockedProvider, this, later);
-    retranslate();
     rebuild();
 }
 
@@ -264,6 +248,10 @@ double TagFrequencyView::barShare(int total, int largest, double progress) {
         return 0;
     return std::min(1.0, double(total) / largest) * std::clamp(progress, 0.0, 1.0);
 }
+
+QToolButton* TagFrequencyView::barsToggle() const { return m_legend->barsToggle(); }
+
+QToolButton* TagFrequencyView::treemapToggle() const { return m_legend->treemapToggle(); }
 
 void TagFrequencyView::rebuildNow() {
     m_rebuild.stop();
@@ -318,15 +306,8 @@ void TagFrequencyView::rebuild() {
                 m_shownSelected = b.tag;
     m_caption->setText(tr("Entries for %1").arg(m_shownSelected));
     m_caption->setVisible(window()->width() >= kCaptionFrom);
+    m_legend->setChartLayout(treemap ? TagChartLayout::treemap : TagChartLayout::bars);
     const KitColorScheme& scheme = KitColorScheme::of(this);
-    m_barsToggle->setIcon(
-        FontIcon::icon(u"bar_chart", treemap ? scheme.onSurfaceVariant() : scheme.onPrimary));
-    m_treemapToggle->setIcon(
-        FontIcon::icon(u"grid_view", treemap ? scheme.onPrimary : scheme.onSurfaceVariant()));
-    const QString on =
-        QStringLiteral("QToolButton { background: %1; border-radius: 6px; }").arg(scheme.primary.name());
-    m_barsToggle->setStyleSheet(treemap ? QString() : on);
-    m_treemapToggle->setStyleSheet(treemap ? on : QString());
     startReveal();
 
     if (treemap) {
@@ -404,44 +385,6 @@ bool TagFrequencyView::captionShown() const {
     return m_caption->isVisibleTo(this);
 }
 
-void TagFrequencyView::retranslate() {
-    while (QLayoutItem* item = m_legendLayout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    const TagAgePalette palette = TagAgePalette::standard();
-    const std::pair<TagAgeBucket, QString> chips[] = {{TagAgeBucket::today, tr("New (today)")},
-                                                      {TagAgeBucket::week, tr("Last week")},
-                                                      {TagAgeBucket::month, tr("Last month")},
-                                                      {TagAgeBucket::rest, tr("Rest")}};
-    for (const auto& [bucket, text] : chips) {
-        auto* chip = new QWidget(m_legend);
-        auto* row = new QHBoxLayout(chip);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(5);
-        auto* dot = new QLabel(chip);
-        QPixmap pixmap(QSize(9, 9) * devicePixelRatioF());
-        pixmap.setDevicePixelRatio(devicePixelRatioF());
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter p(&pixmap);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(palette.of(bucket));
-            p.drawEllipse(QRectF(0, 0, 9, 9));
-        }
-        dot->setPixmap(pixmap);
-        row->addWidget(dot);
-        auto* label = new QLabel(text, chip);
-        label->setFont(kitFont(KitTextRole::bodySmall, font()));
-        row->addWidget(label);
-        m_legendLayout->addWidget(chip);
-    }
-    m_barsToggle->setToolTip(tr("Bars"));
-    m_treemapToggle->setToolTip(tr("Treemap"));
-}
-
 void TagFrequencyView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_state == State::chart)
@@ -456,7 +399,6 @@ void TagFrequencyView::showEvent(QShowEvent* event) {
 void TagFrequencyView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
-        retranslate();
         m_rebuild.start();
     } else if (event->type() == QEvent::PaletteChange) {
         m_rebuild.start();

@@ -26,8 +26,8 @@ namespace velkaris {
 
 class RebuildWhenShown;
 
-class FlowLayout;
 class PullToRefresh;
+class TagAgeLegend;
 class TagTreemapView;
 
 class TagFrequencyView : public QWidget {
@@ -53,8 +53,9 @@ public:
     bool captionShown() const;
     QString shownSelectedTag() const { return m_shownSelected; }
     TagTreemapView* treemap() const { return m_treemap; }
-    QToolButton* barsToggle() const { return m_barsToggle; }
-    QToolButton* treemapToggle() const { return m_treemapToggle; }
+    TagAgeLegend* legend() const { return m_legend; }
+    QToolButton* barsToggle() const;
+    QToolButton* treemapToggle() const;
     double progress() const { return m_progress; }
     // Selects a tag as a tap would and opens its sheet.
     void selectTag(const TagAgeBreakdown& breakdown);
@@ -70,7 +71,6 @@ protected:
 
 private:
     void rebuild();
-    void retranslate();
     void startReveal();
 
     ProviderContainer& m_container;
@@ -84,10 +84,7 @@ private:
     QTimer m_rebuild;
     RebuildWhenShown* m_whenShown = nullptr;
 
-    QWidget* m_legend;
-    FlowLayout* m_legendLayout;
-    QToolButton* m_barsToggle;
-    QToolButton* m_treemapToggle;
+    TagAgeLegend* m_legend;
     QLabel* m_caption;
     QStackedLayout* m_stack;
     QWidget* m_loading;

@@ -2,6 +2,7 @@
 
 #include "features/mindmap/domain/tag_graph_data.h"
 #include "shared/utils/line_clip.h"
+#include "shared/widgets/hairline_drawer.h"
 
 #include <QHash>
 #include <QPainter>
@@ -150,7 +151,20 @@ void InterestGraphPainter::paintLines(QPainter& painter, const QRectF& visible, 
         }
         batches[{color.rgb(), widthKey}].push_back(segment);
     }
+    // On a plain image the lines of about a device pixel are written into
+    // its pixels directly, many times faster than the raster engine blends
+    // them and to within a few levels of its result: thousands of lines
+    // otherwise keep a new picture from the screen for a good part of a
+    // second. Their flat ends are cut square as with the pen below.
+    HairlineDrawer direct(painter);
     for (const auto& [key, lines] : batches) {
+        const double deviceWidth = key.second == 0 ? 0 : key.second / 20.0 * deviceScale;
+        if (direct.isValid() && deviceWidth <= kDirectLineWidth) {
+            direct.draw(lines, key.first, deviceWidth);
+            continue;
+        }
+        // What is queued goes first, so lines overlap in batch order.
+        direct.flush();
         QPen pen(QColor::fromRgb(key.first), key.second / 20.0);
         pen.setCosmetic(key.second == 0);
         // Lines run from centre to centre, so their ends lie under the

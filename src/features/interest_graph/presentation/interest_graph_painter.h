@@ -42,6 +42,9 @@ public:
     static constexpr double kDimmedFactor = 0.35;
     static constexpr double kStrengthFloor = 0.55;
     static constexpr double kRingWidth = 3;
+    // Lines up to this many device pixels wide are drawn straight into the
+    // pixels of a plain image.
+    static constexpr double kDirectLineWidth = 2;
     static constexpr double kDimmedTextOpacity = 0.55;
 
     InterestGraphPainter() = default;

@@ -62,6 +62,7 @@ InterestPulseChart::InterestPulseChart(std::function<void()> onOpenCloud, std::f
     m_wideOuter = interestPulseScrollArea(stackHost, false);
     auto* wideInner = new QWidget;
     auto* wideRow = new QHBoxLayout(wideInner);
+    m_wideRow = wideRow;
     // A little room before the dots, as the chips below have.
     wideRow->setContentsMargins(kWideInset, 0, 0, 8);
     wideRow->setSpacing(0);
@@ -71,7 +72,10 @@ InterestPulseChart::InterestPulseChart(std::function<void()> onOpenCloud, std::f
     m_wideScroll->setObjectName(QStringLiteral("interestPulseMainScroll"));
     m_wideGrid = new InterestPulseGrid(false);
     m_wideScroll->setWidget(m_wideGrid);
-    wideRow->addWidget(m_wideScroll, 1, Qt::AlignTop);
+    wideRow->addWidget(m_wideScroll, 0, Qt::AlignTop);
+    // What the chart leaves of the width stays after it (the margin before
+    // the labels centres it).
+    wideRow->addStretch(1);
     m_wideOuter->setWidget(wideInner);
     m_stack->addWidget(m_wideOuter);
 
@@ -258,7 +262,14 @@ void InterestPulseChart::relayout() {
         m_rowLabels->setRows(m_visible, labelWidth, height);
         m_wideGrid->setContent(m_visible, m_data.maxCount, buckets, labels, true);
         m_wideScroll->setFixedHeight(height + m_wideScroll->horizontalScrollBar()->sizeHint().height());
-        m_wideScroll->setFixedWidth(std::max(0, area.width() - labelWidth - kWideInset));
+        // The cells keep their size: a chart narrower than the page (few
+        // buckets in a wide window) stands in the middle of it rather than
+        // in its left corner; a wider one scrolls beside the labels.
+        const int room = std::max(0, area.width() - labelWidth - kWideInset);
+        const int gridWidth = buckets * pitch + kGridEndRoom;
+        const int scrollWidth = std::min(room, gridWidth);
+        m_wideRow->setContentsMargins(kWideInset + (room - scrollWidth) / 2, 0, 0, 8);
+        m_wideScroll->setFixedWidth(scrollWidth);
         m_wideOuter->widget()->setFixedSize(
             area.width(), height + 8 + m_wideScroll->horizontalScrollBar()->sizeHint().height());
         m_wideOuter->setVerticalScrollBarPolicy(rowsScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);

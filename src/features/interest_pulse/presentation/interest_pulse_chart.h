@@ -19,6 +19,7 @@
 #include <optional>
 #include <random>
 
+class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;
@@ -35,6 +36,8 @@ public:
     static constexpr int kButtonHeight = 44;
     static constexpr double kFlingVelocity = 350;
     static constexpr int kWideInset = 12;
+    // Room after the last column of the landscape grid.
+    static constexpr int kGridEndRoom = 8;
 
     InterestPulseChart(std::function<void()> onOpenCloud, std::function<void()> onOpenList,
                        QWidget* parent = nullptr);
@@ -96,6 +99,7 @@ private:
     // Landscape.
     QScrollArea* m_wideOuter;
     InterestPulseLabels* m_rowLabels;
+    QHBoxLayout* m_wideRow = nullptr;
     QScrollArea* m_wideScroll;
     InterestPulseGrid* m_wideGrid;
     // Portrait.

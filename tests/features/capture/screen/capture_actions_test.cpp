@@ -5,6 +5,7 @@
 #include "core/attachments/attachment_service.h"
 
 #include <QLabel>
+#include <QToolButton>
 
 using namespace velkaris;
 using namespace velkaris::test;
@@ -134,4 +135,21 @@ TEST_F(CaptureScreenTest, TrashRestoreAndDeletePermanently) {
     EXPECT_EQ(notice(), QStringLiteral("Entry deleted."));
     EXPECT_TRUE(all().empty());
     EXPECT_TRUE(storedFiles().isEmpty());
+}
+
+// A notice shown while the capture screen is open lies below its top bar:
+// the screen's own back control (which asks before leaving) stays in reach.
+TEST_F(CaptureScreenTest, ANoticeLeavesTheTopBarFree) {
+    CaptureScreen* screen = open();
+    auto* back = screen->findChild<QToolButton*>(QStringLiteral("captureBack"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(back->isVisible());
+    AppSnackBar::showGlobal(QStringLiteral("Error: offline"));
+    TopNoticeBanner* banner = AppSnackBar::currentBanner();
+    ASSERT_NE(banner, nullptr);
+    pumpEvents(TopNoticeBanner::kSlideDuration.count() + 100);
+    const QRect backArea(back->mapTo(banner->parentWidget(), QPoint(0, 0)), back->size());
+    EXPECT_FALSE(banner->geometry().intersects(backArea));
+    EXPECT_GT(banner->y(), backArea.bottom());
+    AppSnackBar::hideCurrent();
 }
