@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using namespace velkaris;
 using namespace velkaris::test;
