@@ -5,6 +5,7 @@
 #include "shared/widgets/progress_ring.h"
 #include "shared/widgets/subtree_event_filter.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
@@ -150,7 +151,7 @@ void PullToRefresh::startRefresh() {
 }
 
 bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
-    if (!m_area) return false;
+    if (!m_area || m_cancelling) return false;
     if (watched != m_area && watched != m_area->viewport()) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || !m_area->viewport()->isAncestorOf(widget)) return false;
@@ -159,6 +160,13 @@ bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
+            // The press passes here once per widget it climbs through; the
+            // first of them is the one it went to.
+            auto* widget = static_cast<QWidget*>(watched);
+            if (!m_pressTarget || mouse->timestamp() != m_pressStamp || !widget->isAncestorOf(m_pressTarget)) {
+                m_pressTarget = widget;
+                m_pressStamp = mouse->timestamp();
+            }
             m_pressed = true;
             m_pulling = false;
             m_pressY = mouse->globalPosition().y();
@@ -174,6 +182,16 @@ bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
             m_pulling = true;
             m_pressY = mouse->globalPosition().y();
             m_settle.stop();
+            // The moves and the release are the pull's from here on: the
+            // widget under the press lets go without a click, or a press it
+            // times (a long press) would still fire after the pull.
+            if (m_pressTarget) {
+                QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-10000, -10000), QPointF(-10000, -10000),
+                                   Qt::LeftButton, Qt::NoButton, mouse->modifiers());
+                m_cancelling = true;
+                QCoreApplication::sendEvent(m_pressTarget, &cancel);
+                m_cancelling = false;
+            }
             return true;
         }
         // Resistance: the content moves at half the pointer's speed.

@@ -65,6 +65,10 @@ private:
     bool m_refreshing = false;
     bool m_pressed = false;
     bool m_pulling = false;
+    // The widget the press went to, told to let go once the pull takes over.
+    QPointer<QWidget> m_pressTarget;
+    quint64 m_pressStamp = 0;
+    bool m_cancelling = false;
     double m_pressY = 0;
     QTimer m_wheelSettle;
     QVariantAnimation m_settle;

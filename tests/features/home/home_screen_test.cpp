@@ -296,7 +296,9 @@ TEST_F(HomeScreenTest, TheListKeepsItsPlaceAcrossShowMoreAndChanges) {
     auto& l = openList({1200, 800});
     pumpEvents(10);
     l.finishBuilding();
-    pumpEvents(10);
+    // On a loaded machine the calls queued while building may run a turn
+    // before the scroll area catches up with them: the place is taken then.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     ASSERT_EQ(l.tiles().size(), 100);
     QScrollBar* bar = l.scrollArea()->verticalScrollBar();
     auto tileAtTop = [&]() -> CompactEntryTile* {

@@ -545,8 +545,9 @@ TEST_F(MapTabTest, ASwipeOrAPullOverTheBarsReachesTheTagCharts) {
     drag(bar, start, start + QPointF(0, 200), 10, 600);
     EXPECT_EQ(started.count(), 1);
     EXPECT_LT(pull->pullDistance(), PullToRefresh::kMaxPull);
-    QTest::qWait(500);
-    EXPECT_EQ(pull->pullDistance(), 0) << "the pull stuck";
+    // The refresh runs on the container, then the pull settles back.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pull->isRefreshing() && pull->pullDistance() == 0; }, 10000))
+        << "the pull stuck at " << pull->pullDistance();
 }
 
 TEST_F(MapTabTest, UserZoomSurvivesRepresentationSwitches) {

@@ -9,6 +9,9 @@
 #include "features/sync/data/gdrive_auth_service.h"
 #include "features/sync/data/sync_preferences.h"
 #include "features/sync/data/sync_repository.h"
+#include "features/sync/fixed_gdrive_auth.h"
+#include "features/sync/folder_icloud_document_storage.h"
+#include "support/drive_test_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,10 +159,41 @@ TEST(EraseAllDataDetails, UnreachableDriveAndICloudAreLoggedAndTheRestGoesOn) {
     ResetLibrary r;
     syncWait(r.lib.container.read(syncRepositoryProvider)->setGDriveState(QStringLiteral("a@b.c"), QStringLiteral("f1")));
     syncWait(r.lib.container.read(syncRepositoryProvider)->setICloudState(true));
-    // The stand-ins of this build fail every call, as an unreachable Drive would.
+    // Nobody is signed in to Drive and this platform has no iCloud: both
+    // fail, as an unreachable Drive would.
     syncWait(r.lib.container.read(appResetServiceProvider)->eraseAllData(EraseAllDataOptions{false, true, false}));
     EXPECT_FALSE(r.exists(r.syncDir));
     EXPECT_EQ(r.rows("entries"), 0);
+}
+
+TEST(EraseAllDataDetails, DriveAndICloudLoseTheSyncFilesAndNothingBeside) {
+    ResetLibrary r;
+    DriveTestServer drive;
+    drive.start();
+    r.lib.container.overrideWithValue<GDriveAuthService>(gdriveAuthServiceProvider,
+                                                         std::make_shared<FixedGDriveAuth>(drive));
+    TempDir container;
+    auto icloud = std::make_shared<FolderICloudDocumentStorage>(container.path());
+    r.lib.container.overrideWithValue<ICloudDocumentStorage>(icloudDocumentStorageProvider, icloud);
+    const QString folder = drive.addFolder("velkaris-sync");
+    drive.addFile("dev_1.tarvodelta", folder, "d");
+    drive.addFile("key.tarvoidx", folder, "i");
+    const QString beside = drive.addFile("notes.txt", drive.addFolder("other"), "keep");
+    writeFile(container.path() + "/Documents/velkaris-sync/dev_1.tarvodelta");
+    writeFile(container.path() + "/Documents/velkaris-sync/velkaris_sync_root", "ok");
+    writeFile(container.path() + "/Documents/keep.txt");
+    auto state = r.lib.container.read(syncRepositoryProvider);
+    syncWait(state->setGDriveState(QStringLiteral("a@b.c"), folder));
+    syncWait(state->setICloudState(true));
+    syncWait(r.lib.container.read(appResetServiceProvider)->eraseAllData(EraseAllDataOptions{false, true, false}));
+    EXPECT_TRUE(drive.childrenOf(folder).empty());
+    bool kept = false;
+    for (const DriveTestFile& f : drive.files())
+        kept |= f.id == beside;
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(QDir(container.path() + "/Documents/velkaris-sync").isEmpty());
+    EXPECT_TRUE(QFile::exists(container.path() + "/Documents/keep.txt"));
+    EXPECT_FALSE(r.exists(r.syncDir));
 }
 
 TEST(EraseAllDataDetails, ProofChecksGoEvenWithoutTheirEntry) {

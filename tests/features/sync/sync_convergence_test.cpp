@@ -1,3 +1,6 @@
+#include "features/sync/data/gdrive_rest_sync_transport.h"
+#include "fixed_gdrive_auth.h"
+#include "support/drive_test_server.h"
 #include "sync_note_snapshot.h"
 
 #include <QDir>
@@ -12,17 +15,46 @@ namespace {
 
 using Session = std::shared_ptr<CloudSyncSessionController>;
 
+// Where the devices of a test meet: a shared folder, or a folder of the local
+// Drive server reached through the real Drive transport.
+enum class Medium { folder, drive };
+
 class SyncConvergenceTest : public SyncGroupTest {
 protected:
+    virtual Medium medium() const { return Medium::folder; }
+
     SyncTestDevice& joined(const QString& name, const QString& path = QString()) {
+        const QString place = path.isEmpty() ? folder() : path;
+        if (medium() == Medium::folder) {
+            SyncTestDevice& d = device(name);
+            syncWait(d.state->setSyncFolderPath(place));
+            return d;
+        }
+        startDrive();
+        if (!m_driveFolders.contains(place))
+            m_driveFolders.insert(place, m_server.addFolder(QStringLiteral("velkaris-sync")));
         SyncTestDevice& d = device(name);
-        syncWait(d.state->setSyncFolderPath(path.isEmpty() ? folder() : path));
+        syncWait(d.state->setGDriveState(DriveTestServer::kEmail, m_driveFolders.value(place)));
         return d;
     }
-    static SyncRunResult run(SyncTestDevice& d) {
-        return syncWait(
-            d.sync->syncFolderNow({}, kSyncPassword, std::make_shared<CloudSyncSessionController>()));
+    SyncRunResult run(SyncTestDevice& d) {
+        auto session = std::make_shared<CloudSyncSessionController>();
+        if (medium() == Medium::drive)
+            return syncWait(d.sync->syncGDriveNow({}, kSyncPassword, session));
+        return syncWait(d.sync->syncFolderNow({}, kSyncPassword, session));
     }
+    void startDrive() {
+        if (m_deviceDrive)
+            return;
+        m_server.start();
+        m_deviceDrive =
+            std::make_shared<GDriveRestSyncTransport>(std::make_shared<FixedGDriveAuth>(m_server), m_driveStallLimit);
+    }
+
+    DriveTestServer m_server;
+    QHash<QString, QString> m_driveFolders;
+    std::chrono::milliseconds m_driveStallLimit = GDriveRestSyncTransport::kRequestStallLimit;
+
     static QStringList fingerprints(SyncTestDevice& d) {
         QStringList out;
         for (const QString& fp : syncWait(d.index->localFingerprintSet()))
@@ -31,15 +63,24 @@ protected:
         return out;
     }
     QString deltaFolder() const { return folder() + QStringLiteral("/velkaris-sync"); }
-    // The delta files in the shared folder, in chunk order.
+    // The delta files of the shared place, in chunk order.
     std::vector<SyncDelta> chunksInFolder() {
-        std::vector<SyncDelta> out;
-        for (const QString& name :
-             QDir(deltaFolder()).entryList({QStringLiteral("*.tarvodelta")}, QDir::Files, QDir::Name)) {
-            QFile file(deltaFolder() + QLatin1Char('/') + name);
-            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-            out.push_back(syncWait(SyncDeltaCodec::decode(file.readAll(), kSyncPassword)));
+        std::vector<QByteArray> files;
+        if (medium() == Medium::drive) {
+            for (const DriveTestFile& f : m_server.childrenOf(m_driveFolders.value(folder())))
+                if (f.name.endsWith(QStringLiteral(".tarvodelta")))
+                    files.push_back(f.content);
+        } else {
+            for (const QString& name :
+                 QDir(deltaFolder()).entryList({QStringLiteral("*.tarvodelta")}, QDir::Files, QDir::Name)) {
+                QFile file(deltaFolder() + QLatin1Char('/') + name);
+                EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+                files.push_back(file.readAll());
+            }
         }
+        std::vector<SyncDelta> out;
+        for (const QByteArray& bytes : files)
+            out.push_back(syncWait(SyncDeltaCodec::decode(bytes, kSyncPassword)));
         std::sort(out.begin(), out.end(),
                   [](const SyncDelta& x, const SyncDelta& y) { return x.chunkIndex < y.chunkIndex; });
         return out;
@@ -90,7 +131,13 @@ protected:
     }
 };
 
-TEST_F(SyncConvergenceTest, aNoteSpreadOverChunksArrivesWholeAndLockedInEveryOrder) {
+// The same runs through either medium.
+class SyncConvergenceAcrossMediaTest : public SyncConvergenceTest, public ::testing::WithParamInterface<Medium> {
+protected:
+    Medium medium() const override { return GetParam(); }
+};
+
+TEST_P(SyncConvergenceAcrossMediaTest, aNoteSpreadOverChunksArrivesWholeAndLockedInEveryOrder) {
     SyncTestDevice& a = joined("a");
     SyncTestDevice& b = joined("b");
     const SpreadNote note = pushSpreadNote(a, b);
@@ -191,7 +238,7 @@ TEST_F(SyncConvergenceTest, chunksOfEarlierVersionsKeepTheTagsTheyDoNotCarry) {
     EXPECT_EQ(notesOf(restored), note.expected);
 }
 
-TEST_F(SyncConvergenceTest, anEditMadeWhileThePeerMergesThePictureIsNeverOverwritten) {
+TEST_P(SyncConvergenceAcrossMediaTest, anEditMadeWhileThePeerMergesThePictureIsNeverOverwritten) {
     SyncTestDevice& a = joined("a");
     SyncTestDevice& b = joined("b");
     run(b);
@@ -216,7 +263,7 @@ TEST_F(SyncConvergenceTest, anEditMadeWhileThePeerMergesThePictureIsNeverOverwri
     EXPECT_EQ(onA.begin()->second.files.size(), 1);
 }
 
-TEST_F(SyncConvergenceTest, aProvenNoteEditedAfterItsProofArrivesWhole) {
+TEST_P(SyncConvergenceAcrossMediaTest, aProvenNoteEditedAfterItsProofArrivesWhole) {
     SyncTestDevice& a = joined("a");
     SyncTestDevice& b = joined("b");
     run(b);
@@ -298,7 +345,7 @@ TEST_F(SyncConvergenceTest, aPullDoesNotReadFilesItHasReadAgainWhenThePeersFiles
 // A note brought back to a state it had before (restored from the trash) has
 // that state's fingerprint again, which the other device absorbed and this
 // one published back then: it must still go out and come in.
-TEST_F(SyncConvergenceTest, aNoteRestoredFromTheTrashIsRestoredOnTheOtherDevice) {
+TEST_P(SyncConvergenceAcrossMediaTest, aNoteRestoredFromTheTrashIsRestoredOnTheOtherDevice) {
     SyncTestDevice& a = joined("a");
     SyncTestDevice& b = joined("b");
     run(b);
@@ -323,7 +370,7 @@ TEST_F(SyncConvergenceTest, aNoteRestoredFromTheTrashIsRestoredOnTheOtherDevice)
 // of the trash between two runs. The file it pushed back then holds the old
 // version, which loses to the other device's later move to the trash: the new
 // version must go out.
-TEST_F(SyncConvergenceTest, aNoteSavedAgainInAStatePushedBeforeWinsOverALaterBinningElsewhere) {
+TEST_P(SyncConvergenceAcrossMediaTest, aNoteSavedAgainInAStatePushedBeforeWinsOverALaterBinningElsewhere) {
     using Resave = std::function<void(SyncTestDevice&, std::int64_t)>;
     const std::vector<std::pair<const char*, Resave>> cases{
         {"saved unchanged",
@@ -365,6 +412,39 @@ TEST_F(SyncConvergenceTest, aNoteSavedAgainInAStatePushedBeforeWinsOverALaterBin
         EXPECT_EQ(notesOf(b), latest);
     }
 }
+
+class SyncOverDriveTest : public SyncConvergenceTest {
+protected:
+    Medium medium() const override { return Medium::drive; }
+};
+
+TEST_F(SyncOverDriveTest, AStalledDriveFailsTheRunInsteadOfHoldingIt) {
+    m_driveStallLimit = std::chrono::milliseconds(300);
+    SyncTestDevice& a = joined("a");
+    a.add(QStringLiteral("A note"));
+    const std::vector<std::pair<const char*, std::function<bool(const DriveTestRequest&)>>> stalls{
+        {"the index listing", [](const DriveTestRequest& r) { return r.param("q").contains(".tarvoidx'"); }},
+        {"the index upload", [](const DriveTestRequest& r) { return r.method == "POST"; }},
+    };
+    for (const auto& [name, stall] : stalls) {
+        SCOPED_TRACE(name);
+        m_server.stallWhen(stall);
+        try {
+            run(a);
+            ADD_FAILURE() << "the run went through";
+        } catch (const SyncException& e) {
+            EXPECT_EQ(e.code(), "transport_timeout");
+        }
+    }
+    m_server.stallWhen({});
+    m_server.closeConnections();
+    EXPECT_NO_THROW(run(a)) << "the next run goes through";
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, SyncConvergenceAcrossMediaTest, ::testing::Values(Medium::folder, Medium::drive),
+                         [](const ::testing::TestParamInfo<Medium>& info) {
+                             return std::string(info.param == Medium::drive ? "drive" : "folder");
+                         });
 
 } // namespace
 } // namespace velkaris::test

@@ -23,7 +23,7 @@ inline const QString kSyncPassword = QStringLiteral("shared sync password");
 
 struct SyncTestDevice {
     SyncTestDevice(const QString& name, std::shared_ptr<FolderSyncTransport> folder,
-                   std::shared_ptr<InMemoryGDriveSyncTransport> drive,
+                   std::shared_ptr<GDriveSyncTransport> drive,
                    std::shared_ptr<InMemoryICloudSyncTransport> icloud, ManualTimers& timers) {
         const QString path = dir.file(name + ".db");
         worker = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
@@ -65,7 +65,10 @@ struct SyncTestDevice {
 class SyncGroupTest : public ::testing::Test {
 protected:
     SyncTestDevice& device(const QString& name) {
-        m_devices.push_back(std::make_unique<SyncTestDevice>(name, m_folder, m_drive, m_icloud, m_timers));
+        std::shared_ptr<GDriveSyncTransport> drive = m_deviceDrive;
+        if (!drive)
+            drive = m_drive;
+        m_devices.push_back(std::make_unique<SyncTestDevice>(name, m_folder, drive, m_icloud, m_timers));
         return *m_devices.back();
     }
     QString folder() const { return m_shared.path(); }
@@ -85,6 +88,8 @@ protected:
         std::make_shared<FolderSyncTransport>(QStringLiteral("velkaris-sync"), QStringLiteral("tarvodelta"));
     std::shared_ptr<InMemoryGDriveSyncTransport> m_drive = std::make_shared<InMemoryGDriveSyncTransport>();
     std::shared_ptr<InMemoryICloudSyncTransport> m_icloud = std::make_shared<InMemoryICloudSyncTransport>();
+    // The Drive transport devices made from now on use, when not the in-memory one.
+    std::shared_ptr<GDriveSyncTransport> m_deviceDrive;
     std::vector<std::unique_ptr<SyncTestDevice>> m_devices;
 };
 

@@ -318,8 +318,12 @@ TEST_F(WordCloudViewTest, PullingDownOverTheCloudRefreshes) {
     EXPECT_TRUE(started);
     // The refresh works on the container: it ends before the test does.
     EXPECT_TRUE(waitUntil([&] { return !view->pull()->isRefreshing(); }, 10000));
+    // The pull took the press: held past a long press, it neither opened a
+    // word's entries nor saved the cloud.
+    QTest::qWait(WordCloudCanvas::kLongPressMs + 100);
     EXPECT_EQ(openSheet(), nullptr);
     EXPECT_FALSE(canvas->isSaving());
+    EXPECT_TRUE(m_sheet->shared.isEmpty());
 }
 
 TEST(WordCloudImageName, UtcTimeWithDashesAndMilliseconds) {

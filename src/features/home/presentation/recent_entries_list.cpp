@@ -655,12 +655,7 @@ void RecentEntriesList::buildMore(int count) {
         m_itemWidgets.push_back(w);
     }
     m_rowLayout->setEnabled(true);
-    m_rowLayout->activate();
-    // The column grows with its rows now: laid out in its old height, the
-    // rows above would be squeezed until the scroll area caught up, and the
-    // place a rebuild keeps would be read from squeezed rows.
-    QEvent grow(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(m_scroll, &grow);
+    settleColumn();
     if (m_built < int(m_items.size())) {
         // Tiles not taken yet are out of the column, where the rows of the
         // list before were: hidden until a later batch takes them.
@@ -686,7 +681,21 @@ void RecentEntriesList::buildMore(int count) {
         holder->addWidget(m_more_button, 1);
         m_rowLayout->insertLayout(m_rowLayout->count() - 1, holder);
         retranslate();
+        // Shown now, not on the next turn as the layout would: the column
+        // grows by this row at once, so no rows are read squeezed meanwhile.
+        m_more_button->show();
+        settleColumn();
     }
+}
+
+void RecentEntriesList::settleColumn() {
+    m_rowLayout->activate();
+    // The column grows with its rows now: laid out in its old height, the
+    // rows above would be squeezed until the scroll area caught up on a
+    // later turn, and the place a rebuild keeps would be read from squeezed
+    // rows.
+    QEvent grow(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &grow);
 }
 
 void RecentEntriesList::finishBuilding() {

@@ -132,6 +132,7 @@ private:
     // again (and finds these rows counted).
     static QCoro::Task<> countOnWorker(std::shared_ptr<Counts> counts, std::shared_ptr<const EntryList> rows);
     void buildMore(int count);
+    void settleColumn();
     void retranslate();
     void openRoute(const QString& path);
     bool wideWindow() const;

@@ -6,7 +6,6 @@
 #include "features/sync/data/sync_file_limits.h"
 #include "features/sync/domain/sync_delta.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,18 +161,27 @@ struct Hashed {
     Refusal refusal = Refusal::none;
 };
 
+// OpenSSL's SHA-256 (several times faster than Qt's own where the processor
+// has SHA instructions): a listing hashes every delta file whole.
 Hashed hashCapped(const QString& path, qint64 cap) {
     OpenedFile file;
     openRegular(path, cap, file);
     if (file.refusal != Refusal::none)
         return {QString(), file.size, file.refusal};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
+        throw FolderSyncException(QStringLiteral("Cannot hash %1").arg(path));
     const qint64 length = readPieces(path, file, cap, [&hash](const char* data, qsizetype n) {
-        hash.addData(QByteArrayView(data, n));
+        EVP_DigestUpdate(hash.get(), data, std::size_t(n));
     });
     if (file.refusal != Refusal::none)
         return {QString(), file.size, file.refusal};
-    return {QString::fromLatin1(hash.result().toHex()), length, Refusal::none};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    if (EVP_DigestFinal_ex(hash.get(), digest, &digestLength) != 1)
+        throw FolderSyncException(QStringLiteral("Cannot hash %1").arg(path));
+    const QByteArray raw(reinterpret_cast<const char*>(digest), int(digestLength));
+    return {QString::fromLatin1(raw.toHex()), length, Refusal::none};
 }
 
 // A bare name: a name that would reach outside the sync folder is refused.

@@ -4,11 +4,13 @@
 // also authorises the Drive file scope and remembers the account, the
 // sign-out, and whether Drive can be reached without asking the user.
 //
-// A build without a Google OAuth configuration holds the stand-in below: its
-// sign-in fails with GDriveAuthException "not_configured" and it never has a
-// usable session.
+// The provider holds PlatformGDriveAuthService; without any client id in the
+// OAuth configuration it answers "not_configured". The stand-in below does so
+// always.
 
 #include "core/di/provider_container.h"
+#include "features/sync/data/gdrive_api_client.h"
+#include "platform/google_sign_in.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -27,6 +29,17 @@ public:
     virtual QCoro::Task<> signOut() = 0;
     // True when a Drive authorisation can be had without any interface.
     virtual QCoro::Task<bool> hasUsableSession() = 0;
+    // Whether client identifiers are configured at all.
+    virtual bool isConfigured() { return false; }
+    // A client for Drive requests under a current authorisation, asked for
+    // anew before every transport operation. GDriveAuthException
+    // "not_configured", or "not_signed_in" when no authorisation can be had
+    // without the user.
+    virtual QCoro::Task<GDriveApiClient> driveApi();
+
+    // The service over the platform's Google sign-in, configured from the
+    // packaged OAuth configuration.
+    static std::shared_ptr<GDriveAuthService> overPlatformSignIn(std::shared_ptr<GoogleSignIn> signIn);
 };
 
 class UnconfiguredGDriveAuthService : public GDriveAuthService {
@@ -37,8 +50,8 @@ public:
 };
 
 inline const Provider<GDriveAuthService> gdriveAuthServiceProvider{
-    "gdriveAuthServiceProvider", [](Ref&) -> std::shared_ptr<GDriveAuthService> {
-        return std::make_shared<UnconfiguredGDriveAuthService>();
+    "gdriveAuthServiceProvider", [](Ref& ref) -> std::shared_ptr<GDriveAuthService> {
+        return GDriveAuthService::overPlatformSignIn(ref.watch(googleSignInProvider));
     }};
 
 } // namespace velkaris

@@ -1,10 +1,15 @@
-// The stand-in of a system without a Drive client: nobody is signed in.
-
 #include "features/sync/data/gdrive_sync_transport.h"
 
 #include "features/sync/data/gdrive_auth_exception.h"
+#include "features/sync/data/gdrive_rest_sync_transport.h"
 
 namespace velkaris {
+
+std::shared_ptr<GDriveSyncTransport> GDriveSyncTransport::overRestApi(std::shared_ptr<GDriveAuthService> auth) {
+    return std::make_shared<GDriveRestSyncTransport>(std::move(auth));
+}
+
+// The stand-in of a program without a Drive client: nobody is signed in.
 
 namespace gdrive_stand_in_detail {
 

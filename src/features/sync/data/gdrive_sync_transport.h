@@ -3,10 +3,11 @@
 // Sync files in one Google Drive folder, addressed by its Drive id. Listings
 // carry the Drive file id and, from the file's properties, the writer's
 // device id, hash, export time and a manifest of at most 27 fingerprints.
-// Until the Drive client exists the provider holds a stand-in that fails
-// every call with GDriveAuthException "not_signed_in".
+// The provider holds the REST transport (GDriveRestSyncTransport) under the
+// provider's sign-in service.
 
 #include "core/di/provider_container.h"
+#include "features/sync/data/gdrive_auth_service.h"
 #include "features/sync/domain/sync_file_meta.h"
 #include "features/sync/domain/sync_index_file.h"
 
@@ -38,6 +39,9 @@ public:
     virtual QCoro::Task<QString> ensureSyncFolderId(std::optional<QString> storedFolderId) = 0;
     // Deletes every file of the sync folder (erasing all data).
     virtual QCoro::Task<> deleteAllSyncFiles(QString folderId) = 0;
+
+    // The transport over Drive's REST API, signed in through `auth`.
+    static std::shared_ptr<GDriveSyncTransport> overRestApi(std::shared_ptr<GDriveAuthService> auth);
 };
 
 // The transport of a program without a Drive client: nobody is signed in.
@@ -55,8 +59,8 @@ public:
 };
 
 inline const Provider<GDriveSyncTransport> gdriveSyncTransportProvider{
-    "gdriveSyncTransportProvider", [](Ref&) -> std::shared_ptr<GDriveSyncTransport> {
-        return std::make_shared<UnavailableGDriveSyncTransport>();
+    "gdriveSyncTransportProvider", [](Ref& ref) -> std::shared_ptr<GDriveSyncTransport> {
+        return GDriveSyncTransport::overRestApi(ref.watch(gdriveAuthServiceProvider));
     }};
 
 } // namespace velkaris

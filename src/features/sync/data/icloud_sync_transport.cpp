@@ -1,10 +1,21 @@
-// The stand-in of a system without an iCloud container.
-
 #include "features/sync/data/icloud_sync_transport.h"
 
+#include "features/sync/data/document_storage_icloud_sync_transport.h"
 #include "features/sync/data/icloud_sync_exception.h"
+#include "features/sync/domain/sync_delta.h"
 
 namespace velkaris {
+
+QString ICloudSyncTransport::deviceIdFromFileName(const QString& fileName) {
+    return SyncDelta::deviceIdFromFileName(fileName);
+}
+
+std::shared_ptr<ICloudSyncTransport>
+ICloudSyncTransport::overDocumentStorage(std::shared_ptr<ICloudDocumentStorage> storage, QString temporaryFolder) {
+    return std::make_shared<DocumentStorageICloudSyncTransport>(std::move(storage), std::move(temporaryFolder));
+}
+
+// The stand-in of a program without an iCloud container.
 
 namespace icloud_stand_in_detail {
 

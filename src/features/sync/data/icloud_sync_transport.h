@@ -1,11 +1,14 @@
 #pragma once
 
 // Sync files in the folder "Documents/velkaris-sync/" of the application's
-// iCloud container. Listings carry no hash and no fingerprints. Where there is
-// no iCloud container the provider holds a stand-in that fails every call
-// with ICloudSyncException "container_unavailable".
+// iCloud container. Listings carry no hash and no fingerprints. The provider
+// holds the transport over the platform's document storage
+// (DocumentStorageICloudSyncTransport); on a platform without iCloud its
+// storage answers unavailable.
 
 #include "core/di/provider_container.h"
+#include "core/files/app_directories.h"
+#include "platform/icloud_document_storage.h"
 #include "features/sync/domain/sync_file_meta.h"
 #include "features/sync/domain/sync_index_file.h"
 
@@ -33,6 +36,15 @@ public:
     virtual QCoro::Task<> ensureSyncDirectory() = 0;
     // Deletes every file of the sync folder, the marker included (erasing all data).
     virtual QCoro::Task<> deleteAllSyncFiles() = 0;
+
+    // The writer's device id from a sync file's name: the text before the
+    // first "_" of the name without its extension, or "unknown" when no "_"
+    // follows the first character. All file transports use this rule.
+    static QString deviceIdFromFileName(const QString& fileName);
+    // The transport over the platform's document storage; downloads and
+    // uploads pass through `temporaryFolder`.
+    static std::shared_ptr<ICloudSyncTransport> overDocumentStorage(std::shared_ptr<ICloudDocumentStorage> storage,
+                                                                    QString temporaryFolder);
 };
 
 class UnavailableICloudSyncTransport : public ICloudSyncTransport {
@@ -48,8 +60,9 @@ public:
 };
 
 inline const Provider<ICloudSyncTransport> icloudSyncTransportProvider{
-    "icloudSyncTransportProvider", [](Ref&) -> std::shared_ptr<ICloudSyncTransport> {
-        return std::make_shared<UnavailableICloudSyncTransport>();
+    "icloudSyncTransportProvider", [](Ref& ref) -> std::shared_ptr<ICloudSyncTransport> {
+        return ICloudSyncTransport::overDocumentStorage(ref.watch(icloudDocumentStorageProvider),
+                                                        ref.watch(appDirectoriesProvider)->temporary());
     }};
 
 } // namespace velkaris

@@ -13,6 +13,7 @@
 #include "features/sync/data/sync_crypto_cache.h"
 #include "features/sync/data/sync_delta_codec.h"
 #include "features/sync/data/sync_race.h"
+#include "features/sync/data/transport_timeout_exception.h"
 #include "features/sync/domain/sync_cancelled.h"
 #include "features/sync/domain/sync_chunk_splitter.h"
 #include "features/sync/domain/sync_delta.h"
@@ -276,6 +277,12 @@ QCoro::Task<SyncRunResult> SyncService::syncGDriveNow(ProgressCallback onProgres
         if (backgroundPriority)
             --m_backgroundRuns;
         throw;
+    } catch (const TransportTimeoutException& e) {
+        // A Drive request that stalled: the run ends as any timed-out step does.
+        if (backgroundPriority)
+            --m_backgroundRuns;
+        VelkarisLog::w(ssd::kSyncTag, QStringLiteral("GDrive request timed out: ") + e.message());
+        throw SyncException(QStringLiteral("transport_timeout"));
     } catch (...) {
         if (backgroundPriority)
             --m_backgroundRuns;
@@ -301,6 +308,17 @@ QCoro::Task<SyncRunResult> SyncService::syncICloudNow(ProgressCallback onProgres
         if (backgroundPriority)
             --m_backgroundRuns;
         co_return result;
+    } catch (const TransportTimeoutException& e) {
+        if (backgroundPriority)
+            --m_backgroundRuns;
+        VelkarisLog::w(QStringLiteral("iCloud"), QStringLiteral("Document storage timed out: ") + e.message());
+        throw SyncException(QStringLiteral("transport_timeout"));
+    } catch (const ICloudSyncException& e) {
+        // The transport's own codes ("icloud_file_pending") reach the screen
+        // as the run's code.
+        if (backgroundPriority)
+            --m_backgroundRuns;
+        throw SyncException(e.code());
     } catch (...) {
         if (backgroundPriority)
             --m_backgroundRuns;

@@ -16,6 +16,7 @@
 #include "features/sync/data/folder_sync_transport.h"
 #include "features/sync/data/gdrive_auth_service.h"
 #include "features/sync/data/gdrive_sync_transport.h"
+#include "features/sync/data/icloud_auth_service.h"
 #include "features/sync/data/icloud_sync_transport.h"
 #include "features/sync/data/lan_sync_transport.h"
 #include "features/sync/data/sync_index_service.h"
@@ -293,7 +294,12 @@ inline const Provider<SyncService> syncServiceProvider{
             ref.watch(folderSyncTransportProvider), ref.watch(gdriveSyncTransportProvider),
             ref.watch(icloudSyncTransportProvider), ref.watch(syncIndexServiceProvider),
             ref.watch(syncPlanServiceProvider), ref.watch(clockProvider), ref.watch(fileDialogsProvider),
-            SyncService::Sleep{}, SyncService::ICloudAvailability{}, ref.watch(lanSyncTransportProvider),
+            SyncService::Sleep{},
+            [icloud = ref.watch(icloudAuthServiceProvider)]() -> QCoro::Task<bool> {
+                auto asking = icloud->isAvailable();
+                co_return co_await std::move(asking);
+            },
+            ref.watch(lanSyncTransportProvider),
             ref.watch(gdriveAuthServiceProvider));
     }};
 

@@ -28,7 +28,14 @@ protected:
         ASSERT_TRUE(dovecot.deliver(testMail(id, from, "Subject " + id, body, extra)));
     }
     const ImapTraffic traffic() { return m_container.read(emailImapServiceProvider)->traffic(); }
-    int logins() const { return int(dovecot.log().count(QStringLiteral("Login: user=<reader@example.org>"))); }
+    // Dovecot's log process writes a login down after the client has had
+    // its answer: waits (bounded) until `expected` logins are written, then
+    // counts them.
+    int logins(int expected) {
+        const auto count = [&] { return int(dovecot.log().count(QStringLiteral("Login: user=<reader@example.org>"))); };
+        waitUntil([&] { return count() >= expected; }, 10000);
+        return count();
+    }
 
     DovecotFixture dovecot;
 };
@@ -95,7 +102,7 @@ TEST_F(DovecotImportTest, withoutTlsThePasswordTravelsUpgradedOrOnlyWithConsent)
     configureDovecot(/*implicitTls=*/false);
     deliver("<s@x>", "anna@example.org", "Over STARTTLS");
     EXPECT_EQ(syncWait(service().syncInbox()), (EmailSyncOutcome{0, 1, std::nullopt}));
-    ASSERT_EQ(logins(), 1);
+    ASSERT_EQ(logins(1), 1);
     EXPECT_TRUE(dovecot.log().contains(QRegularExpression("Login: user=<reader@example.org>.*TLS")));
 }
 
@@ -105,13 +112,13 @@ TEST_F(DovecotImportTest, aServerWithoutEncryptionGetsThePasswordOnlyWithConsent
     deliver("<p@x>", "anna@example.org", "In clear text");
     const EmailSyncOutcome refused = syncWait(service().syncInbox());
     EXPECT_EQ(refused.error, ImapPlaintextLoginException::kText);
-    EXPECT_EQ(logins(), 0);
+    EXPECT_EQ(logins(0), 0);
     EXPECT_EQ(prefs().lastSync(), std::nullopt);
     EXPECT_FALSE(logged("App", "logging in unencrypted"));
 
     prefs().setPlaintextLoginAllowed(prefs().imapAccount(), true);
     EXPECT_EQ(syncWait(service().syncInbox()), (EmailSyncOutcome{0, 1, std::nullopt}));
-    EXPECT_EQ(logins(), 1);
+    EXPECT_EQ(logins(1), 1);
     EXPECT_TRUE(logged("App", "offers no encryption; logging in unencrypted"));
 }
 

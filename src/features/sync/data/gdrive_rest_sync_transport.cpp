@@ -1,0 +1,422 @@
+#include "features/sync/data/gdrive_rest_sync_transport.h"
+
+#include "core/debug/velkaris_log.h"
+#include "core/network/http_streamed_response.h"
+#include "core/network/network_exceptions.h"
+#include "features/sync/data/gdrive_api_exception.h"
+#include "features/sync/data/gdrive_sync_exception.h"
+#include "features/sync/data/sync_file_limits.h"
+#include "features/sync/data/transport_timeout_exception.h"
+#include "features/sync/domain/sync_delta.h"
+#include "shared/utils/canonical_json_writer.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+namespace velkaris {
+
+namespace gdrive_rest_detail {
+
+const QString kLogTag = QStringLiteral("GDrive");
+const QString kFilesPath = QStringLiteral("drive/v3/files");
+const QString kUploadPath = QStringLiteral("upload/drive/v3/files");
+const QString kIndexExtension = QStringLiteral("tarvoidx");
+const QString kDeltaExtension = QStringLiteral("tarvodelta");
+// Metadata answers (listings, ids) are small; a page of 100 files with full
+// manifests stays far below this.
+constexpr qint64 kMaxMetadataBytes = qint64(8) * 1024 * 1024;
+
+QString quoted(const QString& text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+std::optional<QString> text(const nlohmann::ordered_json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+nlohmann::ordered_json parse(const QByteArray& body) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::parse(body.begin(), body.end(), nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        throw GDriveApiException(200, QStringLiteral("Unreadable answer from Drive"));
+    return json;
+}
+
+// Drive's error body: {"error": {"code": 404, "message": "File not found: x."}}.
+QString errorMessage(const QByteArray& body) {
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(body.begin(), body.end(), nullptr, false);
+    if (json.is_object()) {
+        const auto error = json.find("error");
+        if (error != json.end() && error->is_object())
+            if (auto message = text(*error, "message"))
+                return *message;
+    }
+    return QString::fromUtf8(body.left(200));
+}
+
+QByteArray boundaryFor(const QByteArray& metadata, const QByteArray& content) {
+    for (;;) {
+        QByteArray boundary = "velkaris_" + QByteArray::number(QRandomGenerator::system()->generate64(), 16) +
+                              QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+        if (!metadata.contains(boundary) && !content.contains(boundary))
+            return boundary;
+    }
+}
+
+} // namespace gdrive_rest_detail
+
+namespace grd = gdrive_rest_detail;
+
+GDriveRestSyncTransport::GDriveRestSyncTransport(std::shared_ptr<GDriveAuthService> auth,
+                                                 std::chrono::milliseconds stallLimit)
+    : m_auth(std::move(auth)), m_stallLimit(stallLimit), m_network(std::make_unique<QNetworkAccessManager>()) {
+    // The access token must never follow a redirect to another host.
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+GDriveRestSyncTransport::~GDriveRestSyncTransport() = default;
+
+QString GDriveRestSyncTransport::folderQuery(const QString& folderId, const QString& extension) {
+    QString q = grd::quoted(folderId) + QStringLiteral(" in parents and trashed = false");
+    if (!extension.isEmpty())
+        q += QStringLiteral(" and name contains ") + grd::quoted(QLatin1Char('.') + extension);
+    return q;
+}
+
+QString GDriveRestSyncTransport::nameQuery(const QString& folderId, const QString& fileName) {
+    return grd::quoted(folderId) + QStringLiteral(" in parents and name = ") + grd::quoted(fileName) +
+           QStringLiteral(" and trashed = false");
+}
+
+QString GDriveRestSyncTransport::encodedId(const QString& id) {
+    // Dots too: an id ".." must stay a name, never a step up the path.
+    return QString::fromLatin1(QUrl::toPercentEncoding(id, QByteArray(), "."));
+}
+
+QUrl GDriveRestSyncTransport::url(const GDriveApiClient& client, const QString& encodedPath, const Params& params) {
+    QByteArray query;
+    for (const auto& [key, value] : params) {
+        if (!query.isEmpty())
+            query += '&';
+        query += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    QByteArray text = client.apiRoot.toEncoded() + encodedPath.toLatin1();
+    if (!query.isEmpty())
+        text += '?' + query;
+    return QUrl::fromEncoded(text, QUrl::StrictMode);
+}
+
+QCoro::Task<GDriveRestSyncTransport::Response> GDriveRestSyncTransport::send(QByteArray verb, QUrl url,
+                                                                             QString accessToken,
+                                                                             QByteArray contentType,
+                                                                             QByteArray body, qint64 maxBody) {
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
+    if (!contentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QPointer<QNetworkReply> reply = verb == "GET" ? m_network->get(request)
+                                                  : m_network->sendCustomRequest(request, verb, body);
+    // A request that moves no byte for the stall limit is given up; any
+    // progress in either direction starts the limit again.
+    auto timedOut = std::make_shared<bool>(false);
+    QTimer stall;
+    stall.setSingleShot(true);
+    stall.setInterval(m_stallLimit);
+    QObject::connect(&stall, &QTimer::timeout, reply.data(), [reply, timedOut] {
+        *timedOut = true;
+        if (reply)
+            reply->abort();
+    });
+    QObject::connect(reply.data(), &QNetworkReply::downloadProgress, &stall, [&stall] { stall.start(); });
+    QObject::connect(reply.data(), &QNetworkReply::uploadProgress, &stall, [&stall] { stall.start(); });
+    stall.start();
+
+    Response response;
+    bool tooLarge = false;
+    while (reply) {
+        if (reply->bytesAvailable() > 0) {
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > maxBody || response.body.size() + reply->bytesAvailable() > maxBody) {
+                tooLarge = true;
+                reply->abort();
+                break;
+            }
+            response.body += reply->readAll();
+        }
+        if (reply->isFinished())
+            break;
+        co_await awaitReplyProgress(reply);
+    }
+    stall.stop();
+    if (!reply)
+        throw HttpClientException(QStringLiteral("Request was dropped"), url);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply.data(),
+                                                                  [](QNetworkReply* r) { r->deleteLater(); });
+    if (tooLarge)
+        throw GDriveSyncException(QStringLiteral("file_too_large"));
+    if (*timedOut)
+        throw TransportTimeoutException(QStringLiteral("gdrive_request"));
+    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (response.status == 0)
+        std::rethrow_exception(exceptionForFailedReply(*reply));
+    if (response.status < 200 || response.status >= 300)
+        throw GDriveApiException(response.status, grd::errorMessage(response.body));
+    co_return response;
+}
+
+QCoro::Task<std::vector<GDriveRestSyncTransport::Listed>>
+GDriveRestSyncTransport::list(GDriveApiClient client, QString q, QString fields, std::optional<int> pageSize,
+                              bool allPages) {
+    std::vector<Listed> out;
+    QString pageToken;
+    for (;;) {
+        Params params{{QStringLiteral("q"), q}};
+        if (pageSize)
+            params.emplace_back(QStringLiteral("pageSize"), QString::number(*pageSize));
+        params.emplace_back(QStringLiteral("fields"), fields);
+        params.emplace_back(QStringLiteral("spaces"), QStringLiteral("drive"));
+        if (!pageToken.isEmpty())
+            params.emplace_back(QStringLiteral("pageToken"), pageToken);
+        const QUrl target = url(client, grd::kFilesPath, params);
+        const Response response = co_await send(QByteArray("GET"), target, client.accessToken, QByteArray(),
+                                                QByteArray(), grd::kMaxMetadataBytes);
+        const nlohmann::ordered_json json = grd::parse(response.body);
+        const auto files = json.find("files");
+        if (files != json.end() && files->is_array()) {
+            for (const auto& file : *files) {
+                if (!file.is_object())
+                    continue;
+                Listed listed;
+                listed.id = grd::text(file, "id").value_or(QString());
+                listed.name = grd::text(file, "name").value_or(QString());
+                listed.size = grd::text(file, "size");
+                listed.modifiedTime = grd::text(file, "modifiedTime");
+                const auto props = file.find("appProperties");
+                if (props != file.end() && props->is_object()) {
+                    GDriveDeltaAppProperties::Properties properties;
+                    for (auto it = props->begin(); it != props->end(); ++it)
+                        if (it.value().is_string())
+                            properties.emplace_back(QString::fromStdString(it.key()),
+                                                    QString::fromStdString(it.value().get<std::string>()));
+                    listed.appProperties = std::move(properties);
+                }
+                out.push_back(std::move(listed));
+            }
+        }
+        pageToken = grd::text(json, "nextPageToken").value_or(QString());
+        if (!allPages || pageToken.isEmpty())
+            break;
+    }
+    co_return out;
+}
+
+QCoro::Task<std::optional<QString>> GDriveRestSyncTransport::fileIdByName(GDriveApiClient client, QString folderId,
+                                                                          QString fileName) {
+    const QString q = nameQuery(folderId, fileName);
+    const std::optional<int> one = 1;
+    const std::vector<Listed> found = co_await list(client, q, QStringLiteral("files(id)"), one, false);
+    if (found.empty() || found.front().id.isEmpty())
+        co_return std::nullopt;
+    co_return found.front().id;
+}
+
+QCoro::Task<QByteArray> GDriveRestSyncTransport::download(GDriveApiClient client, QString fileId, qint64 cap) {
+    const Params params{{QStringLiteral("alt"), QStringLiteral("media")}};
+    const QUrl target = url(client, grd::kFilesPath + QLatin1Char('/') + encodedId(fileId), params);
+    const Response response =
+        co_await send(QByteArray("GET"), target, client.accessToken, QByteArray(), QByteArray(), cap);
+    co_return response.body;
+}
+
+QCoro::Task<QString> GDriveRestSyncTransport::upload(GDriveApiClient client, QByteArray verb,
+                                                     std::optional<QString> fileId, QByteArray metadata,
+                                                     QByteArray content) {
+    const QByteArray boundary = grd::boundaryFor(metadata, content);
+    QByteArray body;
+    body.reserve(content.size() + metadata.size() + 256);
+    body += "--" + boundary + "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n";
+    body += metadata;
+    body += "\r\n--" + boundary + "\r\nContent-Type: application/octet-stream\r\n\r\n";
+    body += content;
+    body += "\r\n--" + boundary + "--\r\n";
+    QString path = grd::kUploadPath;
+    if (fileId)
+        path += QLatin1Char('/') + encodedId(*fileId);
+    const Params params{{QStringLiteral("uploadType"), QStringLiteral("multipart")},
+                        {QStringLiteral("fields"), QStringLiteral("id")}};
+    const QUrl target = url(client, path, params);
+    const QByteArray contentType = "multipart/related; boundary=" + boundary;
+    const Response response =
+        co_await send(verb, target, client.accessToken, contentType, std::move(body), grd::kMaxMetadataBytes);
+    co_return grd::text(grd::parse(response.body), "id").value_or(QString());
+}
+
+QCoro::Task<bool> GDriveRestSyncTransport::folderExists(GDriveApiClient client, QString folderId) {
+    try {
+        const Params params{{QStringLiteral("fields"), QStringLiteral("id,trashed")}};
+        const QUrl target = url(client, grd::kFilesPath + QLatin1Char('/') + encodedId(folderId), params);
+        const Response response = co_await send(QByteArray("GET"), target, client.accessToken, QByteArray(),
+                                                QByteArray(), grd::kMaxMetadataBytes);
+        const nlohmann::ordered_json json = grd::parse(response.body);
+        const auto trashed = json.find("trashed");
+        const bool inTrash = trashed != json.end() && trashed->is_boolean() && trashed->get<bool>();
+        co_return !grd::text(json, "id").value_or(QString()).isEmpty() && !inTrash;
+    } catch (...) {
+        // Gone, refused or unreachable: the folder is searched by name instead.
+        co_return false;
+    }
+}
+
+SyncFileMeta GDriveRestSyncTransport::metaFor(const Listed& file) {
+    static const GDriveDeltaAppProperties::Properties kNone;
+    const GDriveDeltaAppProperties::Properties& props = file.appProperties ? *file.appProperties : kNone;
+    SyncFileMeta meta;
+    meta.fileName = file.name;
+    const QString* sha = GDriveDeltaAppProperties::find(props, QStringLiteral("sha256"));
+    meta.sha256 = sha ? *sha : QString();
+    const QString* device = GDriveDeltaAppProperties::find(props, QStringLiteral("deviceId"));
+    meta.deviceId = device ? *device : SyncDelta::deviceIdFromFileName(file.name);
+    if (const QString* exported = GDriveDeltaAppProperties::find(props, QStringLiteral("exportedAt")))
+        meta.exportedAt = Instant::parseIso(*exported).value_or(Instant());
+    else if (file.modifiedTime)
+        meta.exportedAt = Instant::parseIso(*file.modifiedTime).value_or(Instant());
+    bool ok = false;
+    const qint64 size = file.size ? file.size->toLongLong(&ok) : 0;
+    meta.byteLength = ok ? size : 0;
+    meta.remoteFileId = file.id;
+    meta.fingerprints = GDriveDeltaAppProperties::decodeFingerprints(props);
+    return meta;
+}
+
+QCoro::Task<std::vector<SyncFileMeta>> GDriveRestSyncTransport::listDeltas(QString folderId) {
+    const GDriveApiClient client = co_await m_auth->driveApi();
+    const std::vector<Listed> files =
+        co_await list(client, folderQuery(folderId, grd::kDeltaExtension),
+                      QStringLiteral("nextPageToken,files(id,name,size,modifiedTime,appProperties)"), kPageSize,
+                      true);
+    std::vector<SyncFileMeta> out;
+    const QString suffix = QLatin1Char('.') + grd::kDeltaExtension;
+    for (const Listed& file : files)
+        if (!file.name.isEmpty() && file.name.toLower().endsWith(suffix))
+            out.push_back(metaFor(file));
+    std::sort(out.begin(), out.end(),
+              [](const SyncFileMeta& a, const SyncFileMeta& b) { return a.fileName < b.fileName; });
+    co_return out;
+}
+
+QCoro::Task<QByteArray> GDriveRestSyncTransport::readDelta(std::optional<QString> remoteFileId, QString fileName,
+                                                           QString folderId) {
+    const GDriveApiClient client = co_await m_auth->driveApi();
+    std::optional<QString> id = remoteFileId;
+    if (!id || id->isEmpty())
+        id = co_await fileIdByName(client, folderId, fileName);
+    if (!id)
+        throw GDriveSyncException(QStringLiteral("file_not_found"));
+    QByteArray bytes = co_await download(client, *id, SyncFileLimits::maxDeltaFileBytes);
+    co_return bytes;
+}
+
+QCoro::Task<> GDriveRestSyncTransport::writeDelta(QByteArray bytes, QString folderId, SyncFileMeta meta) {
+    QElapsedTimer started;
+    started.start();
+    VelkarisLog::i(grd::kLogTag,
+                   QStringLiteral("writeDelta start: %1 (%2 bytes)").arg(meta.fileName).arg(bytes.size()));
+    const GDriveApiClient client = co_await m_auth->driveApi();
+    VelkarisLog::d(grd::kLogTag, QStringLiteral("writeDelta driveApi ready in %1ms").arg(started.elapsed()));
+    CanonicalJsonWriter json;
+    json.beginObject().member(u"name", meta.fileName).key(u"parents").beginArray().value(folderId).endArray();
+    json.key(u"appProperties").beginObject();
+    for (const auto& [key, value] : GDriveDeltaAppProperties::encode(meta))
+        json.member(key, value);
+    json.endObject().endObject();
+    const std::optional<QString> noId;
+    co_await upload(client, QByteArray("POST"), noId, json.take(), std::move(bytes));
+    VelkarisLog::i(grd::kLogTag,
+                   QStringLiteral("writeDelta done: %1 in %2ms").arg(meta.fileName).arg(started.elapsed()));
+}
+
+QCoro::Task<> GDriveRestSyncTransport::writeIndex(QByteArray bytes, QString fileName, QString folderId) {
+    const GDriveApiClient client = co_await m_auth->driveApi();
+    const std::optional<QString> id = co_await fileIdByName(client, folderId, fileName);
+    CanonicalJsonWriter json;
+    json.beginObject().member(u"name", fileName);
+    if (!id)
+        json.key(u"parents").beginArray().value(folderId).endArray();
+    json.endObject();
+    const QByteArray verb = id ? QByteArray("PATCH") : QByteArray("POST");
+    co_await upload(client, verb, id, json.take(), std::move(bytes));
+}
+
+QCoro::Task<> GDriveRestSyncTransport::deleteDelta(QString fileName, QString folderId) {
+    const GDriveApiClient client = co_await m_auth->driveApi();
+    const std::optional<QString> id = co_await fileIdByName(client, folderId, fileName);
+    if (!id)
+        co_return;
+    const QUrl target = url(client, grd::kFilesPath + QLatin1Char('/') + encodedId(*id), Params());
+    co_await send(QByteArray("DELETE"), target, client.accessToken, QByteArray(), QByteArray(),
+                  grd::kMaxMetadataBytes);
+}
+
+QCoro::Task<std::vector<SyncIndexFile>> GDriveRestSyncTransport::listIndices(QString folderId) {
+    const GDriveApiClient client = co_await m_auth->driveApi();
+    const std::vector<Listed> files = co_await list(client, folderQuery(folderId, grd::kIndexExtension),
+                                                    QStringLiteral("nextPageToken,files(id,name)"), kPageSize, true);
+    std::vector<SyncIndexFile> out;
+    const QString suffix = QLatin1Char('.') + grd::kIndexExtension;
+    for (const Listed& file : files) {
+        if (file.id.isEmpty() || !file.name.toLower().endsWith(suffix))
+            continue;
+        QByteArray bytes = co_await download(client, file.id, SyncFileLimits::maxIndexFileBytes);
+        out.push_back({file.name.left(file.name.size() - suffix.size()), std::move(bytes)});
+    }
+    co_return out;
+}
+
+QCoro::Task<QString> GDriveRestSyncTransport::ensureSyncFolderId(std::optional<QString> storedFolderId) {
+    const GDriveApiClient client = co_await m_auth->driveApi();
+    if (storedFolderId && !storedFolderId->isEmpty() && co_await folderExists(client, *storedFolderId))
+        co_return *storedFolderId;
+    const QString q = QStringLiteral("name = ") + grd::quoted(kFolderName) + QStringLiteral(" and mimeType = ") +
+                      grd::quoted(kFolderMimeType) + QStringLiteral(" and trashed = false");
+    const std::optional<int> one = 1;
+    const std::vector<Listed> found = co_await list(client, q, QStringLiteral("files(id)"), one, false);
+    if (!found.empty() && !found.front().id.isEmpty())
+        co_return found.front().id;
+    CanonicalJsonWriter json;
+    json.beginObject().member(u"name", kFolderName).member(u"mimeType", kFolderMimeType).endObject();
+    const Params params{{QStringLiteral("fields"), QStringLiteral("id")}};
+    const QUrl target = url(client, grd::kFilesPath, params);
+    const Response response = co_await send(QByteArray("POST"), target, client.accessToken,
+                                            QByteArray("application/json; charset=UTF-8"), json.take(),
+                                            grd::kMaxMetadataBytes);
+    const QString id = grd::text(grd::parse(response.body), "id").value_or(QString());
+    if (id.isEmpty())
+        throw GDriveSyncException(QStringLiteral("folder_create_failed"));
+    co_return id;
+}
+
+QCoro::Task<> GDriveRestSyncTransport::deleteAllSyncFiles(QString folderId) {
+    const GDriveApiClient client = co_await m_auth->driveApi();
+    const std::vector<Listed> files =
+        co_await list(client, folderQuery(folderId), QStringLiteral("nextPageToken,files(id)"), kPageSize, true);
+    for (const Listed& file : files) {
+        if (file.id.isEmpty())
+            continue;
+        const QUrl target = url(client, grd::kFilesPath + QLatin1Char('/') + encodedId(file.id), Params());
+        co_await send(QByteArray("DELETE"), target, client.accessToken, QByteArray(), QByteArray(),
+                      grd::kMaxMetadataBytes);
+    }
+}
+
+} // namespace velkaris

@@ -1,0 +1,233 @@
+// The Drive transport against the local Drive server: the requests it makes,
+// the manifest in the app properties, paging, the folder's life and what a
+// stalled or hostile server gets from it.
+
+#include "features/sync/data/gdrive_api_exception.h"
+#include "features/sync/data/gdrive_auth_exception.h"
+#include "features/sync/data/gdrive_delta_app_properties.h"
+#include "features/sync/data/gdrive_rest_sync_transport.h"
+#include "features/sync/data/gdrive_sync_exception.h"
+#include "features/sync/data/sync_file_limits.h"
+#include "features/sync/data/transport_timeout_exception.h"
+#include "fixed_gdrive_auth.h"
+#include "support/drive_test_server.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace velkaris::test {
+namespace {
+
+class GDriveRestSyncTransportTest : public ::testing::Test {
+protected:
+    GDriveRestSyncTransportTest() {
+        server.start();
+        auth = std::make_shared<FixedGDriveAuth>(server);
+        transport = std::make_shared<GDriveRestSyncTransport>(auth, std::chrono::milliseconds(300));
+        folder = server.addFolder("velkaris-sync");
+    }
+    std::vector<DriveTestRequest> listings() const {
+        std::vector<DriveTestRequest> out;
+        for (const DriveTestRequest& r : server.requests())
+            if (r.method == "GET" && r.path == "/drive/v3/files")
+                out.push_back(r);
+        return out;
+    }
+    static QString fingerprint(int i) { return QStringLiteral("%1").arg(i, 64, 10, QLatin1Char('0')); }
+
+    DriveTestServer server;
+    std::shared_ptr<FixedGDriveAuth> auth;
+    std::shared_ptr<GDriveRestSyncTransport> transport;
+    QString folder;
+};
+
+TEST_F(GDriveRestSyncTransportTest, ListingsPageByHundredWithTheirExactQueries) {
+    for (int i = 0; i < 250; ++i)
+        server.addFile(QStringLiteral("dev_%1.tarvodelta").arg(i, 3, 10, QLatin1Char('0')), folder, "d");
+    server.addFile("dev_mid.tarvodelta.old", folder, "only contains the extension");
+    server.addFile("key.tarvoidx", folder, "index");
+    const std::vector<SyncFileMeta> deltas = syncWait(transport->listDeltas(folder));
+    ASSERT_EQ(deltas.size(), 250u);
+    EXPECT_EQ(deltas.front().fileName, "dev_000.tarvodelta");
+    EXPECT_EQ(deltas.back().fileName, "dev_249.tarvodelta");
+    const std::vector<DriveTestRequest> pages = listings();
+    ASSERT_EQ(pages.size(), 3u);
+    for (const DriveTestRequest& page : pages) {
+        EXPECT_EQ(page.param("q"), QStringLiteral("'%1' in parents and trashed = false and name contains '.tarvodelta'")
+                                       .arg(folder));
+        EXPECT_EQ(page.param("pageSize"), "100");
+        EXPECT_EQ(page.param("spaces"), "drive");
+        EXPECT_EQ(page.param("fields"), "nextPageToken,files(id,name,size,modifiedTime,appProperties)");
+    }
+    EXPECT_TRUE(pages[0].param("pageToken").isEmpty());
+    EXPECT_FALSE(pages[2].param("pageToken").isEmpty());
+
+    server.clearRequests();
+    const std::vector<SyncIndexFile> indices = syncWait(transport->listIndices(folder));
+    ASSERT_EQ(indices.size(), 1u);
+    EXPECT_EQ(indices[0].name, "key");
+    EXPECT_EQ(indices[0].bytes, "index");
+    ASSERT_EQ(listings().size(), 1u);
+    EXPECT_EQ(listings()[0].param("q"),
+              QStringLiteral("'%1' in parents and trashed = false and name contains '.tarvoidx'").arg(folder));
+    EXPECT_EQ(listings()[0].param("fields"), "nextPageToken,files(id,name)");
+}
+
+TEST_F(GDriveRestSyncTransportTest, NamesWithApostrophesAreFoundByTheirEscapedQuery) {
+    const QString name = QStringLiteral("o'brien_2024.tarvodelta");
+    server.addFile(name, folder, "irish");
+    server.addFile("o_other.tarvodelta", folder, "other");
+    EXPECT_EQ(syncWait(transport->readDelta(std::nullopt, name, folder)), "irish");
+    const std::vector<DriveTestRequest> seen = listings();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].param("q"),
+              QStringLiteral("'%1' in parents and name = 'o\\'brien_2024.tarvodelta' and trashed = false").arg(folder));
+    EXPECT_EQ(seen[0].param("pageSize"), "1");
+    EXPECT_EQ(seen[0].param("fields"), "files(id)");
+    syncWait(transport->deleteDelta(name, folder));
+    EXPECT_EQ(server.childrenOf(folder).size(), 1u);
+    try {
+        syncWait(transport->readDelta(std::nullopt, name, folder));
+        FAIL();
+    } catch (const GDriveSyncException& e) {
+        EXPECT_EQ(e.code(), "file_not_found");
+    }
+}
+
+TEST_F(GDriveRestSyncTransportTest, TheManifestTravelsInTheAppPropertiesWithinDrivesLimits) {
+    SyncFileMeta meta;
+    meta.fileName = "3f2a_2024-05-01T10-00-00.000Z_c1of1.tarvodelta";
+    meta.sha256 = "abc123";
+    meta.deviceId = "3f2a";
+    meta.exportedAt = Instant::fromSeconds(1714557600);
+    // A fingerprint too long for its property is skipped and the next one
+    // takes its key; 40 of them fill the 30 properties Drive allows.
+    meta.fingerprints << fingerprint(0) << QString(125, QLatin1Char('x'));
+    for (int i = 1; i < 40; ++i)
+        meta.fingerprints << fingerprint(i);
+    syncWait(transport->writeDelta("payload", folder, meta));
+    syncWait(transport->writeDelta("payload again", folder, meta));
+    EXPECT_EQ(server.childrenOf(folder).size(), 2u) << "a delta is always a new file";
+    const DriveTestFile stored = server.childrenOf(folder).front();
+    ASSERT_EQ(stored.appProperties.size(), 30u);
+    EXPECT_EQ(stored.appProperties[3], (std::pair<QString, QString>{"f0", fingerprint(0)}));
+    EXPECT_EQ(stored.appProperties[4], (std::pair<QString, QString>{"f1", fingerprint(1)}));
+    EXPECT_EQ(stored.appProperties.back().first, "f26");
+
+    const std::vector<SyncFileMeta> listed = syncWait(transport->listDeltas(folder));
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].sha256, "abc123");
+    EXPECT_EQ(listed[0].deviceId, "3f2a");
+    EXPECT_EQ(listed[0].exportedAt, meta.exportedAt);
+    EXPECT_EQ(listed[0].byteLength + listed[1].byteLength, 7 + 13);
+    EXPECT_TRUE(listed[0].remoteFileId.has_value());
+    ASSERT_EQ(listed[0].fingerprints.size(), 27);
+    EXPECT_EQ(listed[0].fingerprints[1], fingerprint(1));
+    EXPECT_EQ(syncWait(transport->readDelta(listed[1].remoteFileId, listed[1].fileName, folder)).size(),
+              listed[1].byteLength);
+}
+
+TEST_F(GDriveRestSyncTransportTest, ListedMetaFallsBackWhereTheManifestIsSilent) {
+    using Props = std::vector<std::pair<QString, QString>>;
+    const qint64 modified = 1714557600000;
+    server.addFile("a1_x.tarvodelta", folder, "1", Props{{"fps", "p,q"}, {"f0", "z"}, {"f1", "y"}}, modified);
+    server.addFile("a2_x.tarvodelta", folder, "2", Props{{"f0", "p"}, {"f1", "q"}, {"f2", ""}, {"f3", "r"}}, modified);
+    server.addFile("a3_x.tarvodelta", folder, "3", Props{{"exportedAt", "yesterday"}}, modified);
+    server.addFile("a4_x.tarvodelta", folder, "4", Props{}, modified);
+    const std::vector<SyncFileMeta> listed = syncWait(transport->listDeltas(folder));
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[0].fingerprints, (QStringList{"p", "q"}));
+    EXPECT_EQ(listed[1].fingerprints, (QStringList{"p", "q"}));
+    EXPECT_EQ(listed[2].exportedAt, Instant()) << "an unreadable export time is the epoch";
+    EXPECT_EQ(listed[3].exportedAt, Instant::fromMillis(modified)) << "no export time: Drive's modification time";
+    EXPECT_EQ(listed[3].deviceId, "a4");
+    EXPECT_EQ(listed[3].sha256, "");
+}
+
+TEST_F(GDriveRestSyncTransportTest, IndexWritesUpdateInPlaceWithoutMovingTheFile) {
+    syncWait(transport->writeIndex("v1", "key.tarvoidx", folder));
+    const QString id = server.childrenOf(folder).at(0).id;
+    syncWait(transport->writeIndex("v2", "key.tarvoidx", folder));
+    ASSERT_EQ(server.childrenOf(folder).size(), 1u);
+    EXPECT_EQ(server.childrenOf(folder).at(0).id, id);
+    EXPECT_EQ(server.childrenOf(folder).at(0).content, "v2");
+}
+
+TEST_F(GDriveRestSyncTransportTest, TheSyncFolderIsKeptFoundOrMadeAgain) {
+    EXPECT_EQ(syncWait(transport->ensureSyncFolderId(folder)), folder);
+    server.setTrashed(folder, true);
+    const QString other = server.addFolder("velkaris-sync");
+    EXPECT_EQ(syncWait(transport->ensureSyncFolderId(folder)), other) << "a trashed folder is searched by name";
+    server.setTrashed(other, true);
+    const QString made = syncWait(transport->ensureSyncFolderId(other));
+    EXPECT_NE(made, folder);
+    EXPECT_NE(made, other);
+    bool found = false;
+    for (const DriveTestFile& f : server.files())
+        if (f.id == made) {
+            found = true;
+            EXPECT_EQ(f.name, "velkaris-sync");
+            EXPECT_EQ(f.mimeType, "application/vnd.google-apps.folder");
+            EXPECT_TRUE(f.parents.isEmpty());
+        }
+    EXPECT_TRUE(found);
+    bool searched = false;
+    for (const DriveTestRequest& r : listings())
+        searched |= r.param("q") ==
+                    "name = 'velkaris-sync' and mimeType = 'application/vnd.google-apps.folder' and trashed = false";
+    EXPECT_TRUE(searched);
+}
+
+TEST_F(GDriveRestSyncTransportTest, AStalledServerFailsTheCallInsteadOfHoldingIt) {
+    server.addFile("dev_1.tarvodelta", folder, "d");
+    server.stallWhen([](const DriveTestRequest& r) { return r.param("alt") == "media"; });
+    EXPECT_EQ(syncWait(transport->listDeltas(folder)).size(), 1u);
+    EXPECT_THROW(syncWait(transport->readDelta(std::nullopt, "dev_1.tarvodelta", folder), std::chrono::seconds(5)),
+                 TransportTimeoutException);
+    server.stallWhen([](const DriveTestRequest&) { return true; });
+    EXPECT_THROW(syncWait(transport->deleteAllSyncFiles(folder), std::chrono::seconds(5)), TransportTimeoutException);
+}
+
+TEST_F(GDriveRestSyncTransportTest, ServerDataStaysData) {
+    // An id that reads like a path step addresses that id, nothing else.
+    EXPECT_THROW(syncWait(transport->readDelta(QStringLiteral("../about"), "x.tarvodelta", folder)),
+                 GDriveApiException);
+    const std::vector<DriveTestRequest> seen = server.requests();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().path, "/drive/v3/files/../about");
+    // A download larger than a sync file of its kind can be is refused as
+    // soon as its length is announced.
+    server.addFile("big.tarvoidx", folder, QByteArray(1024, 'x'));
+    EXPECT_EQ(syncWait(transport->listIndices(folder)).size(), 1u);
+    server.announcedDownloadLength = SyncFileLimits::maxIndexFileBytes + 1;
+    try {
+        syncWait(transport->listIndices(folder), std::chrono::seconds(5));
+        FAIL();
+    } catch (const GDriveSyncException& e) {
+        EXPECT_EQ(e.code(), "file_too_large");
+    }
+}
+
+TEST_F(GDriveRestSyncTransportTest, NobodySignedInFailsBeforeAnyRequest) {
+    auth->signedIn = false;
+    try {
+        syncWait(transport->listDeltas(folder));
+        FAIL();
+    } catch (const GDriveAuthException& e) {
+        EXPECT_EQ(e.code(), "not_signed_in");
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(GDriveDeltaAppPropertiesTest, MultiByteFingerprintsCountTheirBytes) {
+    SyncFileMeta meta;
+    // 61 three-byte characters: 183 bytes, far over the limit though only 61 characters.
+    meta.fingerprints << QString(61, QChar(0x20AC)) << QString(120, QLatin1Char('a')) << QString(123, QLatin1Char('b'));
+    const auto props = GDriveDeltaAppProperties::encode(meta);
+    ASSERT_EQ(props.size(), 4u);
+    EXPECT_EQ(props[3].first, "f0");
+    EXPECT_EQ(props[3].second, QString(120, QLatin1Char('a'))) << "f0 + 120 bytes = 122; 'f0' + 123 = 125 is too long";
+}
+
+} // namespace
+} // namespace velkaris::test

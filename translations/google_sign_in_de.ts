@@ -1,0 +1,11 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en">
+<context>
+    <name>LoopbackGoogleSignIn</name>
+    <message>
+        <source>Velkaris has received the answer of the sign-in. You can close this page.</source>
+        <translation>Velkaris hat die Antwort der Anmeldung erhalten. Du kannst diese Seite schließen.</translation>
+    </message>
+</context>
+</TS>
