@@ -4,6 +4,7 @@
 #include "core/backup/tarvo_format_exception.h"
 #include "core/l10n/app_translations.h"
 #include "core/refresh/view_refresh_registry.h"
+#include "features/sync/data/folder_sync_transport.h"
 #include "features/sync/data/gdrive_auth_exception.h"
 #include "features/sync/data/gdrive_auth_service.h"
 #include "features/sync/data/lan_socket_exception.h"
@@ -12,6 +13,7 @@
 #include "features/sync/data/sync_preferences.h"
 #include "features/sync/presentation/duplicate_review_dialog.h"
 #include "features/sync/presentation/sync_screen_media.h"
+#include "platform/google_sign_in_exception.h"
 #include "shared/widgets/periodic_interval_dropdown.h"
 
 #include "core/router/app_router.h"
@@ -687,6 +689,8 @@ TEST_F(SyncScreenActionsTest, googleDriveConnectsChoosesADailyScheduleSyncsAndDi
     a.auth->signInFailure = failing(GDriveAuthException("not_configured"));
     EXPECT_EQ(a.press(a.screen->gdriveConnectButton()), "Google Drive sync is not configured in this build.");
     EXPECT_FALSE(a.screen->gdriveNotConfiguredLabel()->isVisible());
+    a.auth->signInFailure = failing(GoogleSignInException("canceled"));
+    EXPECT_EQ(a.press(a.screen->gdriveConnectButton()), "Google sign-in was cancelled.");
     a.auth->signInFailure = nullptr;
     a.press(a.screen->gdriveConnectButton());
     EXPECT_EQ(a.screen->gdriveAccountLabel()->text(), "me@example.org");

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the sync screen needs of the Google sign-in configuration and of the
-// Wi-Fi pairing screens, in one place: the scan page and the Wi-Fi progress
-// dialog, and (until this build can sign in to Google) a Drive configuration
-// that reads as not configured. Tests put scripted media in the container.
+// Wi-Fi pairing screens, in one place: whether the packaged OAuth
+// configuration names a client, how a failed sign-in reads, the scan page and
+// the Wi-Fi progress dialog. Tests put scripted media in the container.
 
 #include "core/di/notifier.h"
 #include "core/di/provider_container.h"
