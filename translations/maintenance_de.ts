@@ -174,14 +174,6 @@
         <translation>Keine Bildanhänge gefunden.</translation>
     </message>
     <message>
-        <source>No duplicate entry groups found.</source>
-        <translation>Keine Duplikat-Gruppen gefunden.</translation>
-    </message>
-    <message>
-        <source>%1 duplicate entries merged.</source>
-        <translation>%1 Duplikat-Einträge zusammengeführt.</translation>
-    </message>
-    <message>
         <source>Demo import: %1 created, %2 skipped.</source>
         <translation>Demo-Import: %1 angelegt, %2 übersprungen.</translation>
     </message>

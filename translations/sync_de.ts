@@ -65,10 +65,6 @@
 <context>
     <name>velkaris::SyncScreen</name>
     <message>
-        <source>Error: </source>
-        <translation>Fehler: </translation>
-    </message>
-    <message>
         <source>Synchronization</source>
         <translation>Synchronisation</translation>
     </message>
@@ -137,14 +133,6 @@
         <translation>Bereits auf dem neuesten Stand.</translation>
     </message>
     <message>
-        <source>Wrong password or corrupted sync file.</source>
-        <translation>Falsches Passwort oder beschädigte Sync-Datei.</translation>
-    </message>
-    <message>
-        <source>Choose a sync folder first.</source>
-        <translation>Bitte zuerst einen Sync-Ordner wählen.</translation>
-    </message>
-    <message>
         <source>No folder selected</source>
         <translation>Kein Ordner gewählt</translation>
     </message>
@@ -163,10 +151,6 @@
     <message>
         <source>Choose sync folder</source>
         <translation>Sync-Ordner wählen</translation>
-    </message>
-    <message>
-        <source>Configure a sync folder, connect Google Drive, or connect iCloud first.</source>
-        <translation>Bitte zuerst Sync-Ordner, Google Drive oder iCloud einrichten.</translation>
     </message>
     <message>
         <source>Restore from sync?</source>

@@ -3,6 +3,7 @@
 
 #include "core/entry/metadata_block.h"
 #include "core/tags/tag_utils.h"
+#include "core/tasks/progress_heartbeat.h"
 #include "core/tasks/ui_yield.h"
 #include "core/entry/proof_repository.h"
 
@@ -176,18 +177,30 @@ bool cleanUpEntry(SqlConnection& c, std::int64_t id, Instant now) {
 } // namespace
 
 QCoro::Task<EntriesCleanupResult> EntriesRepository::cleanupAllEntries(std::function<void(int, int)> onProgress) {
-    auto readAll = [](SqlConnection& c) { return EntryStoreStatements(c).allEntryRows(); };
-    auto readTask = m_db->run(std::move(readAll));
-    const std::vector<Entry> rows = co_await std::move(readTask);
-    const int total = static_cast<int>(rows.size());
+    // Only the ids: each row is read again inside its own clean-up, and a
+    // read of every whole row would keep the first report waiting.
+    auto readIds = [](SqlConnection& c) {
+        std::vector<std::int64_t> ids;
+        SqlStatement st = c.prepare(QStringLiteral("SELECT id FROM entries ORDER BY id"));
+        while (st.step()) ids.push_back(st.int64(0));
+        return ids;
+    };
+    auto readTask = m_db->run(std::move(readIds));
+    const std::vector<std::int64_t> ids = co_await std::move(readTask);
+    const int total = static_cast<int>(ids.size());
     int updated = 0;
+    // A write that waits for a busy disk must not leave the run screen
+    // without word: the count is repeated while a step takes long.
+    ProgressHeartbeat progress([&onProgress](int done, int all) {
+        if (onProgress) onProgress(done, all);
+    });
     for (int i = 0; i < total; ++i) {
-        if (onProgress) onProgress(i + 1, total);
+        progress.report(i + 1, total);
         if (i % 8 == 0) {
             auto pause = yieldToUi(UiYieldPriority::interactive);
             co_await std::move(pause);
         }
-        const std::int64_t id = rows[static_cast<size_t>(i)].id;
+        const std::int64_t id = ids[static_cast<size_t>(i)];
         const Instant now = m_clock->now();
         auto job = [id, now](SqlConnection& c) { return cleanUpEntry(c, id, now); };
         auto task = m_db->transaction(std::move(job));
@@ -200,7 +213,8 @@ QCoro::Task<EntriesCleanupResult> EntriesRepository::cleanupAllEntries(std::func
     auto sweep = [](SqlConnection& c) { EntryStoreStatements(c).removeOrphanTags(); };
     auto sweepTask = m_db->transaction(std::move(sweep));
     co_await std::move(sweepTask);
-    if (onProgress) onProgress(total, total);
+    progress.report(total, total);
+    progress.stop();
     co_return EntriesCleanupResult{total, updated};
 }
 

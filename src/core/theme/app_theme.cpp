@@ -91,6 +91,7 @@ QPushButton {
 QPushButton:hover { background: @primaryHover; }
 QPushButton:disabled { background: @container; color: @outline; }
 QPushButton[flat="true"], QToolButton { background: transparent; color: @primary; border: none; }
+QPushButton[flat="true"]:disabled, QToolButton:disabled, QComboBox:disabled { color: @outline; }
 QFrame[card="true"] { background: @card; border: 1px solid @outline; border-radius: 12px; }
 /* The platform style frames a check box a shade darker than the window,
    which all but vanishes on the dark surface: the box takes the outline

@@ -143,7 +143,13 @@ TEST_F(EntriesRepositoryTest, CleanupMovesMetadataBlocksOnceAndReportsProgress) 
     const auto result =
         syncWait(m_repo->cleanupAllEntries([&](int done, int total) { progress.append({done, total}); }));
     EXPECT_EQ(result, (EntriesCleanupResult{2, 1}));
-    EXPECT_EQ(progress, (QList<QPair<int, int>>{{1, 2}, {2, 2}, {2, 2}}));
+    // A step that takes long repeats the count before it; those repeats aside,
+    // one report per entry and the last once more when the run ends.
+    ASSERT_GE(progress.size(), 3);
+    EXPECT_EQ(progress.first(), (QPair<int, int>{1, 2}));
+    EXPECT_EQ(progress.last(), (QPair<int, int>{2, 2}));
+    progress.erase(std::unique(progress.begin(), progress.end()), progress.end());
+    EXPECT_EQ(progress, (QList<QPair<int, int>>{{1, 2}, {2, 2}}));
     EXPECT_EQ(get(messy).entry.content, "Hello");
     EXPECT_EQ(get(messy).entry.metadata, "a=1\nurl=x");
     EXPECT_EQ(get(clean).entry.updatedAt, cleanUpdated);

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using namespace velkaris;
 using namespace velkaris::test;
@@ -126,7 +127,10 @@ TEST_F(MaintenanceRunTest, EachJobReportsItsWorkAndASecondRunFindsNothingLeft) {
     QStringList labels;
     auto* screen = run(MaintenanceJobKind::entriesCleanup, &labels);
     EXPECT_EQ(labels.first(), "Preparing…");
-    EXPECT_TRUE(labels.contains("Checking entry 1 of 5…")) << labels.join(" / ").toStdString();
+    // The labels are sampled while the job runs, so which entries show is up
+    // to the machine's pace; one of them must.
+    const QRegularExpression checking(QStringLiteral("^Checking entry [1-5] of 5…$"));
+    EXPECT_FALSE(labels.filter(checking).isEmpty()) << labels.join(" / ").toStdString();
     EXPECT_EQ(shown(screen->progress().lines), shown(QStringList{"Entries scanned: 5", "Entries updated: 1"}));
     EXPECT_EQ(screen->progress().done, 5);
     screen->okButton()->click();

@@ -3,6 +3,7 @@
 #include "core/debug/secret_redaction.h"
 #include "core/debug/velkaris_log.h"
 #include "core/tasks/off_thread.h"
+#include "core/tasks/progress_heartbeat.h"
 #include "core/tasks/ui_yield.h"
 #include "core/entry/attachment_dedupe.h"
 #include "shared/utils/markdown_escapes.h"
@@ -62,9 +63,12 @@ ImageAttachmentMaintenanceService::ImageAttachmentMaintenanceService(std::shared
 
 QCoro::Task<ImageMaintenanceResult> ImageAttachmentMaintenanceService::optimizeAllImages(
     std::function<void(ImageMaintenanceProgress)> onProgress) {
-    auto report = [&onProgress](int done, int total) {
+    // Re-encoding one large picture can take longer than the run screen may
+    // go without word from the job: the count of files done so far is
+    // repeated while a file is worked on.
+    ProgressHeartbeat progress([&onProgress](int done, int total) {
         if (onProgress) onProgress(ImageMaintenanceProgress{done, total});
-    };
+    });
 
     QCoro::Task<std::vector<Attachment>> reading = m_store->listAllImageAttachments();
     const std::vector<Attachment> rows = co_await reading;
@@ -86,7 +90,7 @@ QCoro::Task<ImageMaintenanceResult> ImageAttachmentMaintenanceService::optimizeA
     result.imageRows = int(rows.size());
     result.imageFilesScanned = int(paths.size());
     const int total = int(paths.size());
-    report(0, total);
+    progress.report(0, total);
 
     for (int i = 0; i < total; ++i) {
         if (i % kYieldEvery == 0) {
@@ -139,8 +143,9 @@ QCoro::Task<ImageMaintenanceResult> ImageAttachmentMaintenanceService::optimizeA
                 }
             }
         }
-        report(i + 1, total);
+        progress.report(i + 1, total);
     }
+    progress.stop();
     co_return result;
 }
 

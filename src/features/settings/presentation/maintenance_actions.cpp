@@ -10,7 +10,7 @@
 #include "features/settings/data/demo_csv_importer.h"
 #include "features/sync/data/sync_auto_runner.h"
 #include "features/sync/data/sync_preferences.h"
-#include "features/sync/presentation/duplicate_review_dialog.h"
+#include "features/sync/presentation/duplicate_review_action.h"
 #include "image_maintenance_preview_screen.h"
 #include "maintenance_run_screen.h"
 #include "platform/file_dialogs.h"
@@ -109,35 +109,8 @@ QCoro::Task<> MaintenanceActions::runImageAttachmentOptimization(QWidget* contex
 }
 
 QCoro::Task<> MaintenanceActions::runDuplicateReview(QWidget* context, ProviderContainer& container) {
-    QPointer<QWidget> ctx(context);
-    try {
-        QCoro::Task<std::vector<DuplicateCandidateGroup>> finding =
-            container.read(entriesRepositoryProvider)->findDuplicateCandidateGroups();
-        const auto groups = co_await finding;
-        if (!shown(ctx)) co_return;
-        if (groups.empty()) {
-            AppSnackBar::show(ctx, tr("No duplicate entry groups found."));
-            co_return;
-        }
-        // Each merge is its own background job.
-        auto entries = container.read(entriesRepositoryProvider);
-        auto lock = container.read(backgroundTaskLockProvider);
-        DuplicateReviewDialog::MergeCallback merge = [entries, lock](std::int64_t survivorId,
-                                                                     QList<std::int64_t> otherIds) {
-            QList<std::int64_t> ids = otherIds;
-            ids.append(survivorId);
-            std::function<QCoro::Task<int>()> job = [entries, ids, survivorId] {
-                return entries->mergeDuplicateGroup(ids, survivorId);
-            };
-            return lock->run<int>(QStringLiteral("duplicate-merge"), std::move(job));
-        };
-        QCoro::Task<std::optional<int>> reviewing = DuplicateReviewDialog::review(ctx, groups, std::move(merge));
-        const std::optional<int> merged = co_await reviewing;
-        if (!shown(ctx) || !merged || *merged <= 0) co_return;
-        AppSnackBar::show(ctx, tr("%1 duplicate entries merged.").arg(*merged));
-    } catch (const std::exception& e) {
-        if (shown(ctx)) AppSnackBar::show(ctx, tr("Error: %1").arg(QString::fromUtf8(e.what())));
-    }
+    QCoro::Task<int> reviewing = DuplicateReviewAction::runDuplicateReview(context, container);
+    co_await reviewing;
 }
 
 bool MaintenanceActions::disableAutoSyncForDemo(ProviderContainer& container) {

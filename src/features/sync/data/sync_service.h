@@ -122,6 +122,8 @@ public:
 
     // The folder dialog; the chosen path is stored. None when cancelled.
     QCoro::Task<std::optional<QString>> pickSyncFolder(QWidget* parent, QString title);
+    // Whether the platform offers iCloud document storage here.
+    QCoro::Task<bool> isICloudAvailable() { return m_icloudAvailable(); }
     // "icloud_unavailable" where the platform has no iCloud; the transport's
     // code ("container_unavailable") when its folder cannot be made.
     QCoro::Task<> connectICloud();

@@ -71,6 +71,9 @@ TEST_F(ImageMaintenanceTest, EachStoredPictureIsHandledOnceAndCountedByWhatHappe
     EXPECT_EQ(result.filesUpdated, 2);
     EXPECT_EQ(result.filesAlreadyOptimal, 1);
     EXPECT_EQ(result.filesFailed, 2);
+    // A file that takes long repeats the count before it; those repeats aside,
+    // one report before the first file and one after each.
+    progress.erase(std::unique(progress.begin(), progress.end()), progress.end());
     ASSERT_EQ(progress.size(), 6);
     EXPECT_EQ(progress.first(), (ImageMaintenanceProgress{0, 5}));
     EXPECT_EQ(progress.last(), (ImageMaintenanceProgress{5, 5}));
