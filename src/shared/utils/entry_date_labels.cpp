@@ -88,4 +88,11 @@ QString EntryDateLabels::sectionLabel(const QLocale& locale, const QDateTime& va
     return sectionLabel(locale, value, QDateTime::currentDateTime());
 }
 
+QString EntryDateLabels::abbreviatedDateAndTime(const QLocale& locale, Instant instant) {
+    const QDateTime local = instant.toLocalDateTime();
+    // "HH:mm" is two-digit hours and minutes with a colon in every language
+    // the application speaks.
+    return formatDate(locale, local.date(), kAbbreviatedDate) + QLatin1Char(' ') + local.toString(QStringLiteral("HH:mm"));
+}
+
 } // namespace velkaris

@@ -4,6 +4,8 @@
 // date written out in the interface language ("March 29, 2026",
 // "29. März 2026").
 
+#include "shared/utils/instant.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -38,6 +40,10 @@ public:
     // interface language: abbreviated month, day, year, then 24-hour time
     // ("Mar 1, 2026 14:05").
     static QString usShortDateTime(const QDateTime& value);
+    // The local date of `instant` in the abbreviated form, then 24-hour hours
+    // and minutes ("Mar 5, 2025 14:05" / "05.03.2025 14:05"): how the e-mail
+    // and proof screens write a moment.
+    static QString abbreviatedDateAndTime(const QLocale& locale, Instant instant);
 };
 
 } // namespace velkaris

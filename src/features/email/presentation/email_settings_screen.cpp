@@ -10,7 +10,7 @@
 #include "features/email/data/email_password_storage.h"
 #include "features/email/data/email_preferences.h"
 #include "features/email/data/imap_exception.h"
-#include "features/email/presentation/email_date_text.h"
+#include "shared/utils/entry_date_labels.h"
 #include "shared/utils/unicode_trim.h"
 #include "shared/widgets/app_bar_title.h"
 #include "shared/widgets/app_snack_bar.h"
@@ -240,7 +240,7 @@ QString EmailSettingsScreen::lastCheckedText() const { return m_lastChecked->isH
 void EmailSettingsScreen::refreshLastChecked() {
     const std::optional<Instant> last = m_container.read(emailPreferencesProvider)->lastSync();
     m_lastChecked->setVisible(last.has_value());
-    if (last) m_lastChecked->setText(tr("Last checked: ") + EmailDateText::format(QLocale(), *last));
+    if (last) m_lastChecked->setText(tr("Last checked: ") + EntryDateLabels::abbreviatedDateAndTime(QLocale(), *last));
 }
 
 void EmailSettingsScreen::refreshButtons() {

@@ -2,7 +2,7 @@
 // know the source root, sees the class and its namespace.
 #include "pending_email_tile.h"
 
-#include "features/email/presentation/email_date_text.h"
+#include "shared/utils/entry_date_labels.h"
 #include "shared/widgets/clamped_text_label.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/kit_theme.h"
@@ -82,7 +82,7 @@ void PendingEmailTile::retranslate() {
     m_create->setText(tr("Create entry"));
     m_edit->setText(tr("Edit first"));
     m_dismiss->setText(tr("Dismiss"));
-    m_date->setText(EmailDateText::format(QLocale(), m_record.receivedAt));
+    m_date->setText(EntryDateLabels::abbreviatedDateAndTime(QLocale(), m_record.receivedAt));
 }
 
 void PendingEmailTile::restyle() {

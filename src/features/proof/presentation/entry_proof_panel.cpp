@@ -11,7 +11,7 @@
 #include "features/proof/data/proof_service.h"
 #include "features/proof/domain/proof_export_package.h"
 #include "proof_testnet_info_banner.h"
-#include "proof_time_text.h"
+#include "shared/utils/entry_date_labels.h"
 #include "provable_proof_badge.h"
 #include "prove_entry_flow.h"
 #include "shared/widgets/app_snack_bar.h"
@@ -296,7 +296,7 @@ void EntryProofPanel::redraw() {
     m_badge->setExpanded(m_expanded);
 
     if (m_record && m_record->registeredAt) {
-        m_registered->setText(tr("Registered: ") + ProofTimeText::format(QLocale(), *m_record->registeredAt));
+        m_registered->setText(tr("Registered: ") + EntryDateLabels::abbreviatedDateAndTime(QLocale(), *m_record->registeredAt));
         m_registered->show();
     } else {
         m_registered->hide();

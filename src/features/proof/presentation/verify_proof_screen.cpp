@@ -7,7 +7,7 @@
 #include "features/proof/data/entry_registry_service.h"
 #include "features/proof/data/proof_chain_preference_notifier.h"
 #include "features/proof/domain/proof_import_parser.h"
-#include "proof_time_text.h"
+#include "shared/utils/entry_date_labels.h"
 #include "shared/widgets/app_bar_title.h"
 #include "shared/widgets/back_action.h"
 #include "shared/widgets/kit_theme.h"
@@ -195,7 +195,7 @@ void VerifyProofScreen::showOutcome(const VerifyProofResult& result, std::option
         m_verified = true;
         const std::int64_t id = result.proofId.value_or(fallbackProofId.value_or(0));
         m_message = tr("Proof verified. Registered %1 (proof #%2).")
-                        .arg(ProofTimeText::format(QLocale(), *result.registeredAt))
+                        .arg(EntryDateLabels::abbreviatedDateAndTime(QLocale(), *result.registeredAt))
                         .arg(id);
     } else {
         m_verified = false;
