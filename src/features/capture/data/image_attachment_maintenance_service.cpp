@@ -8,6 +8,7 @@
 #include "core/entry/attachment_dedupe.h"
 #include "shared/utils/markdown_escapes.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -40,7 +41,9 @@ StoredPicture readStoredPicture(const QString& path, const QString& mimeType, co
     QFile file(path);
     const auto unreadable = [&] {
         return AttachmentStorageException(
-            QStringLiteral("Could not read %1 (%2): %3").arg(name, info.fileName(), file.errorString()).toStdString());
+            QCoreApplication::translate("ImageAttachmentMaintenanceService", "Could not read %1 (%2): %3")
+                .arg(name, info.fileName(), file.errorString())
+                .toStdString());
     };
     if (!file.open(QIODevice::ReadOnly)) throw unreadable();
     picture.bytes = file.readAll();
