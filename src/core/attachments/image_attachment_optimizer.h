@@ -24,9 +24,9 @@ struct OptimizedImage {
 class ImageAttachmentOptimizer {
 public:
     // Who waits for the result: someone attaching a picture (`interactive`),
-    // or a job going through many pictures (`background`: its threads give
-    // way to the interface thread, so the screen showing the job's progress
-    // is never kept waiting for a processor).
+    // or a job going through many pictures (`background`: the work runs at a
+    // lower priority, so that it does not take the processor from the
+    // interface thread that shows the job's progress).
     enum class Priority { interactive, background };
 
     // None for a missing or unreadable file, and wherever `optimizeBytes` gives none.

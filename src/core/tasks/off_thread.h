@@ -76,8 +76,8 @@ template <class F> auto runOffThread(F work) -> QCoro::Task<std::invoke_result_t
 
 // The same on the background pool, whose threads give way to the interface
 // thread: for the steps of a long job that keep a processor busy (decoding
-// and encoding many pictures), so that the interface is not kept waiting for
-// a processor while the job runs.
+// and encoding many pictures), so that the job's own threads do not keep the
+// interface thread from a processor.
 template <class F> auto runOffThreadInBackground(F work) -> QCoro::Task<std::invoke_result_t<F&>> {
     using R = std::invoke_result_t<F&>;
     QFuture<detail::SharedOffThreadOutcome<R>> future =

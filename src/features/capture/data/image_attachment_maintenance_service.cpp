@@ -121,7 +121,8 @@ QCoro::Task<ImageMaintenanceResult> ImageAttachmentMaintenanceService::optimizeA
         } else if (picture.alreadyOptimal) {
             result.filesAlreadyOptimal += 1;
         } else {
-            QCoro::Task<std::optional<OptimizedImage>> optimizing = m_optimizer.optimizeBytes(picture.bytes, ImageAttachmentOptimizer::Priority::background);
+            QCoro::Task<std::optional<OptimizedImage>> optimizing =
+                m_optimizer.optimizeBytes(picture.bytes, ImageAttachmentOptimizer::Priority::background);
             std::optional<OptimizedImage> optimized = co_await optimizing;
             if (!optimized) {
                 VelkarisLog::w(tag(), QStringLiteral("Could not optimize ") + path + QStringLiteral(" (") +
