@@ -240,8 +240,11 @@ QCoro::Task<LoopbackGoogleSignIn::Grant> LoopbackGoogleSignIn::runFlow(QStringLi
     QObject::connect(&limit, &QTimer::timeout, &limit, [grant, done] {
         if (done.isCompleted())
             return;
+        // A browser tab closed without an answer is never seen here: a
+        // sign-in the browser did not finish in time is one the user left,
+        // as closing a platform's own sign-in sheet would be.
         grant->failure = std::make_exception_ptr(
-            GoogleSignInException(QStringLiteral("interrupted"), QStringLiteral("No answer from the sign-in in time")));
+            GoogleSignInException(QStringLiteral("canceled"), QStringLiteral("No answer from the sign-in in time")));
         done.complete();
     });
     if (refreshToken) {
