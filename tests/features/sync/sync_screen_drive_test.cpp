@@ -259,6 +259,26 @@ TEST_F(SyncScreenDriveTest, aSignInTheBrowserNeverFinishesEndsAsCancelledAndTheC
     a.connect();
 }
 
+// Not run with the suite: serves the local OAuth and Drive servers to the
+// running program, for looking at the Drive card in each state by hand.
+// VELKARIS_LOCAL_GOOGLE_CONFIG names the configuration file it writes (start
+// the program with VELKARIS_GDRIVE_OAUTH_CONFIG set to it and a browser
+// stand-in that follows the authorisation address, e.g. "curl -sL"). While a
+// file of the same name with ".stall" appended exists, Drive requests are
+// not answered (a sync that keeps running); removing the configuration file
+// ends the servers.
+TEST(LocalGoogleServers, DISABLED_serveToTheRunningProgram) {
+    const QString path = qEnvironmentVariable("VELKARIS_LOCAL_GOOGLE_CONFIG");
+    ASSERT_FALSE(path.isEmpty());
+    LocalGoogle google;
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable(GoogleOAuthClient::kOverrideVariable), path));
+    const QString stall = path + QStringLiteral(".stall");
+    google.drive.stallWhen([stall](const DriveTestRequest&) { return QFile::exists(stall); });
+    while (QFile::exists(path))
+        pumpEvents(200);
+}
+
 } // namespace
 } // namespace drive_screen_test
 } // namespace velkaris::test

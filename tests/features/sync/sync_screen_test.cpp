@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QToolButton>
@@ -272,6 +273,13 @@ TEST_F(CloudSyncDialogTest, cancelClosesAtOnceAndALateReportChangesNothing) {
     auto running = CloudSyncProgressDialog::runWithProgress(&host, run);
     CloudSyncProgressDialog* dialog = nullptr;
     ASSERT_TRUE(waitFor([&] { return (dialog = visibleTopLevel<CloudSyncProgressDialog>()) != nullptr; }));
+    // Neither Escape nor the window manager's close button dismisses it.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &escape);
+    QCloseEvent windowClose;
+    QApplication::sendEvent(dialog->windowHandle(), &windowClose);
+    pumpEvents(20);
+    ASSERT_EQ(visibleTopLevel<CloudSyncProgressDialog>(), dialog);
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([] { return visibleTopLevel<CloudSyncProgressDialog>() == nullptr; }, 500));
     report(CloudSyncProgress::planning(1, 2)); // after the close: ignored

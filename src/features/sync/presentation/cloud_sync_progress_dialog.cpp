@@ -4,6 +4,7 @@
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/process_timeline.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -143,6 +144,17 @@ void CloudSyncProgressDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CloudSyncProgressDialog::closeEvent(QCloseEvent* event) {
+    // The window manager's close button is no way out either: only Cancel stops a run, and
+    // the dialog closes when the work has ended. Its own closing is not
+    // spontaneous.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void CloudSyncProgressDialog::changeEvent(QEvent* event) {

@@ -3,7 +3,7 @@
 // The modal dialog of a manual cloud sync: the six-step timeline, the plan's
 // line, the upload bar (more than one chunk) and the download bar with the
 // entries imported so far, and Cancel, which stops the run and closes the
-// dialog at once. Escape does not close it.
+// dialog at once. Neither Escape nor the window's close button closes it.
 //
 // `run` opens the dialog over a screen around one sync and closes it exactly
 // once, by Cancel or when the sync ends; a report arriving after that changes
@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class QCloseEvent;
 class QKeyEvent;
 class QLabel;
 class QProgressBar;
@@ -58,6 +59,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/process_timeline.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -142,6 +143,17 @@ void LanSyncProgressDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void LanSyncProgressDialog::closeEvent(QCloseEvent* event) {
+    // The window manager's close button is no way out either: only Cancel ends a session, and
+    // the dialog closes when the work has ended. Its own closing is not
+    // spontaneous.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void LanSyncProgressDialog::changeEvent(QEvent* event) {
