@@ -40,6 +40,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -257,6 +259,24 @@ TEST_F(CloudSyncDialogTest, timelineFollowsThePhasesAndBarsShowOnlyForSeveralChu
         }
         EXPECT_EQ(dialog.planLine()->text(), "3 to download, 40 to upload, 2 peer(s)");
     }
+}
+
+// German steps wrap; with the plan line and both bars the content is far
+// taller than at the start, and the dialog grows to show all of it.
+TEST_F(CloudSyncDialogTest, theDialogGrowsToShowEveryLineInGerman) {
+    AppTranslations::apply("de");
+    CloudSyncProgressDialog dialog({}, &host);
+    dialog.show();
+    const CloudSyncProgress base = CloudSyncProgress::planned(true, 2, 3, {}, 0, {});
+    for (const CloudSyncProgress& p : {CloudSyncProgress::finalizing(base), CloudSyncProgress::pulling(1, 4, 3, base)}) {
+        dialog.showProgress(p);
+        pumpEvents(30);
+        auto* scroll = dialog.findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << dialog.planLine()->text().toStdString();
+        EXPECT_LE(scroll->widget()->height(), scroll->viewport()->height());
+    }
+    AppTranslations::apply("en");
 }
 
 TEST_F(CloudSyncDialogTest, cancelClosesAtOnceAndALateReportChangesNothing) {

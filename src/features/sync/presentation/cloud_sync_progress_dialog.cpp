@@ -12,9 +12,11 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace velkaris {
@@ -54,7 +56,7 @@ CloudSyncProgressDialog::CloudSyncProgressDialog(std::function<void()> onCancel,
     title->setFont(kitFont(KitTextRole::titleMedium, font()));
     column->addWidget(title);
 
-    auto* content = new QWidget;
+    auto* content = m_content = new QWidget;
     content->setFixedWidth(kContentWidth);
     auto* body = new QVBoxLayout(content);
     body->setContentsMargins(0, 0, 0, 0);
@@ -71,13 +73,13 @@ CloudSyncProgressDialog::CloudSyncProgressDialog(std::function<void()> onCancel,
                        static_cast<QWidget*>(m_pushLine), static_cast<QWidget*>(m_pullBar),
                        static_cast<QWidget*>(m_pullLine), static_cast<QWidget*>(m_imported)})
         body->addWidget(w);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = m_scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     scroll->setMinimumWidth(kContentWidth + 4);
-    scroll->setMinimumHeight(260);
+    scroll->setMinimumHeight(kMinContentHeight);
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -127,6 +129,23 @@ void CloudSyncProgressDialog::showProgress(const CloudSyncProgress& progress) {
     m_pullBar->setVisible(pullBar);
     m_pullLine->setVisible(pullBar);
     m_imported->setVisible(pullBar && progress.importedEntries > 0);
+    fitContent();
+}
+
+// Steps that wrap (German) and the lines of later phases make the content
+// taller than the first picture of it: the dialog grows with it rather than
+// hiding the plan line below a scroll bar, and scrolls only where the screen
+// ends. It does not shrink again, so it does not jump between phases.
+void CloudSyncProgressDialog::fitContent() {
+    // The scroll area never makes its content lower than the content's least
+    // size, which for wrapping lines lies above their height at full width.
+    const int wanted = std::max(m_content->minimumSizeHint().height(),
+                                m_content->hasHeightForWidth() ? m_content->heightForWidth(kContentWidth) : 0);
+    if (wanted <= m_scroll->minimumHeight())
+        return;
+    const QScreen* where = screen();
+    const int room = where ? where->availableGeometry().height() * 2 / 3 : wanted;
+    m_scroll->setMinimumHeight(std::max(m_scroll->minimumHeight(), std::min(wanted, room)));
 }
 
 void CloudSyncProgressDialog::retranslate() {

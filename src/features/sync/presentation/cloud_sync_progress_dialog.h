@@ -25,6 +25,7 @@ class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 namespace velkaris {
 
@@ -38,6 +39,9 @@ public:
                                                          std::shared_ptr<CloudSyncSessionController>)>;
 
     static constexpr int kContentWidth = 300;
+    // The content's least visible height; more as it grows, while the
+    // screen has room.
+    static constexpr int kMinContentHeight = 260;
 
     CloudSyncProgressDialog(std::function<void()> onCancel, QWidget* parent);
 
@@ -64,6 +68,7 @@ protected:
 
 private:
     void retranslate();
+    void fitContent();
 
     std::function<void()> m_onCancel;
     CloudSyncProgress m_progress;
@@ -75,6 +80,8 @@ private:
     QLabel* m_pullLine = nullptr;
     QLabel* m_imported = nullptr;
     QPushButton* m_cancel = nullptr;
+    QWidget* m_content = nullptr;
+    QScrollArea* m_scroll = nullptr;
 };
 
 } // namespace velkaris
