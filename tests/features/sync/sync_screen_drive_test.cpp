@@ -13,14 +13,15 @@
 #include "features/sync/data/sync_repository.h"
 #include "features/sync/presentation/sync_screen.h"
 #include "platform/google_oauth_client.h"
-#include "platform/loopback_google_sign_in.h"
 #include "platform/system_opener.h"
 #include "shared/widgets/app_snack_bar.h"
 #include "shared/widgets/periodic_interval_dropdown.h"
 #include "support/drive_test_server.h"
 #include "support/oauth_test_server.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,25 +224,38 @@ TEST_F(SyncScreenDriveTest, connectsInTheBrowserSyncsDailyAndByHandAndDisconnect
         << "signing out forgets the session";
 }
 
-TEST_F(SyncScreenDriveTest, aSignInTheBrowserNeverFinishesEndsAsCancelledAndTheCardStaysUsable) {
+QDialog* signInWaiting() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("googleSignInWaiting") && w->isVisible())
+            return qobject_cast<QDialog*>(w);
+    return nullptr;
+}
+
+TEST_F(SyncScreenDriveTest, aSignInTheUserGivesUpEndsAsCancelledAndTheCardStaysUsable) {
     if (!runsHere())
         return;
     LocalGoogle google;
     DriveInstallation a;
-    // The platform's sign-in as configured, with a shorter wait for the browser.
-    auto signIn = std::make_shared<LoopbackGoogleSignIn>(GoogleOAuthClient::read(GoogleOAuthClient::sourcePath()),
-                                                         a.lib.keys, a.lib.dirs.applicationSupport(), a.browser,
-                                                         std::chrono::milliseconds(1500));
-    a.lib.container.overrideWithValue<GoogleSignIn>(googleSignInProvider, signIn);
     a.open();
 
-    // The user declines on the consent page, then closes the browser
-    // without answering at all.
+    // The user declines on the consent page.
     google.oauth.refuseConsent = true;
     EXPECT_EQ(a.press(a.screen->gdriveConnectButton()), "Google sign-in was cancelled.");
+    EXPECT_FALSE(signInWaiting());
     google.oauth.refuseConsent = false;
+
+    // The user closes the browser without answering, then gives up on the
+    // dialog that waits for it.
     a.browser->follow = false;
-    EXPECT_EQ(a.press(a.screen->gdriveConnectButton()), "Google sign-in was cancelled.");
+    AppSnackBar::hideCurrent();
+    QTest::mouseClick(a.screen->gdriveConnectButton(), Qt::LeftButton);
+    QDialog* waiting = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (waiting = signInWaiting()) != nullptr; }));
+    EXPECT_TRUE(a.screen->isBusy());
+    QTest::mouseClick(waiting->findChild<QPushButton*>("googleSignInCancel"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !a.screen->isBusy(); }));
+    EXPECT_EQ(shownNotice(), "Google sign-in was cancelled.");
+    EXPECT_FALSE(signInWaiting());
     EXPECT_EQ(a.browser->opened.size(), 2);
     for (QWidget* control : std::initializer_list<QWidget*>{a.screen->gdriveConnectButton(), a.screen->passwordField(),
                                                             a.screen->syncFolderButton(), a.screen->gdriveHelpButton()})
@@ -249,7 +263,7 @@ TEST_F(SyncScreenDriveTest, aSignInTheBrowserNeverFinishesEndsAsCancelledAndTheC
     EXPECT_EQ(a.screen->gdriveAccountLabel()->text(), "Not connected");
     EXPECT_FALSE(a.screen->gdriveNotConfiguredLabel()->isVisible());
 
-    // German, and then a sign-in that does come back.
+    // In German; and then a sign-in that does come back.
     a.browser->follow = true;
     google.oauth.refuseConsent = true;
     AppTranslations::apply("de");
@@ -257,6 +271,7 @@ TEST_F(SyncScreenDriveTest, aSignInTheBrowserNeverFinishesEndsAsCancelledAndTheC
     AppTranslations::apply("en");
     google.oauth.refuseConsent = false;
     a.connect();
+    EXPECT_FALSE(signInWaiting());
 }
 
 // Not run with the suite: serves the local OAuth and Drive servers to the
