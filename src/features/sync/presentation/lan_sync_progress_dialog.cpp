@@ -7,13 +7,17 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velkaris {
 
@@ -79,9 +83,13 @@ LanSyncProgressDialog::LanSyncProgressDialog(std::optional<LanQrPayload> payload
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     scroll->setMinimumWidth(width + 4);
-    // Tall enough for the whole content with a bar showing, but never
-    // taller than the smallest main window: beyond that it scrolls.
-    scroll->setMinimumHeight(std::min(content->sizeHint().height() + 40, 560));
+    // Tall enough for the whole content with a bar showing (its least
+    // height counts the wrapped lines of longer German steps), as far as the
+    // screen leaves room beside the title and Cancel: beyond that it scrolls.
+    const int wanted = std::max(content->minimumSizeHint().height(), content->sizeHint().height()) + 40;
+    const QScreen* where = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = where ? std::max(where->availableGeometry().height() - 180, 300) : 560;
+    scroll->setMinimumHeight(std::min(wanted, room));
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
