@@ -131,9 +131,9 @@ void CloudSyncProgressDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void CloudSyncProgressDialog::closeEvent(QCloseEvent* event) {
-    // The window manager's close button is no way out either: only Cancel stops a run, and
-    // the dialog closes when the work has ended. Its own closing is not
-    // spontaneous.
+    // The window manager's close button is no way out either: only Cancel stops a run,
+    // and the dialog closes when the work has ended. Its own closing is
+    // not spontaneous.
     if (event->spontaneous()) {
         event->ignore();
         return;

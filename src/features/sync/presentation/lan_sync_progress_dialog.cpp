@@ -119,9 +119,9 @@ void LanSyncProgressDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void LanSyncProgressDialog::closeEvent(QCloseEvent* event) {
-    // The window manager's close button is no way out either: only Cancel ends a session, and
-    // the dialog closes when the work has ended. Its own closing is not
-    // spontaneous.
+    // The window manager's close button is no way out either: only Cancel ends a session,
+    // and the dialog closes when the work has ended. Its own closing is
+    // not spontaneous.
     if (event->spontaneous()) {
         event->ignore();
         return;

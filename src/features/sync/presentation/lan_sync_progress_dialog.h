@@ -4,7 +4,8 @@
 // for the whole session), then the five-step timeline, the encryption bar
 // with its counts and the transfer bar with its percentage, and one Cancel
 // button that only runs the caller's cancel action. Neither Escape nor the
-// window's close button closes it. The dialog owns nothing: the caller feeds it progress and closes it.
+// window's close button closes it. The dialog owns nothing: the caller feeds
+// it progress and closes it.
 //
 // The sync screen's Wi-Fi card opens it through `open`:
 //   host:   LanSyncProgressDialog::openOver(screen, start.handle->qrPayload(), true, onCancel)
