@@ -19,6 +19,7 @@
 #include "support/drive_test_server.h"
 #include "support/oauth_test_server.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -190,8 +191,15 @@ TEST_F(SyncScreenDriveTest, connectsInTheBrowserSyncsDailyAndByHandAndDisconnect
     ASSERT_TRUE(schedule->isEnabled());
     const int daily = schedule->findText("Every day");
     ASSERT_GE(daily, 0);
-    schedule->setCurrentIndex(daily);
-    Q_EMIT schedule->activated(daily);
+    // Opened and chosen from its list, as with the mouse.
+    QTest::mouseClick(schedule, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return schedule->view()->isVisible(); }));
+    QAbstractItemView* list = schedule->view();
+    // A release right after opening belongs to the opening click.
+    pumpEvents(QApplication::doubleClickInterval() + 100);
+    const QPoint item = list->visualRect(list->model()->index(daily, 0)).center();
+    QTest::mouseMove(list->viewport(), item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
     EXPECT_TRUE(waitUntil([&] {
         return a.lib.prefs->getString(SyncPreferences::kGdriveAutoInterval) == std::optional<QString>("1d");
     }));
