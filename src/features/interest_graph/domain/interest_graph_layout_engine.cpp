@@ -1,9 +1,14 @@
 #include "features/interest_graph/domain/interest_graph_layout_engine.h"
 
+#include "shared/utils/background_pool.h"
+#include "shared/utils/parts_together.h"
+
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 namespace velkaris {
@@ -15,11 +20,144 @@ constexpr double kInterestRepulsionShare = 0.5;
 constexpr double kInterestSpringFactor = 0.35;
 constexpr double kInterestGravity = 0.08;
 constexpr double kInterestMinMove = 0.01;
+// From this many circles a community's pushes are gathered on several
+// threads, in this many parts.
+constexpr int kParallelNodes = 192;
+constexpr int kRepulsionParts = 16;
 
 // Two circles on the same spot are pushed apart along a direction fixed by
 // their indices, never along a zero vector.
 QPointF interestFixedDirection(int i, int j) {
     return {1 + 0.01 * i, 0.01 * j};
+}
+
+// Circles bucketed by square cells at least as wide as the reach asked for:
+// two circles closer than that on both axes lie in the same or neighbouring
+// cells. Only circles that come closer than their radii and a gap act on
+// each other, so the force steps and the separation passes look at the
+// neighbouring cells alone and still see every pair that acts; a graph of
+// thousands of tags then costs a few neighbours per circle, not every other
+// circle.
+struct InterestCellGrid {
+    double cell = 1;
+    double originX = 0, originY = 0;
+    int cols = 1, rows = 1;
+    // Nodes of cell c are items[start[c]] … items[start[c + 1] - 1],
+    // ascending.
+    std::vector<int> start;
+    std::vector<int> items;
+    std::vector<int> colOf, rowOf;
+
+    void build(const std::vector<double>& x, const std::vector<double>& y, double reach) {
+        const int n = int(x.size());
+        double minX = x[0], maxX = x[0], minY = y[0], maxY = y[0];
+        for (int i = 1; i < n; ++i) {
+            minX = std::min(minX, x[std::size_t(i)]);
+            maxX = std::max(maxX, x[std::size_t(i)]);
+            minY = std::min(minY, y[std::size_t(i)]);
+            maxY = std::max(maxY, y[std::size_t(i)]);
+        }
+        // A little wider than the reach, so that rounding in the division
+        // below never puts two circles closer than the reach two cells apart;
+        // and no more cells than a few per circle when they lie far apart.
+        cell = reach * (1 + 1e-6) + 1e-6;
+        const double spanX = maxX - minX, spanY = maxY - minY;
+        cell = std::max({cell, std::sqrt(spanX * spanY / (4.0 * n + 16)), std::max(spanX, spanY) / (2.0 * n + 8)});
+        originX = minX;
+        originY = minY;
+        cols = int(spanX / cell) + 1;
+        rows = int(spanY / cell) + 1;
+        colOf.resize(std::size_t(n));
+        rowOf.resize(std::size_t(n));
+        start.assign(std::size_t(cols) * std::size_t(rows) + 1, 0);
+        for (int i = 0; i < n; ++i) {
+            colOf[std::size_t(i)] = std::min(int((x[std::size_t(i)] - originX) / cell), cols - 1);
+            rowOf[std::size_t(i)] = std::min(int((y[std::size_t(i)] - originY) / cell), rows - 1);
+            ++start[cellIndex(colOf[std::size_t(i)], rowOf[std::size_t(i)]) + 1];
+        }
+        for (std::size_t c = 1; c < start.size(); ++c)
+            start[c] += start[c - 1];
+        items.resize(std::size_t(n));
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int i = 0; i < n; ++i)
+            items[std::size_t(fill[cellIndex(colOf[std::size_t(i)], rowOf[std::size_t(i)])]++)] = i;
+    }
+    // How many pairs the neighbouring cells hold, each counted from both
+    // sides.
+    double pairEstimate() const {
+        double pairs = 0;
+        for (int row = 0; row < rows; ++row) {
+            for (int col = 0; col < cols; ++col) {
+                const int here = population(col, row);
+                if (here == 0)
+                    continue;
+                int near = 0;
+                for (int r = std::max(row - 1, 0); r <= std::min(row + 1, rows - 1); ++r)
+                    for (int c = std::max(col - 1, 0); c <= std::min(col + 1, cols - 1); ++c)
+                        near += population(c, r);
+                pairs += double(here) * near;
+            }
+        }
+        return pairs;
+    }
+    int population(int col, int row) const {
+        const std::size_t c = cellIndex(col, row);
+        return start[c + 1] - start[c];
+    }
+    std::size_t cellIndex(int col, int row) const { return std::size_t(row) * std::size_t(cols) + std::size_t(col); }
+    // Calls `visit` with every node in the cells around node i's (i itself
+    // included), cell by cell.
+    template <class Visit> void around(int i, Visit&& visit) const {
+        const int col = colOf[std::size_t(i)], row = rowOf[std::size_t(i)];
+        for (int r = std::max(row - 1, 0); r <= std::min(row + 1, rows - 1); ++r) {
+            for (int c = std::max(col - 1, 0); c <= std::min(col + 1, cols - 1); ++c) {
+                const std::size_t cellAt = cellIndex(c, r);
+                for (int k = start[cellAt]; k < start[cellAt + 1]; ++k)
+                    visit(items[std::size_t(k)]);
+            }
+        }
+    }
+};
+
+// One circle's share of a pair's push, to be added in the order of the
+// other circle's index.
+struct InterestPush {
+    int other;
+    double x, y;
+};
+
+// The push of circle i < j away from circle j, (ddx, ddy) being i's centre
+// less j's: half of what the two lack of `need` apart. False when they are
+// that far apart already.
+inline bool interestRepulsion(int i, int j, double ddx, double ddy, double need, double& px, double& py) {
+    if (std::abs(ddx) >= need || std::abs(ddy) >= need)
+        return false;
+    const double dist2 = ddx * ddx + ddy * ddy;
+    if (dist2 >= need * need)
+        return false;
+    double dist = std::sqrt(dist2);
+    if (dist < 0.01) {
+        const QPointF d = interestFixedDirection(i, j);
+        ddx = d.x();
+        ddy = d.y();
+        dist = std::hypot(ddx, ddy);
+        if (dist >= need)
+            return false;
+    }
+    const double push = (need - dist) * kInterestRepulsionShare / dist;
+    px = ddx * push;
+    py = ddy * push;
+    return true;
+}
+
+// Runs part(0) … part(parts - 1), on the background threads as well when
+// there is more than one.
+void runRepulsion(int parts, const std::function<void(int)>& part) {
+    if (parts <= 1) {
+        part(0);
+        return;
+    }
+    runPartsTogether(backgroundPool(), parts, part);
 }
 } // namespace
 
@@ -40,7 +178,7 @@ std::vector<std::vector<int>> InterestGraphLayoutEngine::connectedComponents(con
 
 InterestGraphLayoutEngine::Centers
 InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, const InterestGraphData& graph,
-                                             const std::vector<double>& radii) {
+                                             const std::vector<double>& radii, const std::atomic<bool>* cancelled) {
     const int n = int(indices.size());
     if (n == 0)
         return {};
@@ -77,38 +215,102 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
     }
     double temperature = kInterestStartSpacing * meanRadius;
     const double cooling = kInterestStartSpacing * meanRadius / kInterestCoolingDivisor;
+    // The widest reach of any pair: the two largest radii and the gap.
+    const double reach = 2 * *std::max_element(r.begin(), r.end()) + kNodeGap;
+    std::vector<double> rGap(r.size());
+    for (std::size_t i = 0; i < r.size(); ++i)
+        rGap[i] = r[i] + kNodeGap;
+    InterestCellGrid grid;
+    // Parts of the circles that gather their pushes side by side: each
+    // writes only its own circles' displacements, so the result does not
+    // depend on how the parts are shared out.
+    const int parts = n >= kParallelNodes ? kRepulsionParts : 1;
 
     for (int step = 0; step < kIterations; ++step) {
-        std::fill(dx.begin(), dx.end(), 0.0);
-        std::fill(dy.begin(), dy.end(), 0.0);
-        // Only circles closer than their radii and the gap repel.
-        for (int i = 0; i < n; ++i) {
-            const double xi = x[std::size_t(i)], yi = y[std::size_t(i)], ri = r[std::size_t(i)] + kNodeGap;
-            for (int j = i + 1; j < n; ++j) {
-                double ddx = xi - x[std::size_t(j)];
-                double ddy = yi - y[std::size_t(j)];
-                const double need = ri + r[std::size_t(j)];
-                if (std::abs(ddx) >= need || std::abs(ddy) >= need)
-                    continue;
-                double dist2 = ddx * ddx + ddy * ddy;
-                if (dist2 >= need * need)
-                    continue;
-                double dist = std::sqrt(dist2);
-                if (dist < 0.01) {
-                    const QPointF d = interestFixedDirection(i, j);
-                    ddx = d.x();
-                    ddy = d.y();
-                    dist = std::hypot(ddx, ddy);
-                    if (dist >= need)
-                        continue;
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            return {};
+        // Only circles closer than their radii and the gap repel. Each
+        // circle gathers the pushes of its pairs and adds them in the order
+        // of the other circle's index, which is the order in which a walk
+        // over every pair i < j adds them, to the last bit. While the
+        // circles lie spread out the pairs come from the neighbouring grid
+        // cells; once they crowd into a few cells every other circle is
+        // looked at, which then costs less than sorting what the cells hold.
+        grid.build(x, y, reach);
+        const bool crowded = grid.pairEstimate() * 3 > double(n) * n;
+        const int n0 = n;
+        runRepulsion(parts, [&](int part) {
+            std::vector<InterestPush> pushes;
+            std::vector<int> near(crowded ? std::size_t(n0) : 0);
+            const int from = int(std::int64_t(n0) * part / parts), to = int(std::int64_t(n0) * (part + 1) / parts);
+            for (int j = from; j < to; ++j) {
+                double sx = 0, sy = 0;
+                if (crowded) {
+                    // First the circles within reach, found without a branch
+                    // per circle (a pair out of reach on either axis is out
+                    // of reach of the squared distance too), then their
+                    // pushes in index order.
+                    const double xj = x[std::size_t(j)], yj = y[std::size_t(j)], rj = r[std::size_t(j)];
+                    const double rjGap = rj + kNodeGap;
+                    int found = 0;
+                    for (int k = 0; k < j; ++k) {
+                        const double ddx = x[std::size_t(k)] - xj, ddy = y[std::size_t(k)] - yj;
+                        const double need = rGap[std::size_t(k)] + rj;
+                        near[std::size_t(found)] = k;
+                        found += int(ddx * ddx + ddy * ddy < need * need);
+                    }
+                    const int lower = found;
+                    for (int k = j + 1; k < n0; ++k) {
+                        const double ddx = xj - x[std::size_t(k)], ddy = yj - y[std::size_t(k)];
+                        const double need = rjGap + r[std::size_t(k)];
+                        near[std::size_t(found)] = k;
+                        found += int(ddx * ddx + ddy * ddy < need * need);
+                    }
+                    for (int h = 0; h < found; ++h) {
+                        const int k = near[std::size_t(h)];
+                        double px, py;
+                        if (h < lower) {
+                            if (interestRepulsion(k, j, x[std::size_t(k)] - xj, y[std::size_t(k)] - yj,
+                                                  rGap[std::size_t(k)] + rj, px, py)) {
+                                sx -= px;
+                                sy -= py;
+                            }
+                        } else if (interestRepulsion(j, k, xj - x[std::size_t(k)], yj - y[std::size_t(k)],
+                                                     rjGap + r[std::size_t(k)], px, py)) {
+                            sx += px;
+                            sy += py;
+                        }
+                    }
+                } else {
+                    pushes.clear();
+                    grid.around(j, [&](int k) {
+                        if (k == j)
+                            return;
+                        const int i = std::min(j, k), l = std::max(j, k);
+                        double px, py;
+                        if (interestRepulsion(i, l, x[std::size_t(i)] - x[std::size_t(l)],
+                                              y[std::size_t(i)] - y[std::size_t(l)],
+                                              (r[std::size_t(i)] + kNodeGap) + r[std::size_t(l)], px, py))
+                            pushes.push_back({k, px, py});
+                    });
+                    std::sort(pushes.begin(), pushes.end(),
+                              [](const InterestPush& a, const InterestPush& b) { return a.other < b.other; });
+                    for (const InterestPush& p : pushes) {
+                        // The lower index of a pair takes the push, the
+                        // higher gives it.
+                        if (p.other > j) {
+                            sx += p.x;
+                            sy += p.y;
+                        } else {
+                            sx -= p.x;
+                            sy -= p.y;
+                        }
+                    }
                 }
-                const double push = (need - dist) * kInterestRepulsionShare / dist;
-                dx[std::size_t(i)] += ddx * push;
-                dy[std::size_t(i)] += ddy * push;
-                dx[std::size_t(j)] -= ddx * push;
-                dy[std::size_t(j)] -= ddy * push;
+                dx[std::size_t(j)] = sx;
+                dy[std::size_t(j)] = sy;
             }
-        }
+        });
         for (const Spring& s : springs) {
             const double ddx = x[std::size_t(s.a)] - x[std::size_t(s.b)];
             const double ddy = y[std::size_t(s.a)] - y[std::size_t(s.b)];
@@ -146,37 +348,81 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
 void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::vector<double>& radii,
                                                  int passes, double gap) {
     const int n = int(centers.size());
-    // Plain arrays: each pass looks at every pair.
+    if (n < 2)
+        return;
     std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         x[std::size_t(i)] = centers[std::size_t(i)].x();
         y[std::size_t(i)] = centers[std::size_t(i)].y();
     }
+    // A pass tests every pair i < j in order and moves both circles at
+    // once, so later pairs see the moved centres. The pairs are found in a
+    // grid of the centres at the start of the pass whose cells are wider
+    // than any pair's reach by twice a slack: as long as no circle has moved
+    // farther than the slack, a pair in cells further apart is still out of
+    // reach and its test would change nothing. Should a circle move farther,
+    // the rest of the pass tests every pair, as the rule reads.
+    const double reach = 2 * *std::max_element(radii.begin(), radii.end()) + gap;
+    const double slack = reach / 2;
+    InterestCellGrid grid;
+    std::vector<double> x0, y0;
+    std::vector<int> candidates;
     for (int pass = 0; pass < passes; ++pass) {
         bool moved = false;
+        grid.build(x, y, reach + 2 * slack);
+        x0 = x;
+        y0 = y;
+        double farthest = 0;
+        // Circles crowded into a few cells: every pair, as the rule reads,
+        // costs less than sorting what the cells hold.
+        bool everyPair = grid.pairEstimate() * 8 > double(n) * n;
+        auto testPair = [&](int i, int j) {
+            const double need = (radii[std::size_t(i)] + gap) + radii[std::size_t(j)];
+            double ddx = x[std::size_t(i)] - x[std::size_t(j)];
+            double ddy = y[std::size_t(i)] - y[std::size_t(j)];
+            if (std::abs(ddx) >= need || std::abs(ddy) >= need)
+                return;
+            double dist = std::hypot(ddx, ddy);
+            if (dist < 0.001) {
+                const QPointF d = interestFixedDirection(i, j);
+                ddx = d.x();
+                ddy = d.y();
+                dist = std::hypot(ddx, ddy);
+            }
+            if (dist >= need)
+                return;
+            const double shift = (need - dist) / 2 / dist;
+            x[std::size_t(i)] += ddx * shift;
+            y[std::size_t(i)] += ddy * shift;
+            x[std::size_t(j)] -= ddx * shift;
+            y[std::size_t(j)] -= ddy * shift;
+            moved = true;
+            for (int k : {i, j})
+                farthest = std::max({farthest, std::abs(x[std::size_t(k)] - x0[std::size_t(k)]),
+                                     std::abs(y[std::size_t(k)] - y0[std::size_t(k)])});
+            everyPair = everyPair || farthest > slack;
+        };
         for (int i = 0; i < n; ++i) {
-            const double ri = radii[std::size_t(i)] + gap;
-            for (int j = i + 1; j < n; ++j) {
-                const double need = ri + radii[std::size_t(j)];
-                double ddx = x[std::size_t(i)] - x[std::size_t(j)];
-                double ddy = y[std::size_t(i)] - y[std::size_t(j)];
-                if (std::abs(ddx) >= need || std::abs(ddy) >= need)
-                    continue;
-                double dist = std::hypot(ddx, ddy);
-                if (dist < 0.001) {
-                    const QPointF d = interestFixedDirection(i, j);
-                    ddx = d.x();
-                    ddy = d.y();
-                    dist = std::hypot(ddx, ddy);
+            if (everyPair) {
+                for (int j = i + 1; j < n; ++j)
+                    testPair(i, j);
+                continue;
+            }
+            candidates.clear();
+            grid.around(i, [&](int k) {
+                if (k > i)
+                    candidates.push_back(k);
+            });
+            std::sort(candidates.begin(), candidates.end());
+            for (std::size_t c = 0; c < candidates.size(); ++c) {
+                testPair(i, candidates[c]);
+                if (everyPair) {
+                    // From here on every pair: the rest of this circle's
+                    // pairs after the one just tested.
+                    for (int j = candidates[c] + 1; j < n; ++j)
+                        testPair(i, j);
+                    break;
                 }
-                if (dist >= need)
-                    continue;
-                const double shift = (need - dist) / 2 / dist;
-                x[std::size_t(i)] += ddx * shift;
-                y[std::size_t(i)] += ddy * shift;
-                x[std::size_t(j)] -= ddx * shift;
-                y[std::size_t(j)] -= ddy * shift;
-                moved = true;
             }
         }
         if (!moved)
@@ -259,7 +505,8 @@ InterestGraphLayoutEngine::arrangeComponents(const std::vector<ComponentLayout>&
     return result;
 }
 
-std::vector<InterestGraphPlacement> InterestGraphLayoutEngine::compute(const InterestGraphData& graph) {
+std::vector<InterestGraphPlacement> InterestGraphLayoutEngine::compute(const InterestGraphData& graph,
+                                                                      const std::atomic<bool>* cancelled) {
     const int n = int(graph.nodes.size());
     if (n == 0)
         return {};
@@ -273,14 +520,16 @@ std::vector<InterestGraphPlacement> InterestGraphLayoutEngine::compute(const Int
     Centers centers;
     const std::vector<std::vector<int>> components = connectedComponents(graph);
     if (components.size() == 1) {
-        centers = forceLayoutSubset(components.front(), graph, radii);
+        centers = forceLayoutSubset(components.front(), graph, radii, cancelled);
     } else {
         std::vector<ComponentLayout> layouts;
         layouts.reserve(components.size());
         for (const std::vector<int>& indices : components)
-            layouts.push_back({indices, forceLayoutSubset(indices, graph, radii)});
+            layouts.push_back({indices, forceLayoutSubset(indices, graph, radii, cancelled)});
         centers = arrangeComponents(layouts, n, radii);
     }
+    if (cancelled && cancelled->load(std::memory_order_relaxed))
+        return {};
     separateOverlaps(centers, radii, kFinalPasses, kFinalGap);
     std::vector<InterestGraphPlacement> placements;
     placements.reserve(std::size_t(n));
