@@ -103,14 +103,27 @@ bool GraphCanvas::isPictureCurrent() const {
     if (!m_picture.hasImage())
         return false;
     const WorkerPicture::Spec& shown = m_picture.spec();
-    const WorkerPicture::Spec wanted = pictureSpec(transform());
+    const WorkerPicture::Spec wanted = pictureSpec(transform(), false);
     if (shown.version != wanted.version || shown.fill != wanted.fill ||
         shown.devicePixelRatio != wanted.devicePixelRatio)
         return false;
+    if (shown.transform == wanted.transform)
+        return shown.rect.contains(QRectF(rect()));
     bool invertible = false;
     const QTransform delta = shown.transform.inverted(&invertible) * transform();
+    // The inverse leaves a rounding error of a tiny fraction of a pixel,
+    // enough to put a picture of just the view a hair off it.
+    const double slack = 1e-6;
     return invertible && graphCanvasIsTranslation(delta) &&
-           shown.rect.translated(delta.dx(), delta.dy()).contains(QRectF(rect()));
+           shown.rect.translated(delta.dx(), delta.dy())
+               .adjusted(-slack, -slack, slack, slack)
+               .contains(QRectF(rect()));
+}
+
+bool GraphCanvas::isPictureSettled() const {
+    if (!scene())
+        return true;
+    return isPictureCurrent() && !m_picture.isBusy() && m_picture.spec().rect == pictureRect();
 }
 
 void GraphCanvas::build() {
@@ -374,9 +387,9 @@ QRectF GraphCanvas::pictureRect() const {
     return view.adjusted(-view.width() / 2, -view.height() / 2, view.width() / 2, view.height() / 2);
 }
 
-WorkerPicture::Spec GraphCanvas::pictureSpec(const QTransform& t) const {
+WorkerPicture::Spec GraphCanvas::pictureSpec(const QTransform& t, bool withMargin) const {
     WorkerPicture::Spec spec;
-    spec.rect = pictureRect();
+    spec.rect = withMargin ? pictureRect() : QRectF(rect());
     spec.devicePixelRatio = devicePixelRatioF();
     spec.fill = palette().color(QPalette::Window);
     spec.transform = t;
@@ -384,18 +397,21 @@ WorkerPicture::Spec GraphCanvas::pictureSpec(const QTransform& t) const {
     return spec;
 }
 
-void GraphCanvas::requestPicture(const QTransform& t) {
+void GraphCanvas::requestPicture(const QTransform& t, bool withMargin) {
     GraphCanvasScenePtr content = scene();
     bool invertible = false;
     const QTransform inverse = t.inverted(&invertible);
     if (!content || !invertible)
         return;
-    const WorkerPicture::Spec spec = pictureSpec(t);
+    const WorkerPicture::Spec spec = pictureSpec(t, withMargin);
     const double deviceScale = GraphTransformController::maxScale(t) * spec.devicePixelRatio;
-    m_picture.request(spec, [content, t, inverse, deviceScale](QPainter& painter, const QRectF& area) {
-        painter.setWorldTransform(t, true);
-        content->paint(painter, inverse.mapRect(area), deviceScale);
-    });
+    m_picture.request(
+        spec,
+        [content, t, inverse, deviceScale](QPainter& painter, const QRectF& area) {
+            painter.setWorldTransform(t, true);
+            content->paint(painter, inverse.mapRect(area), deviceScale);
+        },
+        withMargin ? WorkerPicture::Kind::Extra : WorkerPicture::Kind::Needed);
 }
 
 void GraphCanvas::paintFromWorker(QPainter& painter, const QTransform& t) {
@@ -442,8 +458,15 @@ void GraphCanvas::paintFromWorker(QPainter& painter, const QTransform& t) {
     }
     if (!drawn)
         painter.fillRect(rect(), surface);
-    if (!moving && !isPictureCurrent())
-        requestPicture(t);
+    if (moving)
+        return;
+    // What is in view first: a picture four times the view's area takes up
+    // to four times as long, and the user waits for the view alone. The
+    // margin follows in a second picture as soon as the first is shown.
+    if (!isPictureCurrent())
+        requestPicture(t, false);
+    else if (!m_gestureActive && m_picture.spec() != pictureSpec(m_picture.spec().transform, true))
+        requestPicture(m_picture.spec().transform, true);
 }
 
 void GraphCanvas::paintEvent(QPaintEvent*) {
