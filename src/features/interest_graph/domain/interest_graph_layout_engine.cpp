@@ -2,6 +2,7 @@
 
 #include "shared/utils/background_pool.h"
 #include "shared/utils/parts_together.h"
+#include "shared/utils/point_cell_grid.h"
 
 #include <QHash>
 #include <QThread>
@@ -30,94 +31,6 @@ constexpr int kRepulsionParts = 16;
 QPointF interestFixedDirection(int i, int j) {
     return {1 + 0.01 * i, 0.01 * j};
 }
-
-// Circles bucketed by square cells at least as wide as the reach asked for:
-// two circles closer than that on both axes lie in the same or neighbouring
-// cells. Only circles that come closer than their radii and a gap act on
-// each other, so the force steps and the separation passes look at the
-// neighbouring cells alone and still see every pair that acts; a graph of
-// thousands of tags then costs a few neighbours per circle, not every other
-// circle.
-struct InterestCellGrid {
-    double cell = 1;
-    double originX = 0, originY = 0;
-    int cols = 1, rows = 1;
-    // Nodes of cell c are items[start[c]] … items[start[c + 1] - 1],
-    // ascending.
-    std::vector<int> start;
-    std::vector<int> items;
-    std::vector<int> colOf, rowOf;
-
-    void build(const std::vector<double>& x, const std::vector<double>& y, double reach) {
-        const int n = int(x.size());
-        double minX = x[0], maxX = x[0], minY = y[0], maxY = y[0];
-        for (int i = 1; i < n; ++i) {
-            minX = std::min(minX, x[std::size_t(i)]);
-            maxX = std::max(maxX, x[std::size_t(i)]);
-            minY = std::min(minY, y[std::size_t(i)]);
-            maxY = std::max(maxY, y[std::size_t(i)]);
-        }
-        // A little wider than the reach, so that rounding in the division
-        // below never puts two circles closer than the reach two cells apart;
-        // and no more cells than a few per circle when they lie far apart.
-        cell = reach * (1 + 1e-6) + 1e-6;
-        const double spanX = maxX - minX, spanY = maxY - minY;
-        cell = std::max({cell, std::sqrt(spanX * spanY / (4.0 * n + 16)), std::max(spanX, spanY) / (2.0 * n + 8)});
-        originX = minX;
-        originY = minY;
-        cols = int(spanX / cell) + 1;
-        rows = int(spanY / cell) + 1;
-        colOf.resize(std::size_t(n));
-        rowOf.resize(std::size_t(n));
-        start.assign(std::size_t(cols) * std::size_t(rows) + 1, 0);
-        for (int i = 0; i < n; ++i) {
-            colOf[std::size_t(i)] = std::min(int((x[std::size_t(i)] - originX) / cell), cols - 1);
-            rowOf[std::size_t(i)] = std::min(int((y[std::size_t(i)] - originY) / cell), rows - 1);
-            ++start[cellIndex(colOf[std::size_t(i)], rowOf[std::size_t(i)]) + 1];
-        }
-        for (std::size_t c = 1; c < start.size(); ++c)
-            start[c] += start[c - 1];
-        items.resize(std::size_t(n));
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (int i = 0; i < n; ++i)
-            items[std::size_t(fill[cellIndex(colOf[std::size_t(i)], rowOf[std::size_t(i)])]++)] = i;
-    }
-    // How many pairs the neighbouring cells hold, each counted from both
-    // sides.
-    double pairEstimate() const {
-        double pairs = 0;
-        for (int row = 0; row < rows; ++row) {
-            for (int col = 0; col < cols; ++col) {
-                const int here = population(col, row);
-                if (here == 0)
-                    continue;
-                int near = 0;
-                for (int r = std::max(row - 1, 0); r <= std::min(row + 1, rows - 1); ++r)
-                    for (int c = std::max(col - 1, 0); c <= std::min(col + 1, cols - 1); ++c)
-                        near += population(c, r);
-                pairs += double(here) * near;
-            }
-        }
-        return pairs;
-    }
-    int population(int col, int row) const {
-        const std::size_t c = cellIndex(col, row);
-        return start[c + 1] - start[c];
-    }
-    std::size_t cellIndex(int col, int row) const { return std::size_t(row) * std::size_t(cols) + std::size_t(col); }
-    // Calls `visit` with every node in the cells around node i's (i itself
-    // included), cell by cell.
-    template <class Visit> void around(int i, Visit&& visit) const {
-        const int col = colOf[std::size_t(i)], row = rowOf[std::size_t(i)];
-        for (int r = std::max(row - 1, 0); r <= std::min(row + 1, rows - 1); ++r) {
-            for (int c = std::max(col - 1, 0); c <= std::min(col + 1, cols - 1); ++c) {
-                const std::size_t cellAt = cellIndex(c, r);
-                for (int k = start[cellAt]; k < start[cellAt + 1]; ++k)
-                    visit(items[std::size_t(k)]);
-            }
-        }
-    }
-};
 
 // One circle's share of a pair's push, to be added in the order of the
 // other circle's index.
@@ -220,7 +133,7 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
     std::vector<double> rGap(r.size());
     for (std::size_t i = 0; i < r.size(); ++i)
         rGap[i] = r[i] + kNodeGap;
-    InterestCellGrid grid;
+    PointCellGrid grid;
     // Parts of the circles that gather their pushes side by side: each
     // writes only its own circles' displacements, so the result does not
     // depend on how the parts are shared out.
@@ -236,7 +149,7 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
         // circles lie spread out the pairs come from the neighbouring grid
         // cells; once they crowd into a few cells every other circle is
         // looked at, which then costs less than sorting what the cells hold.
-        grid.build(x, y, reach);
+        grid.build(x, y, reach, reach);
         const bool crowded = grid.pairEstimate() * 3 > double(n) * n;
         const int n0 = n;
         runRepulsion(parts, [&](int part) {
@@ -364,12 +277,12 @@ void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::ve
     // the rest of the pass tests every pair, as the rule reads.
     const double reach = 2 * *std::max_element(radii.begin(), radii.end()) + gap;
     const double slack = reach / 2;
-    InterestCellGrid grid;
+    PointCellGrid grid;
     std::vector<double> x0, y0;
     std::vector<int> candidates;
     for (int pass = 0; pass < passes; ++pass) {
         bool moved = false;
-        grid.build(x, y, reach + 2 * slack);
+        grid.build(x, y, reach + 2 * slack, reach + 2 * slack);
         x0 = x;
         y0 = y;
         double farthest = 0;
