@@ -261,81 +261,37 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
 void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::vector<double>& radii,
                                                  int passes, double gap) {
     const int n = int(centers.size());
-    if (n < 2)
-        return;
+    // Plain arrays: each pass looks at every pair.
     std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         x[std::size_t(i)] = centers[std::size_t(i)].x();
         y[std::size_t(i)] = centers[std::size_t(i)].y();
     }
-    // A pass tests every pair i < j in order and moves both circles at
-    // once, so later pairs see the moved centres. The pairs are found in a
-    // grid of the centres at the start of the pass whose cells are wider
-    // than any pair's reach by twice a slack: as long as no circle has moved
-    // farther than the slack, a pair in cells further apart is still out of
-    // reach and its test would change nothing. Should a circle move farther,
-    // the rest of the pass tests every pair, as the rule reads.
-    const double reach = 2 * *std::max_element(radii.begin(), radii.end()) + gap;
-    const double slack = reach / 2;
-    PointCellGrid grid;
-    std::vector<double> x0, y0;
-    std::vector<int> candidates;
     for (int pass = 0; pass < passes; ++pass) {
         bool moved = false;
-        grid.build(x, y, reach + 2 * slack, reach + 2 * slack);
-        x0 = x;
-        y0 = y;
-        double farthest = 0;
-        // Circles crowded into a few cells: every pair, as the rule reads,
-        // costs less than sorting what the cells hold.
-        bool everyPair = grid.pairEstimate() * 8 > double(n) * n;
-        auto testPair = [&](int i, int j) {
-            const double need = (radii[std::size_t(i)] + gap) + radii[std::size_t(j)];
-            double ddx = x[std::size_t(i)] - x[std::size_t(j)];
-            double ddy = y[std::size_t(i)] - y[std::size_t(j)];
-            if (std::abs(ddx) >= need || std::abs(ddy) >= need)
-                return;
-            double dist = std::hypot(ddx, ddy);
-            if (dist < 0.001) {
-                const QPointF d = interestFixedDirection(i, j);
-                ddx = d.x();
-                ddy = d.y();
-                dist = std::hypot(ddx, ddy);
-            }
-            if (dist >= need)
-                return;
-            const double shift = (need - dist) / 2 / dist;
-            x[std::size_t(i)] += ddx * shift;
-            y[std::size_t(i)] += ddy * shift;
-            x[std::size_t(j)] -= ddx * shift;
-            y[std::size_t(j)] -= ddy * shift;
-            moved = true;
-            for (int k : {i, j})
-                farthest = std::max({farthest, std::abs(x[std::size_t(k)] - x0[std::size_t(k)]),
-                                     std::abs(y[std::size_t(k)] - y0[std::size_t(k)])});
-            everyPair = everyPair || farthest > slack;
-        };
         for (int i = 0; i < n; ++i) {
-            if (everyPair) {
-                for (int j = i + 1; j < n; ++j)
-                    testPair(i, j);
-                continue;
-            }
-            candidates.clear();
-            grid.around(i, [&](int k) {
-                if (k > i)
-                    candidates.push_back(k);
-            });
-            std::sort(candidates.begin(), candidates.end());
-            for (std::size_t c = 0; c < candidates.size(); ++c) {
-                testPair(i, candidates[c]);
-                if (everyPair) {
-                    // From here on every pair: the rest of this circle's
-                    // pairs after the one just tested.
-                    for (int j = candidates[c] + 1; j < n; ++j)
-                        testPair(i, j);
-                    break;
+            const double ri = radii[std::size_t(i)] + gap;
+            for (int j = i + 1; j < n; ++j) {
+                const double need = ri + radii[std::size_t(j)];
+                double ddx = x[std::size_t(i)] - x[std::size_t(j)];
+                double ddy = y[std::size_t(i)] - y[std::size_t(j)];
+                if (std::abs(ddx) >= need || std::abs(ddy) >= need)
+                    continue;
+                double dist = std::hypot(ddx, ddy);
+                if (dist < 0.001) {
+                    const QPointF d = interestFixedDirection(i, j);
+                    ddx = d.x();
+                    ddy = d.y();
+                    dist = std::hypot(ddx, ddy);
                 }
+                if (dist >= need)
+                    continue;
+                const double shift = (need - dist) / 2 / dist;
+                x[std::size_t(i)] += ddx * shift;
+                y[std::size_t(i)] += ddy * shift;
+                x[std::size_t(j)] -= ddx * shift;
+                y[std::size_t(j)] -= ddy * shift;
+                moved = true;
             }
         }
         if (!moved)
