@@ -11,6 +11,14 @@
 namespace velkaris {
 
 namespace {
+// Whether a picture covering `shown`, moved by `offset`, covers `view`. The
+// inverse of a transform leaves a rounding error of a tiny fraction of a
+// pixel, enough to put a picture of just the view a hair off it.
+bool graphCanvasCovers(const QRectF& shown, const QPointF& offset, const QRectF& view) {
+    const double slack = 1e-6;
+    return shown.translated(offset).adjusted(-slack, -slack, slack, slack).contains(view);
+}
+
 bool graphCanvasIsTranslation(const QTransform& t) {
     return std::abs(t.m11() - 1) < 1e-9 && std::abs(t.m22() - 1) < 1e-9 && std::abs(t.m12()) < 1e-9 &&
            std::abs(t.m21()) < 1e-9;
@@ -107,17 +115,10 @@ bool GraphCanvas::isPictureCurrent() const {
     if (shown.version != wanted.version || shown.fill != wanted.fill ||
         shown.devicePixelRatio != wanted.devicePixelRatio)
         return false;
-    if (shown.transform == wanted.transform)
-        return shown.rect.contains(QRectF(rect()));
     bool invertible = false;
     const QTransform delta = shown.transform.inverted(&invertible) * transform();
-    // The inverse leaves a rounding error of a tiny fraction of a pixel,
-    // enough to put a picture of just the view a hair off it.
-    const double slack = 1e-6;
     return invertible && graphCanvasIsTranslation(delta) &&
-           shown.rect.translated(delta.dx(), delta.dy())
-               .adjusted(-slack, -slack, slack, slack)
-               .contains(QRectF(rect()));
+           graphCanvasCovers(shown.rect, QPointF(delta.dx(), delta.dy()), QRectF(rect()));
 }
 
 bool GraphCanvas::isPictureSettled() const {
@@ -424,7 +425,7 @@ void GraphCanvas::paintFromWorker(QPainter& painter, const QTransform& t) {
         const QTransform delta = shown.transform.inverted(&invertible) * t;
         if (invertible && graphCanvasIsTranslation(delta)) {
             const QPointF offset(delta.dx(), delta.dy());
-            if (shown.rect.translated(offset).contains(QRectF(rect()))) {
+            if (graphCanvasCovers(shown.rect, offset, QRectF(rect()))) {
                 // Copied, not resampled: with smoothing on, the raster
                 // engine draws even an unscaled picture of another pixel
                 // ratio than 1 in parts on its thread pool and waits for

@@ -5,11 +5,9 @@
 #include "shared/utils/point_cell_grid.h"
 
 #include <QHash>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <numeric>
 
 namespace velkaris {
@@ -61,16 +59,6 @@ inline bool interestRepulsion(int i, int j, double ddx, double ddy, double need,
     px = ddx * push;
     py = ddy * push;
     return true;
-}
-
-// Runs part(0) … part(parts - 1), on the background threads as well when
-// there is more than one.
-void runRepulsion(int parts, const std::function<void(int)>& part) {
-    if (parts <= 1) {
-        part(0);
-        return;
-    }
-    runPartsTogether(backgroundPool(), parts, part);
 }
 } // namespace
 
@@ -151,11 +139,10 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
         // looked at, which then costs less than sorting what the cells hold.
         grid.build(x, y, reach, reach);
         const bool crowded = grid.pairEstimate() * 3 > double(n) * n;
-        const int n0 = n;
-        runRepulsion(parts, [&](int part) {
+        runPartsTogether(backgroundPool(), parts, [&](int part) {
             std::vector<InterestPush> pushes;
-            std::vector<int> near(crowded ? std::size_t(n0) : 0);
-            const int from = int(std::int64_t(n0) * part / parts), to = int(std::int64_t(n0) * (part + 1) / parts);
+            std::vector<int> near(crowded ? std::size_t(n) : 0);
+            const int from = int(std::int64_t(n) * part / parts), to = int(std::int64_t(n) * (part + 1) / parts);
             for (int j = from; j < to; ++j) {
                 double sx = 0, sy = 0;
                 if (crowded) {
@@ -173,7 +160,7 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
                         found += int(ddx * ddx + ddy * ddy < need * need);
                     }
                     const int lower = found;
-                    for (int k = j + 1; k < n0; ++k) {
+                    for (int k = j + 1; k < n; ++k) {
                         const double ddx = xj - x[std::size_t(k)], ddy = yj - y[std::size_t(k)];
                         const double need = rjGap + r[std::size_t(k)];
                         near[std::size_t(found)] = k;
