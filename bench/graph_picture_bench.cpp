@@ -14,7 +14,12 @@
 //     before the hand-over while the old map stays, is timed on its own
 //     (layout_max_ms) and added to the picture
 //     (layout_and_picture_max_ms).
-// Each prints the worst time and its ratio to 100 ms.
+// Each prints the worst time and its ratio to 100 ms. The picture is drawn
+// first for the view and then, in a second picture, for the margin kept
+// around it for panning; the view is drawn in bands on the background
+// threads, which run at a low priority: on a machine whose processors are
+// busy with other programs the times here grow with that load, while
+// view_draw_one_thread_ms gives the work the view takes on one thread.
 
 #include "bench_support.h"
 #include "support/graph_bench_inputs.h"
@@ -212,6 +217,8 @@ void BM_GraphPictureLatency(benchmark::State& state) {
         // processors are all busy the workers, which yield to everything
         // else, take longer than this share suggests.
         state.counters["full_draw_one_thread_ms"] = rig.fullDrawMs();
+        // The view alone, what the first picture after a change holds.
+        state.counters["view_draw_one_thread_ms"] = rig.viewDrawMs();
     }
 }
 BENCHMARK(BM_GraphPictureLatency)
