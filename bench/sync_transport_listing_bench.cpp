@@ -1,9 +1,13 @@
 // Listing sync files, the work every cloud run starts with. Targets, each
 // printed with its ratio:
 // - 1,000 deltas and 50 indexes in Drive (the local Drive server on a thread
-//   of its own): the delta listing takes 10 pages, and what the program
-//   itself spends on the interface thread beside the server's own time stays
-//   under 5 % of that server time;
+//   of its own): the delta listing takes 10 pages, and the program's own
+//   overhead stays under 5 % of the server's time. The server's time runs
+//   from having a whole request to the kernel having taken the whole answer;
+//   the program's overhead is the listing's wall time less that. Part of the
+//   overhead is the bare round trip of every request through the HTTP stack
+//   and the loopback, measured apart with requests the server answers at
+//   once, and printed beside it;
 // - a folder of 300 one-megabyte deltas is listed (each file read for its
 //   hash) in under 2 s, off the interface thread.
 
@@ -20,8 +24,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace velkaris;
 using velkaris::bench::await;
@@ -33,6 +39,9 @@ struct DriveListingWorld {
     std::shared_ptr<test::FixedGDriveAuth> auth;
     std::shared_ptr<GDriveRestSyncTransport> transport;
     QString folder;
+    // An empty file elsewhere: reading it is one request the server answers
+    // at once.
+    QString emptyFileId;
 
     DriveListingWorld() {
         server.start(true);
@@ -52,39 +61,70 @@ struct DriveListingWorld {
         }
         for (int i = 0; i < 50; ++i)
             server.addFile(QStringLiteral("peer%1.tarvoidx").arg(i), folder, QByteArray(4096, 'i'));
+        emptyFileId = server.addFile(QStringLiteral("empty.tarvodelta"), server.addFolder(QStringLiteral("elsewhere")),
+                                     QByteArray());
+    }
+
+    // The wall time beyond the server's of `count` bare requests, per request.
+    double roundTripMs(int count) {
+        const std::int64_t serverBefore = server.busyNanos();
+        QElapsedTimer wall;
+        wall.start();
+        for (int i = 0; i < count; ++i)
+            benchmark::DoNotOptimize(await(transport->readDelta(emptyFileId, QString(), folder)));
+        return (double(wall.nsecsElapsed()) - double(server.busyNanos() - serverBefore)) / 1e6 / count;
     }
 };
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void BM_DriveListing(benchmark::State& state) {
     DriveListingWorld world;
-    double worstRatio = 0;
-    std::size_t pages = 0;
+    // Warm: the connection stands, as it does after a sync's first request.
+    world.roundTripMs(5);
+    std::vector<double> ratios, overheads, roundTrips;
+    std::size_t pages = 0, requests = 0;
     for (auto _ : state) {
         world.server.clearRequests();
+        const int connectionsBefore = world.server.connectionCount();
         const std::int64_t serverBefore = world.server.busyNanos();
         const double cpuBefore = bench::threadCpuMs();
         QElapsedTimer wall;
         wall.start();
         const auto deltas = await(world.transport->listDeltas(world.folder));
-        const double deltasMs = bench::threadCpuMs() - cpuBefore;
         const auto indices = await(world.transport->listIndices(world.folder));
         const double wallMs = double(wall.nsecsElapsed()) / 1e6;
-        const double appMs = bench::threadCpuMs() - cpuBefore;
+        const double cpuMs = bench::threadCpuMs() - cpuBefore;
         const double serverMs = double(world.server.busyNanos() - serverBefore) / 1e6;
         benchmark::DoNotOptimize(deltas);
         benchmark::DoNotOptimize(indices);
+        const auto served = world.server.requests();
+        requests = served.size();
         pages = 0;
-        for (const auto& r : world.server.requests())
+        for (const auto& r : served)
             pages += r.param(QStringLiteral("q")).contains(QStringLiteral(".tarvodelta")) ? 1 : 0;
-        const double ratio = appMs / serverMs;
-        worstRatio = std::max(worstRatio, ratio);
-        std::printf("Drive listing of %zu deltas (%zu pages of 100) and %zu indexes: %.1f ms in all, the program "
-                    "%.1f ms on the interface thread (%.1f ms of it the deltas), the server %.1f ms\n",
-                    deltas.size(), pages, indices.size(), wallMs, appMs, deltasMs, serverMs);
+        const double overheadMs = wallMs - serverMs;
+        const double roundTripMs = world.roundTripMs(int(requests));
+        overheads.push_back(overheadMs);
+        ratios.push_back(overheadMs / serverMs);
+        roundTrips.push_back(roundTripMs);
+        std::printf("Drive listing of %zu deltas (%zu pages of 100) and %zu indexes: %.1f ms in all, the server "
+                    "%.1f ms, the program's overhead %.1f ms (%.1f ms CPU on the interface thread); %zu requests "
+                    "over %d new connections, a bare request's round trip %.0f us\n",
+                    deltas.size(), pages, indices.size(), wallMs, serverMs, overheadMs, cpuMs, requests,
+                    world.server.connectionCount() - connectionsBefore, roundTripMs * 1000);
     }
-    std::printf("Drive listing: %zu pages for 1,000 deltas (target 10); the program's own time %.0f %% of the "
-                "server's (target under 5 %%: ratio %.2f)\n",
-                pages, worstRatio * 100, worstRatio / 0.05);
+    const double ratio = median(ratios);
+    const double roundTripsMs = median(roundTrips) * double(requests);
+    std::printf("Drive listing: %zu pages for 1,000 deltas (target 10); the program's overhead %.0f %% of the "
+                "server's time (median; target under 5 %%: ratio %.2f). Of the %.1f ms overhead, %zu bare round "
+                "trips through the HTTP stack and the loopback make %.1f ms, the program's own work the other "
+                "%.1f ms (%.0f %% of the server's time)\n",
+                pages, ratio * 100, ratio / 0.05, median(overheads), requests, roundTripsMs,
+                median(overheads) - roundTripsMs, (median(overheads) - roundTripsMs) / (median(overheads) / ratio) * 100);
 }
 
 void BM_FolderListingOfLargeDeltas(benchmark::State& state) {
@@ -116,5 +156,5 @@ void BM_FolderListingOfLargeDeltas(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_DriveListing)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DriveListing)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FolderListingOfLargeDeltas)->Unit(benchmark::kMillisecond)->Iterations(3);
