@@ -18,7 +18,10 @@
 #include "support/drive_test_server.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -34,7 +37,8 @@ using velkaris::bench::await;
 
 namespace {
 
-struct DriveListingWorld {
+class DriveListingWorld {
+public:
     test::DriveTestServer server;
     std::shared_ptr<test::FixedGDriveAuth> auth;
     std::shared_ptr<GDriveRestSyncTransport> transport;
@@ -65,15 +69,39 @@ struct DriveListingWorld {
                                      QByteArray());
     }
 
-    // The wall time beyond the server's of `count` bare requests, per request.
-    double roundTripMs(int count) {
+    // The wall time beyond the server's, per request, of `count` requests for
+    // the empty file: through the transport, or straight through the HTTP
+    // library with none of the transport's code around it.
+    double transportRoundTripMs(int count) {
+        return beyondServerMs(count, [&] { benchmark::DoNotOptimize(await(transport->readDelta(emptyFileId, QString(), folder))); });
+    }
+    double libraryRoundTripMs(int count) {
+        QNetworkRequest request(QUrl(server.apiRoot() + QStringLiteral("drive/v3/files/") + emptyFileId +
+                                     QStringLiteral("?alt=media")));
+        request.setRawHeader("Authorization", "Bearer " + test::DriveTestServer::kToken.toUtf8());
+        const auto once = [&] {
+            std::unique_ptr<QNetworkReply> reply(m_library.get(request));
+            QEventLoop loop;
+            QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            if (!reply->isFinished())
+                loop.exec();
+            benchmark::DoNotOptimize(reply->readAll());
+        };
+        once(); // its connection
+        return beyondServerMs(count, once);
+    }
+
+private:
+    template <class Request> double beyondServerMs(int count, const Request& request) {
         const std::int64_t serverBefore = server.busyNanos();
         QElapsedTimer wall;
         wall.start();
         for (int i = 0; i < count; ++i)
-            benchmark::DoNotOptimize(await(transport->readDelta(emptyFileId, QString(), folder)));
+            request();
         return (double(wall.nsecsElapsed()) - double(server.busyNanos() - serverBefore)) / 1e6 / count;
     }
+
+    QNetworkAccessManager m_library;
 };
 
 double median(std::vector<double> values) {
@@ -83,9 +111,9 @@ double median(std::vector<double> values) {
 
 void BM_DriveListing(benchmark::State& state) {
     DriveListingWorld world;
-    // Warm: the connection stands, as it does after a sync's first request.
-    world.roundTripMs(5);
-    std::vector<double> ratios, overheads, roundTrips;
+    // The connection stands, as it does after a sync's first request.
+    world.transportRoundTripMs(5);
+    std::vector<double> ratios, overheads, transportTrips, libraryTrips;
     std::size_t pages = 0, requests = 0;
     for (auto _ : state) {
         world.server.clearRequests();
@@ -99,6 +127,7 @@ void BM_DriveListing(benchmark::State& state) {
         const double wallMs = double(wall.nsecsElapsed()) / 1e6;
         const double cpuMs = bench::threadCpuMs() - cpuBefore;
         const double serverMs = double(world.server.busyNanos() - serverBefore) / 1e6;
+        const int connections = world.server.connectionCount() - connectionsBefore;
         benchmark::DoNotOptimize(deltas);
         benchmark::DoNotOptimize(indices);
         const auto served = world.server.requests();
@@ -107,24 +136,30 @@ void BM_DriveListing(benchmark::State& state) {
         for (const auto& r : served)
             pages += r.param(QStringLiteral("q")).contains(QStringLiteral(".tarvodelta")) ? 1 : 0;
         const double overheadMs = wallMs - serverMs;
-        const double roundTripMs = world.roundTripMs(int(requests));
         overheads.push_back(overheadMs);
         ratios.push_back(overheadMs / serverMs);
-        roundTrips.push_back(roundTripMs);
-        std::printf("Drive listing of %zu deltas (%zu pages of 100) and %zu indexes: %.1f ms in all, the server "
-                    "%.1f ms, the program's overhead %.1f ms (%.1f ms CPU on the interface thread); %zu requests "
-                    "over %d new connections, a bare request's round trip %.0f us\n",
-                    deltas.size(), pages, indices.size(), wallMs, serverMs, overheadMs, cpuMs, requests,
-                    world.server.connectionCount() - connectionsBefore, roundTripMs * 1000);
+        transportTrips.push_back(world.transportRoundTripMs(int(requests)));
+        libraryTrips.push_back(world.libraryRoundTripMs(int(requests)));
+        std::printf("Drive listing of %zu deltas (%zu pages of 100) and %zu indexes: %zu requests over %d new "
+                    "connections, %.1f ms in all, the server %.1f ms, the program's overhead %.1f ms (%.0f %%; "
+                    "%.1f ms CPU on the interface thread)\n",
+                    deltas.size(), pages, indices.size(), requests, connections, wallMs, serverMs, overheadMs,
+                    overheadMs / serverMs * 100, cpuMs);
     }
     const double ratio = median(ratios);
-    const double roundTripsMs = median(roundTrips) * double(requests);
+    const double overheadMs = median(overheads);
+    const double serverMs = overheadMs / ratio;
+    const double libraryMs = median(libraryTrips) * double(requests);
+    const double transportMs = std::max(0.0, median(transportTrips) * double(requests) - libraryMs);
+    const double restMs = overheadMs - libraryMs - transportMs;
     std::printf("Drive listing: %zu pages for 1,000 deltas (target 10); the program's overhead %.0f %% of the "
-                "server's time (median; target under 5 %%: ratio %.2f). Of the %.1f ms overhead, %zu bare round "
-                "trips through the HTTP stack and the loopback make %.1f ms, the program's own work the other "
-                "%.1f ms (%.0f %% of the server's time)\n",
-                pages, ratio * 100, ratio / 0.05, median(overheads), requests, roundTripsMs,
-                median(overheads) - roundTripsMs, (median(overheads) - roundTripsMs) / (median(overheads) / ratio) * 100);
+                "server's time (median of %zu; target under 5 %%: ratio %.2f). Of its %.1f ms: %zu bare round "
+                "trips through the HTTP library and the loopback %.1f ms (%.0f us each, %.0f %% of the server's "
+                "time), the transport's code around each request %.1f ms, reading the pages and the rest %.1f ms "
+                "(%.0f %%)\n",
+                pages, ratio * 100, ratios.size(), ratio / 0.05, overheadMs, requests, libraryMs,
+                median(libraryTrips) * 1000, libraryMs / serverMs * 100, transportMs, restMs,
+                restMs / serverMs * 100);
 }
 
 void BM_FolderListingOfLargeDeltas(benchmark::State& state) {
@@ -156,5 +191,5 @@ void BM_FolderListingOfLargeDeltas(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_DriveListing)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DriveListing)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_FolderListingOfLargeDeltas)->Unit(benchmark::kMillisecond)->Iterations(3);

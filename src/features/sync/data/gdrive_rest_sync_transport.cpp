@@ -114,12 +114,12 @@ public:
 
     explicit PageReader(std::function<void(const QString&)> onPageToken) : m_onPageToken(std::move(onPageToken)) {}
 
-    // Appends the page's files to `out`; an answer that is not a JSON object
-    // (or not JSON) fails as unreadable.
-    void read(const QByteArray& body, std::vector<Listed>& out) {
+    // Returns the page's files; an answer that is not a JSON object (or not
+    // JSON) fails as unreadable.
+    std::vector<Listed>& read(const QByteArray& body) {
         if (!Json::sax_parse(body.cbegin(), body.cend(), this) || !m_wasObject)
             throw GDriveApiException(200, QStringLiteral("Unreadable answer from Drive"));
-        out.insert(out.end(), std::make_move_iterator(m_files.begin()), std::make_move_iterator(m_files.end()));
+        return m_files;
     }
 
     bool null() { return scalar(nullptr); }
@@ -436,6 +436,15 @@ QCoro::Task<GDriveRestSyncTransport::Response> GDriveRestSyncTransport::receive(
 QCoro::Task<std::vector<GDriveRestSyncTransport::Listed>>
 GDriveRestSyncTransport::list(GDriveApiClient client, QString q, QString fields, std::optional<int> pageSize,
                               bool allPages) {
+    std::vector<Listed> out;
+    co_await list(std::move(client), std::move(q), std::move(fields), pageSize, allPages,
+                  [&out](Listed&& file) { out.push_back(std::move(file)); });
+    co_return out;
+}
+
+QCoro::Task<> GDriveRestSyncTransport::list(GDriveApiClient client, QString q, QString fields,
+                                            std::optional<int> pageSize, bool allPages,
+                                            std::function<void(Listed&&)> take) {
     QUrl target;
     const auto request = [&](const QString& pageToken) {
         Params params{{QStringLiteral("q"), q}};
@@ -448,7 +457,6 @@ GDriveRestSyncTransport::list(GDriveApiClient client, QString q, QString fields,
         target = url(client, grd::kFilesPath, params);
         return start(QByteArray("GET"), target, client.accessToken, QByteArray(), QByteArray());
     };
-    std::vector<Listed> out;
     // A server that hands out a token it already gave would keep the listing
     // going round forever: that answer is as unreadable as broken JSON.
     QSet<QString> seenTokens;
@@ -469,12 +477,12 @@ GDriveRestSyncTransport::list(GDriveApiClient client, QString q, QString fields,
             seenTokens.insert(token);
             next.reply = request(token);
         });
-        reader.read(response.body, out);
+        for (Listed& file : reader.read(response.body))
+            take(std::move(file));
         if (!next.reply)
             break;
         reply = next.take();
     }
-    co_return out;
 }
 
 QCoro::Task<std::optional<QString>> GDriveRestSyncTransport::fileIdByName(GDriveApiClient client, QString folderId,
@@ -557,16 +565,14 @@ SyncFileMeta GDriveRestSyncTransport::metaFor(Listed&& file) {
 
 QCoro::Task<std::vector<SyncFileMeta>> GDriveRestSyncTransport::listDeltas(QString folderId) {
     const GDriveApiClient client = co_await m_auth->driveApi();
-    std::vector<Listed> files =
-        co_await list(client, folderQuery(folderId, grd::kDeltaExtension),
-                      QStringLiteral("nextPageToken,files(id,name,size,modifiedTime,appProperties)"), kPageSize,
-                      true);
     std::vector<SyncFileMeta> out;
-    out.reserve(files.size());
     const QString suffix = QLatin1Char('.') + grd::kDeltaExtension;
-    for (Listed& file : files)
-        if (!file.name.isEmpty() && file.name.toLower().endsWith(suffix))
-            out.push_back(metaFor(std::move(file)));
+    co_await list(client, folderQuery(folderId, grd::kDeltaExtension),
+                  QStringLiteral("nextPageToken,files(id,name,size,modifiedTime,appProperties)"), kPageSize, true,
+                  [&](Listed&& file) {
+                      if (!file.name.isEmpty() && file.name.toLower().endsWith(suffix))
+                          out.push_back(metaFor(std::move(file)));
+                  });
     std::sort(out.begin(), out.end(),
               [](const SyncFileMeta& a, const SyncFileMeta& b) { return a.fileName < b.fileName; });
     co_return out;

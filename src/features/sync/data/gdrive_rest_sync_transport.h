@@ -26,6 +26,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -89,6 +90,10 @@ private:
     QNetworkReply* start(const QByteArray& verb, const QUrl& url, const QString& accessToken,
                          const QByteArray& contentType, const QByteArray& body);
     QCoro::Task<Response> receive(QPointer<QNetworkReply> reply, QUrl url, qint64 maxBody);
+    // Hands every listed file to `take`, page by page: a page's files as soon
+    // as the page has been read, while the server prepares the next one.
+    QCoro::Task<> list(GDriveApiClient client, QString q, QString fields, std::optional<int> pageSize,
+                       bool allPages, std::function<void(Listed&&)> take);
     QCoro::Task<std::vector<Listed>> list(GDriveApiClient client, QString q, QString fields,
                                           std::optional<int> pageSize, bool allPages);
     QCoro::Task<std::optional<QString>> fileIdByName(GDriveApiClient client, QString folderId,
