@@ -90,6 +90,9 @@ void LocalHttpServer::listen() {
     QObject::connect(server, &QTcpServer::newConnection, server, [this, server] {
         while (QTcpSocket* socket = server->nextPendingConnection()) {
             ++m_connections;
+            // Room in the kernel for a whole answer: writing it then never
+            // waits for the client to read, and the server's time is its own.
+            socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 8 * 1024 * 1024);
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
                 m_state->connections.remove(socket);
                 socket->deleteLater();

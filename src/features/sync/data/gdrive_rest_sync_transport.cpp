@@ -227,7 +227,7 @@ public:
                                                      : FileMember::Other;
             break;
         case At::Properties:
-            m_propertyKey = QString::fromUtf8(name.data(), qsizetype(name.size()));
+            m_propertyKey = propertyKey(name);
             break;
         case At::Outside:
         case At::Files:
@@ -244,6 +244,22 @@ private:
     enum class FileMember { Other, Id, Name, Size, ModifiedTime, AppProperties };
 
     static QString qs(const Json::string_t& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+    // The manifest's keys recur in every delta file: they are shared, not
+    // made again for each file.
+    static QString propertyKey(const Json::string_t& name) {
+        static const std::vector<QString> known = [] {
+            std::vector<QString> keys{QStringLiteral("sha256"), QStringLiteral("deviceId"),
+                                      QStringLiteral("exportedAt"), QStringLiteral("fps")};
+            for (int i = 0; i < GDriveDeltaAppProperties::kMaxProperties; ++i)
+                keys.push_back(QStringLiteral("f%1").arg(i));
+            return keys;
+        }();
+        for (const QString& key : known)
+            if (key.size() == qsizetype(name.size()) && QLatin1StringView(name.data(), qsizetype(name.size())) == key)
+                return key;
+        return qs(name);
+    }
 
     bool scalar(const Json::string_t* text) {
         if (m_skipDepth > 0)
