@@ -4,10 +4,12 @@
 //   of its own): the delta listing takes 10 pages, and the program's own
 //   overhead stays under 5 % of the server's time. The server's time runs
 //   from having a whole request to the kernel having taken the whole answer;
-//   the program's overhead is the listing's wall time less that. Part of the
-//   overhead is the bare round trip of every request through the HTTP stack
-//   and the loopback, measured apart with requests the server answers at
-//   once, and printed beside it;
+//   the program's overhead is the listing's wall time less that. Most of it
+//   is the round trip of each request through the HTTP library and the
+//   loopback: requests the server answers at once, straight through the
+//   library and through the transport, measure that apart, and the overhead
+//   is printed split into those round trips, the transport's code around
+//   each request, and the rest (reading the pages);
 // - a folder of 300 one-megabyte deltas is listed (each file read for its
 //   hash) in under 2 s, off the interface thread.
 
