@@ -25,6 +25,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -93,6 +94,27 @@ public:
         return beyondServerMs(count, once);
     }
 
+    // The same request written by hand on a socket of its own: the loopback
+    // and the server's thread waking, without any HTTP library.
+    double socketRoundTripMs(int count) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, QUrl(server.apiRoot()).port());
+        socket.waitForConnected();
+        const QByteArray request = "GET /drive/v3/files/" + emptyFileId.toUtf8() +
+                                   "?alt=media HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                                   test::DriveTestServer::kToken.toUtf8() + "\r\n\r\n";
+        const auto once = [&] {
+            socket.write(request);
+            socket.flush();
+            QByteArray answer;
+            while (!answer.endsWith("\r\n\r\n") && socket.waitForReadyRead(5000))
+                answer += socket.readAll();
+            benchmark::DoNotOptimize(answer);
+        };
+        once();
+        return beyondServerMs(count, once);
+    }
+
 private:
     template <class Request> double beyondServerMs(int count, const Request& request) {
         const std::int64_t serverBefore = server.busyNanos();
@@ -115,7 +137,7 @@ void BM_DriveListing(benchmark::State& state) {
     DriveListingWorld world;
     // The connection stands, as it does after a sync's first request.
     world.transportRoundTripMs(5);
-    std::vector<double> ratios, overheads, transportTrips, libraryTrips;
+    std::vector<double> ratios, overheads, transportTrips, libraryTrips, socketTrips;
     std::size_t pages = 0, requests = 0;
     for (auto _ : state) {
         world.server.clearRequests();
@@ -142,6 +164,7 @@ void BM_DriveListing(benchmark::State& state) {
         ratios.push_back(overheadMs / serverMs);
         transportTrips.push_back(world.transportRoundTripMs(int(requests)));
         libraryTrips.push_back(world.libraryRoundTripMs(int(requests)));
+        socketTrips.push_back(world.socketRoundTripMs(int(requests)));
         std::printf("Drive listing of %zu deltas (%zu pages of 100) and %zu indexes: %zu requests over %d new "
                     "connections, %.1f ms in all, the server %.1f ms, the program's overhead %.1f ms (%.0f %%; "
                     "%.1f ms CPU on the interface thread)\n",
@@ -157,11 +180,11 @@ void BM_DriveListing(benchmark::State& state) {
     std::printf("Drive listing: %zu pages for 1,000 deltas (target 10); the program's overhead %.0f %% of the "
                 "server's time (median of %zu; target under 5 %%: ratio %.2f). Of its %.1f ms: %zu bare round "
                 "trips through the HTTP library and the loopback %.1f ms (%.0f us each, %.0f %% of the server's "
-                "time), the transport's code around each request %.1f ms, reading the pages and the rest %.1f ms "
-                "(%.0f %%)\n",
+                "time; the loopback alone, a request written by hand on a socket, %.0f us), the transport's code "
+                "around each request %.1f ms, reading the pages and the rest %.1f ms (%.0f %%)\n",
                 pages, ratio * 100, ratios.size(), ratio / 0.05, overheadMs, requests, libraryMs,
-                median(libraryTrips) * 1000, libraryMs / serverMs * 100, transportMs, restMs,
-                restMs / serverMs * 100);
+                median(libraryTrips) * 1000, libraryMs / serverMs * 100, median(socketTrips) * 1000, transportMs,
+                restMs, restMs / serverMs * 100);
 }
 
 void BM_FolderListingOfLargeDeltas(benchmark::State& state) {
