@@ -9,6 +9,7 @@
 #include "features/sync/data/transport_timeout_exception.h"
 #include "features/sync/domain/sync_delta.h"
 #include "shared/utils/canonical_json_writer.h"
+#include "shared/utils/json_fields.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -567,10 +568,17 @@ SyncFileMeta GDriveRestSyncTransport::metaFor(Listed&& file) {
     meta.sha256 = sha ? *sha : QString();
     const QString* device = GDriveDeltaAppProperties::find(props, QStringLiteral("deviceId"));
     meta.deviceId = device ? *device : SyncDelta::deviceIdFromFileName(meta.fileName);
+    // Every listed delta carries a time, almost always in the writers' own
+    // form, which is read without the general parser.
+    const auto instant = [](const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        return JsonFields::parseInstant(std::string_view(utf8.constData(), std::size_t(utf8.size())))
+            .value_or(Instant());
+    };
     if (const QString* exported = GDriveDeltaAppProperties::find(props, QStringLiteral("exportedAt")))
-        meta.exportedAt = Instant::parseIso(*exported).value_or(Instant());
+        meta.exportedAt = instant(*exported);
     else if (file.modifiedTime)
-        meta.exportedAt = Instant::parseIso(*file.modifiedTime).value_or(Instant());
+        meta.exportedAt = instant(*file.modifiedTime);
     bool ok = false;
     const qint64 size = file.size ? file.size->toLongLong(&ok) : 0;
     meta.byteLength = ok ? size : 0;
