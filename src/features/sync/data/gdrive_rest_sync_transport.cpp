@@ -9,6 +9,7 @@
 #include "features/sync/data/transport_timeout_exception.h"
 #include "features/sync/domain/sync_delta.h"
 #include "shared/utils/canonical_json_writer.h"
+#include "shared/utils/json_event_reader.h"
 #include "shared/utils/json_fields.h"
 
 #include <QElapsedTimer>
@@ -104,34 +105,29 @@ namespace grd = gdrive_rest_detail;
 // Drive's listing answer, {"nextPageToken": "...", "files": [{"id": ...,
 // "name": ..., "size": ..., "modifiedTime": ..., "appProperties": {...}}]},
 // read as a stream of parse events: nothing of the answer is built as a
-// document first, and the texts the listing keeps are converted once. What
+// document first, and the texts the listing keeps are converted once, from
+// the answer's own bytes. What
 // the listing does not use (other members, other value kinds) is passed
 // over. A member given twice counts with its last value, as in a parsed
 // document; only the page token must come once, since the next page may
 // already be asked for with the first.
-class GDriveRestSyncTransport::PageReader {
+class GDriveRestSyncTransport::PageReader : public JsonEventReader::Handler {
 public:
-    using Json = nlohmann::ordered_json;
-
     explicit PageReader(std::function<void(const QString&)> onPageToken) : m_onPageToken(std::move(onPageToken)) {}
 
     // Returns the page's files; an answer that is not a JSON object (or not
     // JSON) fails as unreadable.
     std::vector<Listed>& read(const QByteArray& body) {
-        if (!Json::sax_parse(body.cbegin(), body.cend(), this) || !m_wasObject)
+        if (!JsonEventReader::read(std::string_view(body.constData(), std::size_t(body.size())), *this) ||
+            !m_wasObject)
             throw GDriveApiException(200, QStringLiteral("Unreadable answer from Drive"));
         return m_files;
     }
 
-    bool null() { return scalar(nullptr); }
-    bool boolean(bool) { return scalar(nullptr); }
-    bool number_integer(Json::number_integer_t) { return scalar(nullptr); }
-    bool number_unsigned(Json::number_unsigned_t) { return scalar(nullptr); }
-    bool number_float(Json::number_float_t, const Json::string_t&) { return scalar(nullptr); }
-    bool binary(Json::binary_t&) { return scalar(nullptr); }
-    bool string(Json::string_t& value) { return scalar(&value); }
+    bool otherValue() override { return scalar(nullptr); }
+    bool text(std::string_view value) override { return scalar(&value); }
 
-    bool start_object(std::size_t) {
+    bool startObject() override {
         if (m_skipDepth > 0) {
             ++m_skipDepth;
             return true;
@@ -161,7 +157,7 @@ public:
         return true;
     }
 
-    bool end_object() {
+    bool endObject() override {
         if (m_skipDepth > 0) {
             --m_skipDepth;
             return true;
@@ -183,7 +179,7 @@ public:
         return true;
     }
 
-    bool start_array(std::size_t) {
+    bool startArray() override {
         if (m_skipDepth > 0) {
             ++m_skipDepth;
             return true;
@@ -197,7 +193,7 @@ public:
         return true;
     }
 
-    bool end_array() {
+    bool endArray() override {
         if (m_skipDepth > 0) {
             --m_skipDepth;
             return true;
@@ -206,7 +202,7 @@ public:
         return true;
     }
 
-    bool key(Json::string_t& name) {
+    bool key(std::string_view name) override {
         if (m_skipDepth > 0)
             return true;
         switch (m_at) {
@@ -237,18 +233,16 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
 private:
     enum class At { Outside, Answer, Files, File, Properties };
     enum class AnswerMember { Other, PageToken, Files };
     enum class FileMember { Other, Id, Name, Size, ModifiedTime, AppProperties };
 
-    static QString qs(const Json::string_t& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+    static QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
     // The manifest's keys recur in every delta file: they are shared, not
     // made again for each file.
-    static QString propertyKey(const Json::string_t& name) {
+    static QString propertyKey(std::string_view name) {
         static const std::vector<QString> known = [] {
             std::vector<QString> keys{QStringLiteral("sha256"), QStringLiteral("deviceId"),
                                       QStringLiteral("exportedAt"), QStringLiteral("fps")};
@@ -262,7 +256,7 @@ private:
         return qs(name);
     }
 
-    bool scalar(const Json::string_t* text) {
+    bool scalar(const std::string_view* text) {
         if (m_skipDepth > 0)
             return true;
         if (!text) {
