@@ -101,13 +101,14 @@ void LocalHttpServer::listen() {
             // of it until the kernel has taken the whole answer; answers that
             // overlap on one connection count once.
             const auto answered = [this, socket] {
-                auto& connection = m_state->connections[socket];
-                if (!connection.answeringSince || socket->bytesToWrite() > 0)
+                const auto connection = m_state->connections.find(socket);
+                if (connection == m_state->connections.end() || !connection->answeringSince ||
+                    socket->bytesToWrite() > 0)
                     return;
                 m_busyNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now() - *connection.answeringSince)
+                                   std::chrono::steady_clock::now() - *connection->answeringSince)
                                    .count();
-                connection.answeringSince.reset();
+                connection->answeringSince.reset();
             };
             QObject::connect(socket, &QTcpSocket::bytesWritten, socket, answered);
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, answered] {
