@@ -100,7 +100,7 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
     // Per kind of round (typed query, tag, cleared): the worst round and the
     // summed filter, rows and paint times.
     struct Kind {
-        double worst = 0, filter = 0, rows = 0, paint = 0;
+        double worst = 0, filter = 0, rows = 0, paint = 0, worstCpu = 0, filterAllThreads = 0;
         int n = 0;
     } kinds[3];
     for (auto _ : state) {
@@ -113,10 +113,12 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         default: break;
         }
         const double cpuStart = threadCpuMs();
+        const double allStart = processCpuMs();
         const auto start = Steady::now();
         filter->setState(next);
         f.container.flushListeners();
         const auto filtered = Steady::now();
+        const double filterAllThreads = processCpuMs() - allStart;
         f.list->rebuildNow();
         const auto rebuilt = Steady::now();
         f.list->repaint();
@@ -138,6 +140,8 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         k.filter += millisBetween(start, filtered);
         k.rows += millisBetween(filtered, rebuilt);
         k.paint += ms - millisBetween(start, rebuilt);
+        k.worstCpu = std::max(k.worstCpu, cpu);
+        k.filterAllThreads += filterAllThreads;
         ++k.n;
         worst = std::max(worst, ms);
         if (round == 1) firstRound = ms;
@@ -167,6 +171,10 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         state.counters[name + "_filter_ms"] = kinds[i].filter / m;
         state.counters[name + "_rows_ms"] = kinds[i].rows / m;
         state.counters[name + "_paint_ms"] = kinds[i].paint / m;
+        // The interface thread's worst round, and the filter's CPU time on
+        // every thread (helpers included) per round.
+        state.counters[name + "_worst_cpu_ms"] = kinds[i].worstCpu;
+        state.counters[name + "_filter_all_threads_cpu_ms"] = kinds[i].filterAllThreads / m;
     }
 }
 BENCHMARK(BM_HomeNewFilterRedrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);

@@ -18,7 +18,7 @@ QCoro::Task<> warmFilterTexts(std::weak_ptr<HomeFilterTextCache> texts, std::sha
     auto preparing = runOffThread(std::move(work));
     try {
         const std::shared_ptr<HomeFilterTextCache::Prepared> prepared = co_await std::move(preparing);
-        if (auto cache = texts.lock()) cache->adopt(std::move(*prepared));
+        if (auto cache = texts.lock()) cache->adopt(std::move(*prepared), rows);
     } catch (...) {
         if (auto cache = texts.lock()) cache->setWarming(false);
         VelkarisLog::w(QStringLiteral("Home"), QStringLiteral("Preparing the filter texts failed"),
@@ -33,6 +33,7 @@ StreamSource<EntryList> filteredRows(std::shared_ptr<AsyncNotifier<EntryList>> s
     std::weak_ptr<AsyncNotifier<EntryList>> store = source;
     std::function<AsyncValue<EntryList>(const std::shared_ptr<const EntryList>&)> apply =
         [filter, gates, texts, unfiltered, buffers, store](const std::shared_ptr<const EntryList>& rows) {
+            texts->setCurrentList(rows);
             // Ready for the first typed query before it comes.
             if (texts->isCold(qsizetype(rows->size())) && !texts->isWarming()) {
                 texts->setWarming(true);

@@ -49,8 +49,44 @@ const HomeFilterTextCache::Texts* HomeFilterTextCache::keptTextsOf(const EntryWi
 HomeFilterTextCache::Prepared HomeFilterTextCache::prepare(const std::vector<EntryWithTags>& rows) {
     Prepared prepared;
     prepared.m_items.reserve(qsizetype(rows.size()));
-    for (const auto& row : rows) prepared.m_items.insert(row.entry.id, itemOf(row, 0));
+    prepared.m_inOrder.reserve(rows.size());
+    for (const auto& row : rows) {
+        Item item = itemOf(row, 0);
+        // Shared with the item, not copied.
+        prepared.m_inOrder.push_back(item.texts);
+        prepared.m_items.insert(row.entry.id, std::move(item));
+    }
     return prepared;
+}
+
+void HomeFilterTextCache::adopt(Prepared prepared, const std::shared_ptr<const std::vector<EntryWithTags>>& from) {
+    std::vector<Texts> inOrder = std::move(prepared.m_inOrder);
+    adopt(std::move(prepared));
+    if (from && isCurrentList(*from) && inOrder.size() == from->size()) keepInOrder(std::move(inOrder));
+}
+
+const std::vector<HomeFilterTextCache::Texts>*
+HomeFilterTextCache::textsInOrder(const std::vector<EntryWithTags>& rows) const {
+    const auto list = m_orderList.lock();
+    return list.get() == &rows && m_inOrder.size() == rows.size() ? &m_inOrder : nullptr;
+}
+
+void HomeFilterTextCache::setCurrentList(const std::shared_ptr<const std::vector<EntryWithTags>>& rows) {
+    m_currentList = rows;
+    // Texts of a list let go are not held on to.
+    if (m_orderList.expired()) {
+        m_inOrder.clear();
+        m_inOrder.shrink_to_fit();
+    }
+}
+
+bool HomeFilterTextCache::isCurrentList(const std::vector<EntryWithTags>& rows) const {
+    return m_currentList.lock().get() == &rows;
+}
+
+void HomeFilterTextCache::keepInOrder(std::vector<Texts> texts) {
+    m_orderList = m_currentList;
+    m_inOrder = std::move(texts);
 }
 
 void HomeFilterTextCache::adopt(Prepared prepared) {

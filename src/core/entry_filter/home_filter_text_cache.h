@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,6 +47,19 @@ public:
 
     static Texts lowered(const EntryWithTags& row);
 
+    // The texts of one list of rows, row by row in the list's order. A list
+    // never changes once made, so every query after the first over the same
+    // list reads its rows' texts from here, without looking each row up and
+    // telling whether its kept texts still hold. Null unless the texts of
+    // this very list (not merely an equal one) were kept.
+    const std::vector<Texts>* textsInOrder(const std::vector<EntryWithTags>& rows) const;
+    // The list the next queries are likely to search; only its texts are
+    // kept in order.
+    void setCurrentList(const std::shared_ptr<const std::vector<EntryWithTags>>& rows);
+    bool isCurrentList(const std::vector<EntryWithTags>& rows) const;
+    // Keeps `texts` (one per row of the current list, in its order).
+    void keepInOrder(std::vector<Texts> texts);
+
     // Lower-casing 10,000 rows takes longer than a frame, so a cold cache is
     // filled ahead of the first query: the texts are taken on a worker
     // (`prepare`, touching no cache) and handed over with `adopt`.
@@ -77,12 +91,22 @@ private:
     QHash<std::int64_t, Item> m_items;
     quint32 m_round = 0;
     bool m_warming = false;
+    std::weak_ptr<const std::vector<EntryWithTags>> m_currentList;
+    // The texts of `m_orderList` in its order; the weak pointer tells that
+    // the list still lives, so its address names no other list.
+    std::weak_ptr<const std::vector<EntryWithTags>> m_orderList;
+    std::vector<Texts> m_inOrder;
 
 public:
     class Prepared {
         friend class HomeFilterTextCache;
         QHash<std::int64_t, Item> m_items;
+        // The prepared rows' texts in the order they were given.
+        std::vector<Texts> m_inOrder;
     };
+    // Adopts `prepared` and, when it was taken from the current list, keeps
+    // its texts in that list's order.
+    void adopt(Prepared prepared, const std::shared_ptr<const std::vector<EntryWithTags>>& from);
 };
 
 } // namespace velkaris
