@@ -70,6 +70,23 @@ bool matches(const EntryWithTags& row, const Conditions& c, HomeFilterTextCache*
 // several threads at once.
 constexpr std::size_t kPartRows = 1024;
 
+// The rows of a large list that pass the gates and the dates and tags of
+// `c` (a filter without a query), tested in parts on the pool's threads and
+// this one.
+void filterInParts(const std::vector<EntryWithTags>& rows, const Conditions& c, HomeEntryFilter::Gates gates,
+                   const std::vector<std::uint8_t>* passing, std::vector<EntryWithTags>& out) {
+    std::vector<std::uint8_t> verdicts(rows.size());
+    const int parts = int((rows.size() + kPartRows - 1) / kPartRows);
+    runPartsTogether(QThreadPool::globalInstance(), parts, [&](int part) {
+        const std::size_t end = std::min(rows.size(), (std::size_t(part) + 1) * kPartRows);
+        for (std::size_t i = std::size_t(part) * kPartRows; i < end; ++i)
+            verdicts[i] = passesGates(rows, i, gates, passing) && matchesBesidesQuery(rows[i], c) ? 1 : 0;
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (verdicts[i]) out.push_back(rows[i]);
+    }
+}
+
 // The rows of `rows` that pass the gates and match `c`, in order, searched
 // in parts on the pool's threads and this one. Rows whose kept texts no
 // longer hold for them are lower-cased again here afterwards, one by one.
@@ -174,6 +191,11 @@ void HomeEntryFilter::applyInto(const std::vector<EntryWithTags>& rows, const Ho
     // of a keystroke in a large collection.
     if (active && texts && c.hasQuery && rows.size() >= 2 * home_entry_filter_detail::kPartRows) {
         home_entry_filter_detail::searchInParts(rows, c, gates, passing, *texts, out);
+        return;
+    }
+    // So is testing the tags of every row for a tag filter.
+    if (active && !c.hasQuery && rows.size() >= 2 * home_entry_filter_detail::kPartRows) {
+        home_entry_filter_detail::filterInParts(rows, c, gates, passing, out);
         return;
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
