@@ -100,7 +100,7 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
     // Per kind of round (typed query, tag, cleared): the worst round and the
     // summed filter, rows and paint times.
     struct Kind {
-        double worst = 0, filter = 0, rows = 0, paint = 0, worstCpu = 0, filterAllThreads = 0;
+        double worst = 0, filter = 0, rows = 0, paint = 0, worstCpu = 0, filterAllThreads = 0, after = 0;
         int n = 0;
     } kinds[3];
     for (auto _ : state) {
@@ -132,6 +132,7 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         const double afterStart = threadCpuMs();
         QCoreApplication::processEvents();
         afterTotal += threadCpuMs() - afterStart;
+        kinds[kind].after += threadCpuMs() - afterStart;
         filterTotal += millisBetween(start, filtered);
         rebuildTotal += millisBetween(filtered, rebuilt);
         paintTotal += millisBetween(rebuilt, Steady::now());
@@ -175,6 +176,7 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         // every thread (helpers included) per round.
         state.counters[name + "_worst_cpu_ms"] = kinds[i].worstCpu;
         state.counters[name + "_filter_all_threads_cpu_ms"] = kinds[i].filterAllThreads / m;
+        state.counters[name + "_after_frame_cpu_ms"] = kinds[i].after / m;
     }
 }
 BENCHMARK(BM_HomeNewFilterRedrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
