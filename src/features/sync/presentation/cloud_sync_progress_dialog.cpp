@@ -3,6 +3,7 @@
 #include "features/sync/presentation/cloud_sync_timeline.h"
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/process_timeline.h"
+#include "shared/widgets/process_timeline_panel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,31 +19,8 @@
 
 namespace velkaris {
 
-namespace cloud_sync_dialog_detail {
-
-QLabel* centredSmallLine(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setWordWrap(true);
-    label->setFont(kitFont(KitTextRole::bodySmall, label->font()));
-    label->hide();
-    return label;
-}
-
-QProgressBar* thinBar(QWidget* parent) {
-    auto* bar = new QProgressBar(parent);
-    bar->setRange(0, 1000);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(6);
-    bar->hide();
-    return bar;
-}
-
-} // namespace cloud_sync_dialog_detail
-
 CloudSyncProgressDialog::CloudSyncProgressDialog(std::function<void()> onCancel, QWidget* parent)
     : QDialog(parent), m_onCancel(std::move(onCancel)) {
-    namespace d = cloud_sync_dialog_detail;
     setObjectName(QStringLiteral("cloudSyncProgressDialog"));
     setModal(true);
     auto* column = new QVBoxLayout(this);
@@ -53,29 +31,15 @@ CloudSyncProgressDialog::CloudSyncProgressDialog(std::function<void()> onCancel,
     title->setFont(kitFont(KitTextRole::titleMedium, font()));
     column->addWidget(title);
 
-    auto* content = new QWidget;
-    content->setFixedWidth(kContentWidth);
-    auto* body = new QVBoxLayout(content);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(8);
-    m_timeline = new ProcessTimeline(CloudSyncTimeline::stepsForProgress(m_progress), content);
-    body->addWidget(m_timeline);
-    m_plan = d::centredSmallLine(content);
-    m_pushBar = d::thinBar(content);
-    m_pushLine = d::centredSmallLine(content);
-    m_pullBar = d::thinBar(content);
-    m_pullLine = d::centredSmallLine(content);
-    m_imported = d::centredSmallLine(content);
-    for (QWidget* w : {static_cast<QWidget*>(m_plan), static_cast<QWidget*>(m_pushBar),
-                       static_cast<QWidget*>(m_pushLine), static_cast<QWidget*>(m_pullBar),
-                       static_cast<QWidget*>(m_pullLine), static_cast<QWidget*>(m_imported)})
-        body->addWidget(w);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->setMinimumWidth(kContentWidth + 4);
+    auto* content = new ProcessTimelinePanel(CloudSyncTimeline::stepsForProgress(m_progress), 8);
+    m_timeline = content->timeline();
+    m_plan = content->addLine({.centred = true});
+    m_pushBar = content->addBar();
+    m_pushLine = content->addLine({.centred = true});
+    m_pullBar = content->addBar();
+    m_pullLine = content->addLine({.centred = true});
+    m_imported = content->addLine({.centred = true});
+    QScrollArea* scroll = content->placeInScrollArea(kContentWidth, this);
     scroll->setMinimumHeight(260);
     column->addWidget(scroll, 1);
 

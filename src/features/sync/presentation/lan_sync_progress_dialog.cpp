@@ -4,6 +4,7 @@
 #include "features/sync/presentation/lan_sync_timeline.h"
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/process_timeline.h"
+#include "shared/widgets/process_timeline_panel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -16,32 +17,10 @@
 
 namespace velkaris {
 
-namespace lan_dialog_detail {
-
-QLabel* smallCentredLine(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setFont(kitFont(KitTextRole::bodySmall, label->font()));
-    label->hide();
-    return label;
-}
-
-QProgressBar* slimBar(QWidget* parent) {
-    auto* bar = new QProgressBar(parent);
-    bar->setRange(0, 1000);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(6);
-    bar->hide();
-    return bar;
-}
-
-} // namespace lan_dialog_detail
-
 LanSyncProgressDialog::LanSyncProgressDialog(std::optional<LanQrPayload> payload, bool isHost,
                                              std::function<void()> onCancel, QWidget* parent)
     : QDialog(parent), m_isHost(isHost), m_onCancel(std::move(onCancel)),
       m_progress(LanSyncProgress::of(isHost ? LanSyncPhase::waitingForPeer : LanSyncPhase::connecting)) {
-    namespace d = lan_dialog_detail;
     setObjectName(QStringLiteral("lanSyncProgressDialog"));
     setModal(true);
     auto* column = new QVBoxLayout(this);
@@ -52,32 +31,18 @@ LanSyncProgressDialog::LanSyncProgressDialog(std::optional<LanQrPayload> payload
     column->addWidget(m_title);
 
     const int width = payload ? kWidthWithCode : kWidthWithoutCode;
-    auto* content = new QWidget;
-    content->setFixedWidth(width);
-    auto* body = new QVBoxLayout(content);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(8);
+    auto* content = new ProcessTimelinePanel(lanSyncTimelineStepsForProgress(m_isHost, m_progress), 8);
     if (payload) {
         m_code = new LanQrCodeSection(*payload, tr("Could not render the QR code. Try again."), content);
-        body->addWidget(m_code);
-        body->addSpacing(8);
+        content->addAboveSteps(m_code, 8);
     }
-    m_timeline = new ProcessTimeline(lanSyncTimelineStepsForProgress(m_isHost, m_progress), content);
-    body->addWidget(m_timeline);
-    m_encryptBar = d::slimBar(content);
-    m_encryptLine = d::smallCentredLine(content);
-    m_transferBar = d::slimBar(content);
-    m_transferLine = d::smallCentredLine(content);
-    for (QWidget* w : {static_cast<QWidget*>(m_encryptBar), static_cast<QWidget*>(m_encryptLine),
-                       static_cast<QWidget*>(m_transferBar), static_cast<QWidget*>(m_transferLine)})
-        body->addWidget(w);
-    body->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->setMinimumWidth(width + 4);
+    m_timeline = content->timeline();
+    m_encryptBar = content->addBar();
+    m_encryptLine = content->addLine({.centred = true, .wrap = false});
+    m_transferBar = content->addBar();
+    m_transferLine = content->addLine({.centred = true, .wrap = false});
+    content->addStretch();
+    QScrollArea* scroll = content->placeInScrollArea(width, this);
     // Tall enough for the whole content with a bar showing, but never
     // taller than the smallest main window: beyond that it scrolls.
     scroll->setMinimumHeight(std::min(content->sizeHint().height() + 40, 560));
