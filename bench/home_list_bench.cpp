@@ -181,6 +181,52 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
 }
 BENCHMARK(BM_HomeNewFilterRedrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// The first typed query after a save: the new list's texts come over from
+// the list before on a worker while the user starts to type (a quarter of a
+// second here), so the query searches as fast as on an unchanged list.
+void BM_HomeFirstQueryAfterSave(benchmark::State& state) {
+    HomeFixture f;
+    auto texts = f.container.read(homeFilterTextCacheProvider);
+    for (int i = 0; i < 500 && texts->isWarming(); ++i) pump(10);
+    pump(500);
+    auto& repo = *f.container.read(entriesRepositoryProvider);
+    auto filter = f.container.read(homeSearchFilterProvider);
+    double worst = 0;
+    double worstCpu = 0;
+    int n = 0;
+    int carried = 0;
+    for (auto _ : state) {
+        const auto before = texts->currentList();
+        await(repo.addEntry(QStringLiteral("saved note %1").arg(n), {QStringLiteral("BENCH")}, std::nullopt));
+        // Until the store's new list is there (a save reads the changed row
+        // again on the database's thread), then a quarter of a second.
+        for (int i = 0; i < 300 && texts->currentList() == before; ++i) pump(10);
+        pump(250);
+        carried += texts->textsInOrder(*texts->currentList()) ? 1 : 0;
+        HomeSearchFilter next;
+        next.query = QStringLiteral("note %1").arg(n++ % 97);
+        const double cpuStart = threadCpuMs();
+        const auto start = Steady::now();
+        filter->setState(next);
+        f.container.flushListeners();
+        f.list->rebuildNow();
+        f.list->repaint();
+        const double ms = millisBetween(start, Steady::now());
+        worstCpu = std::max(worstCpu, threadCpuMs() - cpuStart);
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000.0);
+        filter->setState(HomeSearchFilter::empty());
+        f.container.flushListeners();
+        pump(20);
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_to_50ms"] = worst / 50.0;
+    state.counters["worst_cpu_ms"] = worstCpu;
+    // Rounds whose list had its texts in order before the query came.
+    state.counters["carried"] = carried;
+}
+BENCHMARK(BM_HomeFirstQueryAfterSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 void BM_HomeFilteredListAfterEmission(benchmark::State& state) {
     HomeFixture f;
     auto& repo = *f.container.read(entriesRepositoryProvider);

@@ -57,8 +57,30 @@ public:
     // kept in order.
     void setCurrentList(const std::shared_ptr<const std::vector<EntryWithTags>>& rows);
     bool isCurrentList(const std::vector<EntryWithTags>& rows) const;
+    std::shared_ptr<const std::vector<EntryWithTags>> currentList() const { return m_currentList.lock(); }
     // Keeps `texts` (one per row of the current list, in its order).
     void keepInOrder(std::vector<Texts> texts);
+
+    // The texts kept in order and the list they belong to (which they keep).
+    struct Order {
+        std::shared_ptr<const std::vector<EntryWithTags>> rows;
+        std::shared_ptr<const std::vector<Texts>> texts;
+    };
+    const Order& order() const { return m_order; }
+    // The texts of `rows` in their order, taken over from `kept` for every
+    // row whose texts are those of a row of the same id there, and
+    // lower-cased for the others. A save changes a row or two of a large
+    // list: its new list gets its order from the last one without a query
+    // waiting for it. Touches no cache, so it runs on a worker.
+    static std::shared_ptr<const std::vector<Texts>> carryOver(const Order& kept,
+                                                              const std::vector<EntryWithTags>& rows);
+    // Keeps `texts` as the order of `rows` while that is the current list
+    // and has none yet.
+    void adoptOrder(const std::shared_ptr<const std::vector<EntryWithTags>>& rows,
+                    std::shared_ptr<const std::vector<Texts>> texts);
+    // An order is being carried over on a worker.
+    bool isCarrying() const { return m_carrying; }
+    void setCarrying(bool carrying) { m_carrying = carrying; }
 
     // Lower-casing 10,000 rows takes longer than a frame, so a cold cache is
     // filled ahead of the first query: the texts are taken on a worker
@@ -92,10 +114,9 @@ private:
     quint32 m_round = 0;
     bool m_warming = false;
     std::weak_ptr<const std::vector<EntryWithTags>> m_currentList;
-    // The texts of `m_orderList` in its order; the weak pointer tells that
-    // the list still lives, so its address names no other list.
-    std::weak_ptr<const std::vector<EntryWithTags>> m_orderList;
-    std::vector<Texts> m_inOrder;
+    // Holding the list keeps its address from naming another list.
+    Order m_order;
+    bool m_carrying = false;
 
 public:
     class Prepared {

@@ -236,6 +236,29 @@ TEST(HomeEntryFilter, ALargeListFindsWhatAPlainSearchFinds) {
     fresh.adopt(HomeFilterTextCache::prepare(*before), before);
     ASSERT_NE(fresh.textsInOrder(*before), nullptr);
     EXPECT_TRUE(ids(HomeEntryFilter::apply(*before, withQuery(QStringLiteral("zzqq")), {}, &fresh)).empty());
+    // The next list gets the order carried over from the last one: rows kept
+    // as they were take their texts from it, an edited row (also one whose
+    // text kept its length and change time), a new row and the rows after a
+    // removed one are told apart.
+    auto next = std::make_shared<std::vector<EntryWithTags>>(*after);
+    (*next)[20].entry.content = QString((*next)[20].entry.content).replace(0, 4, QStringLiteral("QQZZ"));
+    next->erase(next->begin() + 5);
+    next->push_back(row(99999, local(2024, 2, 1), QStringLiteral("Brand New"), {QStringLiteral("FRESH")}));
+    const auto carried = HomeFilterTextCache::carryOver(fresh.order(), *next);
+    ASSERT_EQ(carried->size(), next->size());
+    for (std::size_t i = 0; i < next->size(); ++i)
+        EXPECT_EQ((*carried)[i].joined, HomeFilterTextCache::lowered((*next)[i]).joined) << i;
+    fresh.setCurrentList(next);
+    fresh.adoptOrder(next, carried);
+    EXPECT_EQ(fresh.textsInOrder(*next), carried.get());
+    EXPECT_EQ(ids(HomeEntryFilter::apply(*next, withQuery(QStringLiteral("qqzz")), {}, &fresh)),
+              (std::vector<std::int64_t>{(*next)[19].entry.id}));
+    // An order carried over for a list that is no longer the current one is
+    // not taken.
+    HomeFilterTextCache other;
+    other.setCurrentList(after);
+    other.adoptOrder(next, carried);
+    EXPECT_EQ(other.textsInOrder(*next), nullptr);
     fresh.setCurrentList(after);
     for (int again = 0; again < 2; ++again) {
         EXPECT_EQ(ids(HomeEntryFilter::apply(*after, withQuery(QStringLiteral("zzqq")), {}, &fresh)),
