@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -93,8 +94,13 @@ TEST(LanSyncProgressDialogTest, ShowsTheStepsAndBarsOfEachPhase) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&shown, &escape);
     EXPECT_TRUE(shown.isVisible());
+    // The window manager's close button, as it reaches the window.
+    QCloseEvent windowClose;
+    QApplication::sendEvent(shown.windowHandle(), &windowClose);
+    EXPECT_TRUE(shown.isVisible());
     QTest::mouseClick(shown.cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(shown.close()) << "the caller's own close";
 }
 
 // The scan page as the sync screen opens it, over an installation whose

@@ -5,6 +5,7 @@
 #include "shared/widgets/process_timeline.h"
 #include "shared/widgets/process_timeline_panel.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,9 +13,11 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace velkaris {
@@ -32,6 +35,7 @@ CloudSyncProgressDialog::CloudSyncProgressDialog(std::function<void()> onCancel,
     column->addWidget(title);
 
     auto* content = new ProcessTimelinePanel(CloudSyncTimeline::stepsForProgress(m_progress), 8);
+    m_content = content;
     m_timeline = content->timeline();
     m_plan = content->addLine({.centred = true});
     m_pushBar = content->addBar();
@@ -39,8 +43,8 @@ CloudSyncProgressDialog::CloudSyncProgressDialog(std::function<void()> onCancel,
     m_pullBar = content->addBar();
     m_pullLine = content->addLine({.centred = true});
     m_imported = content->addLine({.centred = true});
-    QScrollArea* scroll = content->placeInScrollArea(kContentWidth, this);
-    scroll->setMinimumHeight(260);
+    QScrollArea* scroll = m_scroll = content->placeInScrollArea(kContentWidth, this);
+    scroll->setMinimumHeight(kMinContentHeight);
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -90,6 +94,23 @@ void CloudSyncProgressDialog::showProgress(const CloudSyncProgress& progress) {
     m_pullBar->setVisible(pullBar);
     m_pullLine->setVisible(pullBar);
     m_imported->setVisible(pullBar && progress.importedEntries > 0);
+    fitContent();
+}
+
+// Steps that wrap (German) and the lines of later phases make the content
+// taller than the first picture of it: the dialog grows with it rather than
+// hiding the plan line below a scroll bar, and scrolls only where the screen
+// ends. It does not shrink again, so it does not jump between phases.
+void CloudSyncProgressDialog::fitContent() {
+    // The scroll area never makes its content lower than the content's least
+    // size, which for wrapping lines lies above their height at full width.
+    const int wanted = std::max(m_content->minimumSizeHint().height(),
+                                m_content->hasHeightForWidth() ? m_content->heightForWidth(kContentWidth) : 0);
+    if (wanted <= m_scroll->minimumHeight())
+        return;
+    const QScreen* where = screen();
+    const int room = where ? where->availableGeometry().height() * 2 / 3 : wanted;
+    m_scroll->setMinimumHeight(std::max(m_scroll->minimumHeight(), std::min(wanted, room)));
 }
 
 void CloudSyncProgressDialog::retranslate() {
@@ -107,6 +128,17 @@ void CloudSyncProgressDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CloudSyncProgressDialog::closeEvent(QCloseEvent* event) {
+    // The window manager's close button is no way out either: only Cancel stops a run,
+    // and the dialog closes when the work has ended. Its own closing is
+    // not spontaneous.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void CloudSyncProgressDialog::changeEvent(QEvent* event) {

@@ -6,14 +6,19 @@
 #include "shared/widgets/process_timeline.h"
 #include "shared/widgets/process_timeline_panel.h"
 
+#include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velkaris {
 
@@ -43,9 +48,13 @@ LanSyncProgressDialog::LanSyncProgressDialog(std::optional<LanQrPayload> payload
     m_transferLine = content->addLine({.centred = true, .wrap = false});
     content->addStretch();
     QScrollArea* scroll = content->placeInScrollArea(width, this);
-    // Tall enough for the whole content with a bar showing, but never
-    // taller than the smallest main window: beyond that it scrolls.
-    scroll->setMinimumHeight(std::min(content->sizeHint().height() + 40, 560));
+    // Tall enough for the whole content with a bar showing (its least
+    // height counts the wrapped lines of longer German steps), as far as the
+    // screen leaves room beside the title and Cancel: beyond that it scrolls.
+    const int wanted = std::max(content->minimumSizeHint().height(), content->sizeHint().height()) + 40;
+    const QScreen* where = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = where ? std::max(where->availableGeometry().height() - 180, 300) : 560;
+    scroll->setMinimumHeight(std::min(wanted, room));
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -107,6 +116,17 @@ void LanSyncProgressDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void LanSyncProgressDialog::closeEvent(QCloseEvent* event) {
+    // The window manager's close button is no way out either: only Cancel ends a session,
+    // and the dialog closes when the work has ended. Its own closing is
+    // not spontaneous.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void LanSyncProgressDialog::changeEvent(QEvent* event) {
