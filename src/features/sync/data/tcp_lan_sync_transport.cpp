@@ -587,9 +587,12 @@ QCoro::Task<LanSyncSessionResult> TcpLanSyncTransport::connectClient(tld::Callba
 std::shared_ptr<LanSyncTransport> makeLanSyncTransport(Ref& ref) {
     TcpLanSyncTransport::Options options;
     options.clock = ref.watch(clockProvider);
-    // A test run (the suites switch the standard paths to test mode) never
-    // listens beyond this machine nor announces itself on the network.
-    if (QStandardPaths::isTestModeEnabled()) {
+    // A test run never listens beyond this machine nor announces itself on
+    // the network: the suites switch the standard paths to test mode, and
+    // tests that start the program itself twice, to sync the two copies on
+    // one machine, set VELKARIS_LAN_SYNC_LOOPBACK in both environments.
+    if (QStandardPaths::isTestModeEnabled() ||
+        qEnvironmentVariableIsSet(TcpLanSyncTransport::kLoopbackVariable)) {
         options.bindAddress = QHostAddress(QHostAddress::LocalHost);
         options.codeHost = QStringLiteral("127.0.0.1");
         return std::make_shared<TcpLanSyncTransport>(std::move(options));
