@@ -160,10 +160,10 @@ protected:
         const std::vector<Node> nodes = desktop->shownNodes(copy.pid);
         bool seen = false;
         for (const Node& n : nodes) {
+            if (seen && n.role == role)
+                return n;
             if (n.name == label)
                 seen = true;
-            else if (seen && n.role == role)
-                return n;
         }
         ADD_FAILURE() << copy.name.toStdString() << " shows no field under \"" << label.toStdString() << "\"";
         throw std::runtime_error("missing field");

@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -95,6 +97,19 @@ TEST(LanSyncProgressDialogTest, ShowsTheStepsAndBarsOfEachPhase) {
     EXPECT_TRUE(shown.isVisible());
     QTest::mouseClick(shown.cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(cancelled);
+}
+
+TEST(LanSyncProgressDialogTest, AShowingBarFitsWithoutAScrollBarBesideTheCode) {
+    // A scroll bar would narrow the code's column and hide the bar's line.
+    LanSyncProgressDialog host(codeExpiringAt(Instant::fromSeconds(1772356800)), true, {});
+    host.show();
+    for (const LanSyncProgress& p : {LanSyncProgress::encrypting(1, 4), LanSyncProgress::transferring(5, 7)}) {
+        host.showProgress(p);
+        QApplication::processEvents();
+        const auto* scroll = host.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    }
 }
 
 // The scan page as the sync screen opens it, over an installation whose

@@ -78,9 +78,19 @@ LanSyncProgressDialog::LanSyncProgressDialog(std::optional<LanQrPayload> payload
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     scroll->setMinimumWidth(width + 4);
-    // Tall enough for the whole content with a bar showing, but never
-    // taller than the smallest main window: beyond that it scrolls.
-    scroll->setMinimumHeight(std::min(content->sizeHint().height() + 40, 560));
+    // Tall enough for the whole content with a bar and its line showing
+    // (measured with them shown, in this style and font), but never taller
+    // than the smallest main window: beyond that it scrolls.
+    m_transferBar->show();
+    m_transferLine->setText(tr("Transferring… %1%").arg(100));
+    m_transferLine->show();
+    body->invalidate();
+    // The caption wraps: its height follows the column's fixed width.
+    const int withBar =
+        content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    m_transferBar->hide();
+    m_transferLine->hide();
+    scroll->setMinimumHeight(std::min(withBar + 2 * scroll->frameWidth(), 560));
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
