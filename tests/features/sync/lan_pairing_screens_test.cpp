@@ -1,5 +1,6 @@
 #include "../backup/backup_library_fixture.h"
 
+#include "core/l10n/app_translations.h"
 #include "core/router/app_router.h"
 #include "features/sync/presentation/lan_qr_code_section.h"
 #include "features/sync/presentation/lan_qr_scan_screen.h"
@@ -99,17 +100,32 @@ TEST(LanSyncProgressDialogTest, ShowsTheStepsAndBarsOfEachPhase) {
     EXPECT_TRUE(cancelled);
 }
 
-TEST(LanSyncProgressDialogTest, AShowingBarFitsWithoutAScrollBarBesideTheCode) {
-    // A scroll bar would narrow the code's column and hide the bar's line.
-    LanSyncProgressDialog host(codeExpiringAt(Instant::fromSeconds(1772356800)), true, {});
-    host.show();
-    for (const LanSyncProgress& p : {LanSyncProgress::encrypting(1, 4), LanSyncProgress::transferring(5, 7)}) {
-        host.showProgress(p);
-        QApplication::processEvents();
-        const auto* scroll = host.findChild<QScrollArea*>();
-        ASSERT_NE(scroll, nullptr);
-        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+TEST(LanSyncProgressDialogTest, EveryPhaseFitsWithoutAScrollBarInBothLanguages) {
+    // A scroll bar that comes and goes would narrow the code's column, wrap
+    // the steps anew and jump the rows.
+    const std::vector<LanSyncProgress> phases{
+        LanSyncProgress::of(LanSyncPhase::waitingForPeer), LanSyncProgress::of(LanSyncPhase::connecting),
+        LanSyncProgress::of(LanSyncPhase::collecting),     LanSyncProgress::encrypting(1, 4),
+        LanSyncProgress::transferring(5, 7),               LanSyncProgress::of(LanSyncPhase::merging)};
+    for (const char* language : {"en", "de"}) {
+        AppTranslations::apply(language);
+        for (const bool withCode : {true, false}) {
+            std::optional<LanQrPayload> code;
+            if (withCode)
+                code = codeExpiringAt(Instant::fromSeconds(1772356800));
+            LanSyncProgressDialog dialog(code, withCode, {});
+            dialog.show();
+            const auto* scroll = dialog.findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            for (const LanSyncProgress& p : phases) {
+                dialog.showProgress(p);
+                QApplication::processEvents();
+                EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+                    << language << (withCode ? " host" : " client") << ", phase " << int(p.phase);
+            }
+        }
     }
+    AppTranslations::apply("en");
 }
 
 // The scan page as the sync screen opens it, over an installation whose

@@ -63,6 +63,12 @@ LanSyncProgressDialog::LanSyncProgressDialog(std::optional<LanQrPayload> payload
         body->addSpacing(8);
     }
     m_timeline = new ProcessTimeline(lanSyncTimelineStepsForProgress(m_isHost, m_progress), content);
+    // Its titles wrap within the column: its height follows the column's
+    // fixed width, not its own minimum, which wraps them narrower still.
+    QSizePolicy wraps = m_timeline->sizePolicy();
+    wraps.setHeightForWidth(true);
+    m_timeline->setSizePolicy(wraps);
+    m_timeline->setMinimumHeight(1);
     body->addWidget(m_timeline);
     m_encryptBar = d::slimBar(content);
     m_encryptLine = d::smallCentredLine(content);
@@ -78,19 +84,23 @@ LanSyncProgressDialog::LanSyncProgressDialog(std::optional<LanQrPayload> payload
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     scroll->setMinimumWidth(width + 4);
-    // Tall enough for the whole content with a bar and its line showing
-    // (measured with them shown, in this style and font), but never taller
-    // than the smallest main window: beyond that it scrolls.
-    m_transferBar->show();
-    m_transferLine->setText(tr("Transferring… %1%").arg(100));
-    m_transferLine->show();
-    body->invalidate();
-    // The caption wraps: its height follows the column's fixed width.
-    const int withBar =
-        content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
-    m_transferBar->hide();
-    m_transferLine->hide();
-    scroll->setMinimumHeight(std::min(withBar + 2 * scroll->frameWidth(), 560));
+    // Tall enough for the whole content in its tallest phase (a bold active
+    // step may wrap, a bar and its line show), measured in this style, font
+    // and language at the column's fixed width, but never taller than the
+    // smallest main window: beyond that it scrolls. A scroll bar that comes
+    // and goes would jump the rows.
+    const LanSyncProgress initial = m_progress;
+    int tallest = 0;
+    for (const LanSyncProgress& phase :
+         {LanSyncProgress::of(m_progress.phase), LanSyncProgress::of(LanSyncPhase::preparing),
+          LanSyncProgress::encrypting(1, 1), LanSyncProgress::transferring(1, 1),
+          LanSyncProgress::of(LanSyncPhase::merging)}) {
+        showProgress(phase);
+        body->invalidate();
+        tallest = std::max({tallest, content->minimumSizeHint().height(), content->heightForWidth(width)});
+    }
+    showProgress(initial);
+    scroll->setMinimumHeight(std::min(tallest + 2 * scroll->frameWidth(), 560));
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
