@@ -296,10 +296,11 @@ TEST_F(WifiSyncBetweenTwoApps, PairByThePastedCodeAndBothEndWithTheResultAndEach
     ASSERT_NO_FATAL_FAILURE(pastePairingText(client));
     ASSERT_NO_FATAL_FAILURE(click(client, QStringLiteral("Use pairing text"), QStringLiteral("push button")));
 
-    // Each side sent its entries (the hidden one that carries the topics
-    // among them) and took the other's one note in.
+    // Each side sent its entries and took the other's note in. The counts
+    // also hold the hidden entry that carries the topics, when its first
+    // derivation has written it by then: imported, or skipped as the same.
     static const QRegularExpression both(
-        QStringLiteral("^Pushed \\d+ entr(y|ies) · 1 imported · 0 duplicates skipped$"));
+        QStringLiteral("^Pushed \\d+ entr(y|ies) · [1-9]\\d* imported · \\d+ duplicates? skipped$"));
     for (const RunningCopy* copy : {&host, &client}) {
         const QString notice = sessionNotice(*copy);
         EXPECT_TRUE(both.match(notice).hasMatch())
