@@ -12,6 +12,7 @@
 // Each prints the worst time and its ratio to 100 ms.
 
 #include "bench_support.h"
+#include "support/graph_bench_inputs.h"
 #include "support/graph_canvas_rig.h"
 #include "core/entry/entry_stream_providers.h"
 #include "features/interest_graph/domain/interest_graph_builder.h"
@@ -39,71 +40,17 @@ const QDateTime kPictureBenchNow(QDate(2025, 6, 10), QTime(12, 0));
 // Entries with 3 to 6 tags drawn by a Zipf law over `tags` tags; every tag
 // is used at least once; created over the last 90 days.
 EntryList pictureZipfEntries(int entries, int tags, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::vector<double> weights(static_cast<std::size_t>(tags));
-    for (int i = 0; i < tags; ++i)
-        weights[std::size_t(i)] = 1.0 / (i + 1);
-    std::discrete_distribution<int> pick(weights.begin(), weights.end());
-    std::uniform_int_distribution<int> howMany(3, 6), age(0, 90 * 24);
-    EntryList list;
-    list.reserve(std::size_t(entries));
-    for (int e = 0; e < entries; ++e) {
-        EntryWithTags row;
-        row.entry.id = e + 1;
-        row.entry.content = QStringLiteral("Entry %1").arg(e);
-        const Instant at = Instant::fromDateTime(kPictureBenchNow.addSecs(-3600LL * age(rng)));
+    return bench::zipfEntries(entries, tags, seed, [](EntryWithTags& row, int index, std::mt19937& rng) {
+        row.entry.content = QStringLiteral("Entry %1").arg(index);
+        const int hoursAgo = std::uniform_int_distribution<int>(0, 90 * 24)(rng);
+        const Instant at = Instant::fromDateTime(kPictureBenchNow.addSecs(-3600LL * hoursAgo));
         row.entry.createdAt = at;
         row.entry.updatedAt = at;
-        QStringList names;
-        if (e < tags)
-            names << QStringLiteral("TAG%1").arg(e);
-        const int n = howMany(rng);
-        while (names.size() < n) {
-            const QString t = QStringLiteral("TAG%1").arg(pick(rng));
-            if (!names.contains(t))
-                names << t;
-        }
-        row.tags = names;
-        list.push_back(std::move(row));
-    }
-    return list;
+    });
 }
 
-// `topics` topics of two tags each with 8 entries of their own, a quarter
-// of which also carry another topic's tag; `extra` entries carry one to
-// three random topics. 262 topics give 2,000 nodes.
 std::shared_ptr<const TopicGraphData> pictureTopicGraph(int topics, int extra, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> pick(0, topics - 1), howMany(1, 3), views(0, 30);
-    std::vector<TopicGraphTopicInput> t;
-    for (int i = 0; i < topics; ++i)
-        t.push_back({QStringLiteral("uid-%1").arg(i),
-                     QStringLiteral("Topic %1 of things").arg(i),
-                     {QStringLiteral("A%1").arg(i), QStringLiteral("B%1").arg(i)},
-                     i % 7});
-    std::vector<TopicGraphEntryInput> e;
-    auto add = [&](QSet<QString> tags) {
-        TopicGraphEntryInput in;
-        in.id = std::int64_t(e.size()) + 1;
-        in.label = QStringLiteral("A note about item number %1 and more").arg(in.id);
-        in.tags = std::move(tags);
-        in.viewCount = in.id <= topics * 8 ? 40 + views(rng) : views(rng);
-        e.push_back(std::move(in));
-    };
-    for (int i = 0; i < topics * 8; ++i) {
-        QSet<QString> tags{QStringLiteral("A%1").arg(i % topics)};
-        if (i % 4 == 0)
-            tags.insert(QStringLiteral("B%1").arg(pick(rng)));
-        add(tags);
-    }
-    for (int i = 0; i < extra; ++i) {
-        QSet<QString> tags;
-        const int n = howMany(rng);
-        while (tags.size() < n)
-            tags.insert(QStringLiteral("B%1").arg(pick(rng)));
-        add(tags);
-    }
-    return std::make_shared<const TopicGraphData>(TopicGraphBuilder::build(e, t));
+    return std::make_shared<const TopicGraphData>(bench::topicBenchGraph(topics, extra, seed));
 }
 
 // One graph canvas with two graphs of 2,000 nodes to switch between.

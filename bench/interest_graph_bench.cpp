@@ -10,6 +10,7 @@
 
 #include "bench_support.h"
 #include "support/frame_timing.h"
+#include "support/graph_bench_inputs.h"
 #include "core/entry/entries_repository.h"
 #include "features/interest_graph/domain/interest_graph_builder.h"
 #include "features/interest_graph/domain/interest_graph_layout_engine.h"
@@ -36,34 +37,12 @@ const QDateTime kInterestBenchNow(QDate(2025, 6, 10), QTime(12, 0));
 // Entries with 3 to 6 tags drawn by a Zipf law over `tags` tags (every tag
 // used at least once), created over the last 90 days.
 EntryList interestZipfEntries(int entries, int tags, unsigned seed = 5) {
-    std::mt19937 rng(seed);
-    std::vector<double> weights(static_cast<std::size_t>(tags));
-    for (int i = 0; i < tags; ++i)
-        weights[std::size_t(i)] = 1.0 / (i + 1);
-    std::discrete_distribution<int> pick(weights.begin(), weights.end());
-    std::uniform_int_distribution<int> howMany(3, 6);
-    std::uniform_int_distribution<int> age(0, 90 * 24);
-    EntryList list;
-    list.reserve(std::size_t(entries));
-    for (int e = 0; e < entries; ++e) {
-        EntryWithTags row;
-        row.entry.id = e + 1;
-        row.entry.title = QStringLiteral("Entry %1").arg(e);
-        row.entry.content = QStringLiteral("Some text of entry %1").arg(e);
-        row.entry.createdAt = Instant::fromDateTime(kInterestBenchNow.addSecs(-3600LL * age(rng)));
-        QStringList names;
-        if (e < tags)
-            names << QStringLiteral("TAG%1").arg(e);
-        const int n = howMany(rng);
-        while (names.size() < n) {
-            const QString t = QStringLiteral("TAG%1").arg(pick(rng));
-            if (!names.contains(t))
-                names << t;
-        }
-        row.tags = names;
-        list.push_back(std::move(row));
-    }
-    return list;
+    return bench::zipfEntries(entries, tags, seed, [](EntryWithTags& row, int index, std::mt19937& rng) {
+        const int hoursAgo = std::uniform_int_distribution<int>(0, 90 * 24)(rng);
+        row.entry.title = QStringLiteral("Entry %1").arg(index);
+        row.entry.content = QStringLiteral("Some text of entry %1").arg(index);
+        row.entry.createdAt = Instant::fromDateTime(kInterestBenchNow.addSecs(-3600LL * hoursAgo));
+    });
 }
 
 void BM_InterestBuilder(benchmark::State& state) {

@@ -4,6 +4,7 @@
 // 2,000 shown rows (each frame at most 16 ms).
 
 #include "bench_support.h"
+#include "support/graph_bench_inputs.h"
 #include "core/entry/entries_repository.h"
 #include "features/interest_pulse/domain/interest_pulse_builder.h"
 #include "features/interest_pulse/presentation/interest_pulse_cell_stamps.h"
@@ -27,34 +28,14 @@ namespace {
 
 const QDateTime kPulseBenchNow(QDate(2025, 6, 10), QTime(12, 0));
 
+// Entries with 3 to 6 tags drawn by a Zipf law over `tags` tags (every tag
+// used at least once), created over the last year.
 EntryList pulseZipfEntries(int entries, int tags) {
-    std::mt19937 rng(9);
-    std::vector<double> weights(static_cast<std::size_t>(tags));
-    for (int i = 0; i < tags; ++i)
-        weights[std::size_t(i)] = 1.0 / (i + 1);
-    std::discrete_distribution<int> pick(weights.begin(), weights.end());
-    std::uniform_int_distribution<int> howMany(3, 6);
-    std::uniform_int_distribution<int> age(0, 365 * 24);
-    EntryList list;
-    list.reserve(std::size_t(entries));
-    for (int e = 0; e < entries; ++e) {
-        EntryWithTags row;
-        row.entry.id = e + 1;
-        row.entry.title = QStringLiteral("Entry %1").arg(e);
-        row.entry.createdAt = Instant::fromDateTime(kPulseBenchNow.addSecs(-3600LL * age(rng)));
-        QStringList names;
-        if (e < tags)
-            names << QStringLiteral("TAG%1").arg(e);
-        const int n = howMany(rng);
-        while (names.size() < n) {
-            const QString t = QStringLiteral("TAG%1").arg(pick(rng));
-            if (!names.contains(t))
-                names << t;
-        }
-        row.tags = names;
-        list.push_back(std::move(row));
-    }
-    return list;
+    return bench::zipfEntries(entries, tags, 9, [](EntryWithTags& row, int index, std::mt19937& rng) {
+        const int hoursAgo = std::uniform_int_distribution<int>(0, 365 * 24)(rng);
+        row.entry.title = QStringLiteral("Entry %1").arg(index);
+        row.entry.createdAt = Instant::fromDateTime(kPulseBenchNow.addSecs(-3600LL * hoursAgo));
+    });
 }
 
 void BM_InterestPulseRebuild(benchmark::State& state) {

@@ -8,6 +8,7 @@
 // paint within 100 ms).
 
 #include "bench_support.h"
+#include "support/graph_bench_inputs.h"
 #include "support/graph_canvas_rig.h"
 #include "support/stall_probe.h"
 #include "core/di/async_data_await.h"
@@ -39,31 +40,7 @@ namespace {
 // Entries with 3 to 6 tags drawn by a Zipf law over `tags` tags; every tag
 // is used at least once.
 EntryList zipfEntries(int entries, int tags, unsigned seed = 11) {
-    std::mt19937 rng(seed);
-    std::vector<double> weights(static_cast<std::size_t>(tags));
-    for (int i = 0; i < tags; ++i)
-        weights[std::size_t(i)] = 1.0 / (i + 1);
-    std::discrete_distribution<int> pick(weights.begin(), weights.end());
-    std::uniform_int_distribution<int> howMany(3, 6);
-    EntryList list;
-    list.reserve(std::size_t(entries));
-    for (int e = 0; e < entries; ++e) {
-        EntryWithTags row;
-        row.entry.id = e + 1;
-        row.entry.content = QStringLiteral("Entry %1").arg(e);
-        QStringList names;
-        if (e < tags)
-            names << QStringLiteral("TAG%1").arg(e);
-        const int n = howMany(rng);
-        while (names.size() < n) {
-            const QString t = QStringLiteral("TAG%1").arg(pick(rng));
-            if (!names.contains(t))
-                names << t;
-        }
-        row.tags = names;
-        list.push_back(std::move(row));
-    }
-    return list;
+    return bench::zipfEntries(entries, tags, seed);
 }
 
 PreparedTagGraphPtr preparedGraph(int tags) {

@@ -9,6 +9,7 @@
 // changing on every frame (each at most 16 ms at the 95th percentile).
 
 #include "bench_support.h"
+#include "support/graph_bench_inputs.h"
 #include "support/graph_canvas_rig.h"
 #include "core/database/app_database.h"
 #include "core/di/async_data_await.h"
@@ -31,43 +32,7 @@
 namespace velkaris {
 namespace {
 
-// `topics` topics of two tags each, each with 8 entries of its own, a
-// quarter of which also carry another topic's tag (so topics share
-// entries); `extra` further entries carry one to three random topics.
-TopicGraphData topicBenchGraph(int topics, int extra, unsigned seed = 11) {
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> pick(0, topics - 1), howMany(1, 3), views(0, 30);
-    std::vector<TopicGraphTopicInput> t;
-    for (int i = 0; i < topics; ++i)
-        t.push_back({QStringLiteral("uid-%1").arg(i),
-                     QStringLiteral("Topic %1 of things").arg(i),
-                     {QStringLiteral("A%1").arg(i), QStringLiteral("B%1").arg(i)},
-                     i % 7});
-    std::vector<TopicGraphEntryInput> e;
-    auto add = [&](QSet<QString> tags) {
-        TopicGraphEntryInput in;
-        in.id = std::int64_t(e.size()) + 1;
-        in.label = QStringLiteral("A note about item number %1 and more").arg(in.id);
-        in.tags = std::move(tags);
-        // Own entries rank first, so every topic shows its own eight.
-        in.viewCount = in.id <= topics * 8 ? 40 + views(rng) : views(rng);
-        e.push_back(std::move(in));
-    };
-    for (int i = 0; i < topics * 8; ++i) {
-        QSet<QString> tags{QStringLiteral("A%1").arg(i % topics)};
-        if (i % 4 == 0)
-            tags.insert(QStringLiteral("B%1").arg(pick(rng)));
-        add(tags);
-    }
-    for (int i = 0; i < extra; ++i) {
-        QSet<QString> tags;
-        const int n = howMany(rng);
-        while (tags.size() < n)
-            tags.insert(QStringLiteral("B%1").arg(pick(rng)));
-        add(tags);
-    }
-    return TopicGraphBuilder::build(e, t);
-}
+using bench::topicBenchGraph;
 
 void BM_TopicGraphLayout(benchmark::State& state) {
     const int topics = int(state.range(0));

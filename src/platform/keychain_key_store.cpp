@@ -2,6 +2,7 @@
 
 #include "core/tasks/blocking_wait_scope.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QThread>
@@ -82,23 +83,61 @@ void startKeychainJob(Client::Call call, const QString& account, const QByteArra
     job->start();
 }
 
+// The thread every secret-service job of the process starts on. The library
+// queues all jobs of a process on one queue object of its own, made on the
+// thread of the first job ever started and never moved: a job started on
+// another thread reports its end to a thread that may be gone (then no later
+// job ever starts, and every call waits out its time-out) and touches the
+// queue from two threads at once. So there is one such thread for all
+// clients, made on first use and stopped with the application object.
+struct ServiceThread {
+    std::mutex mutex;
+    QThread* thread = nullptr;
+    QObject* context = nullptr;
+};
+
+ServiceThread& serviceThread() {
+    // Never destroyed: the post routine below stops the thread while the
+    // application object goes, before static objects do.
+    static auto* shared = new ServiceThread;
+    return *shared;
+}
+
+void stopServiceThread() {
+    ServiceThread& shared = serviceThread();
+    std::lock_guard<std::mutex> guard(shared.mutex);
+    if (!shared.thread)
+        return;
+    shared.thread->quit();
+    shared.thread->wait();
+    delete shared.context;
+    delete shared.thread;
+    shared.context = nullptr;
+    shared.thread = nullptr;
+}
+
+QObject* serviceContext() {
+    ServiceThread& shared = serviceThread();
+    std::lock_guard<std::mutex> guard(shared.mutex);
+    if (!shared.thread) {
+        shared.thread = new QThread;
+        shared.thread->setObjectName(QStringLiteral("SecretService"));
+        shared.context = new QObject;
+        shared.context->moveToThread(shared.thread);
+        shared.thread->start();
+        qAddPostRoutine(stopServiceThread);
+    }
+    return shared.context;
+}
+
 class QtKeychainClient : public SecretServiceClient {
 public:
     explicit QtKeychainClient(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
 
-    ~QtKeychainClient() override {
-        if (m_thread) {
-            m_thread->quit();
-            m_thread->wait();
-            delete m_context;
-        }
-    }
-
     Answer call(Call call, const QString& account, const QByteArray& data) override {
-        QObject* context = serviceThread();
         auto pending = std::make_shared<PendingAnswer>();
         QMetaObject::invokeMethod(
-            context, [call, account, data, pending] { startKeychainJob(call, account, data, pending); },
+            serviceContext(), [call, account, data, pending] { startKeychainJob(call, account, data, pending); },
             Qt::QueuedConnection);
         std::unique_lock<std::mutex> lock(pending->mutex);
         // A job that outlives this wait only touches what it shares.
@@ -137,22 +176,7 @@ public:
     }
 
 private:
-    QObject* serviceThread() {
-        std::lock_guard<std::mutex> guard(m_threadMutex);
-        if (!m_thread) {
-            m_thread = std::make_unique<QThread>();
-            m_thread->setObjectName(QStringLiteral("SecretService"));
-            m_context = new QObject;
-            m_context->moveToThread(m_thread.get());
-            m_thread->start();
-        }
-        return m_context;
-    }
-
     std::chrono::milliseconds m_timeout;
-    std::mutex m_threadMutex;
-    std::unique_ptr<QThread> m_thread;
-    QObject* m_context = nullptr;
 };
 
 // Sleeps, unless the caller's work is abandoned meanwhile.

@@ -46,8 +46,9 @@ public:
     // (or can be started by the bus).
     virtual bool serviceReachable() = 0;
 
-    // The client over QtKeychain: its jobs run on a thread of their own with
-    // its own event loop, so no caller needs the interface thread.
+    // The client over QtKeychain: its jobs run on a thread with its own event
+    // loop, so no caller needs the interface thread. All clients share that
+    // thread, which lasts as long as the application object.
     static std::shared_ptr<SecretServiceClient> qtKeychain(std::chrono::milliseconds timeout);
 };
 

@@ -7,16 +7,23 @@
 #include "core/tasks/off_thread.h"
 #include "platform/google_sign_in_exception.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHostAddress>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QOAuth2AuthorizationCodeFlow>
 #include <QOAuthHttpServerReplyHandler>
+#include <QPointer>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
 
@@ -100,6 +107,32 @@ QString emailOf(const QString& idToken) {
         return {};
     const auto it = json.find("email");
     return it != json.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+// While the browser has the sign-in: a small dialog over the application
+// that says so and lets the user give up. A browser tab that was closed
+// never answers, so without it the sign-in would hold the caller until the
+// time limit.
+QDialog* waitingDialog() {
+    auto* dialog = new QDialog(QApplication::activeWindow());
+    dialog->setObjectName(QStringLiteral("googleSignInWaiting"));
+    dialog->setWindowTitle(QCoreApplication::translate("LoopbackGoogleSignIn", "Google sign-in"));
+    auto* column = new QVBoxLayout(dialog);
+    auto* text = new QLabel(
+        QCoreApplication::translate("LoopbackGoogleSignIn",
+                                    "Continue the sign-in in your browser. This window closes once Google has "
+                                    "answered."),
+        dialog);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* cancel =
+        buttons->addButton(QCoreApplication::translate("LoopbackGoogleSignIn", "Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("googleSignInCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    dialog->setMinimumWidth(360);
+    return dialog;
 }
 
 DeviceKeyStorage storageFor(const std::shared_ptr<KeyStore>& keyStore, const QString& support) {
@@ -240,21 +273,38 @@ QCoro::Task<LoopbackGoogleSignIn::Grant> LoopbackGoogleSignIn::runFlow(QStringLi
     QObject::connect(&limit, &QTimer::timeout, &limit, [grant, done] {
         if (done.isCompleted())
             return;
+        // A browser tab closed without an answer is never seen here: a
+        // sign-in the browser did not finish in time is one the user left,
+        // as closing a platform's own sign-in sheet would be.
         grant->failure = std::make_exception_ptr(
-            GoogleSignInException(QStringLiteral("interrupted"), QStringLiteral("No answer from the sign-in in time")));
+            GoogleSignInException(QStringLiteral("canceled"), QStringLiteral("No answer from the sign-in in time")));
         done.complete();
     });
+    QPointer<QDialog> waiting;
     if (refreshToken) {
         limit.start(std::chrono::duration_cast<std::chrono::milliseconds>(kTokenLimit));
         flow->setRefreshToken(*refreshToken);
         flow->refreshAccessToken();
     } else {
+        waiting = lsd::waitingDialog();
+        QObject::connect(waiting, &QDialog::finished, waiting, [grant, done] {
+            if (done.isCompleted())
+                return;
+            grant->failure = std::make_exception_ptr(
+                GoogleSignInException(QStringLiteral("canceled"), QStringLiteral("The sign-in was cancelled")));
+            done.complete();
+        });
+        waiting->open();
         limit.start(m_browserLimit);
         flow->grant();
     }
     co_await done;
     limit.stop();
     handler->close();
+    if (waiting) {
+        waiting->close();
+        waiting->deleteLater();
+    }
     co_return *grant;
 }
 

@@ -12,7 +12,9 @@
 // (the user withdrew the grant) forgets the session: the answer is then
 // "no authorisation"; other failures (network) pass to the caller.
 //
-// The browser step has a time limit; so has every token request.
+// While the browser has the sign-in, a small dialog says so; closing it
+// cancels the sign-in ("canceled"). The browser step also has a time limit
+// (passing it counts as the user cancelling); so has every token request.
 
 #include "platform/google_oauth_client.h"
 #include "platform/google_sign_in.h"

@@ -1,15 +1,6 @@
-#include "core/blockchain/contract_config.h"
-#include "core/blockchain/desktop_file_wallet_key_storage.h"
-#include "core/blockchain/lumivex_default_chains.h"
-#include "core/blockchain/lumivex_session.h"
-#include "core/blockchain/wallet_service.h"
-#include "core/database/app_database.h"
-#include "core/entry/entry_store_statements.h"
 #include "core/entry/proof_repository.h"
-#include "features/proof/data/entry_registry_service.h"
-#include "features/proof/data/proof_service.h"
-#include "platform/in_memory_key_store.h"
 
+#include "chain_proof_fixture.h"
 #include "local_chain.h"
 #include "support/test_support.h"
 
@@ -23,84 +14,33 @@ using namespace local_chain;
 
 // Proving entries on the local chain through the real EntryPoint, our
 // registry and our bundler, with the identity of a fresh wallet.
-class ProveEntryTest : public ::testing::Test {
+class ProveEntryTest : public ChainProofFixture {
 protected:
     void SetUp() override {
-        qputenv(ContractConfig::kOverrideVariable, QByteArrayLiteral("chain-run/velkaris_contract.json"));
-        ContractConfig::reset();
-        test::syncWait(initContractConfig());
-        LumivexDefaultChains::setOverride(std::map<std::int64_t, LumivexDefaultChains::Endpoints>{
-            {11155111, {{}, {}, {QStringLiteral("http://127.0.0.1:9/default")}, {}}}});
-        LumivexSession::reset();
+        ChainProofFixture::SetUp();
+        useChainConfig(QStringLiteral("chain-run/velkaris_contract.json"));
         profile = proofChainProfile(ProofChainId::sepolia);
-        storage = std::make_shared<DesktopFileWalletKeyStorage>(std::make_shared<InMemoryKeyStore>(), support.path());
-        wallet = std::make_unique<WalletService>(storage);
-        registry.setWallet(wallet.get());
         registry.setSleep([this](std::chrono::milliseconds wait) -> QCoro::Task<> {
             waits.push_back(wait);
             co_return;
         });
-        const QString path = support.file("proofs.db");
-        db = std::make_shared<DbWorker>([path] { return SqlConnection::open(path); });
-        db->setOpeningHook(AppDatabase::openingHook());
-    }
-    void TearDown() override {
-        LumivexSession::reset();
-        LumivexDefaultChains::setOverride(std::nullopt);
-        ContractConfig::reset();
-        qunsetenv(ContractConfig::kOverrideVariable);
-    }
-
-    ProofService::Dependencies deps() {
-        ProofService::Dependencies d;
-        d.chain = profile;
-        WalletService* w = wallet.get();
-        d.ensureIdentity = [w] { return w->init(); };
-        d.submitterAddress = [w] { return w->addressFull(); };
-        d.registerProof = [this](ProofChainProfile chain, QString content, QString binding,
-                                 EntryRegistryService::ProgressCallback progress,
-                                 EntryRegistryService::SubmittedCallback submitted) {
-            // Sees the row as it is the moment the bundler took the operation.
-            EntryRegistryService::SubmittedCallback observed = [this, submitted](QString hash) -> QCoro::Task<> {
-                co_await submitted(hash);
-                rowAtSubmission = test::syncWait(db->run([](SqlConnection& c) {
-                    return ProofRepository(c).getLatestProofs({1, 2, 3, 4}).values().value(0);
-                }));
-                submittedHash = hash;
-            };
-            return registry.registerProof(std::move(chain), std::move(content), std::move(binding),
-                                          std::move(progress), std::move(observed));
+        // Sees the row as it is the moment the bundler took the operation.
+        afterSubmission = [this] {
+            rowAtSubmission = test::syncWait(db->run([](SqlConnection& c) {
+                return ProofRepository(c).getLatestProofs({1, 2, 3, 4}).values().value(0);
+            }));
         };
-        d.requestReconciliation = [this] { ++reconciliationRequests; };
-        return d;
     }
 
-    EntryWithTags entry(const QString& content) {
-        EntryWithTags e;
-        e.entry.content = content + QString::number(QDateTime::currentMSecsSinceEpoch());
-        e.tags = {"WORK"};
-        e.entry.id = test::syncWait(db->run([e](SqlConnection& c) {
-            NewEntry n{e.entry.content, e.tags, std::nullopt, {}, {}, Instant::systemNow(), Instant::systemNow(),
-                       std::nullopt};
-            return EntryStoreStatements(c).insertEntry(n);
-        }));
-        return e;
-    }
+    ProofService::Dependencies deps() { return proofDeps(profile); }
 
     Json transactionOf(const QString& txHash) {
         return direct("eth_getTransactionByHash", Json::array({txHash.toStdString()}))["result"];
     }
 
     ProofChainProfile profile;
-    test::TempDir support;
-    std::shared_ptr<DesktopFileWalletKeyStorage> storage;
-    std::unique_ptr<WalletService> wallet;
-    EntryRegistryService registry;
-    std::shared_ptr<DbWorker> db;
     std::vector<std::chrono::milliseconds> waits;
     std::optional<ProofRecord> rowAtSubmission;
-    QString submittedHash;
-    int reconciliationRequests = 0;
 };
 
 TEST_F(ProveEntryTest, ProofGoesFromPendingToConfirmedAndOnlyTheFirstCarriesTheDelegation) {

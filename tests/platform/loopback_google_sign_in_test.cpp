@@ -117,7 +117,7 @@ TEST_F(LoopbackGoogleSignInTest, FailedSignInsCarryTheirCodes) {
     server.refuseConsent = false;
 
     browser->follow = false;
-    EXPECT_EQ(failureCode(*installation(std::chrono::milliseconds(200))), "interrupted");
+    EXPECT_EQ(failureCode(*installation(std::chrono::milliseconds(200))), "canceled") << "the browser never answered";
     browser->follow = true;
 
     client.clientSecret.clear();

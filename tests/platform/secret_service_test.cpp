@@ -144,6 +144,20 @@ TEST(SecretService, AnUnreachableBusIsReportedAsNoSecretService) {
     EXPECT_THROW(keychain.read(QStringLiteral("database")), SecretServiceUnavailable);
 }
 
+TEST(SecretService, KeyStoresMadeOneAfterAnotherAllGetTheirAnswers) {
+    // Each store is gone before the next is made, as when a provider
+    // container is disposed and another made; every one of their calls must
+    // still be answered rather than wait out its time-out.
+    EnvironmentRestorer busAddress("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velkaris-test-bus");
+    for (int store = 0; store < 4; ++store) {
+        KeychainKeyStore keychain(std::chrono::milliseconds(3000));
+        for (int call = 0; call < 2; ++call)
+            EXPECT_THROW(keychain.read(QStringLiteral("database")), SecretServiceUnavailable)
+                << "store " << store << ", call " << call;
+    }
+}
+
 TEST(SecretService, TheTestsLeaveTheBusAddressAsTheyFoundIt) {
     const QByteArray before = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     const bool had = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");

@@ -197,8 +197,14 @@ void EntryListSheet::openRow(std::int64_t entryId) {
 
 void EntryListSheet::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    // The sheet shares the page's colour; its top edge marks where it starts.
-    QPainter(this).fillRect(QRect(0, 0, width(), 1), KitColorScheme::of(this).outline);
+    // The sheet shares the page's colour; its edges mark where it starts. In a
+    // window wider than the sheet the page shows on both sides, so the sides
+    // are drawn too, or the rows seem to run on into the chart beside them.
+    QPainter p(this);
+    const QColor edge = KitColorScheme::of(this).outline;
+    p.fillRect(QRect(0, 0, width(), 1), edge);
+    p.fillRect(QRect(0, 0, 1, height()), edge);
+    p.fillRect(QRect(width() - 1, 0, 1, height()), edge);
 }
 
 void EntryListSheet::placeAtBottom() {

@@ -3,6 +3,7 @@
 #include "shared/widgets/kit_theme.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -31,6 +32,12 @@ PeriodicIntervalDropdown::PeriodicIntervalDropdown(Config config, QWidget* paren
 
     m_combo = new QComboBox(this);
     m_combo->setAccessibleName(config.label);
+    // A combo box takes the focus and changes its value on any wheel turn
+    // over it: scrolling a settings page would change and store the
+    // schedule passed on the way (and again after it was chosen, as it
+    // keeps the focus). It is chosen from its list or with the keys.
+    m_combo->setFocusPolicy(Qt::StrongFocus);
+    m_combo->installEventFilter(this);
     m_label->setBuddy(m_combo);
     for (int i = 0; i < int(kOrder.size()); ++i) {
         m_combo->addItem(config.itemLabels[i], QVariant::fromValue(int(kOrder[i])));
@@ -52,6 +59,15 @@ PeriodicIntervalDropdown::PeriodicIntervalDropdown(Config config, QWidget* paren
             if (m_onChanged) m_onChanged(m_value);
         });
     }
+}
+
+bool PeriodicIntervalDropdown::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_combo && event->type() == QEvent::Wheel) {
+        // Passed on to the page beneath.
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PeriodicIntervalDropdown::setValue(PeriodicInterval value) {

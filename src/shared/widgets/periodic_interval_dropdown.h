@@ -2,7 +2,8 @@
 
 // A labelled, dense drop-down that chooses a PeriodicInterval. Its items are
 // listed in the enumeration's order; when disabled it shows the value but
-// cannot be opened.
+// cannot be opened. A mouse wheel over the closed drop-down scrolls the page
+// it sits on instead of turning its value.
 
 #include "core/settings/periodic_interval.h"
 
@@ -39,6 +40,9 @@ public:
 
     static constexpr std::array<PeriodicInterval, 4> kOrder{PeriodicInterval::none, PeriodicInterval::hours1,
                                                            PeriodicInterval::days1, PeriodicInterval::months1};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLabel* m_label = nullptr;

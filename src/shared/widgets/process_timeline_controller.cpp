@@ -1,10 +1,24 @@
 #include "shared/widgets/process_timeline_controller.h"
 
+#include <algorithm>
+
 namespace velkaris {
 
 ProcessTimelineController::ProcessTimelineController(QList<ProcessStepData> steps, QObject* parent)
     : NotifierBase(parent), m_steps(std::move(steps)) {
     m_steps.detach();
+}
+
+bool ProcessTimelineController::anyEnded() const {
+    return std::any_of(m_steps.begin(), m_steps.end(), [](const ProcessStepData& s) {
+        return s.status() == ProcessStepStatus::done || s.status() == ProcessStepStatus::failed;
+    });
+}
+
+bool ProcessTimelineController::allDone() const {
+    return !m_steps.isEmpty() && std::all_of(m_steps.begin(), m_steps.end(), [](const ProcessStepData& s) {
+        return s.status() == ProcessStepStatus::done;
+    });
 }
 
 // Listeners hear of a change once, and only when the list really differs.

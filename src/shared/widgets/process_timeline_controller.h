@@ -51,6 +51,10 @@ public:
 
     // A copy: changing it never reaches the controller.
     QList<ProcessStepData> steps() const { return m_steps; }
+    // Whether some step is done or failed.
+    bool anyEnded() const;
+    // Whether there are steps and every one is done.
+    bool allDone() const;
 
     // Steps before `index` done, the step active, later ones pending. An index
     // outside the list changes nothing.

@@ -25,6 +25,7 @@
 #include "features/todo/data/todo_providers.h"
 #include "shared/widgets/entry_tag_chip.h"
 #include "shared/widgets/horizontal_pager.h"
+#include "shared/widgets/menu_brand_footer.h"
 #include "shared/widgets/pull_to_refresh.h"
 
 #include <QPixmapCache>
@@ -191,6 +192,26 @@ TEST_F(HomeScreenTest, SidebarFormFollowsItsHeight) {
         EXPECT_EQ(sidebar->showsFooter(), c.footer) << c.height;
         const bool sideBySide = sidebar->searchButton()->y() == sidebar->newButton()->y();
         EXPECT_EQ(sideBySide, c.compact) << c.height;
+    }
+}
+
+// The first paint may come before the event loop turns again: the sidebar's
+// form for its real height must be laid out by then, with the footer at the
+// bottom and the buttons at their full height.
+TEST_F(HomeScreenTest, TheSidebarIsLaidOutInItsFinalFormWhenFirstShown) {
+    for (const int height : {900, 500}) {
+        HomeScreen screen(m_container);
+        screen.resize(1200, height);
+        screen.show();
+        const HomeSidebar* sidebar = screen.sidebar();
+        const auto* footer = sidebar->findChild<MenuBrandFooter*>();
+        ASSERT_NE(footer, nullptr);
+        ASSERT_TRUE(footer->isVisible()) << height;
+        EXPECT_FALSE(footer->geometry().intersects(sidebar->header()->geometry())) << height;
+        EXPECT_GE(footer->y(), sidebar->newButton()->parentWidget()->geometry().bottom()) << height;
+        for (const HomePillButton* b : {sidebar->searchButton(), sidebar->newButton()})
+            EXPECT_GE(b->height(), b->sizeHint().height()) << height;
+        EXPECT_EQ(sidebar->searchButton()->y() == sidebar->newButton()->y(), sidebar->isCompact()) << height;
     }
 }
 

@@ -240,6 +240,10 @@ TEST_F(InterestPulseViewTest, ANarrowChartStandsInTheMiddleOfAWideWindow) {
         const int after = chart->width() - (grid->mapTo(chart, QPoint(0, 0)).x() + grid->width());
         EXPECT_GT(before, InterestPulseChart::kWideInset) << width;
         EXPECT_NEAR(before - InterestPulseChart::kWideInset, after - InterestPulseChart::kGridEndRoom, 2) << width;
+        // The toggle for more tags stays under the labels, not in the corner.
+        QPushButton* toggle = chart->toggleButton();
+        ASSERT_TRUE(toggle->isVisible()) << width;
+        EXPECT_NEAR(toggle->mapTo(chart, QPoint(0, 0)).x(), before - InterestPulseChart::kWideInset, 2) << width;
     }
     m_container.read(interestPulseWindowProvider)->setWindow(InterestPulseWindow::year);
     auto narrow = showView({560, 400});

@@ -1,5 +1,6 @@
 #include "core/di/async_data_await.h"
 #include "core/di/async_notifier.h"
+#include "core/files/app_directories.h"
 #include "core/settings/preference_store.h"
 #include "core/private_session/private_session_unlock_notifier.h"
 #include "core/entry_filter/home_filter_providers.h"
@@ -11,6 +12,8 @@
 #include "features/mindmap/presentation/mindmap_view.h"
 #include "features/mindmap/presentation/tag_graph_view.h"
 #include "mindmap_fixture.h"
+#include "platform/in_memory_key_store.h"
+#include "platform/key_store.h"
 #include "shared/widgets/entry_list_sheet.h"
 #include "shared/widgets/graph_reveal.h"
 #include "shared/widgets/pull_to_refresh.h"
@@ -43,6 +46,11 @@ protected:
         auto rows = m_rows;
         m_container.overrideWith(homeFilteredEntriesProvider, [rows](Ref&) { return rows; });
         m_container.overrideWithValue(sharedPreferencesProvider, m_prefs);
+        // A pull to refresh opens the database: each test its own, in its own
+        // folder, keyed from memory.
+        m_container.overrideWithValue(appDirectoriesProvider,
+                                      std::make_shared<AppDirectories>(AppDirectories::under(m_dir.path())));
+        m_container.overrideWithValue<KeyStore>(keyStoreProvider, std::make_shared<InMemoryKeyStore>());
     }
     ~MindmapViewTest() override {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -112,6 +120,7 @@ protected:
     bool adjusted() { return m_container.read(mindmapUserAdjustedTransformProvider)->state(); }
 
     std::shared_ptr<PreferenceStore> m_prefs = std::make_shared<PreferenceStore>();
+    test::TempDir m_dir;
     ProviderContainer m_container;
     std::shared_ptr<AsyncNotifier<EntryList>> m_rows;
 };
@@ -541,6 +550,7 @@ TEST_F(MapTabTest, ASwipeOrAPullOverTheBarsReachesTheTagCharts) {
     while (host && !qobject_cast<PullToRefresh*>(host)) host = host->parentWidget();
     ASSERT_NE(host, nullptr);
     auto* pull = static_cast<PullToRefresh*>(host);
+    test::CapturedConsole console;
     QSignalSpy started(pull, &PullToRefresh::refreshStarted);
     drag(bar, start, start + QPointF(0, 200), 10, 600);
     EXPECT_EQ(started.count(), 1);
@@ -548,6 +558,7 @@ TEST_F(MapTabTest, ASwipeOrAPullOverTheBarsReachesTheTagCharts) {
     // The refresh runs on the container, then the pull settles back.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pull->isRefreshing() && pull->pullDistance() == 0; }, 10000))
         << "the pull stuck at " << pull->pullDistance();
+    EXPECT_FALSE(console.lines().join(u'\n').contains(QStringLiteral("Refresh failed"))) << console.lines().join(u'\n').toStdString();
 }
 
 TEST_F(MapTabTest, UserZoomSurvivesRepresentationSwitches) {

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -96,8 +97,13 @@ TEST(LanSyncProgressDialogTest, ShowsTheStepsAndBarsOfEachPhase) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&shown, &escape);
     EXPECT_TRUE(shown.isVisible());
+    // The window manager's close button, as it reaches the window.
+    QCloseEvent windowClose;
+    QApplication::sendEvent(shown.windowHandle(), &windowClose);
+    EXPECT_TRUE(shown.isVisible());
     QTest::mouseClick(shown.cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(shown.close()) << "the caller's own close";
 }
 
 TEST(LanSyncProgressDialogTest, EveryPhaseFitsWithoutAScrollBarInBothLanguages) {

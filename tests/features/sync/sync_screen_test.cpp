@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QToolButton>
@@ -39,6 +40,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -258,6 +261,24 @@ TEST_F(CloudSyncDialogTest, timelineFollowsThePhasesAndBarsShowOnlyForSeveralChu
     }
 }
 
+// German steps wrap; with the plan line and both bars the content is far
+// taller than at the start, and the dialog grows to show all of it.
+TEST_F(CloudSyncDialogTest, theDialogGrowsToShowEveryLineInGerman) {
+    AppTranslations::apply("de");
+    CloudSyncProgressDialog dialog({}, &host);
+    dialog.show();
+    const CloudSyncProgress base = CloudSyncProgress::planned(true, 2, 3, {}, 0, {});
+    for (const CloudSyncProgress& p : {CloudSyncProgress::finalizing(base), CloudSyncProgress::pulling(1, 4, 3, base)}) {
+        dialog.showProgress(p);
+        pumpEvents(30);
+        auto* scroll = dialog.findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << dialog.planLine()->text().toStdString();
+        EXPECT_LE(scroll->widget()->height(), scroll->viewport()->height());
+    }
+    AppTranslations::apply("en");
+}
+
 TEST_F(CloudSyncDialogTest, cancelClosesAtOnceAndALateReportChangesNothing) {
     CloudSyncProgressDialog::ProgressCallback report;
     const CompletionSignal finish;
@@ -272,6 +293,13 @@ TEST_F(CloudSyncDialogTest, cancelClosesAtOnceAndALateReportChangesNothing) {
     auto running = CloudSyncProgressDialog::runWithProgress(&host, run);
     CloudSyncProgressDialog* dialog = nullptr;
     ASSERT_TRUE(waitFor([&] { return (dialog = visibleTopLevel<CloudSyncProgressDialog>()) != nullptr; }));
+    // Neither Escape nor the window manager's close button dismisses it.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &escape);
+    QCloseEvent windowClose;
+    QApplication::sendEvent(dialog->windowHandle(), &windowClose);
+    pumpEvents(20);
+    ASSERT_EQ(visibleTopLevel<CloudSyncProgressDialog>(), dialog);
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([] { return visibleTopLevel<CloudSyncProgressDialog>() == nullptr; }, 500));
     report(CloudSyncProgress::planning(1, 2)); // after the close: ignored

@@ -11,6 +11,8 @@
 #include "features/wordcloud/presentation/word_cloud_canvas.h"
 #include "features/wordcloud/presentation/word_cloud_painter.h"
 #include "features/wordcloud/presentation/word_cloud_view.h"
+#include "platform/in_memory_key_store.h"
+#include "platform/key_store.h"
 #include "platform/share_sheet.h"
 #include "shared/widgets/app_snack_bar.h"
 #include "shared/widgets/entry_list_sheet.h"
@@ -74,8 +76,11 @@ protected:
         m_container.overrideWith(homeFilteredEntriesProvider, [rows](Ref&) { return rows; });
         m_container.overrideWithValue(sharedPreferencesProvider, m_prefs);
         m_container.overrideWithValue(shareSheetProvider, std::static_pointer_cast<ShareSheet>(m_sheet));
+        // A pull to refresh opens the database: each test its own, in its own
+        // folder, keyed from memory.
         m_container.overrideWithValue(appDirectoriesProvider,
                                       std::make_shared<AppDirectories>(AppDirectories::under(m_dir.path())));
+        m_container.overrideWithValue<KeyStore>(keyStoreProvider, std::make_shared<InMemoryKeyStore>());
     }
     ~WordCloudViewTest() override {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -308,6 +313,7 @@ TEST_F(WordCloudViewTest, FailedSaveShowsTheNoticeAndThePageStaysUsable) {
 TEST_F(WordCloudViewTest, PullingDownOverTheCloudRefreshes) {
     auto view = showView();
     WordCloudCanvas* canvas = view->canvas();
+    test::CapturedConsole console;
     bool started = false;
     QObject::connect(view->pull(), &PullToRefresh::refreshStarted, view.get(), [&] { started = true; });
     const QPoint from(canvas->width() / 2, 20);
@@ -318,6 +324,7 @@ TEST_F(WordCloudViewTest, PullingDownOverTheCloudRefreshes) {
     EXPECT_TRUE(started);
     // The refresh works on the container: it ends before the test does.
     EXPECT_TRUE(waitUntil([&] { return !view->pull()->isRefreshing(); }, 10000));
+    EXPECT_FALSE(console.lines().join(u'\n').contains(QStringLiteral("Refresh failed"))) << console.lines().join(u'\n').toStdString();
     // The pull took the press: held past a long press, it neither opened a
     // word's entries nor saved the cloud.
     QTest::qWait(WordCloudCanvas::kLongPressMs + 100);

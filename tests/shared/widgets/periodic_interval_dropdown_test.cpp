@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QTest>
+#include <QWheelEvent>
 
 using namespace velkaris;
 
@@ -46,4 +49,30 @@ TEST(PeriodicIntervalDropdown, DisabledShowsTheValueButCannotBeUsed) {
     Q_EMIT dropdown.comboBox()->activated(3);
     EXPECT_TRUE(chosen.empty());
     EXPECT_EQ(dropdown.value(), PeriodicInterval::days1);
+}
+
+// Turning the wheel to scroll a page must not change a schedule the pointer
+// happens to pass over, also not the one just chosen (it keeps the focus):
+// the wheel is left to the page.
+TEST(PeriodicIntervalDropdown, AWheelOverItIsLeftToThePage) {
+    std::vector<PeriodicInterval> chosen;
+    PeriodicIntervalDropdown dropdown(config(&chosen, true));
+    dropdown.show();
+    QComboBox* combo = dropdown.comboBox();
+    const auto wheelDown = [combo] {
+        const QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+        QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo, &wheel);
+        return wheel.isAccepted();
+    };
+    EXPECT_FALSE(wheelDown()) << "passed on to the page beneath";
+    combo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([combo] { return combo->hasFocus(); }, 1000));
+    EXPECT_FALSE(wheelDown());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Daily"));
+    EXPECT_TRUE(chosen.empty());
+    // The keys still choose.
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(chosen, std::vector<PeriodicInterval>{PeriodicInterval::months1});
 }

@@ -1,8 +1,7 @@
 #include "backup_timeline_dialog.h"
 
-#include "shared/widgets/font_icon.h"
-#include "shared/widgets/kit_theme.h"
 #include "shared/widgets/process_timeline.h"
+#include "shared/widgets/process_timeline_panel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -12,8 +11,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace velkaris {
 
@@ -25,22 +22,10 @@ BackupTimelineDialog::BackupTimelineDialog(std::shared_ptr<ProcessTimelineContro
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(14);
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(10);
-    m_icon = new QLabel(this);
-    m_icon->setFixedSize(24, 24);
-    m_title = new QLabel(this);
-    m_title->setFont(kitFont(KitTextRole::titleMedium, font()));
-    heading->addWidget(m_icon);
-    heading->addWidget(m_title, 1);
-    column->addLayout(heading);
-    m_timeline = new ProcessTimeline({}, this);
-    m_timeline->follow(m_controller.get());
-    column->addWidget(m_timeline);
-    m_doneLine = new QLabel(this);
-    m_doneLine->setWordWrap(true);
-    m_doneLine->hide();
-    column->addWidget(m_doneLine);
+    m_panel = new ProcessTimelinePanel({}, 14, this);
+    m_panel->timeline()->follow(m_controller.get());
+    m_doneLine = m_panel->addLine({.small = false});
+    column->addWidget(m_panel);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_close = new QPushButton(this);
@@ -55,34 +40,25 @@ BackupTimelineDialog::BackupTimelineDialog(std::shared_ptr<ProcessTimelineContro
 }
 
 void BackupTimelineDialog::setHeading(const QString& icon, const QString& title) {
-    m_iconName = icon;
-    m_icon->setPixmap(FontIcon::pixmap(icon, 24, KitColorScheme::of(this).primary, devicePixelRatioF()));
-    m_title->setText(title);
+    m_panel->setHeading(icon, title);
     setWindowTitle(title);
+}
+
+ProcessTimeline* BackupTimelineDialog::timeline() const {
+    return m_panel->timeline();
 }
 
 void BackupTimelineDialog::setDoneText(const QString& text) {
     m_doneLine->setText(text);
 }
 
-bool BackupTimelineDialog::allDone() const {
-    const QList<ProcessStepData> steps = m_controller->steps();
-    return !steps.isEmpty() && std::all_of(steps.begin(), steps.end(), [](const ProcessStepData& s) {
-        return s.status() == ProcessStepStatus::done;
-    });
-}
-
 void BackupTimelineDialog::follow() {
-    const QList<ProcessStepData> steps = m_controller->steps();
-    const bool anyFinished = std::any_of(steps.begin(), steps.end(), [](const ProcessStepData& s) {
-        return s.status() == ProcessStepStatus::done || s.status() == ProcessStepStatus::failed;
-    });
-    m_close->setVisible(anyFinished);
-    m_doneLine->setVisible(allDone());
+    m_close->setVisible(m_controller->anyEnded());
+    m_doneLine->setVisible(m_controller->allDone());
 }
 
 void BackupTimelineDialog::workFinished() {
-    if (!allDone())
+    if (!m_controller->allDone())
         return;
     QPointer<BackupTimelineDialog> self(this);
     QTimer::singleShot(kAutoCloseDelay, this, [self] {
@@ -124,9 +100,6 @@ void BackupTimelineDialog::changeEvent(QEvent* event) {
         m_close->setText(tr("Close"));
         retranslate();
     }
-    if (event->type() == QEvent::PaletteChange && !m_iconName.isEmpty())
-        m_icon->setPixmap(
-            FontIcon::pixmap(m_iconName, 24, KitColorScheme::of(this).primary, devicePixelRatioF()));
 }
 
 } // namespace velkaris

@@ -20,6 +20,7 @@ class QPushButton;
 namespace velkaris {
 
 class ProcessTimeline;
+class ProcessTimelinePanel;
 
 class BackupTimelineDialog : public QDialog {
     Q_OBJECT
@@ -37,7 +38,7 @@ public:
 
     QPushButton* closeButton() const { return m_close; }
     QLabel* doneLabel() const { return m_doneLine; }
-    ProcessTimeline* timeline() const { return m_timeline; }
+    ProcessTimeline* timeline() const;
     bool hasStarted() const { return m_started; }
 
 protected:
@@ -50,15 +51,11 @@ protected:
 
 private:
     void follow();
-    bool allDone() const;
 
     std::shared_ptr<ProcessTimelineController> m_controller;
     std::function<void()> m_start;
     bool m_started = false;
-    QString m_iconName;
-    QLabel* m_icon;
-    QLabel* m_title;
-    ProcessTimeline* m_timeline;
+    ProcessTimelinePanel* m_panel;
     QLabel* m_doneLine;
     QPushButton* m_close;
 };

@@ -48,6 +48,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velkaris {
 
 namespace capture_screen_detail {
@@ -388,6 +390,13 @@ void CaptureScreen::buildUi() {
     m_chipBox->setObjectName(QStringLiteral("captureChips"));
     m_chipFlow = new FlowLayout(8, 8, m_chipBox);
     m_chipFlow->setContentsMargins(0, 4, 0, 0);
+    // The row keeps one chip's height while it is empty: a new note's first
+    // write adds the "DRAFT" chip a moment after the first keystroke, and
+    // everything below the tags would otherwise jump under the pointer.
+    int chipHeight = 0;
+    for (const QString& probe : {QStringLiteral("DRAFT"), QStringLiteral("TAG")})
+        chipHeight = std::max(chipHeight, CaptureTagChip(probe, false, [] {}).sizeHint().height());
+    m_chipBox->setMinimumHeight(chipHeight + m_chipFlow->contentsMargins().top());
     classification->column()->addWidget(m_chipBox);
     m_legend = new QLabel(classification);
     m_legend->setObjectName(QStringLiteral("captureTagLegend"));
@@ -646,9 +655,7 @@ void CaptureScreen::refreshUi() {
     for (CaptureTagChip* chip : chips())
         chip->setRemovable(!m_saving);
     refreshAttachmentControls();
-    const bool showChips = !m_tagSet.tags().isEmpty();
-    m_chipBox->setVisible(showChips);
-    m_legend->setVisible(showChips && !m_tagSet.suggested().isEmpty());
+    m_legend->setVisible(!m_tagSet.tags().isEmpty() && !m_tagSet.suggested().isEmpty());
 }
 
 void CaptureScreen::rebuildChips() {

@@ -150,6 +150,12 @@ void HomeSidebar::applyForm() {
         grid->setColumnStretch(1, 0);
     }
     m_footer->setVisible(showsFooter());
+    // The window may paint before the posted layout request arrives (the
+    // sidebar first takes its real height while it is being shown): lay the
+    // new form out at once, or that frame shows the footer at the top, over
+    // the logo, and the buttons squeezed into the old row's height.
+    grid->activate();
+    layout()->activate();
 }
 
 void HomeSidebar::resizeEvent(QResizeEvent* event) {

@@ -135,7 +135,11 @@ InterestPulseChart::InterestPulseChart(std::function<void()> onOpenCloud, std::f
         m_gridScroll->horizontalScrollBar()->setValue(0);
         relayout();
     });
-    outer->addWidget(m_toggle, 0, Qt::AlignLeft);
+    m_toggleRow = new QHBoxLayout;
+    m_toggleRow->setContentsMargins(0, 0, 0, 0);
+    m_toggleRow->addWidget(m_toggle);
+    m_toggleRow->addStretch(1);
+    outer->addLayout(m_toggleRow);
     m_toggle->hide();
 
     // Flings are watched over the whole chart.
@@ -269,12 +273,15 @@ void InterestPulseChart::relayout() {
         const int gridWidth = buckets * pitch + kGridEndRoom;
         const int scrollWidth = std::min(room, gridWidth);
         m_wideRow->setContentsMargins(kWideInset + (room - scrollWidth) / 2, 0, 0, 8);
+        // The tags' toggle moves along with the labels above it.
+        m_toggleRow->setContentsMargins((room - scrollWidth) / 2, 0, 0, 0);
         m_wideScroll->setFixedWidth(scrollWidth);
         m_wideOuter->widget()->setFixedSize(
             area.width(), height + 8 + m_wideScroll->horizontalScrollBar()->sizeHint().height());
         m_wideOuter->setVerticalScrollBarPolicy(rowsScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     } else {
         m_stack->setCurrentWidget(m_tall);
+        m_toggleRow->setContentsMargins(0, 0, 0, 0);
         const int h = area.height() - (m_overflow ? kButtonHeight : 0);
         QFontMetricsF metrics(m_strip->labelFont());
         double longest = 0;

@@ -100,6 +100,7 @@ private:
     QScrollArea* m_wideOuter;
     InterestPulseLabels* m_rowLabels;
     QHBoxLayout* m_wideRow = nullptr;
+    QHBoxLayout* m_toggleRow = nullptr;
     QScrollArea* m_wideScroll;
     InterestPulseGrid* m_wideGrid;
     // Portrait.

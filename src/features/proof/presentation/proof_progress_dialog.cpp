@@ -2,9 +2,8 @@
 // know the source root, sees the class and its namespace.
 #include "proof_progress_dialog.h"
 
-#include "shared/widgets/font_icon.h"
-#include "shared/widgets/kit_theme.h"
 #include "shared/widgets/process_timeline.h"
+#include "shared/widgets/process_timeline_panel.h"
 
 #include <QCoroTimer>
 #include <QCloseEvent>
@@ -30,31 +29,14 @@ ProofProgressDialog::ProofProgressDialog(std::shared_ptr<ProcessTimelineControll
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(14);
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(10);
-    m_icon = new QLabel(this);
-    m_icon->setFixedSize(24, 24);
-    m_title = new QLabel(this);
-    m_title->setFont(kitFont(KitTextRole::titleMedium, font()));
-    heading->addWidget(m_icon);
-    heading->addWidget(m_title, 1);
-    column->addLayout(heading);
-    auto* content = new QWidget(this);
-    auto* contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(12);
-    m_timeline = new ProcessTimeline({}, content);
-    m_timeline->follow(m_controller.get());
-    contentColumn->addWidget(m_timeline);
-    m_doneLine = new QLabel(content);
+    m_panel = new ProcessTimelinePanel({}, 12, this);
+    m_panel->giveSpareHeightToSteps();
+    m_panel->timeline()->follow(m_controller.get());
+    m_doneLine = m_panel->addLine();
     m_doneLine->setObjectName(QStringLiteral("proofProgressDone"));
-    m_doneLine->setWordWrap(true);
-    m_doneLine->setFont(kitFont(KitTextRole::bodySmall, font()));
-    m_doneLine->hide();
-    contentColumn->addWidget(m_doneLine);
     // Six steps and a failure text fit every screen the window fits on: the
     // dialog grows with its content instead of scrolling it.
-    column->addWidget(content, 1);
+    column->addWidget(m_panel, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_close = new QPushButton(this);
@@ -68,25 +50,20 @@ ProofProgressDialog::ProofProgressDialog(std::shared_ptr<ProcessTimelineControll
     follow();
 }
 
+ProcessTimeline* ProofProgressDialog::timeline() const {
+    return m_panel->timeline();
+}
+
 void ProofProgressDialog::retranslate() {
-    m_icon->setPixmap(
-        FontIcon::pixmap(QStringLiteral("fingerprint"), 24, KitColorScheme::of(this).primary, devicePixelRatioF()));
-    m_title->setText(tr("Creating proof"));
-    setWindowTitle(m_title->text());
+    m_panel->setHeading(QStringLiteral("fingerprint"), tr("Creating proof"));
+    setWindowTitle(m_panel->titleLabel()->text());
     m_doneLine->setText(tr("Proof created. You can close this now."));
     m_close->setText(tr("Close"));
 }
 
 void ProofProgressDialog::follow() {
-    const QList<ProcessStepData> steps = m_controller->steps();
-    const bool anyFinished = std::any_of(steps.begin(), steps.end(), [](const ProcessStepData& s) {
-        return s.status() == ProcessStepStatus::done || s.status() == ProcessStepStatus::failed;
-    });
-    const bool allDone = !steps.isEmpty() && std::all_of(steps.begin(), steps.end(), [](const ProcessStepData& s) {
-        return s.status() == ProcessStepStatus::done;
-    });
-    m_close->setVisible(anyFinished);
-    m_doneLine->setVisible(allDone);
+    m_close->setVisible(m_controller->anyEnded());
+    m_doneLine->setVisible(m_controller->allDone());
 }
 
 void ProofProgressDialog::showEvent(QShowEvent* event) {
@@ -135,7 +112,7 @@ void ProofProgressDialog::closeEvent(QCloseEvent* event) {
 
 void ProofProgressDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) retranslate();
+    if (event->type() == QEvent::LanguageChange) retranslate();
 }
 
 } // namespace velkaris

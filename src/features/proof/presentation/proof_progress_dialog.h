@@ -22,6 +22,7 @@ class QPushButton;
 namespace velkaris {
 
 class ProcessTimeline;
+class ProcessTimelinePanel;
 
 class ProofProgressDialog : public QDialog {
     Q_OBJECT
@@ -33,7 +34,7 @@ public:
 
     QPushButton* closeButton() const { return m_close; }
     QLabel* doneLabel() const { return m_doneLine; }
-    ProcessTimeline* timeline() const { return m_timeline; }
+    ProcessTimeline* timeline() const;
     bool hasStarted() const { return m_started; }
 
 protected:
@@ -50,9 +51,7 @@ private:
     std::shared_ptr<ProcessTimelineController> m_controller;
     std::function<QCoro::Task<>()> m_run;
     bool m_started = false;
-    QLabel* m_icon;
-    QLabel* m_title;
-    ProcessTimeline* m_timeline;
+    ProcessTimelinePanel* m_panel;
     QLabel* m_doneLine;
     QPushButton* m_close;
 };

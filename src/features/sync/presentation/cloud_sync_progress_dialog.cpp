@@ -3,7 +3,9 @@
 #include "features/sync/presentation/cloud_sync_timeline.h"
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/process_timeline.h"
+#include "shared/widgets/process_timeline_panel.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,38 +13,17 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace velkaris {
 
-namespace cloud_sync_dialog_detail {
-
-QLabel* centredSmallLine(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setWordWrap(true);
-    label->setFont(kitFont(KitTextRole::bodySmall, label->font()));
-    label->hide();
-    return label;
-}
-
-QProgressBar* thinBar(QWidget* parent) {
-    auto* bar = new QProgressBar(parent);
-    bar->setRange(0, 1000);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(6);
-    bar->hide();
-    return bar;
-}
-
-} // namespace cloud_sync_dialog_detail
-
 CloudSyncProgressDialog::CloudSyncProgressDialog(std::function<void()> onCancel, QWidget* parent)
     : QDialog(parent), m_onCancel(std::move(onCancel)) {
-    namespace d = cloud_sync_dialog_detail;
     setObjectName(QStringLiteral("cloudSyncProgressDialog"));
     setModal(true);
     auto* column = new QVBoxLayout(this);
@@ -53,30 +34,17 @@ CloudSyncProgressDialog::CloudSyncProgressDialog(std::function<void()> onCancel,
     title->setFont(kitFont(KitTextRole::titleMedium, font()));
     column->addWidget(title);
 
-    auto* content = new QWidget;
-    content->setFixedWidth(kContentWidth);
-    auto* body = new QVBoxLayout(content);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(8);
-    m_timeline = new ProcessTimeline(CloudSyncTimeline::stepsForProgress(m_progress), content);
-    body->addWidget(m_timeline);
-    m_plan = d::centredSmallLine(content);
-    m_pushBar = d::thinBar(content);
-    m_pushLine = d::centredSmallLine(content);
-    m_pullBar = d::thinBar(content);
-    m_pullLine = d::centredSmallLine(content);
-    m_imported = d::centredSmallLine(content);
-    for (QWidget* w : {static_cast<QWidget*>(m_plan), static_cast<QWidget*>(m_pushBar),
-                       static_cast<QWidget*>(m_pushLine), static_cast<QWidget*>(m_pullBar),
-                       static_cast<QWidget*>(m_pullLine), static_cast<QWidget*>(m_imported)})
-        body->addWidget(w);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->setMinimumWidth(kContentWidth + 4);
-    scroll->setMinimumHeight(260);
+    auto* content = new ProcessTimelinePanel(CloudSyncTimeline::stepsForProgress(m_progress), 8);
+    m_content = content;
+    m_timeline = content->timeline();
+    m_plan = content->addLine({.centred = true});
+    m_pushBar = content->addBar();
+    m_pushLine = content->addLine({.centred = true});
+    m_pullBar = content->addBar();
+    m_pullLine = content->addLine({.centred = true});
+    m_imported = content->addLine({.centred = true});
+    QScrollArea* scroll = m_scroll = content->placeInScrollArea(kContentWidth, this);
+    scroll->setMinimumHeight(kMinContentHeight);
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -126,6 +94,23 @@ void CloudSyncProgressDialog::showProgress(const CloudSyncProgress& progress) {
     m_pullBar->setVisible(pullBar);
     m_pullLine->setVisible(pullBar);
     m_imported->setVisible(pullBar && progress.importedEntries > 0);
+    fitContent();
+}
+
+// Steps that wrap (German) and the lines of later phases make the content
+// taller than the first picture of it: the dialog grows with it rather than
+// hiding the plan line below a scroll bar, and scrolls only where the screen
+// ends. It does not shrink again, so it does not jump between phases.
+void CloudSyncProgressDialog::fitContent() {
+    // The scroll area never makes its content lower than the content's least
+    // size, which for wrapping lines lies above their height at full width.
+    const int wanted = std::max(m_content->minimumSizeHint().height(),
+                                m_content->hasHeightForWidth() ? m_content->heightForWidth(kContentWidth) : 0);
+    if (wanted <= m_scroll->minimumHeight())
+        return;
+    const QScreen* where = screen();
+    const int room = where ? where->availableGeometry().height() * 2 / 3 : wanted;
+    m_scroll->setMinimumHeight(std::max(m_scroll->minimumHeight(), std::min(wanted, room)));
 }
 
 void CloudSyncProgressDialog::retranslate() {
@@ -143,6 +128,17 @@ void CloudSyncProgressDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CloudSyncProgressDialog::closeEvent(QCloseEvent* event) {
+    // The window manager's close button is no way out either: only Cancel stops a run,
+    // and the dialog closes when the work has ended. Its own closing is
+    // not spontaneous.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void CloudSyncProgressDialog::changeEvent(QEvent* event) {

@@ -3,7 +3,7 @@
 // The modal dialog of a manual cloud sync: the six-step timeline, the plan's
 // line, the upload bar (more than one chunk) and the download bar with the
 // entries imported so far, and Cancel, which stops the run and closes the
-// dialog at once. Escape does not close it.
+// dialog at once. Neither Escape nor the window's close button closes it.
 //
 // `run` opens the dialog over a screen around one sync and closes it exactly
 // once, by Cancel or when the sync ends; a report arriving after that changes
@@ -20,10 +20,12 @@
 #include <functional>
 #include <memory>
 
+class QCloseEvent;
 class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 namespace velkaris {
 
@@ -37,6 +39,9 @@ public:
                                                          std::shared_ptr<CloudSyncSessionController>)>;
 
     static constexpr int kContentWidth = 300;
+    // The content's least visible height; more as it grows, while the
+    // screen has room.
+    static constexpr int kMinContentHeight = 260;
 
     CloudSyncProgressDialog(std::function<void()> onCancel, QWidget* parent);
 
@@ -58,10 +63,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void retranslate();
+    void fitContent();
 
     std::function<void()> m_onCancel;
     CloudSyncProgress m_progress;
@@ -73,6 +80,8 @@ private:
     QLabel* m_pullLine = nullptr;
     QLabel* m_imported = nullptr;
     QPushButton* m_cancel = nullptr;
+    QWidget* m_content = nullptr;
+    QScrollArea* m_scroll = nullptr;
 };
 
 } // namespace velkaris

@@ -4,44 +4,28 @@
 #include "features/sync/presentation/lan_sync_timeline.h"
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/process_timeline.h"
+#include "shared/widgets/process_timeline_panel.h"
 
+#include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velkaris {
-
-namespace lan_dialog_detail {
-
-QLabel* smallCentredLine(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setFont(kitFont(KitTextRole::bodySmall, label->font()));
-    label->hide();
-    return label;
-}
-
-QProgressBar* slimBar(QWidget* parent) {
-    auto* bar = new QProgressBar(parent);
-    bar->setRange(0, 1000);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(6);
-    bar->hide();
-    return bar;
-}
-
-} // namespace lan_dialog_detail
 
 LanSyncProgressDialog::LanSyncProgressDialog(std::optional<LanQrPayload> payload, bool isHost,
                                              std::function<void()> onCancel, QWidget* parent)
     : QDialog(parent), m_isHost(isHost), m_onCancel(std::move(onCancel)),
       m_progress(LanSyncProgress::of(isHost ? LanSyncPhase::waitingForPeer : LanSyncPhase::connecting)) {
-    namespace d = lan_dialog_detail;
     setObjectName(QStringLiteral("lanSyncProgressDialog"));
     setModal(true);
     auto* column = new QVBoxLayout(this);
@@ -52,55 +36,25 @@ LanSyncProgressDialog::LanSyncProgressDialog(std::optional<LanQrPayload> payload
     column->addWidget(m_title);
 
     const int width = payload ? kWidthWithCode : kWidthWithoutCode;
-    auto* content = new QWidget;
-    content->setFixedWidth(width);
-    auto* body = new QVBoxLayout(content);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(8);
+    auto* content = new ProcessTimelinePanel(lanSyncTimelineStepsForProgress(m_isHost, m_progress), 8);
     if (payload) {
         m_code = new LanQrCodeSection(*payload, tr("Could not render the QR code. Try again."), content);
-        body->addWidget(m_code);
-        body->addSpacing(8);
+        content->addAboveSteps(m_code, 8);
     }
-    m_timeline = new ProcessTimeline(lanSyncTimelineStepsForProgress(m_isHost, m_progress), content);
-    // Its titles wrap within the column: its height follows the column's
-    // fixed width, not its own minimum, which wraps them narrower still.
-    QSizePolicy wraps = m_timeline->sizePolicy();
-    wraps.setHeightForWidth(true);
-    m_timeline->setSizePolicy(wraps);
-    m_timeline->setMinimumHeight(1);
-    body->addWidget(m_timeline);
-    m_encryptBar = d::slimBar(content);
-    m_encryptLine = d::smallCentredLine(content);
-    m_transferBar = d::slimBar(content);
-    m_transferLine = d::smallCentredLine(content);
-    for (QWidget* w : {static_cast<QWidget*>(m_encryptBar), static_cast<QWidget*>(m_encryptLine),
-                       static_cast<QWidget*>(m_transferBar), static_cast<QWidget*>(m_transferLine)})
-        body->addWidget(w);
-    body->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->setMinimumWidth(width + 4);
-    // Tall enough for the whole content in its tallest phase (a bold active
-    // step may wrap, a bar and its line show), measured in this style, font
-    // and language at the column's fixed width, but never taller than the
-    // smallest main window: beyond that it scrolls. A scroll bar that comes
-    // and goes would jump the rows.
-    const LanSyncProgress initial = m_progress;
-    int tallest = 0;
-    for (const LanSyncProgress& phase :
-         {LanSyncProgress::of(m_progress.phase), LanSyncProgress::of(LanSyncPhase::preparing),
-          LanSyncProgress::encrypting(1, 1), LanSyncProgress::transferring(1, 1),
-          LanSyncProgress::of(LanSyncPhase::merging)}) {
-        showProgress(phase);
-        body->invalidate();
-        tallest = std::max({tallest, content->minimumSizeHint().height(), content->heightForWidth(width)});
-    }
-    showProgress(initial);
-    scroll->setMinimumHeight(std::min(tallest + 2 * scroll->frameWidth(), 560));
+    m_timeline = content->timeline();
+    m_encryptBar = content->addBar();
+    m_encryptLine = content->addLine({.centred = true, .wrap = false});
+    m_transferBar = content->addBar();
+    m_transferLine = content->addLine({.centred = true, .wrap = false});
+    content->addStretch();
+    QScrollArea* scroll = content->placeInScrollArea(width, this);
+    // Tall enough for the whole content with a bar showing (its least
+    // height counts the wrapped lines of longer German steps), as far as the
+    // screen leaves room beside the title and Cancel: beyond that it scrolls.
+    const int wanted = std::max(content->minimumSizeHint().height(), content->sizeHint().height()) + 40;
+    const QScreen* where = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = where ? std::max(where->availableGeometry().height() - 180, 300) : 560;
+    scroll->setMinimumHeight(std::min(wanted, room));
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -162,6 +116,17 @@ void LanSyncProgressDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void LanSyncProgressDialog::closeEvent(QCloseEvent* event) {
+    // The window manager's close button is no way out either: only Cancel ends a session,
+    // and the dialog closes when the work has ended. Its own closing is
+    // not spontaneous.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void LanSyncProgressDialog::changeEvent(QEvent* event) {

@@ -3,8 +3,9 @@
 // The modal dialog of a Wi-Fi session: on the host the pairing code (it stays
 // for the whole session), then the five-step timeline, the encryption bar
 // with its counts and the transfer bar with its percentage, and one Cancel
-// button that only runs the caller's cancel action. Escape does not close
-// it. The dialog owns nothing: the caller feeds it progress and closes it.
+// button that only runs the caller's cancel action. Neither Escape nor the
+// window's close button closes it. The dialog owns nothing: the caller feeds
+// it progress and closes it.
 //
 // The sync screen's Wi-Fi card opens it through `open`:
 //   host:   LanSyncProgressDialog::openOver(screen, start.handle->qrPayload(), true, onCancel)
@@ -19,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+class QCloseEvent;
 class QKeyEvent;
 class QLabel;
 class QProgressBar;
@@ -56,6 +58,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -370,8 +370,9 @@ void SyncScreen::restyle() {
     const KitColorScheme& scheme = KitColorScheme::of(this);
     const qreal dpr = devicePixelRatioF();
     paintSyncNowIcons();
-    m_lanHost->setIcon(FontIcon::icon(u"qr_code", scheme.onSurface));
-    m_lanScan->setIcon(FontIcon::icon(u"qr_code_scanner", scheme.onSurface));
+    // Icons in their buttons' text colours: filled, then flat.
+    m_lanHost->setIcon(FontIcon::icon(u"qr_code", scheme.onPrimary, scheme.outline));
+    m_lanScan->setIcon(FontIcon::icon(u"qr_code_scanner", scheme.primary, scheme.outline));
     // A warning while this build cannot sign in to Google, else plain help.
     m_gdriveHelp->setIcon(m_gdriveConfigured ? FontIcon::icon(u"help_outline", scheme.onSurfaceVariant())
                                              : FontIcon::icon(u"warning_amber", scheme.error));
@@ -457,9 +458,10 @@ bool SyncScreen::shown() const {
 void SyncScreen::paintSyncNowIcons() {
     const KitColorScheme& scheme = KitColorScheme::of(this);
     if (!m_busy) {
-        m_syncFolder->setIcon(FontIcon::icon(u"sync", scheme.onSurface));
-        m_syncGDrive->setIcon(FontIcon::icon(u"cloud_sync", scheme.onSurface));
-        m_syncICloud->setIcon(FontIcon::icon(u"cloud_sync", scheme.onSurface));
+        // In the filled button's text colour, and its disabled one.
+        m_syncFolder->setIcon(FontIcon::icon(u"sync", scheme.onPrimary, scheme.outline));
+        m_syncGDrive->setIcon(FontIcon::icon(u"cloud_sync", scheme.onPrimary, scheme.outline));
+        m_syncICloud->setIcon(FontIcon::icon(u"cloud_sync", scheme.onPrimary, scheme.outline));
         return;
     }
     constexpr int kSize = 18;

@@ -13,7 +13,9 @@ namespace velkaris {
 
 QCoro::Task<bool> SyncScreenMedia::isGDriveConfigured() {
     const std::optional<GDriveOAuthConfig> config = initGDriveOAuthConfig();
-    co_return config && config->isConfigured();
+    if (config && config->isConfigured())
+        co_return true;
+    co_return m_auth && m_auth->isConfigured();
 }
 
 std::optional<GDriveSignInFailure> SyncScreenMedia::signInFailure(std::exception_ptr failure) const {

@@ -8,6 +8,7 @@
 #include "core/di/notifier.h"
 #include "core/di/provider_container.h"
 #include "core/router/app_router.h"
+#include "features/sync/data/gdrive_auth_service.h"
 #include "features/sync/domain/lan_qr_payload.h"
 #include "features/sync/domain/lan_sync_progress.h"
 
@@ -35,10 +36,13 @@ struct GDriveSignInFailure {
 
 class SyncScreenMedia {
 public:
-    explicit SyncScreenMedia(std::shared_ptr<AppRouter> router = {}) : m_router(std::move(router)) {}
+    explicit SyncScreenMedia(std::shared_ptr<AppRouter> router = {}, std::shared_ptr<GDriveAuthService> auth = {})
+        : m_router(std::move(router)), m_auth(std::move(auth)) {}
     virtual ~SyncScreenMedia() = default;
 
-    // Whether the build carries a complete Google OAuth client configuration.
+    // Whether the build carries a Google OAuth client to sign in with: one
+    // of the configuration's identifiers, or the client of this platform's
+    // own sign-in (a desktop build's, under a key only that layer reads).
     virtual QCoro::Task<bool> isGDriveConfigured();
     // The failure as a sign-in failure, or none when it is another kind.
     virtual std::optional<GDriveSignInFailure> signInFailure(std::exception_ptr failure) const;
@@ -57,9 +61,12 @@ public:
 
 private:
     std::shared_ptr<AppRouter> m_router;
+    std::shared_ptr<GDriveAuthService> m_auth;
 };
 
 inline const Provider<SyncScreenMedia> syncScreenMediaProvider{
-    "syncScreenMediaProvider", [](Ref& ref) { return std::make_shared<SyncScreenMedia>(ref.read(appRouterProvider)); }};
+    "syncScreenMediaProvider", [](Ref& ref) {
+        return std::make_shared<SyncScreenMedia>(ref.read(appRouterProvider), ref.watch(gdriveAuthServiceProvider));
+    }};
 
 } // namespace velkaris

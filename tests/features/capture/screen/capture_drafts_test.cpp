@@ -40,6 +40,22 @@ TEST_F(CaptureScreenTest, OneTypedCharacterBecomesADraftAfterThePause) {
     EXPECT_EQ(all()[0].entry.content.trimmed(), QStringLiteral("xyz"));
 }
 
+// The first write of a new note adds the "DRAFT" chip a moment after the
+// first keystroke, when the pointer may already be on its way to a field
+// further down: nothing below the tags may move then.
+TEST_F(CaptureScreenTest, TheFirstDraftChipMovesNothingBelowTheTags) {
+    CaptureScreen* screen = open();
+    pumpEvents(20);
+    const auto* metadata = screen->findChild<QWidget*>(QStringLiteral("captureMetadata"));
+    ASSERT_NE(metadata, nullptr);
+    const int before = metadata->mapTo(screen, QPoint()).y();
+    typeBody(QStringLiteral("x"));
+    waitForDraftWrite();
+    ASSERT_EQ(chipTags(), (QStringList{"DRAFT"}));
+    pumpEvents(20);
+    EXPECT_EQ(metadata->mapTo(screen, QPoint()).y(), before);
+}
+
 TEST_F(CaptureScreenTest, CursorMovesAloneWriteNothing) {
     const std::int64_t id = add(QStringLiteral("a draft body"), {"DRAFT"});
     CaptureScreen* screen = open(id);
