@@ -6,16 +6,27 @@
 // the picture of its current content and matrix (at most 100 ms):
 //   - highlight: another node highlighted;
 //   - fit: the window resized, so the graph is fitted to the new size;
-//   - graph: another graph of the same size handed over (for the topic and
-//     interest graphs including their layout, which runs on a worker; the
-//     tag map's graph arrives laid out).
-// Each prints the worst time and its ratio to 100 ms.
+//   - graph: another graph of the same size handed over; the old picture
+//     stays until the new graph is laid out, so the picture counts from the
+//     hand-over until it shows the new layout. The topic and interest
+//     canvases lay out on a worker (layout_max_ms: hand-over to layout in
+//     place); the tag map's graph arrives laid out, and its layout, made
+//     before the hand-over while the old map stays, is timed on its own
+//     (layout_max_ms) and added to the picture
+//     (layout_and_picture_max_ms).
+// Each prints the worst time and its ratio to 100 ms. The picture is drawn
+// first for the view and then, in a second picture, for the margin kept
+// around it for panning; the view is drawn in bands on the background
+// threads, which run at a low priority: on a machine whose processors are
+// busy with other programs the times here grow with that load, while
+// view_draw_one_thread_ms gives the work the view takes on one thread.
 
 #include "bench_support.h"
 #include "support/graph_bench_inputs.h"
 #include "support/graph_canvas_rig.h"
 #include "core/entry/entry_stream_providers.h"
 #include "features/interest_graph/domain/interest_graph_builder.h"
+#include "features/interest_graph/domain/interest_graph_layout_engine.h"
 #include "features/interest_graph/presentation/interest_graph_canvas.h"
 #include "features/mindmap/data/mindmap_prepared_graph_provider.h"
 #include "features/mindmap/presentation/tag_graph_view.h"
@@ -77,10 +88,25 @@ PictureCase topicCase() {
     return c;
 }
 
+// The tag map prepared (built, measured and laid out) from its entries.
+PreparedTagGraphPtr tagPrepared(unsigned seed, double* ms = nullptr) {
+    EntryList entries = pictureZipfEntries(10000, 2000, seed);
+    QElapsedTimer timer;
+    timer.start();
+    PreparedTagGraphPtr prepared = bench::await(mindmap_prepared_graph::prepare(std::move(entries), true));
+    if (ms)
+        *ms = bench::msSince(timer);
+    return prepared;
+}
+
+double tagPrepareMs() {
+    double ms = 0;
+    tagPrepared(13, &ms);
+    return ms;
+}
+
 PictureCase tagCase() {
-    static const PreparedTagGraphPtr graphs[] = {
-        bench::await(mindmap_prepared_graph::prepare(pictureZipfEntries(10000, 2000, 11), true)),
-        bench::await(mindmap_prepared_graph::prepare(pictureZipfEntries(10000, 2000, 12), true))};
+    static const PreparedTagGraphPtr graphs[] = {tagPrepared(11), tagPrepared(12)};
     PictureCase c;
     c.make = [] { return std::make_unique<TagGraphView>([](const TagGraphNodePlacement&) {}); };
     c.show = [](bench::GraphCanvasRig& rig, int g) { rig.canvas<TagGraphView>().setGraph(graphs[g], rig.inputs()); };
@@ -112,14 +138,24 @@ PictureCase interestCase() {
 }
 
 // Waits until the canvas has laid out what it was handed (the topic and
-// interest canvases lay out on a worker).
-void pictureSettle(bench::GraphCanvasRig& rig) {
+// interest canvases lay out on a worker); the milliseconds since `since`
+// when the layout was in place.
+double pictureLayoutSettle(bench::GraphCanvasRig& rig, const QElapsedTimer& since) {
     if (auto* topic = dynamic_cast<TopicGraphCanvas*>(&rig.canvas())) {
         rig.waitFor(topic->isLayingOut(), &TopicGraphCanvas::layoutApplied);
+        const double laidOut = bench::msSince(since);
         rig.waitFor(topic->isFittingLabels(), &TopicGraphCanvas::labelsFitted);
-    } else if (auto* interest = dynamic_cast<InterestGraphCanvas*>(&rig.canvas())) {
-        rig.waitFor(interest->isLayingOut(), &InterestGraphCanvas::layoutApplied);
+        return laidOut;
     }
+    if (auto* interest = dynamic_cast<InterestGraphCanvas*>(&rig.canvas()))
+        rig.waitFor(interest->isLayingOut(), &InterestGraphCanvas::layoutApplied);
+    return bench::msSince(since);
+}
+
+void pictureSettle(bench::GraphCanvasRig& rig) {
+    QElapsedTimer since;
+    since.start();
+    pictureLayoutSettle(rig, since);
     rig.waitForPicture();
 }
 
@@ -133,7 +169,7 @@ void BM_GraphPictureLatency(benchmark::State& state) {
             return;
         c.show(rig, 0);
         pictureSettle(rig);
-        bench::Samples frames, pictures;
+        bench::Samples frames, pictures, layouts;
         for (int i = 0; i < 8; ++i) {
             switch (change) {
             case 0:
@@ -147,12 +183,32 @@ void BM_GraphPictureLatency(benchmark::State& state) {
                 rig.changeAndWait([&] { rig.canvas().resize(size); }, frames, pictures);
                 break;
             }
-            default:
-                rig.changeAndWait([&] { c.show(rig, (i + 1) % 2); }, frames, pictures);
+            default: {
+                // The old picture stays until the new graph is laid out: the
+                // new picture counts once it shows the new layout.
+                QElapsedTimer changed;
+                changed.start();
+                rig.addFrame(frames, [&] { c.show(rig, (i + 1) % 2); });
+                layouts.add(pictureLayoutSettle(rig, changed));
+                pictures.add(rig.waitForPicture(changed));
                 break;
+            }
             }
         }
         pictures.report(state, "picture_", kPictureLimitMs);
+        if (change == 2) {
+            // For the tag map the layout is made before the canvas gets
+            // the graph (the old map stays meanwhile), so a new map shows
+            // after that layout and this picture.
+            if (graph == 1)
+                layouts.add(tagPrepareMs());
+            state.counters["layout_max_ms"] = layouts.max();
+            state.counters["layout_max_of_100ms"] = layouts.max() / kPictureLimitMs;
+            if (graph == 1) {
+                state.counters["layout_and_picture_max_ms"] = layouts.max() + pictures.max();
+                state.counters["layout_and_picture_max_of_100ms"] = (layouts.max() + pictures.max()) / kPictureLimitMs;
+            }
+        }
         state.counters["picture_max_of_100ms"] = pictures.max() / kPictureLimitMs;
         state.counters["frame_max_ms"] = frames.max();
         state.counters["nodes"] = c.nodes(rig);
@@ -161,6 +217,8 @@ void BM_GraphPictureLatency(benchmark::State& state) {
         // processors are all busy the workers, which yield to everything
         // else, take longer than this share suggests.
         state.counters["full_draw_one_thread_ms"] = rig.fullDrawMs();
+        // The view alone, what the first picture after a change holds.
+        state.counters["view_draw_one_thread_ms"] = rig.viewDrawMs();
     }
 }
 BENCHMARK(BM_GraphPictureLatency)
@@ -168,6 +226,19 @@ BENCHMARK(BM_GraphPictureLatency)
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The interest graph's layout alone, on the calling thread with the
+// background threads' help, at 2,000 tags: what a new interest graph waits
+// for before its picture.
+void BM_InterestLayout2000(benchmark::State& state) {
+    const InterestGraphData graph = InterestGraphBuilder::build(pictureZipfEntries(10000, 2000, 11), 8, kPictureBenchNow);
+    for (auto _ : state) {
+        auto placements = InterestGraphLayoutEngine::compute(graph);
+        benchmark::DoNotOptimize(placements);
+    }
+    state.counters["nodes"] = double(graph.nodes.size());
+}
+BENCHMARK(BM_InterestLayout2000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace velkaris

@@ -100,6 +100,17 @@ double GraphCanvasRig::fullDrawMs() {
     });
 }
 
+double GraphCanvasRig::viewDrawMs() {
+    const QRectF view(0, 0, kWidth, kHeight);
+    QImage picture(QSize(int(view.width() * m_dpr), int(view.height() * m_dpr)), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(m_dpr);
+    return timeMs([&] {
+        picture.fill(m_canvas->palette().color(QPalette::Window));
+        QPainter painter(&picture);
+        m_canvas->renderContent(painter, m_controller->value(), view);
+    });
+}
+
 void GraphCanvasRig::mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
     QMouseEvent e(type, at, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
                   Qt::NoModifier);

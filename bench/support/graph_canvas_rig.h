@@ -66,6 +66,9 @@ public:
     // The milliseconds the canvas's whole picture (the view and the margin
     // kept for panning) takes to draw on this thread.
     double fullDrawMs();
+    // The same for the view alone: what the first picture after a change
+    // holds (the margin follows in a second one).
+    double viewDrawMs();
 
     // Runs the event loop until `signal` of the canvas fires (returns at
     // once when `pending` is false).

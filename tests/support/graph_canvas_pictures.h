@@ -17,12 +17,13 @@ inline QImage shownPicture(GraphCanvas& canvas) {
     return canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// What the canvas shows once its worker has drawn the current content.
+// What the canvas shows once its worker has drawn the current content, the
+// margin around the view included.
 inline QImage currentPicture(GraphCanvas& canvas) {
     QImage shown = shownPicture(canvas);
     QElapsedTimer waited;
     waited.start();
-    while (!canvas.isPictureCurrent() && waited.elapsed() < 20000) {
+    while (!canvas.isPictureSettled() && waited.elapsed() < 20000) {
         QTest::qWait(5);
         shown = shownPicture(canvas);
     }

@@ -11,6 +11,14 @@
 namespace velkaris {
 
 namespace {
+// Whether a picture covering `shown`, moved by `offset`, covers `view`. The
+// inverse of a transform leaves a rounding error of a tiny fraction of a
+// pixel, enough to put a picture of just the view a hair off it.
+bool graphCanvasCovers(const QRectF& shown, const QPointF& offset, const QRectF& view) {
+    const double slack = 1e-6;
+    return shown.translated(offset).adjusted(-slack, -slack, slack, slack).contains(view);
+}
+
 bool graphCanvasIsTranslation(const QTransform& t) {
     return std::abs(t.m11() - 1) < 1e-9 && std::abs(t.m22() - 1) < 1e-9 && std::abs(t.m12()) < 1e-9 &&
            std::abs(t.m21()) < 1e-9;
@@ -103,14 +111,20 @@ bool GraphCanvas::isPictureCurrent() const {
     if (!m_picture.hasImage())
         return false;
     const WorkerPicture::Spec& shown = m_picture.spec();
-    const WorkerPicture::Spec wanted = pictureSpec(transform());
+    const WorkerPicture::Spec wanted = pictureSpec(transform(), false);
     if (shown.version != wanted.version || shown.fill != wanted.fill ||
         shown.devicePixelRatio != wanted.devicePixelRatio)
         return false;
     bool invertible = false;
     const QTransform delta = shown.transform.inverted(&invertible) * transform();
     return invertible && graphCanvasIsTranslation(delta) &&
-           shown.rect.translated(delta.dx(), delta.dy()).contains(QRectF(rect()));
+           graphCanvasCovers(shown.rect, QPointF(delta.dx(), delta.dy()), QRectF(rect()));
+}
+
+bool GraphCanvas::isPictureSettled() const {
+    if (!scene())
+        return true;
+    return isPictureCurrent() && !m_picture.isBusy() && m_picture.spec().rect == pictureRect();
 }
 
 void GraphCanvas::build() {
@@ -374,9 +388,9 @@ QRectF GraphCanvas::pictureRect() const {
     return view.adjusted(-view.width() / 2, -view.height() / 2, view.width() / 2, view.height() / 2);
 }
 
-WorkerPicture::Spec GraphCanvas::pictureSpec(const QTransform& t) const {
+WorkerPicture::Spec GraphCanvas::pictureSpec(const QTransform& t, bool withMargin) const {
     WorkerPicture::Spec spec;
-    spec.rect = pictureRect();
+    spec.rect = withMargin ? pictureRect() : QRectF(rect());
     spec.devicePixelRatio = devicePixelRatioF();
     spec.fill = palette().color(QPalette::Window);
     spec.transform = t;
@@ -384,18 +398,21 @@ WorkerPicture::Spec GraphCanvas::pictureSpec(const QTransform& t) const {
     return spec;
 }
 
-void GraphCanvas::requestPicture(const QTransform& t) {
+void GraphCanvas::requestPicture(const QTransform& t, bool withMargin) {
     GraphCanvasScenePtr content = scene();
     bool invertible = false;
     const QTransform inverse = t.inverted(&invertible);
     if (!content || !invertible)
         return;
-    const WorkerPicture::Spec spec = pictureSpec(t);
+    const WorkerPicture::Spec spec = pictureSpec(t, withMargin);
     const double deviceScale = GraphTransformController::maxScale(t) * spec.devicePixelRatio;
-    m_picture.request(spec, [content, t, inverse, deviceScale](QPainter& painter, const QRectF& area) {
-        painter.setWorldTransform(t, true);
-        content->paint(painter, inverse.mapRect(area), deviceScale);
-    });
+    m_picture.request(
+        spec,
+        [content, t, inverse, deviceScale](QPainter& painter, const QRectF& area) {
+            painter.setWorldTransform(t, true);
+            content->paint(painter, inverse.mapRect(area), deviceScale);
+        },
+        withMargin ? WorkerPicture::Kind::Extra : WorkerPicture::Kind::Needed);
 }
 
 void GraphCanvas::paintFromWorker(QPainter& painter, const QTransform& t) {
@@ -408,7 +425,7 @@ void GraphCanvas::paintFromWorker(QPainter& painter, const QTransform& t) {
         const QTransform delta = shown.transform.inverted(&invertible) * t;
         if (invertible && graphCanvasIsTranslation(delta)) {
             const QPointF offset(delta.dx(), delta.dy());
-            if (shown.rect.translated(offset).contains(QRectF(rect()))) {
+            if (graphCanvasCovers(shown.rect, offset, QRectF(rect()))) {
                 // Copied, not resampled: with smoothing on, the raster
                 // engine draws even an unscaled picture of another pixel
                 // ratio than 1 in parts on its thread pool and waits for
@@ -442,8 +459,15 @@ void GraphCanvas::paintFromWorker(QPainter& painter, const QTransform& t) {
     }
     if (!drawn)
         painter.fillRect(rect(), surface);
-    if (!moving && !isPictureCurrent())
-        requestPicture(t);
+    if (moving)
+        return;
+    // What is in view first: a picture four times the view's area takes up
+    // to four times as long, and the user waits for the view alone. The
+    // margin follows in a second picture as soon as the first is shown.
+    if (!isPictureCurrent())
+        requestPicture(t, false);
+    else if (!m_gestureActive && m_picture.spec() != pictureSpec(m_picture.spec().transform, true))
+        requestPicture(m_picture.spec().transform, true);
 }
 
 void GraphCanvas::paintEvent(QPaintEvent*) {

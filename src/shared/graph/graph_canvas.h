@@ -24,7 +24,9 @@
 // A canvas that hands out its content as a scene (a value holding all it
 // draws) has the picture rendered on a worker: the interface thread keeps
 // showing the last picture, moved or scaled to the current matrix, until
-// the new one is ready, and never draws the whole content itself.
+// the new one is ready, and never draws the whole content itself. The
+// worker draws the view first and the margin around it in a second
+// picture, so a new picture is on screen in the time the view alone takes.
 
 #include "shared/graph/graph_transform_controller.h"
 #include "graph_gesture_recognizer.h"
@@ -97,6 +99,9 @@ public:
     // Whether the shown picture is the current content at the current
     // matrix (a canvas without a scene renders it when painted).
     bool isPictureCurrent() const;
+    // Whether the shown picture is current and holds the margin kept for
+    // panning as well, with no drawing under way.
+    bool isPictureSettled() const;
 
 Q_SIGNALS:
     // A picture rendered on a worker is shown.
@@ -143,8 +148,10 @@ private:
     int nodeAtLocal(const QPointF& canvasPoint) const;
     void renderCache(const QTransform& transform);
     QRectF pictureRect() const;
-    WorkerPicture::Spec pictureSpec(const QTransform& transform) const;
-    void requestPicture(const QTransform& transform);
+    // The picture of the view alone, or of the view and the margin kept
+    // around it for panning.
+    WorkerPicture::Spec pictureSpec(const QTransform& transform, bool withMargin) const;
+    void requestPicture(const QTransform& transform, bool withMargin);
     void paintFromWorker(QPainter& painter, const QTransform& transform);
 
     GraphCanvasInputs m_inputs;

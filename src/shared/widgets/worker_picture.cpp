@@ -95,17 +95,21 @@ WorkerPicture::~WorkerPicture() {
 
 bool WorkerPicture::isRequested(const Spec& spec) const {
     return (hasImage() && m_spec == spec) || (m_running && *m_running == spec) ||
-           (m_waiting && m_waiting->first == spec);
+           (m_waiting && m_waiting->spec == spec);
 }
 
-void WorkerPicture::request(const Spec& spec, Draw draw) {
+void WorkerPicture::request(const Spec& spec, Draw draw, Kind kind) {
     if (isRequested(spec))
         return;
     if (m_running) {
-        m_waiting.emplace(spec, std::move(draw));
+        // An extra picture is not waited for: its bands not yet begun are
+        // skipped and it is not shown.
+        if (m_runningKind == Kind::Extra)
+            m_cancelled->store(true, std::memory_order_relaxed);
+        m_waiting = Waiting{spec, std::move(draw), kind};
         return;
     }
-    start(spec, std::move(draw));
+    start(spec, std::move(draw), kind);
 }
 
 void WorkerPicture::clear() {
@@ -160,8 +164,9 @@ QImage WorkerPicture::render(const Spec& spec, const Draw& draw, int bands, QIma
     return image;
 }
 
-void WorkerPicture::start(Spec spec, Draw draw) {
+void WorkerPicture::start(Spec spec, Draw draw, Kind kind) {
     m_running = spec;
+    m_runningKind = kind;
     m_spareTimer.stop();
     m_cancelled = std::make_shared<std::atomic<bool>>(false);
     m_watcher.setFuture(runInBackground([spec, draw = std::move(draw), reuse = std::exchange(m_spare, QImage()),
@@ -192,9 +197,9 @@ void WorkerPicture::onFinished() {
         m_spec = done;
     }
     if (m_waiting) {
-        auto [spec, draw] = std::move(*m_waiting);
+        Waiting next = std::move(*m_waiting);
         m_waiting.reset();
-        start(std::move(spec), std::move(draw));
+        start(std::move(next.spec), std::move(next.draw), next.kind);
     } else if (!m_spare.isNull()) {
         m_spareTimer.start();
     }

@@ -7,8 +7,9 @@
 //
 // A request carries the drawing as a function that owns everything it
 // reads, so the widget can change meanwhile. One drawing runs at a time; a
-// request made while one runs waits, and a newer request replaces a waiting
-// one, so a burst of changes costs at most two drawings. A request equal to
+// request made while one runs waits (an extra one is stopped then), and a
+// newer request replaces a waiting one, so a burst of changes costs at most
+// two drawings. A request equal to
 // the running or waiting one is dropped. A large picture is drawn in
 // horizontal bands on several workers at once, each band cut to its rows,
 // so the drawing must be safe to run on several threads at a time.
@@ -50,10 +51,15 @@ public:
     // picture's rectangle. Runs on workers, several bands at a time.
     using Draw = std::function<void(QPainter& painter, const QRectF& area)>;
 
+    // A picture the owner needs shown, or one that only adds to what is
+    // shown (the same content over a wider area): a newer request stops an
+    // extra picture where it stands instead of waiting for it.
+    enum class Kind { Needed, Extra };
+
     explicit WorkerPicture(QObject* parent = nullptr);
     ~WorkerPicture() override;
 
-    void request(const Spec& spec, Draw draw);
+    void request(const Spec& spec, Draw draw, Kind kind = Kind::Needed);
     // The last finished picture (null before the first) and its spec.
     const QImage& image() const { return m_image; }
     const Spec& spec() const { return m_spec; }
@@ -76,7 +82,7 @@ Q_SIGNALS:
     void finished();
 
 private:
-    void start(Spec spec, Draw draw);
+    void start(Spec spec, Draw draw, Kind kind);
     void onFinished();
     void dropSpare();
 
@@ -89,7 +95,13 @@ private:
     QTimer m_spareTimer;
     Spec m_spec;
     std::optional<Spec> m_running;
-    std::optional<std::pair<Spec, Draw>> m_waiting;
+    Kind m_runningKind = Kind::Needed;
+    struct Waiting {
+        Spec spec;
+        Draw draw;
+        Kind kind;
+    };
+    std::optional<Waiting> m_waiting;
     QFutureWatcher<QImage> m_watcher;
     // Set when the owner goes while a drawing runs.
     std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);

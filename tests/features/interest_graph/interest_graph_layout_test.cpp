@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
+#include <atomic>
 #include <cmath>
+#include <numeric>
 
 namespace velkaris {
 namespace {
@@ -163,6 +167,165 @@ TEST(InterestGraphLayout, SameGraphSameLayoutWithoutOverlaps) {
     }
     EXPECT_NEAR(minX, 64, 1e-9);
     EXPECT_NEAR(minY, 64, 1e-9);
+}
+
+// The force steps and the separation as the rules read them, every pair in
+// index order: the engine finds the pairs within reach faster and must land
+// on the very same centres.
+Engine::Centers referenceForceLayout(const std::vector<int>& indices, const InterestGraphData& g,
+                                     const std::vector<double>& radii) {
+    const int n = int(indices.size());
+    std::vector<double> r(std::size_t(n), 0);
+    QHash<QString, int> local;
+    for (int i = 0; i < n; ++i) {
+        r[std::size_t(i)] = radii[std::size_t(indices[std::size_t(i)])];
+        local.insert(g.nodes[indices[std::size_t(i)]].tag, i);
+    }
+    struct Spring {
+        int a, b;
+        double strength;
+    };
+    std::vector<Spring> springs;
+    for (int a = 0; a < n; ++a)
+        for (const InterestNeighbour& nb : g.nodes[indices[std::size_t(a)]].neighbours)
+            if (local.contains(nb.tag) && a < local.value(nb.tag))
+                springs.push_back({a, local.value(nb.tag), 0.35 * (std::log(double(nb.shared) + 1) + 1)});
+    double mean = 0;
+    for (double v : r)
+        mean += v;
+    mean /= n;
+    std::vector<double> x(std::size_t(n), 0), y(std::size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        x[std::size_t(i)] = std::cos(i * Engine::kGoldenAngle) * (2.5 * n + mean);
+        y[std::size_t(i)] = std::sin(i * Engine::kGoldenAngle) * (2.5 * n + mean);
+    }
+    double t = 2.5 * mean;
+    for (int step = 0; step < Engine::kIterations; ++step) {
+        std::vector<double> dx(std::size_t(n), 0), dy(std::size_t(n), 0);
+        for (int i = 0; i < n; ++i) {
+            for (int j = i + 1; j < n; ++j) {
+                double ddx = x[std::size_t(i)] - x[std::size_t(j)], ddy = y[std::size_t(i)] - y[std::size_t(j)];
+                const double need = (r[std::size_t(i)] + 12) + r[std::size_t(j)];
+                if (std::abs(ddx) >= need || std::abs(ddy) >= need || ddx * ddx + ddy * ddy >= need * need)
+                    continue;
+                double dist = std::sqrt(ddx * ddx + ddy * ddy);
+                if (dist < 0.01) {
+                    ddx = 1 + 0.01 * i;
+                    ddy = 0.01 * j;
+                    dist = std::hypot(ddx, ddy);
+                    if (dist >= need)
+                        continue;
+                }
+                const double push = (need - dist) * 0.5 / dist;
+                dx[std::size_t(i)] += ddx * push;
+                dy[std::size_t(i)] += ddy * push;
+                dx[std::size_t(j)] -= ddx * push;
+                dy[std::size_t(j)] -= ddy * push;
+            }
+        }
+        for (const Spring& sp : springs) {
+            const double ddx = x[std::size_t(sp.a)] - x[std::size_t(sp.b)];
+            const double ddy = y[std::size_t(sp.a)] - y[std::size_t(sp.b)];
+            const double dist = std::hypot(ddx, ddy);
+            if (dist < 0.01)
+                continue;
+            const double f = (dist - (r[std::size_t(sp.a)] + r[std::size_t(sp.b)] + 12)) / dist * sp.strength;
+            dx[std::size_t(sp.a)] -= ddx * f;
+            dy[std::size_t(sp.a)] -= ddy * f;
+            dx[std::size_t(sp.b)] += ddx * f;
+            dy[std::size_t(sp.b)] += ddy * f;
+        }
+        for (int i = 0; i < n; ++i) {
+            dx[std::size_t(i)] -= x[std::size_t(i)] * 0.08;
+            dy[std::size_t(i)] -= y[std::size_t(i)] * 0.08;
+            const double len = std::hypot(dx[std::size_t(i)], dy[std::size_t(i)]);
+            if (len < 0.01)
+                continue;
+            x[std::size_t(i)] += dx[std::size_t(i)] * (std::min(len, t) / len);
+            y[std::size_t(i)] += dy[std::size_t(i)] * (std::min(len, t) / len);
+        }
+        t = std::max(t - 2.5 * mean / 321, 1.0);
+    }
+    Engine::Centers c;
+    for (int i = 0; i < n; ++i)
+        c.emplace_back(x[std::size_t(i)], y[std::size_t(i)]);
+    return c;
+}
+
+void referenceSeparate(Engine::Centers& c, const std::vector<double>& radii, int passes, double gap) {
+    const int n = int(c.size());
+    for (int pass = 0; pass < passes; ++pass) {
+        bool moved = false;
+        for (int i = 0; i < n; ++i) {
+            for (int j = i + 1; j < n; ++j) {
+                double ddx = c[std::size_t(i)].x() - c[std::size_t(j)].x();
+                double ddy = c[std::size_t(i)].y() - c[std::size_t(j)].y();
+                const double need = (radii[std::size_t(i)] + gap) + radii[std::size_t(j)];
+                if (std::abs(ddx) >= need || std::abs(ddy) >= need)
+                    continue;
+                double dist = std::hypot(ddx, ddy);
+                if (dist < 0.001) {
+                    ddx = 1 + 0.01 * i;
+                    ddy = 0.01 * j;
+                    dist = std::hypot(ddx, ddy);
+                }
+                if (dist >= need)
+                    continue;
+                const double shift = (need - dist) / 2 / dist;
+                c[std::size_t(i)] += QPointF(ddx * shift, ddy * shift);
+                c[std::size_t(j)] -= QPointF(ddx * shift, ddy * shift);
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+}
+
+// One community of `n` tags with counts spread like real tags (a few large
+// circles, many small ones), each tied to a handful of others, so that the
+// force steps crowd them together.
+InterestGraphData crowdedCommunity(int n) {
+    InterestGraphData g;
+    for (int i = 0; i < n; ++i) {
+        InterestGraphNode node = layoutNode(QStringLiteral("T%1").arg(i), 1 + 60 / (1 + i % 37), 0);
+        for (int k : {1, 2, 7, 31})
+            if (i + k < n)
+                node.neighbours << InterestNeighbour{QStringLiteral("T%1").arg(i + k), 1 + (i * k) % 5};
+        for (int k : {1, 2, 7, 31})
+            if (i - k >= 0)
+                node.neighbours << InterestNeighbour{QStringLiteral("T%1").arg(i - k), 1 + ((i - k) * k) % 5};
+        g.nodes << node;
+    }
+    return g;
+}
+
+TEST(InterestGraphLayout, PushesGatheredPerCircleGiveTheSameCentresAsEveryPair) {
+    for (int n : {40, 300}) {
+        SCOPED_TRACE(n);
+        const InterestGraphData g = crowdedCommunity(n);
+        std::vector<double> radii;
+        for (const InterestGraphNode& node : g.nodes)
+            radii.push_back(node.radiusFor(g.minCount(), g.maxCount()));
+        std::vector<int> all(static_cast<std::size_t>(n));
+        std::iota(all.begin(), all.end(), 0);
+        Engine::Centers expected = referenceForceLayout(all, g, radii);
+        referenceSeparate(expected, radii, Engine::kComponentPasses, Engine::kNodeGap);
+        const Engine::Centers got = Engine::forceLayoutSubset(all, g, radii);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].x(), expected[i].x()) << i;
+            ASSERT_EQ(got[i].y(), expected[i].y()) << i;
+        }
+    }
+}
+
+TEST(InterestGraphLayout, ACancelledLayoutStopsWithNothing) {
+    const InterestGraphData g = crowdedCommunity(60);
+    const std::atomic<bool> cancelled{true};
+    EXPECT_TRUE(Engine::compute(g, &cancelled).empty());
+    const std::atomic<bool> running{false};
+    EXPECT_EQ(Engine::compute(g, &running).size(), std::size_t(g.nodes.size()));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "features/home/presentation/map_tab_view.h"
 #include "features/mindmap/presentation/mindmap_screen.h"
 #include "features/mindmap/presentation/mindmap_view.h"
+#include "features/mindmap/presentation/tag_graph_painter.h"
 #include "features/mindmap/presentation/tag_graph_view.h"
 #include "mindmap_fixture.h"
 #include "platform/in_memory_key_store.h"
@@ -462,6 +463,53 @@ TEST_F(MindmapViewTest, WorkerPictureKeepsTheOldOneAndMatchesTheDrawing) {
     ASSERT_TRUE(canvas->isPictureCurrent());
     EXPECT_GT(test::comparePictures(lit, plain, surface).largestDifference, 20);
     EXPECT_LE(test::comparePictures(lit, test::drawnHere(*canvas), surface).largestDifference, 2);
+}
+
+// One painter drawn again after its highlight changed or at another scale
+// draws its edges for the highlight and scale of that drawing (the edges'
+// colours and widths are worked out once and then shared by the bands of a
+// picture).
+TEST(TagGraphPainterEdges, FollowTheHighlightAndScaleOfEachDrawing) {
+    TagGraphLaidOut laidOut;
+    laidOut.size = QSizeF(400, 100);
+    for (const auto& [name, x] : {std::pair{QStringLiteral("A"), 40.0}, {QStringLiteral("B"), 360.0},
+                                  {QStringLiteral("C"), 200.0}}) {
+        TagGraphNodePlacement p;
+        p.node.name = name;
+        p.center = QPointF(x, name == QStringLiteral("C") ? 90 : 20);
+        p.color = QColor(0xFF3F7FC4);
+        p.halfSize = QSizeF(12, 8);
+        laidOut.nodes << p;
+    }
+    TagGraphEdgeLine edge;
+    edge.from = QPointF(40, 20);
+    edge.to = QPointF(360, 20);
+    edge.fromName = QStringLiteral("A");
+    edge.toName = QStringLiteral("B");
+    edge.color = QColor::fromRgbF(0.25f, 0.5f, 0.77f, 0.75f);
+    edge.width = 4.5;
+    laidOut.edges << edge;
+    const QColor surface(Qt::white);
+    TagGraphPainter painter(&laidOut);
+    auto middleOfEdge = [&](double scale) {
+        QImage image(int(400 * scale), int(100 * scale), QImage::Format_RGB32);
+        image.fill(surface);
+        QPainter p(&image);
+        p.scale(scale, scale);
+        painter.paint(p, QRectF(0, 0, 400, 100), scale, surface);
+        p.end();
+        return image.pixelColor(QPointF(200 * scale, 20 * scale).toPoint());
+    };
+    const QColor plain = middleOfEdge(1);
+    EXPECT_EQ(plain, TagGraphPainter::edgeColor(edge, false, surface));
+    painter.setHighlight(QStringLiteral("C"), {QStringLiteral("C")});
+    EXPECT_EQ(middleOfEdge(1), TagGraphPainter::edgeColor(edge, true, surface));
+    painter.setHighlight(std::nullopt, {});
+    EXPECT_EQ(middleOfEdge(1), plain);
+    // Thinner than a device pixel at a fifth: a hairline of its share of
+    // the colour, lighter than the full line.
+    EXPECT_GT(middleOfEdge(0.2).lightness(), plain.lightness());
+    EXPECT_EQ(middleOfEdge(1), plain);
 }
 
 // ---- map tab ----

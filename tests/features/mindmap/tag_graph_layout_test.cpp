@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace velkaris {
@@ -81,6 +82,93 @@ TEST(TagGraphPositions, ComponentsOrderedByLowestIndexAndPackedInShelves) {
     const auto placed = tag_graph_positions::arrangeComponents(layouts, 2, half);
     EXPECT_DOUBLE_EQ(placed[0].x, placed[1].x);
     EXPECT_DOUBLE_EQ(placed[1].y - placed[0].y, 80);
+}
+
+// The force steps as the rules read them, every pair in index order; the
+// layout finds the pairs within reach in a grid and must land on the very
+// same positions.
+std::vector<PillVec> referenceTagForceLayout(const std::vector<TagEdge>& edges, const std::vector<PillVec>& h) {
+    const int m = int(h.size());
+    double meanW = 0, meanH = 0;
+    for (const PillVec& half : h) {
+        meanW += half.x;
+        meanH += half.y;
+    }
+    meanW /= m;
+    meanH /= m;
+    const double radius = 2 * meanW + meanH + 10.0 * m;
+    std::vector<PillVec> pos(static_cast<std::size_t>(m));
+    for (int k = 0; k < m; ++k)
+        pos[std::size_t(k)] = {radius * std::cos(k * tag_pill_separation::kGoldenAngle),
+                               radius * std::sin(k * tag_pill_separation::kGoldenAngle)};
+    const int iterations = tag_graph_positions::forceIterations(m);
+    const double t0 = 2.5 * (meanW + meanH);
+    double temperature = t0;
+    for (int it = 0; it < iterations; ++it) {
+        std::vector<PillVec> d(static_cast<std::size_t>(m));
+        for (int k = 0; k < m; ++k)
+            for (int l = k + 1; l < m; ++l)
+                if (const auto p = tagPillOverlapPush(h[std::size_t(k)], h[std::size_t(l)],
+                                                      pos[std::size_t(k)].x - pos[std::size_t(l)].x,
+                                                      pos[std::size_t(k)].y - pos[std::size_t(l)].y)) {
+                    d[std::size_t(k)].x += p->x;
+                    d[std::size_t(k)].y += p->y;
+                    d[std::size_t(l)].x -= p->x;
+                    d[std::size_t(l)].y -= p->y;
+                }
+        for (const TagEdge& e : edges) {
+            const PillVec &pa = pos[std::size_t(e.from)], &pb = pos[std::size_t(e.to)];
+            const double vx = pa.x - pb.x, vy = pa.y - pb.y, dist = std::hypot(vx, vy);
+            if (dist < 0.01)
+                continue;
+            const PillVec &ha = h[std::size_t(e.from)], &hb = h[std::size_t(e.to)];
+            const double ideal = std::max(ha.x + hb.x + 20, ha.y + hb.y + 20) + 32;
+            const double f = (dist - ideal) / dist * 0.18 * (std::log(e.weight + 1.0) + 1);
+            d[std::size_t(e.from)].x -= f * vx;
+            d[std::size_t(e.from)].y -= f * vy;
+            d[std::size_t(e.to)].x += f * vx;
+            d[std::size_t(e.to)].y += f * vy;
+        }
+        for (int k = 0; k < m; ++k) {
+            PillVec& dk = d[std::size_t(k)];
+            dk.x -= 0.02 * pos[std::size_t(k)].x;
+            dk.y -= 0.02 * pos[std::size_t(k)].y;
+            const double len = std::hypot(dk.x, dk.y);
+            if (len < 0.01)
+                continue;
+            pos[std::size_t(k)].x += dk.x / len * std::min(len, temperature);
+            pos[std::size_t(k)].y += dk.y / len * std::min(len, temperature);
+        }
+        temperature = std::max(temperature - t0 / (iterations + 1), 1.0);
+    }
+    separateTagPillOverlaps(pos, h);
+    return pos;
+}
+
+TEST(TagGraphPositions, PairsFoundByCellsGiveTheSamePositionsAsEveryPair) {
+    // Pills of mixed sizes joined in a ring with chords, small enough for
+    // the most iterations and large enough for many cells.
+    for (int m : {20, 150}) {
+        SCOPED_TRACE(m);
+        std::vector<PillVec> half;
+        std::vector<TagEdge> edges;
+        for (int i = 0; i < m; ++i) {
+            half.push_back({30.0 + (i * 17) % 55, 12.0 + (i * 5) % 7});
+            edges.push_back({i, (i + 1) % m, 1 + i % 4});
+            if (i % 3 == 0)
+                edges.push_back({i, (i * 7 + 2) % m, 2});
+        }
+        std::vector<int> all(static_cast<std::size_t>(m));
+        for (int i = 0; i < m; ++i)
+            all[std::size_t(i)] = i;
+        const std::vector<PillVec> expected = referenceTagForceLayout(edges, half);
+        const std::vector<PillVec> got = tag_graph_positions::forceLayoutSubset(all, edges, half);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].x, expected[i].x) << i;
+            ASSERT_EQ(got[i].y, expected[i].y) << i;
+        }
+    }
 }
 
 TEST(TagGraphLayoutEngine, SingleTagNeedsNoWorker) {

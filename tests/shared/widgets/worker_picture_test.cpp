@@ -2,6 +2,7 @@
 
 #include "shared/utils/background_pool.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QThreadPool>
 
@@ -12,6 +13,7 @@
 #include <future>
 #include <thread>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace velkaris {
@@ -77,6 +79,53 @@ TEST(WorkerPictureTest, PicturesInBandsOnEveryPoolThreadAtOnceAllFinish) {
         const QImage image = drawing.result();
         EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::black));
         EXPECT_EQ(image.pixelColor(63, 511), QColor(Qt::black));
+    }
+}
+
+// A newer request does not wait for an extra picture (the margin around a
+// view already shown): the extra one is stopped where it stands and never
+// shown, and the new one follows at once. A needed picture, by contrast, is
+// finished and shown before the next starts.
+TEST(WorkerPictureTest, ANewRequestStopsAnExtraPictureButNotANeededOne) {
+    for (const WorkerPicture::Kind first : {WorkerPicture::Kind::Extra, WorkerPicture::Kind::Needed}) {
+        SCOPED_TRACE(first == WorkerPicture::Kind::Extra ? "extra" : "needed");
+        WorkerPicture picture;
+        std::vector<quint64> shown;
+        QObject::connect(&picture, &WorkerPicture::finished, &picture,
+                         [&] { shown.push_back(picture.spec().version); });
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        auto entered = std::make_shared<std::promise<void>>();
+        WorkerPicture::Spec slow;
+        // Bands of 128 rows, each held until released.
+        slow.rect = QRectF(0, 0, 64, 1024);
+        slow.fill = Qt::white;
+        slow.version = 1;
+        auto enteredOnce = std::make_shared<std::once_flag>();
+        picture.request(
+            slow,
+            [released, entered, enteredOnce](QPainter& painter, const QRectF& area) {
+                std::call_once(*enteredOnce, [&] { entered->set_value(); });
+                released.wait();
+                painter.fillRect(area, Qt::black);
+            },
+            first);
+        entered->get_future().wait();
+        WorkerPicture::Spec next = slow;
+        next.rect = QRectF(0, 0, 64, 64);
+        next.version = 2;
+        picture.request(next, [](QPainter& painter, const QRectF& area) { painter.fillRect(area, Qt::red); });
+        release->set_value();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((shown.empty() || shown.back() != 2) && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), 2u);
+        EXPECT_EQ(picture.image().pixelColor(0, 0), QColor(Qt::red));
+        if (first == WorkerPicture::Kind::Extra)
+            EXPECT_EQ(shown, std::vector<quint64>{2});
+        else
+            EXPECT_EQ(shown, (std::vector<quint64>{1, 2}));
     }
 }
 

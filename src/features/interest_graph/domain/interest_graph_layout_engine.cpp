@@ -1,5 +1,9 @@
 #include "features/interest_graph/domain/interest_graph_layout_engine.h"
 
+#include "shared/utils/background_pool.h"
+#include "shared/utils/parts_together.h"
+#include "shared/utils/point_cell_grid.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -15,11 +19,46 @@ constexpr double kInterestRepulsionShare = 0.5;
 constexpr double kInterestSpringFactor = 0.35;
 constexpr double kInterestGravity = 0.08;
 constexpr double kInterestMinMove = 0.01;
+// From this many circles a community's pushes are gathered on several
+// threads, in this many parts.
+constexpr int kParallelNodes = 192;
+constexpr int kRepulsionParts = 16;
 
 // Two circles on the same spot are pushed apart along a direction fixed by
 // their indices, never along a zero vector.
 QPointF interestFixedDirection(int i, int j) {
     return {1 + 0.01 * i, 0.01 * j};
+}
+
+// One circle's share of a pair's push, to be added in the order of the
+// other circle's index.
+struct InterestPush {
+    int other;
+    double x, y;
+};
+
+// The push of circle i < j away from circle j, (ddx, ddy) being i's centre
+// less j's: half of what the two lack of `need` apart. False when they are
+// that far apart already.
+inline bool interestRepulsion(int i, int j, double ddx, double ddy, double need, double& px, double& py) {
+    if (std::abs(ddx) >= need || std::abs(ddy) >= need)
+        return false;
+    const double dist2 = ddx * ddx + ddy * ddy;
+    if (dist2 >= need * need)
+        return false;
+    double dist = std::sqrt(dist2);
+    if (dist < 0.01) {
+        const QPointF d = interestFixedDirection(i, j);
+        ddx = d.x();
+        ddy = d.y();
+        dist = std::hypot(ddx, ddy);
+        if (dist >= need)
+            return false;
+    }
+    const double push = (need - dist) * kInterestRepulsionShare / dist;
+    px = ddx * push;
+    py = ddy * push;
+    return true;
 }
 } // namespace
 
@@ -40,7 +79,7 @@ std::vector<std::vector<int>> InterestGraphLayoutEngine::connectedComponents(con
 
 InterestGraphLayoutEngine::Centers
 InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, const InterestGraphData& graph,
-                                             const std::vector<double>& radii) {
+                                             const std::vector<double>& radii, const std::atomic<bool>* cancelled) {
     const int n = int(indices.size());
     if (n == 0)
         return {};
@@ -77,38 +116,101 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
     }
     double temperature = kInterestStartSpacing * meanRadius;
     const double cooling = kInterestStartSpacing * meanRadius / kInterestCoolingDivisor;
+    // The widest reach of any pair: the two largest radii and the gap.
+    const double reach = 2 * *std::max_element(r.begin(), r.end()) + kNodeGap;
+    std::vector<double> rGap(r.size());
+    for (std::size_t i = 0; i < r.size(); ++i)
+        rGap[i] = r[i] + kNodeGap;
+    PointCellGrid grid;
+    // Parts of the circles that gather their pushes side by side: each
+    // writes only its own circles' displacements, so the result does not
+    // depend on how the parts are shared out.
+    const int parts = n >= kParallelNodes ? kRepulsionParts : 1;
 
     for (int step = 0; step < kIterations; ++step) {
-        std::fill(dx.begin(), dx.end(), 0.0);
-        std::fill(dy.begin(), dy.end(), 0.0);
-        // Only circles closer than their radii and the gap repel.
-        for (int i = 0; i < n; ++i) {
-            const double xi = x[std::size_t(i)], yi = y[std::size_t(i)], ri = r[std::size_t(i)] + kNodeGap;
-            for (int j = i + 1; j < n; ++j) {
-                double ddx = xi - x[std::size_t(j)];
-                double ddy = yi - y[std::size_t(j)];
-                const double need = ri + r[std::size_t(j)];
-                if (std::abs(ddx) >= need || std::abs(ddy) >= need)
-                    continue;
-                double dist2 = ddx * ddx + ddy * ddy;
-                if (dist2 >= need * need)
-                    continue;
-                double dist = std::sqrt(dist2);
-                if (dist < 0.01) {
-                    const QPointF d = interestFixedDirection(i, j);
-                    ddx = d.x();
-                    ddy = d.y();
-                    dist = std::hypot(ddx, ddy);
-                    if (dist >= need)
-                        continue;
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            return {};
+        // Only circles closer than their radii and the gap repel. Each
+        // circle gathers the pushes of its pairs and adds them in the order
+        // of the other circle's index, which is the order in which a walk
+        // over every pair i < j adds them, to the last bit. While the
+        // circles lie spread out the pairs come from the neighbouring grid
+        // cells; once they crowd into a few cells every other circle is
+        // looked at, which then costs less than sorting what the cells hold.
+        grid.build(x, y, reach, reach);
+        const bool crowded = grid.pairEstimate() * 3 > double(n) * n;
+        runPartsTogether(backgroundPool(), parts, [&](int part) {
+            std::vector<InterestPush> pushes;
+            std::vector<int> near(crowded ? std::size_t(n) : 0);
+            const int from = int(std::int64_t(n) * part / parts), to = int(std::int64_t(n) * (part + 1) / parts);
+            for (int j = from; j < to; ++j) {
+                double sx = 0, sy = 0;
+                if (crowded) {
+                    // First the circles within reach, found without a branch
+                    // per circle (a pair out of reach on either axis is out
+                    // of reach of the squared distance too), then their
+                    // pushes in index order.
+                    const double xj = x[std::size_t(j)], yj = y[std::size_t(j)], rj = r[std::size_t(j)];
+                    const double rjGap = rj + kNodeGap;
+                    int found = 0;
+                    for (int k = 0; k < j; ++k) {
+                        const double ddx = x[std::size_t(k)] - xj, ddy = y[std::size_t(k)] - yj;
+                        const double need = rGap[std::size_t(k)] + rj;
+                        near[std::size_t(found)] = k;
+                        found += int(ddx * ddx + ddy * ddy < need * need);
+                    }
+                    const int lower = found;
+                    for (int k = j + 1; k < n; ++k) {
+                        const double ddx = xj - x[std::size_t(k)], ddy = yj - y[std::size_t(k)];
+                        const double need = rjGap + r[std::size_t(k)];
+                        near[std::size_t(found)] = k;
+                        found += int(ddx * ddx + ddy * ddy < need * need);
+                    }
+                    for (int h = 0; h < found; ++h) {
+                        const int k = near[std::size_t(h)];
+                        double px, py;
+                        if (h < lower) {
+                            if (interestRepulsion(k, j, x[std::size_t(k)] - xj, y[std::size_t(k)] - yj,
+                                                  rGap[std::size_t(k)] + rj, px, py)) {
+                                sx -= px;
+                                sy -= py;
+                            }
+                        } else if (interestRepulsion(j, k, xj - x[std::size_t(k)], yj - y[std::size_t(k)],
+                                                     rjGap + r[std::size_t(k)], px, py)) {
+                            sx += px;
+                            sy += py;
+                        }
+                    }
+                } else {
+                    pushes.clear();
+                    grid.around(j, [&](int k) {
+                        if (k == j)
+                            return;
+                        const int i = std::min(j, k), l = std::max(j, k);
+                        double px, py;
+                        if (interestRepulsion(i, l, x[std::size_t(i)] - x[std::size_t(l)],
+                                              y[std::size_t(i)] - y[std::size_t(l)],
+                                              (r[std::size_t(i)] + kNodeGap) + r[std::size_t(l)], px, py))
+                            pushes.push_back({k, px, py});
+                    });
+                    std::sort(pushes.begin(), pushes.end(),
+                              [](const InterestPush& a, const InterestPush& b) { return a.other < b.other; });
+                    for (const InterestPush& p : pushes) {
+                        // The lower index of a pair takes the push, the
+                        // higher gives it.
+                        if (p.other > j) {
+                            sx += p.x;
+                            sy += p.y;
+                        } else {
+                            sx -= p.x;
+                            sy -= p.y;
+                        }
+                    }
                 }
-                const double push = (need - dist) * kInterestRepulsionShare / dist;
-                dx[std::size_t(i)] += ddx * push;
-                dy[std::size_t(i)] += ddy * push;
-                dx[std::size_t(j)] -= ddx * push;
-                dy[std::size_t(j)] -= ddy * push;
+                dx[std::size_t(j)] = sx;
+                dy[std::size_t(j)] = sy;
             }
-        }
+        });
         for (const Spring& s : springs) {
             const double ddx = x[std::size_t(s.a)] - x[std::size_t(s.b)];
             const double ddy = y[std::size_t(s.a)] - y[std::size_t(s.b)];
@@ -259,7 +361,8 @@ InterestGraphLayoutEngine::arrangeComponents(const std::vector<ComponentLayout>&
     return result;
 }
 
-std::vector<InterestGraphPlacement> InterestGraphLayoutEngine::compute(const InterestGraphData& graph) {
+std::vector<InterestGraphPlacement> InterestGraphLayoutEngine::compute(const InterestGraphData& graph,
+                                                                      const std::atomic<bool>* cancelled) {
     const int n = int(graph.nodes.size());
     if (n == 0)
         return {};
@@ -273,14 +376,16 @@ std::vector<InterestGraphPlacement> InterestGraphLayoutEngine::compute(const Int
     Centers centers;
     const std::vector<std::vector<int>> components = connectedComponents(graph);
     if (components.size() == 1) {
-        centers = forceLayoutSubset(components.front(), graph, radii);
+        centers = forceLayoutSubset(components.front(), graph, radii, cancelled);
     } else {
         std::vector<ComponentLayout> layouts;
         layouts.reserve(components.size());
         for (const std::vector<int>& indices : components)
-            layouts.push_back({indices, forceLayoutSubset(indices, graph, radii)});
+            layouts.push_back({indices, forceLayoutSubset(indices, graph, radii, cancelled)});
         centers = arrangeComponents(layouts, n, radii);
     }
+    if (cancelled && cancelled->load(std::memory_order_relaxed))
+        return {};
     separateOverlaps(centers, radii, kFinalPasses, kFinalGap);
     std::vector<InterestGraphPlacement> placements;
     placements.reserve(std::size_t(n));

@@ -5,13 +5,16 @@
 // between neighbours, a pull to the origin, a cooling step limit), the
 // communities are packed side by side in rows, largest first, and remaining
 // overlaps are pushed apart. Deterministic (no random start), so a large
-// graph can be laid out on a worker with the same result.
+// graph can be laid out on a worker with the same result; a large community
+// spreads its force steps over the background threads, each circle adding
+// its pushes in the same order as a single walk over every pair would.
 
 #include "features/interest_graph/domain/interest_graph_data.h"
 
 #include <QPointF>
 #include <QSizeF>
 
+#include <atomic>
 #include <vector>
 
 namespace velkaris {
@@ -34,8 +37,11 @@ public:
     static constexpr double kFinalGap = 10;
     static constexpr double kMargin = 64;
 
-    // One placement per node, in node order.
-    static std::vector<InterestGraphPlacement> compute(const InterestGraphData& graph);
+    // One placement per node, in node order. A layout whose `cancelled`
+    // flag is raised while it runs stops early and returns nothing (its
+    // graph was replaced before it was done).
+    static std::vector<InterestGraphPlacement> compute(const InterestGraphData& graph,
+                                                       const std::atomic<bool>* cancelled = nullptr);
 
     struct Shifted {
         std::vector<InterestGraphPlacement> placements;
@@ -59,7 +65,8 @@ public:
     // Communities in the order they first occur, each its node indices.
     static std::vector<std::vector<int>> connectedComponents(const InterestGraphData& graph);
     static Centers forceLayoutSubset(const std::vector<int>& indices, const InterestGraphData& graph,
-                                     const std::vector<double>& radii);
+                                     const std::vector<double>& radii,
+                                     const std::atomic<bool>* cancelled = nullptr);
     static Centers arrangeComponents(const std::vector<ComponentLayout>& layouts, int nodeCount,
                                      const std::vector<double>& radii);
     static ComponentBounds componentBounds(const ComponentLayout& layout, const std::vector<double>& radii);

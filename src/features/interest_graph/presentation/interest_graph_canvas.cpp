@@ -75,6 +75,8 @@ InterestGraphCanvas::InterestGraphCanvas(OpenNode open, QWidget* parent)
 
 InterestGraphCanvas::~InterestGraphCanvas() {
     m_pulseAnimation.stop();
+    if (m_layoutCancel)
+        m_layoutCancel->store(true, std::memory_order_relaxed);
     // Its painters draw into images only; still, no drawing outlives the
     // canvas (nor the application after it).
     m_spriteJob.waitForFinished();
@@ -141,9 +143,11 @@ struct InterestLaidOut {
     QSizeF size;
 };
 
-InterestLaidOut interestLayOut(const InterestGraphData& graph) {
+InterestLaidOut interestLayOut(const InterestGraphData& graph, const std::atomic<bool>* cancelled = nullptr) {
     InterestGraphLayoutEngine::Shifted shifted =
-        InterestGraphLayoutEngine::shiftToPositive(InterestGraphLayoutEngine::compute(graph));
+        InterestGraphLayoutEngine::shiftToPositive(InterestGraphLayoutEngine::compute(graph, cancelled));
+    if (cancelled && cancelled->load(std::memory_order_relaxed))
+        return {};
     return {InterestGraphPainter(
                 std::make_shared<const std::vector<InterestGraphPlacement>>(std::move(shifted.placements))),
             shifted.size};
@@ -152,6 +156,11 @@ InterestLaidOut interestLayOut(const InterestGraphData& graph) {
 
 void InterestGraphCanvas::relayout() {
     const quint64 generation = ++m_generation;
+    // A layout still running is for a graph replaced since: it stops at its
+    // next step rather than hold a worker for seconds.
+    if (m_layoutCancel)
+        m_layoutCancel->store(true, std::memory_order_relaxed);
+    m_layoutCancel.reset();
     InterestGraphPtr graph = m_graph;
     if (graph->nodes.size() <= kWorkerThreshold) {
         InterestLaidOut laidOut = interestLayOut(*graph);
@@ -171,7 +180,9 @@ void InterestGraphCanvas::relayout() {
         m_layingOut = false;
         applyLayout(graph, std::move(laidOut.painter), laidOut.size);
     });
-    watcher->setFuture(runInBackground([graph] { return interestLayOut(*graph); }));
+    m_layoutCancel = std::make_shared<std::atomic<bool>>(false);
+    watcher->setFuture(
+        runInBackground([graph, cancelled = m_layoutCancel] { return interestLayOut(*graph, cancelled.get()); }));
 }
 
 void InterestGraphCanvas::applyLayout(InterestGraphPtr graph, InterestGraphPainter painter, QSizeF size) {

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QVariantAnimation>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -113,6 +114,8 @@ private:
     std::optional<QString> m_paintedHighlight;
     bool m_layingOut = false;
     quint64 m_generation = 0;
+    // Raised when the layout running on a worker is no longer wanted.
+    std::shared_ptr<std::atomic<bool>> m_layoutCancel;
 
     QVariantAnimation m_pulseAnimation;
     double m_pulse = 0;

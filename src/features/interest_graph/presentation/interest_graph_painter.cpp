@@ -130,18 +130,27 @@ const CanvasText& InterestGraphPainter::label(int index) const {
     return *slot;
 }
 
-void InterestGraphPainter::paintLines(QPainter& painter, const QRectF& visible, double deviceScale,
-                                      const QColor& surface) const {
+std::shared_ptr<const InterestGraphPainter::LinePlan>
+InterestGraphPainter::linePlan(double deviceScale, const QColor& surface) const {
+    // Every band of a picture draws with the same scale and surface: the
+    // first to come makes the plan, the others take it; a plan for another
+    // scale replaces it for later pictures while bands still drawing keep
+    // theirs. Lines are never dimmed, so a new highlight keeps the plan.
+    QMutexLocker lock(&m_linePlan->mutex);
+    if (m_linePlan->plan && m_linePlan->plan->deviceScale == deviceScale &&
+        m_linePlan->plan->surface == surface.rgb())
+        return m_linePlan->plan;
+    auto plan = std::make_shared<LinePlan>();
+    plan->deviceScale = deviceScale;
+    plan->surface = surface.rgb();
     // Batched by colour and width (to a twentieth of a unit). A line thinner
     // than a device pixel is drawn as a one-pixel hairline with its share of
     // the pixel's colour: it looks the same and the raster engine draws
     // hairlines far faster than thin wide strokes.
-    std::map<std::pair<QRgb, int>, QList<QLineF>> batches;
-    for (const Line& line : *m_lines) {
+    std::map<std::pair<QRgb, int>, std::vector<int>> batches;
+    for (int i = 0; i < int(m_lines->size()); ++i) {
+        const Line& line = (*m_lines)[std::size_t(i)];
         const double w = line.style.width;
-        QLineF segment(line.from, line.to);
-        if (!clipLineToRect(segment, visible.adjusted(-w, -w, w, w)))
-            continue;
         QColor color = mix(surface, QColor::fromRgb(line.color), line.style.opacity);
         int widthKey = int(std::lround(w * 20));
         const double deviceWidth = w * deviceScale;
@@ -149,38 +158,57 @@ void InterestGraphPainter::paintLines(QPainter& painter, const QRectF& visible, 
             color = mix(surface, color, deviceWidth);
             widthKey = 0;
         }
-        batches[{color.rgb(), widthKey}].push_back(segment);
+        batches[{color.rgb(), widthKey}].push_back(i);
     }
+    for (auto& [key, lines] : batches)
+        plan->batches.push_back({key.first, key.second, std::move(lines)});
+    m_linePlan->plan = plan;
+    return plan;
+}
+
+void InterestGraphPainter::paintLines(QPainter& painter, const QRectF& visible, double deviceScale,
+                                      const QColor& surface) const {
+    const std::shared_ptr<const LinePlan> plan = linePlan(deviceScale, surface);
     // On a plain image the lines of about a device pixel are written into
     // its pixels directly, many times faster than the raster engine blends
     // them and to within a few levels of its result: thousands of lines
     // otherwise keep a new picture from the screen for a good part of a
     // second. Their flat ends are cut square as with the pen below.
     HairlineDrawer direct(painter);
-    for (const auto& [key, lines] : batches) {
-        const double deviceWidth = key.second == 0 ? 0 : key.second / 20.0 * deviceScale;
+    QList<QLineF> lines;
+    for (const LineBatch& batch : plan->batches) {
+        lines.clear();
+        for (int i : batch.lines) {
+            const Line& line = (*m_lines)[std::size_t(i)];
+            const double w = line.style.width;
+            QLineF segment(line.from, line.to);
+            if (clipLineToRect(segment, visible.adjusted(-w, -w, w, w)))
+                lines.push_back(segment);
+        }
+        if (lines.isEmpty())
+            continue;
+        const double deviceWidth = batch.widthKey == 0 ? 0 : batch.widthKey / 20.0 * deviceScale;
         if (direct.isValid() && deviceWidth <= kDirectLineWidth) {
-            direct.draw(lines, key.first, deviceWidth);
+            direct.draw(lines, batch.color, deviceWidth);
             continue;
         }
         // What is queued goes first, so lines overlap in batch order.
         direct.flush();
-        QPen pen(QColor::fromRgb(key.first), key.second / 20.0);
-        pen.setCosmetic(key.second == 0);
+        QPen pen(QColor::fromRgb(batch.color), batch.widthKey / 20.0);
+        pen.setCosmetic(batch.widthKey == 0);
         // Lines run from centre to centre, so their ends lie under the
         // circles: flat ends look the same and stroke ten times faster than
         // round ones.
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
-        if (key.second == 0) {
+        if (batch.widthKey == 0) {
             painter.drawLines(lines);
             continue;
         }
         // Wide lines are stroked as one outline per call, and an outline of
         // thousands of crossing lines fills very slowly: a few at a time.
         for (qsizetype i = 0; i < lines.size(); i += kLinesPerStroke)
-            painter.drawLines(lines.constData() + i,
-                              int(std::min<qsizetype>(kLinesPerStroke, lines.size() - i)));
+            painter.drawLines(lines.constData() + i, int(std::min<qsizetype>(kLinesPerStroke, lines.size() - i)));
     }
 }
 

@@ -103,6 +103,25 @@ private:
         // One slot per placement, filled once; never resized.
         std::vector<std::optional<CanvasText>> fitted;
     };
+    // Each line's batch (its colour mixed over the surface, its width),
+    // made once for a scale and a surface and shared by the bands of a
+    // picture, which each draw the lines of every batch that reach into
+    // their rows.
+    struct LineBatch {
+        QRgb color;
+        int widthKey;
+        std::vector<int> lines;
+    };
+    struct LinePlan {
+        double deviceScale = 0;
+        QRgb surface = 0;
+        std::vector<LineBatch> batches;
+    };
+    struct LinePlanSlot {
+        QMutex mutex;
+        std::shared_ptr<const LinePlan> plan;
+    };
+    std::shared_ptr<const LinePlan> linePlan(double deviceScale, const QColor& surface) const;
     void paintLines(QPainter& painter, const QRectF& visible, double deviceScale,
                     const QColor& surface) const;
 
@@ -110,6 +129,7 @@ private:
     std::shared_ptr<const std::vector<Line>> m_lines = std::make_shared<const std::vector<Line>>();
     std::vector<int> m_glowing;
     std::shared_ptr<Labels> m_labels = std::make_shared<Labels>();
+    std::shared_ptr<LinePlanSlot> m_linePlan = std::make_shared<LinePlanSlot>();
     std::optional<QString> m_highlighted;
     QSet<QString> m_set;
     InterestGlowSprites m_sprites;

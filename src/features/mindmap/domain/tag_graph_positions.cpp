@@ -1,5 +1,7 @@
 #include "features/mindmap/domain/tag_graph_positions.h"
 
+#include "shared/utils/point_cell_grid.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -81,36 +83,87 @@ std::vector<PillVec> forceLayoutSubset(const std::vector<int>& indices, const st
     const double t0 = 2.5 * (meanW + meanH);
     double temperature = t0;
     std::vector<PillVec> d(static_cast<std::size_t>(m));
+    // Two pills push each other only when their boxes come closer than the
+    // gap on both axes: the widest and the tallest pill set the reach.
+    double reachX = 0, reachY = 0;
+    for (const PillVec& half : h) {
+        reachX = std::max(reachX, 2 * half.x + tag_pill_separation::kGap);
+        reachY = std::max(reachY, 2 * half.y + tag_pill_separation::kGap);
+    }
+    // What a spring's pull is multiplied with, per edge.
+    std::vector<double> ideal(localEdges.size()), strength(localEdges.size());
+    for (std::size_t e = 0; e < localEdges.size(); ++e) {
+        const PillVec& ha = h[std::size_t(localEdges[e].from)];
+        const PillVec& hb = h[std::size_t(localEdges[e].to)];
+        ideal[e] = std::max(ha.x + hb.x + 20, ha.y + hb.y + 20) + 32;
+        strength[e] = std::log(localEdges[e].weight + 1.0) + 1;
+    }
+    PointCellGrid grid;
+    std::vector<double> xs(static_cast<std::size_t>(m)), ys(static_cast<std::size_t>(m));
+    struct Push {
+        int other;
+        PillVec p;
+    };
+    std::vector<Push> pushes;
     for (int it = 0; it < iterations; ++it) {
-        std::fill(d.begin(), d.end(), PillVec{});
+        // Each pill gathers the pushes of its pairs and adds them in the
+        // order of the other pill's index, which is the order in which a
+        // walk over every pair k < l adds them, to the last bit. The pairs
+        // come from the neighbouring grid cells, or from every other pill
+        // while the pills crowd into a few cells.
         for (int k = 0; k < m; ++k) {
-            for (int l = k + 1; l < m; ++l) {
-                const auto p = tagPillOverlapPush(h[std::size_t(k)], h[std::size_t(l)],
-                                                  pos[std::size_t(k)].x - pos[std::size_t(l)].x,
-                                                  pos[std::size_t(k)].y - pos[std::size_t(l)].y);
-                if (!p)
-                    continue;
-                d[std::size_t(k)].x += p->x;
-                d[std::size_t(k)].y += p->y;
-                d[std::size_t(l)].x -= p->x;
-                d[std::size_t(l)].y -= p->y;
-            }
+            xs[std::size_t(k)] = pos[std::size_t(k)].x;
+            ys[std::size_t(k)] = pos[std::size_t(k)].y;
         }
-        for (const TagEdge& e : localEdges) {
-            const PillVec& pa = pos[std::size_t(e.from)];
-            const PillVec& pb = pos[std::size_t(e.to)];
+        grid.build(xs, ys, reachX, reachY);
+        const bool crowded = grid.pairEstimate() * 3 > double(m) * m;
+        for (int l = 0; l < m; ++l) {
+            PillVec sum;
+            auto add = [&](int k) {
+                const int a = std::min(k, l), b = std::max(k, l);
+                const auto p = tagPillOverlapPush(h[std::size_t(a)], h[std::size_t(b)],
+                                                  pos[std::size_t(a)].x - pos[std::size_t(b)].x,
+                                                  pos[std::size_t(a)].y - pos[std::size_t(b)].y);
+                if (p)
+                    pushes.push_back({k, *p});
+            };
+            pushes.clear();
+            if (crowded) {
+                for (int k = 0; k < m; ++k)
+                    if (k != l)
+                        add(k);
+            } else {
+                grid.around(l, [&](int k) {
+                    if (k != l)
+                        add(k);
+                });
+                std::sort(pushes.begin(), pushes.end(), [](const Push& a, const Push& b) { return a.other < b.other; });
+            }
+            // The lower index of a pair takes the push, the higher gives it.
+            for (const Push& push : pushes) {
+                if (push.other > l) {
+                    sum.x += push.p.x;
+                    sum.y += push.p.y;
+                } else {
+                    sum.x -= push.p.x;
+                    sum.y -= push.p.y;
+                }
+            }
+            d[std::size_t(l)] = sum;
+        }
+        for (std::size_t e = 0; e < localEdges.size(); ++e) {
+            const TagEdge& edge = localEdges[e];
+            const PillVec& pa = pos[std::size_t(edge.from)];
+            const PillVec& pb = pos[std::size_t(edge.to)];
             const double vx = pa.x - pb.x, vy = pa.y - pb.y;
             const double dist = std::hypot(vx, vy);
             if (dist < 0.01)
                 continue;
-            const PillVec& ha = h[std::size_t(e.from)];
-            const PillVec& hb = h[std::size_t(e.to)];
-            const double ideal = std::max(ha.x + hb.x + 20, ha.y + hb.y + 20) + 32;
-            const double f = (dist - ideal) / dist * 0.18 * (std::log(e.weight + 1.0) + 1);
-            d[std::size_t(e.from)].x -= f * vx;
-            d[std::size_t(e.from)].y -= f * vy;
-            d[std::size_t(e.to)].x += f * vx;
-            d[std::size_t(e.to)].y += f * vy;
+            const double f = (dist - ideal[e]) / dist * 0.18 * strength[e];
+            d[std::size_t(edge.from)].x -= f * vx;
+            d[std::size_t(edge.from)].y -= f * vy;
+            d[std::size_t(edge.to)].x += f * vx;
+            d[std::size_t(edge.to)].y += f * vy;
         }
         for (int k = 0; k < m; ++k) {
             PillVec& dk = d[std::size_t(k)];

@@ -95,6 +95,8 @@ TagGraphPainter::TagGraphPainter(const TagGraphLaidOut* laidOut) : m_laidOut(lai
 void TagGraphPainter::setHighlight(std::optional<QString> name, QSet<QString> connected) {
     m_highlighted = std::move(name);
     m_connected = m_highlighted ? std::move(connected) : QSet<QString>();
+    // Copies made before keep the plan of their own highlight.
+    m_edgePlan = std::make_shared<EdgePlanSlot>();
 }
 
 bool TagGraphPainter::isFaded(const TagGraphEdgeLine& line) const {
@@ -118,70 +120,104 @@ QRectF TagGraphPainter::boxOf(const TagGraphNodePlacement& p) {
     return {p.center.x() - w, p.center.y() - h, 2 * w, 2 * h};
 }
 
-void TagGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, double deviceScale,
-                                 const QColor& surface) const {
+std::shared_ptr<const TagGraphPainter::EdgePlan> TagGraphPainter::edgePlan(double deviceScale,
+                                                                          const QColor& surface) const {
+    // Every band of a picture draws with the same scale and surface: the
+    // first to come makes the plan, the others take it. A plan for another
+    // scale replaces it for later pictures; bands still drawing keep theirs.
+    QMutexLocker lock(&m_edgePlan->mutex);
+    if (m_edgePlan->plan && m_edgePlan->plan->deviceScale == deviceScale &&
+        m_edgePlan->plan->surface == surface.rgb())
+        return m_edgePlan->plan;
+    auto plan = std::make_shared<EdgePlan>();
+    plan->deviceScale = deviceScale;
+    plan->surface = surface.rgb();
     // Batched by colour and width (to a twentieth of a unit). A line thinner
     // than a device pixel is drawn as a one-pixel hairline whose colour
     // keeps only its share of the pixel: it looks the same, and the raster
     // engine draws hairlines many times faster than thin wide strokes (tens
     // of thousands of lines span a fitted map of a few thousand tags).
+    std::map<std::pair<QRgb, int>, std::vector<PlannedEdge>> batches;
+    const auto& edges = m_laidOut->edges;
+    for (qsizetype i = 0; i < edges.size(); ++i) {
+        const TagGraphEdgeLine& line = edges[i];
+        const bool faded = isFaded(line);
+        const double width = edgeWidth(line, faded);
+        QColor color = edgeColor(line, faded, surface);
+        PlannedEdge planned;
+        planned.index = int(i);
+        planned.bounds = QRectF(line.from, line.to).normalized().adjusted(-3, -3, 3, 3);
+        planned.width = width;
+        if (width * deviceScale < 1) {
+            color = blendColors(surface, color, width * deviceScale);
+            planned.hairline = true;
+            batches[{color.rgb(), 0}].push_back(planned);
+            continue;
+        }
+        planned.dimmedFrom = m_highlighted && isDimmed(line.fromName);
+        planned.dimmedTo = m_highlighted && isDimmed(line.toName);
+        batches[{color.rgb(), int(std::lround(width * 20))}].push_back(planned);
+    }
+    for (auto& [key, list] : batches)
+        plan->batches.push_back({key.first, key.second, std::move(list)});
+    m_edgePlan->plan = plan;
+    return plan;
+}
+
+void TagGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, double deviceScale,
+                                 const QColor& surface) const {
     // Wider lines are cut to the view and stroked with flat ends, which the
     // raster engine draws many times faster than round ones; an end shows
     // only through a dimmed pill (every pill covers its centre), and there
     // it gets its round cap as a disc.
-    struct Batch {
-        QList<QLineF> lines;
-        QList<QPointF> ends;
-    };
-    std::map<std::pair<QRgb, int>, Batch> batches;
-    for (const TagGraphEdgeLine& line : m_laidOut->edges) {
-        const QRectF bounds = QRectF(line.from, line.to).normalized().adjusted(-3, -3, 3, 3);
-        if (!bounds.intersects(visible))
-            continue;
-        const bool faded = isFaded(line);
-        const double width = edgeWidth(line, faded);
-        QColor color = edgeColor(line, faded, surface);
-        int widthKey = int(std::lround(width * 20));
-        const double deviceWidth = width * deviceScale;
-        if (deviceWidth < 1) {
-            color = blendColors(surface, color, deviceWidth);
-            batches[{color.rgb(), 0}].lines.push_back(QLineF(line.from, line.to));
-            continue;
-        }
-        QLineF segment(line.from, line.to);
-        const QRectF reach = visible.adjusted(-width, -width, width, width);
-        if (!clipLineToRect(segment, reach))
-            continue;
-        Batch& batch = batches[{color.rgb(), widthKey}];
-        batch.lines.push_back(segment);
-        if (m_highlighted) {
-            if (isDimmed(line.fromName) && reach.contains(line.from))
-                batch.ends.push_back(line.from);
-            if (isDimmed(line.toName) && reach.contains(line.to))
-                batch.ends.push_back(line.to);
-        }
-    }
+    const std::shared_ptr<const EdgePlan> plan = edgePlan(deviceScale, surface);
+    const auto& edges = m_laidOut->edges;
     // On a plain image the lines of about a device pixel are written into
     // its pixels directly, many times faster than the raster engine blends
     // them and to within a few levels of its result.
     HairlineDrawer direct(painter);
-    for (const auto& [key, batch] : batches) {
-        const QColor color = QColor::fromRgb(key.first);
-        const double width = key.second / 20.0;
+    QList<QLineF> lines;
+    QList<QPointF> ends;
+    for (const EdgeBatch& batch : plan->batches) {
+        lines.clear();
+        ends.clear();
+        for (const PlannedEdge& planned : batch.edges) {
+            if (!planned.bounds.intersects(visible))
+                continue;
+            const TagGraphEdgeLine& line = edges[planned.index];
+            if (planned.hairline) {
+                lines.push_back(QLineF(line.from, line.to));
+                continue;
+            }
+            QLineF segment(line.from, line.to);
+            const double w = planned.width;
+            const QRectF reach = visible.adjusted(-w, -w, w, w);
+            if (!clipLineToRect(segment, reach))
+                continue;
+            lines.push_back(segment);
+            if (planned.dimmedFrom && reach.contains(line.from))
+                ends.push_back(line.from);
+            if (planned.dimmedTo && reach.contains(line.to))
+                ends.push_back(line.to);
+        }
+        if (lines.isEmpty() && ends.isEmpty())
+            continue;
+        const QColor color = QColor::fromRgb(batch.color);
+        const double width = batch.widthKey / 20.0;
         if (direct.isValid() && width * deviceScale <= kDirectLineWidth) {
-            direct.draw(batch.lines, key.first, width * deviceScale);
+            direct.draw(lines, batch.color, width * deviceScale);
         } else {
             QPen pen(color, width);
-            pen.setCosmetic(key.second == 0);
+            pen.setCosmetic(batch.widthKey == 0);
             pen.setCapStyle(Qt::FlatCap);
             painter.setPen(pen);
-            painter.drawLines(batch.lines);
+            painter.drawLines(lines);
         }
-        if (!batch.ends.isEmpty()) {
+        if (!ends.isEmpty()) {
             direct.flush();
             painter.setPen(Qt::NoPen);
             painter.setBrush(color);
-            for (const QPointF& end : batch.ends)
+            for (const QPointF& end : ends)
                 painter.drawEllipse(end, width / 2, width / 2);
             painter.setBrush(Qt::NoBrush);
         }

@@ -70,6 +70,32 @@ private:
         QMutex mutex;
         QHash<quint64, QImage> sprites;
     };
+    // Each edge's batch (colour and width), made once for a scale and a
+    // surface and shared by the bands of a picture, which each go through
+    // the batches and draw the edges that reach into their rows.
+    struct PlannedEdge {
+        int index = 0;
+        QRectF bounds;
+        double width = 0;
+        bool hairline = false;
+        bool dimmedFrom = false;
+        bool dimmedTo = false;
+    };
+    struct EdgeBatch {
+        QRgb color;
+        int widthKey;
+        std::vector<PlannedEdge> edges;
+    };
+    struct EdgePlan {
+        double deviceScale = 0;
+        QRgb surface = 0;
+        std::vector<EdgeBatch> batches;
+    };
+    struct EdgePlanSlot {
+        QMutex mutex;
+        std::shared_ptr<const EdgePlan> plan;
+    };
+    std::shared_ptr<const EdgePlan> edgePlan(double deviceScale, const QColor& surface) const;
     void paintEdges(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface) const;
     void paintPill(QPainter& painter, std::size_t index, double deviceScale) const;
     QImage shadowSprite(int radius, QRgb color) const;
@@ -88,6 +114,7 @@ private:
     std::optional<QString> m_highlighted;
     QSet<QString> m_connected;
     std::shared_ptr<ShadowSprites> m_shadows = std::make_shared<ShadowSprites>();
+    std::shared_ptr<EdgePlanSlot> m_edgePlan = std::make_shared<EdgePlanSlot>();
 };
 
 } // namespace velkaris

@@ -1,7 +1,9 @@
 #include "topic_graph_painter.h"
 
 #include "features/mindmap/domain/tag_graph_data.h"
+#include "shared/utils/background_pool.h"
 #include "shared/utils/line_clip.h"
+#include "shared/utils/parts_together.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 namespace velkaris {
@@ -105,10 +108,17 @@ void TopicGraphPainter::setLabels(std::vector<FittedLabel> labels) {
 
 std::vector<TopicGraphPainter::FittedLabel>
 TopicGraphPainter::fitAll(const std::vector<TopicGraphPlacement>& placements) {
-    std::vector<FittedLabel> out;
-    out.reserve(placements.size());
-    for (const TopicGraphPlacement& p : placements)
-        out.push_back(fitLabel(p));
+    // Each label on its own: a few thousand of them are shared out among
+    // the background threads in parts, so the text of a new layout follows
+    // its shapes in a fraction of the time one thread takes.
+    std::vector<FittedLabel> out(placements.size());
+    const int count = int(placements.size());
+    const int parts = count >= 64 ? 16 : 1;
+    runPartsTogether(backgroundPool(), parts, [&](int part) {
+        const int from = int(std::int64_t(count) * part / parts), to = int(std::int64_t(count) * (part + 1) / parts);
+        for (int i = from; i < to; ++i)
+            out[std::size_t(i)] = fitLabel(placements[std::size_t(i)]);
+    });
     return out;
 }
 
