@@ -48,4 +48,12 @@ inline double threadCpuMs() {
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
+// The CPU time of every thread of this process in milliseconds: what a step
+// costs with the work it hands to helper threads.
+inline double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
 } // namespace velkaris::bench

@@ -100,7 +100,7 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
     // Per kind of round (typed query, tag, cleared): the worst round and the
     // summed filter, rows and paint times.
     struct Kind {
-        double worst = 0, filter = 0, rows = 0, paint = 0;
+        double worst = 0, filter = 0, rows = 0, paint = 0, worstCpu = 0, filterAllThreads = 0, after = 0;
         int n = 0;
     } kinds[3];
     for (auto _ : state) {
@@ -113,10 +113,12 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         default: break;
         }
         const double cpuStart = threadCpuMs();
+        const double allStart = processCpuMs();
         const auto start = Steady::now();
         filter->setState(next);
         f.container.flushListeners();
         const auto filtered = Steady::now();
+        const double filterAllThreads = processCpuMs() - allStart;
         f.list->rebuildNow();
         const auto rebuilt = Steady::now();
         f.list->repaint();
@@ -130,6 +132,7 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         const double afterStart = threadCpuMs();
         QCoreApplication::processEvents();
         afterTotal += threadCpuMs() - afterStart;
+        kinds[kind].after += threadCpuMs() - afterStart;
         filterTotal += millisBetween(start, filtered);
         rebuildTotal += millisBetween(filtered, rebuilt);
         paintTotal += millisBetween(rebuilt, Steady::now());
@@ -138,6 +141,8 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         k.filter += millisBetween(start, filtered);
         k.rows += millisBetween(filtered, rebuilt);
         k.paint += ms - millisBetween(start, rebuilt);
+        k.worstCpu = std::max(k.worstCpu, cpu);
+        k.filterAllThreads += filterAllThreads;
         ++k.n;
         worst = std::max(worst, ms);
         if (round == 1) firstRound = ms;
@@ -167,9 +172,60 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
         state.counters[name + "_filter_ms"] = kinds[i].filter / m;
         state.counters[name + "_rows_ms"] = kinds[i].rows / m;
         state.counters[name + "_paint_ms"] = kinds[i].paint / m;
+        // The interface thread's worst round, and the filter's CPU time on
+        // every thread (helpers included) per round.
+        state.counters[name + "_worst_cpu_ms"] = kinds[i].worstCpu;
+        state.counters[name + "_filter_all_threads_cpu_ms"] = kinds[i].filterAllThreads / m;
+        state.counters[name + "_after_frame_cpu_ms"] = kinds[i].after / m;
     }
 }
 BENCHMARK(BM_HomeNewFilterRedrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The first typed query after a save: the new list's texts come over from
+// the list before on a worker while the user starts to type (a quarter of a
+// second here), so the query searches as fast as on an unchanged list.
+void BM_HomeFirstQueryAfterSave(benchmark::State& state) {
+    HomeFixture f;
+    auto texts = f.container.read(homeFilterTextCacheProvider);
+    for (int i = 0; i < 500 && texts->isWarming(); ++i) pump(10);
+    pump(500);
+    auto& repo = *f.container.read(entriesRepositoryProvider);
+    auto filter = f.container.read(homeSearchFilterProvider);
+    double worst = 0;
+    double worstCpu = 0;
+    int n = 0;
+    int carried = 0;
+    for (auto _ : state) {
+        const auto before = texts->currentList();
+        await(repo.addEntry(QStringLiteral("saved note %1").arg(n), {QStringLiteral("BENCH")}, std::nullopt));
+        // Until the store's new list is there (a save reads the changed row
+        // again on the database's thread), then a quarter of a second.
+        for (int i = 0; i < 300 && texts->currentList() == before; ++i) pump(10);
+        pump(250);
+        carried += texts->textsInOrder(*texts->currentList()) ? 1 : 0;
+        HomeSearchFilter next;
+        next.query = QStringLiteral("note %1").arg(n++ % 97);
+        const double cpuStart = threadCpuMs();
+        const auto start = Steady::now();
+        filter->setState(next);
+        f.container.flushListeners();
+        f.list->rebuildNow();
+        f.list->repaint();
+        const double ms = millisBetween(start, Steady::now());
+        worstCpu = std::max(worstCpu, threadCpuMs() - cpuStart);
+        worst = std::max(worst, ms);
+        state.SetIterationTime(ms / 1000.0);
+        filter->setState(HomeSearchFilter::empty());
+        f.container.flushListeners();
+        pump(20);
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_to_50ms"] = worst / 50.0;
+    state.counters["worst_cpu_ms"] = worstCpu;
+    // Rounds whose list had its texts in order before the query came.
+    state.counters["carried"] = carried;
+}
+BENCHMARK(BM_HomeFirstQueryAfterSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_HomeFilteredListAfterEmission(benchmark::State& state) {
     HomeFixture f;

@@ -1,9 +1,15 @@
 // Listing sync files, the work every cloud run starts with. Targets, each
 // printed with its ratio:
 // - 1,000 deltas and 50 indexes in Drive (the local Drive server on a thread
-//   of its own): the delta listing takes 10 pages, and what the program
-//   itself spends on the interface thread beside the server's own time stays
-//   under 5 % of that server time;
+//   of its own): the delta listing takes 10 pages, and the program's own
+//   overhead stays under 5 % of the server's time. The server's time runs
+//   from having a whole request to the kernel having taken the whole answer;
+//   the program's overhead is the listing's wall time less that. Most of it
+//   is the round trip of each request through the HTTP library and the
+//   loopback: requests the server answers at once, straight through the
+//   library and through the transport, measure that apart, and the overhead
+//   is printed split into those round trips, the transport's code around
+//   each request, and the rest (reading the pages);
 // - a folder of 300 one-megabyte deltas is listed (each file read for its
 //   hash) in under 2 s, off the interface thread.
 
@@ -14,25 +20,35 @@
 #include "support/drive_test_server.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace velkaris;
 using velkaris::bench::await;
 
 namespace {
 
-struct DriveListingWorld {
+class DriveListingWorld {
+public:
     test::DriveTestServer server;
     std::shared_ptr<test::FixedGDriveAuth> auth;
     std::shared_ptr<GDriveRestSyncTransport> transport;
     QString folder;
+    // An empty file elsewhere: reading it is one request the server answers
+    // at once.
+    QString emptyFileId;
 
     DriveListingWorld() {
         server.start(true);
@@ -52,39 +68,123 @@ struct DriveListingWorld {
         }
         for (int i = 0; i < 50; ++i)
             server.addFile(QStringLiteral("peer%1.tarvoidx").arg(i), folder, QByteArray(4096, 'i'));
+        emptyFileId = server.addFile(QStringLiteral("empty.tarvodelta"), server.addFolder(QStringLiteral("elsewhere")),
+                                     QByteArray());
     }
+
+    // The wall time beyond the server's, per request, of `count` requests for
+    // the empty file: through the transport, or straight through the HTTP
+    // library with none of the transport's code around it.
+    double transportRoundTripMs(int count) {
+        return beyondServerMs(count, [&] { benchmark::DoNotOptimize(await(transport->readDelta(emptyFileId, QString(), folder))); });
+    }
+    double libraryRoundTripMs(int count) {
+        QNetworkRequest request(QUrl(server.apiRoot() + QStringLiteral("drive/v3/files/") + emptyFileId +
+                                     QStringLiteral("?alt=media")));
+        request.setRawHeader("Authorization", "Bearer " + test::DriveTestServer::kToken.toUtf8());
+        const auto once = [&] {
+            std::unique_ptr<QNetworkReply> reply(m_library.get(request));
+            QEventLoop loop;
+            QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            if (!reply->isFinished())
+                loop.exec();
+            benchmark::DoNotOptimize(reply->readAll());
+        };
+        once(); // its connection
+        return beyondServerMs(count, once);
+    }
+
+    // The same request written by hand on a socket of its own: the loopback
+    // and the server's thread waking, without any HTTP library.
+    double socketRoundTripMs(int count) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, QUrl(server.apiRoot()).port());
+        socket.waitForConnected();
+        const QByteArray request = "GET /drive/v3/files/" + emptyFileId.toUtf8() +
+                                   "?alt=media HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                                   test::DriveTestServer::kToken.toUtf8() + "\r\n\r\n";
+        const auto once = [&] {
+            socket.write(request);
+            socket.flush();
+            QByteArray answer;
+            while (!answer.endsWith("\r\n\r\n") && socket.waitForReadyRead(5000))
+                answer += socket.readAll();
+            benchmark::DoNotOptimize(answer);
+        };
+        once();
+        return beyondServerMs(count, once);
+    }
+
+private:
+    template <class Request> double beyondServerMs(int count, const Request& request) {
+        const std::int64_t serverBefore = server.busyNanos();
+        QElapsedTimer wall;
+        wall.start();
+        for (int i = 0; i < count; ++i)
+            request();
+        return (double(wall.nsecsElapsed()) - double(server.busyNanos() - serverBefore)) / 1e6 / count;
+    }
+
+    QNetworkAccessManager m_library;
 };
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 void BM_DriveListing(benchmark::State& state) {
     DriveListingWorld world;
-    double worstRatio = 0;
-    std::size_t pages = 0;
+    // The connection stands, as it does after a sync's first request.
+    world.transportRoundTripMs(5);
+    std::vector<double> ratios, overheads, transportTrips, libraryTrips, socketTrips;
+    std::size_t pages = 0, requests = 0;
     for (auto _ : state) {
         world.server.clearRequests();
+        const int connectionsBefore = world.server.connectionCount();
         const std::int64_t serverBefore = world.server.busyNanos();
         const double cpuBefore = bench::threadCpuMs();
         QElapsedTimer wall;
         wall.start();
         const auto deltas = await(world.transport->listDeltas(world.folder));
-        const double deltasMs = bench::threadCpuMs() - cpuBefore;
         const auto indices = await(world.transport->listIndices(world.folder));
         const double wallMs = double(wall.nsecsElapsed()) / 1e6;
-        const double appMs = bench::threadCpuMs() - cpuBefore;
+        const double cpuMs = bench::threadCpuMs() - cpuBefore;
         const double serverMs = double(world.server.busyNanos() - serverBefore) / 1e6;
+        const int connections = world.server.connectionCount() - connectionsBefore;
         benchmark::DoNotOptimize(deltas);
         benchmark::DoNotOptimize(indices);
+        const auto served = world.server.requests();
+        requests = served.size();
         pages = 0;
-        for (const auto& r : world.server.requests())
+        for (const auto& r : served)
             pages += r.param(QStringLiteral("q")).contains(QStringLiteral(".tarvodelta")) ? 1 : 0;
-        const double ratio = appMs / serverMs;
-        worstRatio = std::max(worstRatio, ratio);
-        std::printf("Drive listing of %zu deltas (%zu pages of 100) and %zu indexes: %.1f ms in all, the program "
-                    "%.1f ms on the interface thread (%.1f ms of it the deltas), the server %.1f ms\n",
-                    deltas.size(), pages, indices.size(), wallMs, appMs, deltasMs, serverMs);
+        const double overheadMs = wallMs - serverMs;
+        overheads.push_back(overheadMs);
+        ratios.push_back(overheadMs / serverMs);
+        transportTrips.push_back(world.transportRoundTripMs(int(requests)));
+        libraryTrips.push_back(world.libraryRoundTripMs(int(requests)));
+        socketTrips.push_back(world.socketRoundTripMs(int(requests)));
+        std::printf("Drive listing of %zu deltas (%zu pages of 100) and %zu indexes: %zu requests over %d new "
+                    "connections, %.1f ms in all, the server %.1f ms, the program's overhead %.1f ms (%.0f %%; "
+                    "%.1f ms CPU on the interface thread)\n",
+                    deltas.size(), pages, indices.size(), requests, connections, wallMs, serverMs, overheadMs,
+                    overheadMs / serverMs * 100, cpuMs);
     }
-    std::printf("Drive listing: %zu pages for 1,000 deltas (target 10); the program's own time %.0f %% of the "
-                "server's (target under 5 %%: ratio %.2f)\n",
-                pages, worstRatio * 100, worstRatio / 0.05);
+    const double ratio = median(ratios);
+    const double overheadMs = median(overheads);
+    const double serverMs = overheadMs / ratio;
+    const double libraryMs = median(libraryTrips) * double(requests);
+    const double transportMs = std::max(0.0, median(transportTrips) * double(requests) - libraryMs);
+    const double restMs = overheadMs - libraryMs - transportMs;
+    std::printf("Drive listing: %zu pages for 1,000 deltas (target 10); the program's overhead %.0f %% of the "
+                "server's time (median of %zu; target under 5 %%: ratio %.2f). Of its %.1f ms: %zu bare round "
+                "trips through the HTTP library and the loopback %.1f ms (%.0f us each, %.0f %% of the server's "
+                "time; the loopback alone, a request written by hand on a socket, %.0f us), the transport's code "
+                "around each request %.1f ms, reading the pages and the rest %.1f ms (%.0f %%)\n",
+                pages, ratio * 100, ratios.size(), ratio / 0.05, overheadMs, requests, libraryMs,
+                median(libraryTrips) * 1000, libraryMs / serverMs * 100, median(socketTrips) * 1000, transportMs,
+                restMs, restMs / serverMs * 100);
 }
 
 void BM_FolderListingOfLargeDeltas(benchmark::State& state) {
@@ -116,5 +216,5 @@ void BM_FolderListingOfLargeDeltas(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_DriveListing)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DriveListing)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_FolderListingOfLargeDeltas)->Unit(benchmark::kMillisecond)->Iterations(3);

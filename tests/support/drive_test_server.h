@@ -73,6 +73,7 @@ public:
     void stallWhen(std::function<bool(const DriveTestRequest&)> predicate);
     void closeConnections() { m_http.closeConnections(); }
     std::int64_t busyNanos() const { return m_http.busyNanos(); }
+    int connectionCount() const { return m_http.connectionCount(); }
 
     QString accessToken = kToken;
     // Downloads announce this length whatever their content is.

@@ -1,6 +1,5 @@
 #include "support/local_http_server.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QMetaObject>
 #include <QPointer>
@@ -9,6 +8,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <chrono>
+#include <optional>
 #include <stdexcept>
 
 namespace velkaris::test {
@@ -44,8 +45,14 @@ QString HttpRequest::param(const QString& key) const {
 }
 
 struct LocalHttpServer::State {
+    struct Connection {
+        QByteArray buffer;
+        // Since when the connection owes an answer the kernel has not taken
+        // yet; none while it owes nothing.
+        std::optional<std::chrono::steady_clock::time_point> answeringSince;
+    };
     std::unique_ptr<QTcpServer> server;
-    QHash<QTcpSocket*, QByteArray> buffers;
+    QHash<QTcpSocket*, Connection> connections;
 };
 
 LocalHttpServer::LocalHttpServer(Handler handler)
@@ -55,9 +62,9 @@ LocalHttpServer::~LocalHttpServer() {
     // Sockets go with their server; their signals must not reach this
     // server's state while they are torn down.
     auto stop = [state = m_state] {
-        for (QTcpSocket* socket : state->buffers.keys())
+        for (QTcpSocket* socket : state->connections.keys())
             socket->disconnect();
-        state->buffers.clear();
+        state->connections.clear();
         if (state->server) {
             for (QTcpSocket* socket : state->server->findChildren<QTcpSocket*>())
                 socket->disconnect();
@@ -82,14 +89,32 @@ void LocalHttpServer::listen() {
     m_port = server->serverPort();
     QObject::connect(server, &QTcpServer::newConnection, server, [this, server] {
         while (QTcpSocket* socket = server->nextPendingConnection()) {
+            ++m_connections;
+            // Room in the kernel for a whole answer: writing it then never
+            // waits for the client to read, and the server's time is its own.
+            socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 8 * 1024 * 1024);
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
-                m_state->buffers.remove(socket);
+                m_state->connections.remove(socket);
                 socket->deleteLater();
             });
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                QElapsedTimer busy;
-                busy.start();
-                QByteArray& buffer = m_state->buffers[socket];
+            // The server is busy with a request from the moment it has all
+            // of it until the kernel has taken the whole answer; answers that
+            // overlap on one connection count once.
+            const auto answered = [this, socket] {
+                const auto connection = m_state->connections.find(socket);
+                if (connection == m_state->connections.end() || !connection->answeringSince ||
+                    socket->bytesToWrite() > 0)
+                    return;
+                m_busyNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now() - *connection->answeringSince)
+                                   .count();
+                connection->answeringSince.reset();
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, answered);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, answered] {
+                const auto received = std::chrono::steady_clock::now();
+                auto& connection = m_state->connections[socket];
+                QByteArray& buffer = connection.buffer;
                 buffer += socket->readAll();
                 for (;;) {
                     const qsizetype end = buffer.indexOf("\r\n\r\n");
@@ -132,9 +157,15 @@ void LocalHttpServer::listen() {
                     out += "\r\n";
                     if (response.status != 204)
                         out += response.body;
+                    if (!connection.answeringSince)
+                        connection.answeringSince = received;
                     socket->write(out);
                 }
-                m_busyNanos += busy.nsecsElapsed();
+                // Hand the answer to the kernel now rather than on the next
+                // pass of the event loop; what it cannot take yet follows on
+                // bytesWritten.
+                socket->flush();
+                answered();
             });
         }
     });
@@ -172,7 +203,7 @@ QString LocalHttpServer::baseUrl() const {
 
 void LocalHttpServer::closeConnections() {
     auto close = [state = m_state] {
-        const auto sockets = state->buffers.keys();
+        const auto sockets = state->connections.keys();
         for (QTcpSocket* socket : sockets)
             socket->abort();
     };

@@ -76,9 +76,13 @@ public:
     // Drops every open connection (a stalled answer included).
     void closeConnections();
 
-    // Nanoseconds the server spent reading, handling and answering requests.
+    // Nanoseconds the server spent answering requests: from having a whole
+    // request to the kernel having taken the whole answer.
     std::int64_t busyNanos() const { return m_busyNanos.load(); }
     int requestCount() const { return m_requests.load(); }
+    // Connections accepted so far (a client that keeps its connection alive
+    // opens one).
+    int connectionCount() const { return m_connections.load(); }
 
 private:
     struct State;
@@ -90,6 +94,7 @@ private:
     quint16 m_port = 0;
     std::atomic<std::int64_t> m_busyNanos{0};
     std::atomic<int> m_requests{0};
+    std::atomic<int> m_connections{0};
 };
 
 } // namespace velkaris::test

@@ -56,12 +56,8 @@ std::vector<EntryWithTags> EntryDisplayRowsReader::read(SqlConnection& connectio
 
 void EntryDisplayRowsReader::readAllTags(SqlConnection& connection) {
     m_tagNames = EntryPlainRows::normalTagNames(connection);
-    // Room for about as many links as last time (a few per row at first):
-    // growing the table step by step over hundreds of thousands of links
-    // rehashes it again and again.
-    const qsizetype links = std::max(m_linkEntries.size(), qsizetype(m_rows.size()) * 3);
-    m_linkEntries.clear();
-    m_linkEntries.reserve(links);
+    // Room for about as many links as last time (a few per row at first).
+    m_linkEntries.clear(std::max(m_linkEntries.size(), qsizetype(m_rows.size()) * 3));
     for (EntryWithTags& row : m_rows)
         row.tags.clear();
     EntryPlainRows::attachNormalTags(connection, m_rows, m_tagNames, &m_linkEntries);
@@ -159,11 +155,7 @@ bool EntryDisplayRowsReader::patchTags(SqlConnection& connection, std::vector<st
     {
         SqlStatement st = connection.prepare(QStringLiteral("SELECT entry_id FROM entry_tags WHERE rowid = ?"));
         for (const std::int64_t rowid : links) {
-            const auto owner = m_linkEntries.constFind(rowid);
-            if (owner != m_linkEntries.constEnd()) {
-                touched.push_back(*owner);
-                m_linkEntries.erase(owner);
-            }
+            if (const auto owner = m_linkEntries.take(rowid)) touched.push_back(*owner);
             st.reset();
             st.bind(1, rowid);
             if (st.step()) {

@@ -14,6 +14,7 @@
 // Runs on the database worker only; one reader per watched query.
 
 #include "core/entry/entry_with_tags.h"
+#include "core/entry/link_owner_map.h"
 
 #include <QHash>
 
@@ -43,7 +44,7 @@ private:
 
     std::vector<EntryWithTags> m_rows; // ascending id
     QHash<std::int64_t, QString> m_tagNames;     // tag id -> normalised name
-    QHash<std::int64_t, std::int64_t> m_linkEntries; // link rowid -> entry id
+    LinkOwnerMap m_linkEntries;
     std::vector<EntryWithTags> m_scratch;
     std::uint64_t m_connectionId = 0;
     std::uint64_t m_sequence = 0;

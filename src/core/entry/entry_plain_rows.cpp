@@ -84,7 +84,7 @@ void EntryPlainRows::attachNormalTags(SqlConnection& db, std::vector<EntryWithTa
 
 void EntryPlainRows::attachNormalTags(SqlConnection& db, std::vector<EntryWithTags>& rows,
                                       const QHash<std::int64_t, QString>& tagNames,
-                                      QHash<std::int64_t, std::int64_t>* linkEntries) {
+                                      LinkOwnerMap* linkEntries) {
     // Links in key order, as the entry join meets them: by entry, then by tag
     // id. Both lists ascend by entry id, so one walk pairs them.
     SqlStatement st = db.prepare(

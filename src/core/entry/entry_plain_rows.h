@@ -7,6 +7,8 @@
 #include "core/database/sql_connection.h"
 #include "core/entry/entry_with_tags.h"
 
+#include "core/entry/link_owner_map.h"
+
 #include <QHash>
 
 #include <optional>
@@ -32,7 +34,7 @@ public:
     // every link's entry id by the link's rowid.
     static void attachNormalTags(SqlConnection& db, std::vector<EntryWithTags>& rows,
                                  const QHash<std::int64_t, QString>& tagNames,
-                                 QHash<std::int64_t, std::int64_t>* linkEntries);
+                                 LinkOwnerMap* linkEntries);
     // The same for a few rows in any order: one read of links per row
     // instead of one of the whole link table.
     static void attachNormalTagsOf(SqlConnection& db, std::vector<EntryWithTags>& rows);

@@ -70,33 +70,84 @@ bool matches(const EntryWithTags& row, const Conditions& c, HomeFilterTextCache*
 // several threads at once.
 constexpr std::size_t kPartRows = 1024;
 
-// The rows of `rows` that pass the gates and match `c`, in order, searched
-// in parts on the pool's threads and this one. Rows whose kept texts no
-// longer hold for them are lower-cased again here afterwards, one by one.
-void searchInParts(const std::vector<EntryWithTags>& rows, const Conditions& c, HomeEntryFilter::Gates gates,
-                   const std::vector<std::uint8_t>* passing, HomeFilterTextCache& texts,
-                   std::vector<EntryWithTags>& out) {
-    enum Verdict : std::uint8_t { left, kept, unsure };
+// The rows of a large list that pass the gates and the dates and tags of
+// `c` (a filter without a query), tested in parts on the pool's threads and
+// this one.
+void filterInParts(const std::vector<EntryWithTags>& rows, const Conditions& c, HomeEntryFilter::Gates gates,
+                   const std::vector<std::uint8_t>* passing, std::vector<EntryWithTags>& out) {
     std::vector<std::uint8_t> verdicts(rows.size());
-    texts.beginSharedReading();
-    const HomeFilterTextCache& cache = texts;
     const int parts = int((rows.size() + kPartRows - 1) / kPartRows);
     runPartsTogether(QThreadPool::globalInstance(), parts, [&](int part) {
         const std::size_t end = std::min(rows.size(), (std::size_t(part) + 1) * kPartRows);
-        for (std::size_t i = std::size_t(part) * kPartRows; i < end; ++i) {
-            const EntryWithTags& row = rows[i];
-            if (!passesGates(rows, i, gates, passing) || !matchesBesidesQuery(row, c)) {
-                verdicts[i] = left;
+        for (std::size_t i = std::size_t(part) * kPartRows; i < end; ++i)
+            verdicts[i] = passesGates(rows, i, gates, passing) && matchesBesidesQuery(rows[i], c) ? 1 : 0;
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (verdicts[i]) out.push_back(rows[i]);
+    }
+}
+
+// The rows of `rows` that pass the gates and match `c`, in order, searched
+// in parts on the pool's threads and this one. Rows whose kept texts no
+// longer hold for them are lower-cased again here afterwards, one by one.
+// The first search of the cache's current list keeps every row's texts in
+// the list's order; later searches of that list read them from there.
+void searchInParts(const std::vector<EntryWithTags>& rows, const Conditions& c, HomeEntryFilter::Gates gates,
+                   const std::vector<std::uint8_t>* passing, HomeFilterTextCache& texts,
+                   std::vector<EntryWithTags>& out) {
+    // `leftUnread`: left out, and its kept texts no longer hold.
+    enum Verdict : std::uint8_t { left, kept, unsure, leftUnread };
+    std::vector<std::uint8_t> verdicts(rows.size());
+    const int parts = int((rows.size() + kPartRows - 1) / kPartRows);
+    auto partRange = [&](int part) {
+        return std::pair(std::size_t(part) * kPartRows, std::min(rows.size(), (std::size_t(part) + 1) * kPartRows));
+    };
+    auto wanted = [&](std::size_t i) { return passesGates(rows, i, gates, passing) && matchesBesidesQuery(rows[i], c); };
+    if (const std::vector<HomeFilterTextCache::Texts>* inOrder = texts.textsInOrder(rows)) {
+        runPartsTogether(QThreadPool::globalInstance(), parts, [&](int part) {
+            const auto [begin, end] = partRange(part);
+            for (std::size_t i = begin; i < end; ++i)
+                verdicts[i] = wanted(i) && queryFoundIn((*inOrder)[i], c) ? kept : left;
+        });
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (verdicts[i] == kept) out.push_back(rows[i]);
+        }
+        return;
+    }
+    const bool keepOrder = texts.isCurrentList(rows);
+    std::vector<HomeFilterTextCache::Texts> inOrder(keepOrder ? rows.size() : 0);
+    texts.beginSharedReading();
+    const HomeFilterTextCache& cache = texts;
+    runPartsTogether(QThreadPool::globalInstance(), parts, [&](int part) {
+        const auto [begin, end] = partRange(part);
+        for (std::size_t i = begin; i < end; ++i) {
+            const bool asked = wanted(i);
+            // Every row's texts are looked up for the list's order, also
+            // those of rows this query leaves out.
+            const HomeFilterTextCache::Texts* t = asked || keepOrder ? cache.keptTextsOf(rows[i]) : nullptr;
+            if (t && keepOrder) inOrder[i] = *t;
+            if (!asked) {
+                verdicts[i] = keepOrder && !t ? leftUnread : left;
                 continue;
             }
-            const HomeFilterTextCache::Texts* t = cache.keptTextsOf(row);
             verdicts[i] = !t ? unsure : queryFoundIn(*t, c) ? kept : left;
         }
     });
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (verdicts[i] == unsure) verdicts[i] = queryFoundIn(texts.textsOf(rows[i]), c) ? kept : left;
+        if (verdicts[i] == leftUnread) {
+            // Left out by this query, but its texts belong in the order.
+            inOrder[i] = texts.textsOf(rows[i]);
+            continue;
+        }
+        if (verdicts[i] == unsure) {
+            const HomeFilterTextCache::Texts& t = texts.textsOf(rows[i]);
+            if (keepOrder) inOrder[i] = t;
+            verdicts[i] = queryFoundIn(t, c) ? kept : left;
+        }
         if (verdicts[i] == kept) out.push_back(rows[i]);
     }
+    if (keepOrder) texts.keepInOrder(std::move(inOrder));
+    texts.trim(qsizetype(rows.size()));
 }
 
 } // namespace home_entry_filter_detail
@@ -140,13 +191,18 @@ void HomeEntryFilter::applyInto(const std::vector<EntryWithTags>& rows, const Ho
     // of a keystroke in a large collection.
     if (active && texts && c.hasQuery && rows.size() >= 2 * home_entry_filter_detail::kPartRows) {
         home_entry_filter_detail::searchInParts(rows, c, gates, passing, *texts, out);
-    } else {
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const EntryWithTags& row = rows[i];
-            if (!home_entry_filter_detail::passesGates(rows, i, gates, passing)) continue;
-            if (active && !home_entry_filter_detail::matches(row, c, texts)) continue;
-            out.push_back(row);
-        }
+        return;
+    }
+    // So is testing the tags of every row for a tag filter.
+    if (active && !c.hasQuery && rows.size() >= 2 * home_entry_filter_detail::kPartRows) {
+        home_entry_filter_detail::filterInParts(rows, c, gates, passing, out);
+        return;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const EntryWithTags& row = rows[i];
+        if (!home_entry_filter_detail::passesGates(rows, i, gates, passing)) continue;
+        if (active && !home_entry_filter_detail::matches(row, c, texts)) continue;
+        out.push_back(row);
     }
     if (texts && c.hasQuery) texts->trim(qsizetype(rows.size()));
 }

@@ -18,11 +18,42 @@ QCoro::Task<> warmFilterTexts(std::weak_ptr<HomeFilterTextCache> texts, std::sha
     auto preparing = runOffThread(std::move(work));
     try {
         const std::shared_ptr<HomeFilterTextCache::Prepared> prepared = co_await std::move(preparing);
-        if (auto cache = texts.lock()) cache->adopt(std::move(*prepared));
+        if (auto cache = texts.lock()) cache->adopt(std::move(*prepared), rows);
     } catch (...) {
         if (auto cache = texts.lock()) cache->setWarming(false);
         VelkarisLog::w(QStringLiteral("Home"), QStringLiteral("Preparing the filter texts failed"),
                        std::current_exception());
+    }
+}
+
+// Carries the texts kept in order over to the current list on a worker, and
+// again to whichever list is current when that is done and has none yet.
+QCoro::Task<> carryFilterTexts(std::weak_ptr<HomeFilterTextCache> texts) {
+    for (;;) {
+        std::shared_ptr<const EntryList> rows;
+        HomeFilterTextCache::Order kept;
+        {
+            const auto cache = texts.lock();
+            if (!cache) co_return;
+            rows = cache->currentList();
+            kept = cache->order();
+            if (!rows || !kept.rows || cache->textsInOrder(*rows)) {
+                cache->setCarrying(false);
+                co_return;
+            }
+            cache->setCarrying(true);
+        }
+        auto work = [kept, rows] { return HomeFilterTextCache::carryOver(kept, *rows); };
+        auto carrying = runOffThread(std::move(work));
+        try {
+            auto carried = co_await std::move(carrying);
+            if (const auto cache = texts.lock()) cache->adoptOrder(rows, std::move(carried));
+        } catch (...) {
+            if (const auto cache = texts.lock()) cache->setCarrying(false);
+            VelkarisLog::w(QStringLiteral("Home"), QStringLiteral("Carrying the filter texts over failed"),
+                           std::current_exception());
+            co_return;
+        }
     }
 }
 
@@ -33,10 +64,14 @@ StreamSource<EntryList> filteredRows(std::shared_ptr<AsyncNotifier<EntryList>> s
     std::weak_ptr<AsyncNotifier<EntryList>> store = source;
     std::function<AsyncValue<EntryList>(const std::shared_ptr<const EntryList>&)> apply =
         [filter, gates, texts, unfiltered, buffers, store](const std::shared_ptr<const EntryList>& rows) {
+            texts->setCurrentList(rows);
             // Ready for the first typed query before it comes.
             if (texts->isCold(qsizetype(rows->size())) && !texts->isWarming()) {
                 texts->setWarming(true);
                 warmFilterTexts(texts, rows);
+            } else if (!texts->isWarming() && !texts->isCarrying() && !texts->textsInOrder(*rows) &&
+                       texts->order().rows) {
+                carryFilterTexts(texts);
             }
             if (unfiltered->source.lock() != rows || unfiltered->gates != gates) {
                 // The list kept before goes first: its storage takes the new one.

@@ -49,7 +49,13 @@ const HomeFilterTextCache::Texts* HomeFilterTextCache::keptTextsOf(const EntryWi
 HomeFilterTextCache::Prepared HomeFilterTextCache::prepare(const std::vector<EntryWithTags>& rows) {
     Prepared prepared;
     prepared.m_items.reserve(qsizetype(rows.size()));
-    for (const auto& row : rows) prepared.m_items.insert(row.entry.id, itemOf(row, 0));
+    prepared.m_inOrder.reserve(rows.size());
+    for (const auto& row : rows) {
+        Item item = itemOf(row, 0);
+        // Shared with the item, not copied.
+        prepared.m_inOrder.push_back(item.texts);
+        prepared.m_items.insert(row.entry.id, std::move(item));
+    }
     return prepared;
 }
 
@@ -77,6 +83,70 @@ void HomeFilterTextCache::trim(qsizetype liveRows) {
         }
     }
     ++m_round;
+}
+
+void HomeFilterTextCache::adopt(Prepared prepared, const std::shared_ptr<const std::vector<EntryWithTags>>& from) {
+    auto inOrder = std::make_shared<const std::vector<Texts>>(std::move(prepared.m_inOrder));
+    adopt(std::move(prepared));
+    adoptOrder(from, std::move(inOrder));
+}
+
+const std::vector<HomeFilterTextCache::Texts>*
+HomeFilterTextCache::textsInOrder(const std::vector<EntryWithTags>& rows) const {
+    return m_order.rows.get() == &rows && m_order.texts->size() == rows.size() ? m_order.texts.get() : nullptr;
+}
+
+void HomeFilterTextCache::setCurrentList(const std::shared_ptr<const std::vector<EntryWithTags>>& rows) {
+    m_currentList = rows;
+}
+
+bool HomeFilterTextCache::isCurrentList(const std::vector<EntryWithTags>& rows) const {
+    return m_currentList.lock().get() == &rows;
+}
+
+void HomeFilterTextCache::keepInOrder(std::vector<Texts> texts) {
+    adoptOrder(m_currentList.lock(), std::make_shared<const std::vector<Texts>>(std::move(texts)));
+}
+
+void HomeFilterTextCache::adoptOrder(const std::shared_ptr<const std::vector<EntryWithTags>>& rows,
+                                     std::shared_ptr<const std::vector<Texts>> texts) {
+    if (!rows || !texts || texts->size() != rows->size() || !isCurrentList(*rows) || textsInOrder(*rows)) return;
+    m_order = Order{rows, std::move(texts)};
+}
+
+namespace {
+
+bool sameText(const QString& a, const QString& b) { return a.constData() == b.constData() || a == b; }
+
+// Whether `row` has the texts `before` had (rows of one store share them).
+bool sameTexts(const EntryWithTags& before, const EntryWithTags& row) {
+    const Entry& a = before.entry;
+    const Entry& b = row.entry;
+    return a.updatedAt == b.updatedAt && sameText(a.content, b.content) && sameText(a.source, b.source) &&
+           a.title.has_value() == b.title.has_value() && (!a.title || sameText(*a.title, *b.title)) &&
+           before.tags == row.tags;
+}
+
+} // namespace
+
+std::shared_ptr<const std::vector<HomeFilterTextCache::Texts>>
+HomeFilterTextCache::carryOver(const Order& kept, const std::vector<EntryWithTags>& rows) {
+    auto out = std::make_shared<std::vector<Texts>>();
+    out->reserve(rows.size());
+    QHash<std::int64_t, std::size_t> at;
+    if (kept.rows && kept.texts && kept.texts->size() == kept.rows->size()) {
+        at.reserve(qsizetype(kept.rows->size()));
+        for (std::size_t i = 0; i < kept.rows->size(); ++i) at.insert((*kept.rows)[i].entry.id, i);
+    }
+    for (const EntryWithTags& row : rows) {
+        const auto it = at.constFind(row.entry.id);
+        if (it != at.cend() && sameTexts((*kept.rows)[*it], row)) {
+            out->push_back((*kept.texts)[*it]);
+        } else {
+            out->push_back(lowered(row));
+        }
+    }
+    return out;
 }
 
 } // namespace velkaris

@@ -44,6 +44,15 @@ TEST_F(EntryDisplayRowsReaderTest, RereadsOnlyChangedRowsAndFallsBackWhenRowsGoU
                       .arg(a));
     });
     expectSameAsFullRead(true, "links changed, no entry row changed");
+    // A link whose rowid lies far past the others', added and removed again.
+    sql([a](SqlConnection& c) {
+        c.execute(QString("INSERT INTO entry_tags (rowid, entry_id, tag_id) "
+                          "SELECT 1000000000, %1, id FROM tags WHERE name = 'C'")
+                      .arg(a));
+    });
+    expectSameAsFullRead(true, "a link with a far rowid");
+    sql([](SqlConnection& c) { c.execute("DELETE FROM entry_tags WHERE rowid = 1000000000"); });
+    expectSameAsFullRead(true, "the far link removed");
     // Links removed without a report (a whole-table delete).
     sql([](SqlConnection& c) {
         c.exec("PRAGMA foreign_keys = OFF");

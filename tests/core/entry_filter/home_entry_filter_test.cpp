@@ -212,6 +212,75 @@ TEST(HomeEntryFilter, ALargeListFindsWhatAPlainSearchFinds) {
         std::vector<EntryWithTags> out;
         HomeEntryFilter::applyInto(edited, withQuery(query), {}, &texts, out, &passing);
         EXPECT_EQ(ids(out), expected) << n << " (gates ahead)";
+        // Searched again as the current list: the first search keeps the
+        // rows' texts in the list's order, the next ones read them there.
+        auto current = std::make_shared<const std::vector<EntryWithTags>>(edited);
+        texts.setCurrentList(current);
+        for (int again = 0; again < 2; ++again) {
+            HomeEntryFilter::applyInto(*current, withQuery(query), {}, &texts, out, &passing);
+            EXPECT_EQ(ids(out), expected) << n << " (current list, search " << again << ")";
+        }
+        EXPECT_NE(texts.textsInOrder(*current), nullptr);
+        // An equal list that is another list is not read from that order.
+        EXPECT_EQ(texts.textsInOrder(edited), nullptr);
+    }
+
+    // A list after an edit is searched with the edited texts, not with the
+    // order kept for the list before; so is one prepared ahead on a worker.
+    auto before = std::make_shared<const std::vector<EntryWithTags>>(rows);
+    auto after = std::make_shared<std::vector<EntryWithTags>>(rows);
+    (*after)[10].entry.content = QStringLiteral("zzqq");
+    (*after)[10].entry.updatedAt = (*after)[10].entry.updatedAt.plusSeconds(1);
+    HomeFilterTextCache fresh;
+    fresh.setCurrentList(before);
+    fresh.adopt(HomeFilterTextCache::prepare(*before), before);
+    ASSERT_NE(fresh.textsInOrder(*before), nullptr);
+    EXPECT_TRUE(ids(HomeEntryFilter::apply(*before, withQuery(QStringLiteral("zzqq")), {}, &fresh)).empty());
+    // The next list gets the order carried over from the last one: rows kept
+    // as they were take their texts from it, an edited row (also one whose
+    // text kept its length and change time), a new row and the rows after a
+    // removed one are told apart.
+    auto next = std::make_shared<std::vector<EntryWithTags>>(*after);
+    (*next)[20].entry.content = QString((*next)[20].entry.content).replace(0, 4, QStringLiteral("QQZZ"));
+    next->erase(next->begin() + 5);
+    next->push_back(row(99999, local(2024, 2, 1), QStringLiteral("Brand New"), {QStringLiteral("FRESH")}));
+    const auto carried = HomeFilterTextCache::carryOver(fresh.order(), *next);
+    ASSERT_EQ(carried->size(), next->size());
+    for (std::size_t i = 0; i < next->size(); ++i)
+        EXPECT_EQ((*carried)[i].joined, HomeFilterTextCache::lowered((*next)[i]).joined) << i;
+    fresh.setCurrentList(next);
+    fresh.adoptOrder(next, carried);
+    EXPECT_EQ(fresh.textsInOrder(*next), carried.get());
+    EXPECT_EQ(ids(HomeEntryFilter::apply(*next, withQuery(QStringLiteral("qqzz")), {}, &fresh)),
+              (std::vector<std::int64_t>{(*next)[19].entry.id}));
+    // An order carried over for a list that is no longer the current one is
+    // not taken.
+    HomeFilterTextCache other;
+    other.setCurrentList(after);
+    other.adoptOrder(next, carried);
+    EXPECT_EQ(other.textsInOrder(*next), nullptr);
+    fresh.setCurrentList(after);
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(ids(HomeEntryFilter::apply(*after, withQuery(QStringLiteral("zzqq")), {}, &fresh)),
+                  (std::vector<std::int64_t>{(*after)[10].entry.id}));
+    }
+
+    // Tag filters over a large list are tested in parts too.
+    for (int n = 0; n < 20; ++n) {
+        HomeSearchFilter byTag;
+        byTag.tags = {rows[std::size_t(n * 7 * 13)].tags.value(0, QStringLiteral("TRASH"))};
+        if (n % 2) byTag.tags.insert(QStringLiteral("NONE"));
+        std::vector<std::int64_t> expected;
+        for (const auto& r : edited) {
+            if (r.tags.contains(QStringLiteral("TRASH"))) continue;
+            for (const QString& t : r.tags) {
+                if (byTag.tags.contains(t)) {
+                    expected.push_back(r.entry.id);
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(ids(HomeEntryFilter::apply(edited, byTag, {}, &texts)), expected) << n;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// A sign-in that always hands out a client for the local Drive server.
+// A sign-in that always hands out a client for the local Drive server (or
+// another server at a root of its own).
 
 #include "features/sync/data/gdrive_auth_exception.h"
 #include "features/sync/data/gdrive_auth_service.h"
@@ -11,6 +12,8 @@ namespace velkaris::test {
 class FixedGDriveAuth : public GDriveAuthService {
 public:
     explicit FixedGDriveAuth(const DriveTestServer& server) : m_root(server.apiRoot()) {}
+    // Any server playing the Drive API at `root`.
+    explicit FixedGDriveAuth(QString root) : m_root(std::move(root)) {}
     bool signedIn = true;
     int clientsHandedOut = 0;
     QCoro::Task<QString> signIn() override { co_return DriveTestServer::kEmail; }

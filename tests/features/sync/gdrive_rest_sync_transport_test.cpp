@@ -11,6 +11,7 @@
 #include "features/sync/data/transport_timeout_exception.h"
 #include "fixed_gdrive_auth.h"
 #include "support/drive_test_server.h"
+#include "support/local_http_server.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,82 @@ TEST_F(GDriveRestSyncTransportTest, NobodySignedInFailsBeforeAnyRequest) {
         EXPECT_EQ(e.code(), "not_signed_in");
     }
     EXPECT_TRUE(server.requests().empty());
+}
+
+// Listing answers written by hand, one per page token: what the transport
+// reads from them and what it refuses.
+class GDriveListingAnswerTest : public ::testing::Test {
+protected:
+    GDriveListingAnswerTest() : http([this](const HttpRequest& request) {
+        const auto page = pages.find(request.param("pageToken"));
+        return page == pages.end() ? HttpResponse::json("{}", 400) : HttpResponse::json(page->second);
+    }) {
+        http.start();
+        transport = std::make_shared<GDriveRestSyncTransport>(std::make_shared<FixedGDriveAuth>(http.baseUrl()),
+                                                              std::chrono::seconds(5));
+    }
+    std::vector<SyncFileMeta> listDeltas() { return syncWait(transport->listDeltas("folder")); }
+
+    std::map<QString, QByteArray> pages;
+    LocalHttpServer http;
+    std::shared_ptr<GDriveRestSyncTransport> transport;
+};
+
+TEST_F(GDriveListingAnswerTest, OnlyWhatTheListingUsesIsReadAndTheLastOfATwiceGivenMemberCounts) {
+    pages[""] = R"({"kind": "drive#fileList", "incompleteSearch": false, "files": [
+        {"id": 7, "name": "b_x.tarvodelta", "size": "12", "extra": {"x": [1, {"name": "inner"}]},
+         "appProperties": {"sha256": "s", "nested": {"f0": "no"}, "deviceId": 5, "f0": "p", "f1": ["q"]}},
+        "not a file", [{"name": "nor this.tarvodelta"}],
+        {"id": "i2", "name": "a_x.tarvodelta", "size": "1", "size": "2", "modifiedTime": null,
+         "appProperties": {"sha256": "first", "f0": "p", "sha256": "last", "f0": {}}},
+        {"id": "i3", "name": "c_x.tarvodelta", "appProperties": {"sha256": "gone"}, "appProperties": "none"}]})";
+    const std::vector<SyncFileMeta> listed = listDeltas();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].fileName, "a_x.tarvodelta");
+    EXPECT_EQ(listed[0].remoteFileId, "i2");
+    EXPECT_EQ(listed[0].byteLength, 2);
+    EXPECT_EQ(listed[0].sha256, "last");
+    EXPECT_TRUE(listed[0].fingerprints.isEmpty()) << "f0 ended as no text";
+    EXPECT_EQ(listed[1].fileName, "b_x.tarvodelta");
+    EXPECT_EQ(listed[1].remoteFileId, "") << "an id that is no text";
+    EXPECT_EQ(listed[1].byteLength, 12);
+    EXPECT_EQ(listed[1].sha256, "s");
+    EXPECT_EQ(listed[1].deviceId, "b") << "a device id that is no text falls back to the name";
+    EXPECT_EQ(listed[1].fingerprints, QStringList{"p"});
+    EXPECT_EQ(listed[2].sha256, "") << "app properties replaced by no object";
+
+    pages[""] = R"({"files": [{"id": "1", "name": "a.tarvodelta"}], "files": {"id": "2"}})";
+    EXPECT_TRUE(listDeltas().empty()) << "files given again as no list";
+}
+
+TEST_F(GDriveListingAnswerTest, TheTokenPagesOnWhereverTheAnswerPutsIt) {
+    pages[""] = R"({"files": [{"id": "1", "name": "c.tarvodelta"}], "nextPageToken": "two"})";
+    pages["two"] = R"({"nextPageToken": "three", "files": [{"id": "2", "name": "b.tarvodelta"}]})";
+    pages["three"] = R"({"nextPageToken": "", "files": [{"id": "3", "name": "a.tarvodelta"}]})";
+    const std::vector<SyncFileMeta> listed = listDeltas();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].remoteFileId, "3");
+    EXPECT_EQ(listed[2].remoteFileId, "1");
+}
+
+TEST_F(GDriveListingAnswerTest, UnreadableAnswersFailTheListingAndLeaveTheTransportUsable) {
+    const std::vector<QByteArray> unreadable{
+        "[]",
+        "not json",
+        R"({"files": [{"id": "1", "name": "a.tarvodelta"})",
+        // The next page may already be asked for with the first token.
+        R"({"nextPageToken": "two", "nextPageToken": "three", "files": []})",
+        // Broken after a token: the next page was asked for already.
+        R"({"nextPageToken": "two", "files": [{"id": "1", "name": "a.tarvodelta"}]} trailing)",
+        "{\"files\": [{\"name\": \"\xff.tarvodelta\"}]}",
+    };
+    pages["two"] = R"({"files": []})";
+    for (const QByteArray& answer : unreadable) {
+        pages[""] = answer;
+        EXPECT_THROW(listDeltas(), GDriveApiException) << answer.toStdString();
+    }
+    pages[""] = R"({"nextPageToken": "two", "files": [{"id": "1", "name": "a.tarvodelta"}]})";
+    EXPECT_EQ(listDeltas().size(), 1u);
 }
 
 TEST(GDriveDeltaAppPropertiesTest, MultiByteFingerprintsCountTheirBytes) {

@@ -1,5 +1,6 @@
 #include "../backup/backup_library_fixture.h"
 
+#include "core/l10n/app_translations.h"
 #include "core/router/app_router.h"
 #include "features/sync/presentation/lan_qr_code_section.h"
 #include "features/sync/presentation/lan_qr_scan_screen.h"
@@ -17,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -101,6 +104,34 @@ TEST(LanSyncProgressDialogTest, ShowsTheStepsAndBarsOfEachPhase) {
     QTest::mouseClick(shown.cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(shown.close()) << "the caller's own close";
+}
+
+TEST(LanSyncProgressDialogTest, EveryPhaseFitsWithoutAScrollBarInBothLanguages) {
+    // A scroll bar that comes and goes would narrow the code's column, wrap
+    // the steps anew and jump the rows.
+    const std::vector<LanSyncProgress> phases{
+        LanSyncProgress::of(LanSyncPhase::waitingForPeer), LanSyncProgress::of(LanSyncPhase::connecting),
+        LanSyncProgress::of(LanSyncPhase::collecting),     LanSyncProgress::encrypting(1, 4),
+        LanSyncProgress::transferring(5, 7),               LanSyncProgress::of(LanSyncPhase::merging)};
+    for (const char* language : {"en", "de"}) {
+        AppTranslations::apply(language);
+        for (const bool withCode : {true, false}) {
+            std::optional<LanQrPayload> code;
+            if (withCode)
+                code = codeExpiringAt(Instant::fromSeconds(1772356800));
+            LanSyncProgressDialog dialog(code, withCode, {});
+            dialog.show();
+            const auto* scroll = dialog.findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            for (const LanSyncProgress& p : phases) {
+                dialog.showProgress(p);
+                QApplication::processEvents();
+                EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+                    << language << (withCode ? " host" : " client") << ", phase " << int(p.phase);
+            }
+        }
+    }
+    AppTranslations::apply("en");
 }
 
 // The scan page as the sync screen opens it, over an installation whose

@@ -442,6 +442,37 @@ TEST_F(LanWifiSyncTest, CancelOnEitherSideEndsBothCancelled) {
     }
 }
 
+// A client whose program ends mid-session hangs up without a word: the host
+// keeps its code open for the next attempt and shows that it waits again,
+// not the steps of the session that is gone.
+TEST_F(LanWifiSyncTest, AClientThatLeavesMidSessionLeavesTheHostWaitingForTheNextDevice) {
+    auto transport = loopbackTransport(m_clock);
+    const CompletionSignal hostGate;
+    std::vector<LanSyncProgress> hostSeen;
+    const auto handle = syncWait(transport->startHost(
+        bare("host", {file("host", "h.tarvodelta", 10, "fp-h")}, {}, hostGate, &hostSeen)));
+    auto hosting = launch(handle->result());
+    Callbacks leaving = bare("client", {});
+    leaving.prepareOutbound = [](QSet<QString>) -> QCoro::Task<LanHostPreparedOutbound> {
+        throw std::runtime_error("the program ended");
+        co_return LanHostPreparedOutbound{};
+    };
+    auto left = launch(transport->connectClient(leaving, handle->qrPayload(),
+                                                std::make_shared<LanSyncSessionController>()));
+    ASSERT_TRUE(waitUntil([&] { return left->done; }));
+    ASSERT_TRUE(waitUntil([&] { return !hostSeen.empty() && hostSeen.back().phase == LanSyncPhase::preparing; }));
+    hostGate.complete();
+
+    ASSERT_TRUE(waitUntil([&] { return hostSeen.back().phase == LanSyncPhase::waitingForPeer; }, 5000))
+        << "the host still shows phase " << int(hostSeen.back().phase);
+    EXPECT_FALSE(hosting->done);
+    auto next = launch(transport->connectClient(bare("client", {}), handle->qrPayload(),
+                                                std::make_shared<LanSyncSessionController>()));
+    ASSERT_TRUE(waitUntil([&] { return hosting->done && next->done; }));
+    EXPECT_EQ(hosting->code(), "ok");
+    EXPECT_EQ(next->code(), "ok");
+}
+
 TEST_F(LanWifiSyncTest, ACancelledHostRefusesLaterConnections) {
     auto transport = loopbackTransport(m_clock);
     const auto handle = syncWait(transport->startHost(bare("host", {})));

@@ -279,7 +279,10 @@ void IdentityScreen::rebuild() {
     m_holder->layout()->addWidget(next);
     if (m_content) {
         // Deleted later: a rebuild may come from a click on one of its buttons.
+        // Taken out of the screen now, so nothing finds the old controls in
+        // the meantime.
         m_content->hide();
+        m_content->setParent(nullptr);
         m_content->deleteLater();
     }
     m_content = next;

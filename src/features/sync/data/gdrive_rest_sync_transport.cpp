@@ -9,6 +9,8 @@
 #include "features/sync/data/transport_timeout_exception.h"
 #include "features/sync/domain/sync_delta.h"
 #include "shared/utils/canonical_json_writer.h"
+#include "shared/utils/json_event_reader.h"
+#include "shared/utils/json_fields.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -20,6 +22,9 @@
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
+
+#include <functional>
+#include <utility>
 
 namespace velkaris {
 
@@ -75,9 +80,261 @@ QByteArray boundaryFor(const QByteArray& metadata, const QByteArray& content) {
     }
 }
 
+// A request already handed to the network stack that nobody has taken over
+// yet: withdrawn and deleted if it is dropped.
+struct PendingReply {
+    QPointer<QNetworkReply> reply;
+
+    PendingReply() = default;
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    ~PendingReply() {
+        if (!reply)
+            return;
+        if (!reply->isFinished())
+            reply->abort();
+        reply->deleteLater();
+    }
+    QPointer<QNetworkReply> take() { return std::exchange(reply, nullptr); }
+};
+
 } // namespace gdrive_rest_detail
 
 namespace grd = gdrive_rest_detail;
+
+// Drive's listing answer, {"nextPageToken": "...", "files": [{"id": ...,
+// "name": ..., "size": ..., "modifiedTime": ..., "appProperties": {...}}]},
+// read as a stream of parse events: nothing of the answer is built as a
+// document first, and the texts the listing keeps are converted once, from
+// the answer's own bytes. What
+// the listing does not use (other members, other value kinds) is passed
+// over. A member given twice counts with its last value, as in a parsed
+// document; only the page token must come once, since the next page may
+// already be asked for with the first.
+class GDriveRestSyncTransport::PageReader : public JsonEventReader::Handler {
+public:
+    explicit PageReader(std::function<void(const QString&)> onPageToken) : m_onPageToken(std::move(onPageToken)) {}
+
+    // Returns the page's files; an answer that is not a JSON object (or not
+    // JSON) fails as unreadable.
+    std::vector<Listed>& read(const QByteArray& body) {
+        if (!JsonEventReader::read(std::string_view(body.constData(), std::size_t(body.size())), *this) ||
+            !m_wasObject)
+            throw GDriveApiException(200, QStringLiteral("Unreadable answer from Drive"));
+        return m_files;
+    }
+
+    bool otherValue() override { return scalar(nullptr); }
+    bool text(std::string_view value) override { return scalar(&value); }
+
+    bool startObject() override {
+        if (m_skipDepth > 0) {
+            ++m_skipDepth;
+            return true;
+        }
+        switch (m_at) {
+        case At::Outside:
+            m_wasObject = true;
+            m_at = At::Answer;
+            return true;
+        case At::Files:
+            m_file = Listed();
+            m_at = At::File;
+            return true;
+        case At::File:
+            if (m_fileMember == FileMember::AppProperties) {
+                m_file.appProperties.emplace();
+                m_at = At::Properties;
+                return true;
+            }
+            break;
+        case At::Answer:
+        case At::Properties:
+            break;
+        }
+        notText();
+        m_skipDepth = 1;
+        return true;
+    }
+
+    bool endObject() override {
+        if (m_skipDepth > 0) {
+            --m_skipDepth;
+            return true;
+        }
+        switch (m_at) {
+        case At::Properties:
+            m_at = At::File;
+            break;
+        case At::File:
+            m_files.push_back(std::move(m_file));
+            m_at = At::Files;
+            break;
+        case At::Answer:
+        case At::Files:
+        case At::Outside:
+            m_at = At::Outside;
+            break;
+        }
+        return true;
+    }
+
+    bool startArray() override {
+        if (m_skipDepth > 0) {
+            ++m_skipDepth;
+            return true;
+        }
+        if (m_at == At::Answer && m_answerMember == AnswerMember::Files) {
+            m_at = At::Files;
+            return true;
+        }
+        notText();
+        m_skipDepth = 1;
+        return true;
+    }
+
+    bool endArray() override {
+        if (m_skipDepth > 0) {
+            --m_skipDepth;
+            return true;
+        }
+        m_at = At::Answer;
+        return true;
+    }
+
+    bool key(std::string_view name) override {
+        if (m_skipDepth > 0)
+            return true;
+        switch (m_at) {
+        case At::Answer:
+            m_answerMember = name == "nextPageToken" ? AnswerMember::PageToken
+                             : name == "files"       ? AnswerMember::Files
+                                                     : AnswerMember::Other;
+            if (m_answerMember == AnswerMember::Files)
+                m_files.clear();
+            if (m_answerMember == AnswerMember::PageToken && std::exchange(m_sawPageToken, true))
+                return false;
+            break;
+        case At::File:
+            m_fileMember = name == "id"             ? FileMember::Id
+                           : name == "name"         ? FileMember::Name
+                           : name == "size"         ? FileMember::Size
+                           : name == "modifiedTime" ? FileMember::ModifiedTime
+                           : name == "appProperties" ? FileMember::AppProperties
+                                                     : FileMember::Other;
+            break;
+        case At::Properties:
+            m_propertyKey = propertyKey(name);
+            break;
+        case At::Outside:
+        case At::Files:
+            break;
+        }
+        return true;
+    }
+
+private:
+    enum class At { Outside, Answer, Files, File, Properties };
+    enum class AnswerMember { Other, PageToken, Files };
+    enum class FileMember { Other, Id, Name, Size, ModifiedTime, AppProperties };
+
+    static QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+    // The manifest's keys recur in every delta file: they are shared, not
+    // made again for each file.
+    static QString propertyKey(std::string_view name) {
+        static const std::vector<QString> known = [] {
+            std::vector<QString> keys{QStringLiteral("sha256"), QStringLiteral("deviceId"),
+                                      QStringLiteral("exportedAt"), QStringLiteral("fps")};
+            for (int i = 0; i < GDriveDeltaAppProperties::kMaxProperties; ++i)
+                keys.push_back(QStringLiteral("f%1").arg(i));
+            return keys;
+        }();
+        for (const QString& key : known)
+            if (key.size() == qsizetype(name.size()) && QLatin1StringView(name.data(), qsizetype(name.size())) == key)
+                return key;
+        return qs(name);
+    }
+
+    bool scalar(const std::string_view* text) {
+        if (m_skipDepth > 0)
+            return true;
+        if (!text) {
+            notText();
+            return true;
+        }
+        switch (m_at) {
+        case At::Answer:
+            if (m_answerMember == AnswerMember::PageToken && !text->empty())
+                m_onPageToken(qs(*text));
+            else if (m_answerMember == AnswerMember::Files)
+                m_files.clear();
+            break;
+        case At::File:
+            switch (m_fileMember) {
+            case FileMember::Id: m_file.id = qs(*text); break;
+            case FileMember::Name: m_file.name = qs(*text); break;
+            case FileMember::Size: m_file.size = qs(*text); break;
+            case FileMember::ModifiedTime: m_file.modifiedTime = qs(*text); break;
+            case FileMember::AppProperties: m_file.appProperties.reset(); break;
+            case FileMember::Other: break;
+            }
+            break;
+        case At::Properties: {
+            QString value = qs(*text);
+            for (auto& [key, existing] : *m_file.appProperties)
+                if (key == m_propertyKey) {
+                    existing = std::move(value);
+                    return true;
+                }
+            m_file.appProperties->emplace_back(std::move(m_propertyKey), std::move(value));
+            break;
+        }
+        case At::Outside:
+        case At::Files:
+            break;
+        }
+        return true;
+    }
+
+    // A value that is no text where a member is read: the member counts as
+    // missing, as it does when a later duplicate replaces it.
+    void notText() {
+        switch (m_at) {
+        case At::Answer:
+            if (m_answerMember == AnswerMember::Files)
+                m_files.clear();
+            break;
+        case At::File:
+            switch (m_fileMember) {
+            case FileMember::Id: m_file.id.clear(); break;
+            case FileMember::Name: m_file.name.clear(); break;
+            case FileMember::Size: m_file.size.reset(); break;
+            case FileMember::ModifiedTime: m_file.modifiedTime.reset(); break;
+            case FileMember::AppProperties: m_file.appProperties.reset(); break;
+            case FileMember::Other: break;
+            }
+            break;
+        case At::Properties:
+            std::erase_if(*m_file.appProperties, [this](const auto& p) { return p.first == m_propertyKey; });
+            break;
+        case At::Outside:
+        case At::Files:
+            break;
+        }
+    }
+
+    std::function<void(const QString&)> m_onPageToken;
+    std::vector<Listed> m_files;
+    Listed m_file;
+    QString m_propertyKey;
+    At m_at = At::Outside;
+    AnswerMember m_answerMember = AnswerMember::Other;
+    FileMember m_fileMember = FileMember::Other;
+    int m_skipDepth = 0;
+    bool m_wasObject = false;
+    bool m_sawPageToken = false;
+};
 
 GDriveRestSyncTransport::GDriveRestSyncTransport(std::shared_ptr<GDriveAuthService> auth,
                                                  std::chrono::milliseconds stallLimit)
@@ -122,12 +379,23 @@ QCoro::Task<GDriveRestSyncTransport::Response> GDriveRestSyncTransport::send(QBy
                                                                              QString accessToken,
                                                                              QByteArray contentType,
                                                                              QByteArray body, qint64 maxBody) {
+    QPointer<QNetworkReply> reply = start(verb, url, accessToken, contentType, body);
+    co_return co_await receive(reply, url, maxBody);
+}
+
+QNetworkReply* GDriveRestSyncTransport::start(const QByteArray& verb, const QUrl& url, const QString& accessToken,
+                                              const QByteArray& contentType, const QByteArray& body) {
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    QPointer<QNetworkReply> reply = verb == "GET" ? m_network->get(request)
-                                                  : m_network->sendCustomRequest(request, verb, body);
+    return verb == "GET" ? m_network->get(request) : m_network->sendCustomRequest(request, verb, body);
+}
+
+QCoro::Task<GDriveRestSyncTransport::Response> GDriveRestSyncTransport::receive(QPointer<QNetworkReply> reply, QUrl url,
+                                                                                qint64 maxBody) {
+    if (!reply)
+        throw HttpClientException(QStringLiteral("Request was dropped"), url);
     // A request that moves no byte for the stall limit is given up; any
     // progress in either direction starts the limit again.
     auto timedOut = std::make_shared<bool>(false);
@@ -180,11 +448,16 @@ QCoro::Task<std::vector<GDriveRestSyncTransport::Listed>>
 GDriveRestSyncTransport::list(GDriveApiClient client, QString q, QString fields, std::optional<int> pageSize,
                               bool allPages) {
     std::vector<Listed> out;
-    QString pageToken;
-    // A server that hands out a token it already gave would keep the listing
-    // going round forever: that answer is as unreadable as broken JSON.
-    QSet<QString> seenTokens;
-    for (;;) {
+    co_await list(std::move(client), std::move(q), std::move(fields), pageSize, allPages,
+                  [&out](Listed&& file) { out.push_back(std::move(file)); });
+    co_return out;
+}
+
+QCoro::Task<> GDriveRestSyncTransport::list(GDriveApiClient client, QString q, QString fields,
+                                            std::optional<int> pageSize, bool allPages,
+                                            std::function<void(Listed&&)> take) {
+    QUrl target;
+    const auto request = [&](const QString& pageToken) {
         Params params{{QStringLiteral("q"), q}};
         if (pageSize)
             params.emplace_back(QStringLiteral("pageSize"), QString::number(*pageSize));
@@ -192,40 +465,35 @@ GDriveRestSyncTransport::list(GDriveApiClient client, QString q, QString fields,
         params.emplace_back(QStringLiteral("spaces"), QStringLiteral("drive"));
         if (!pageToken.isEmpty())
             params.emplace_back(QStringLiteral("pageToken"), pageToken);
-        const QUrl target = url(client, grd::kFilesPath, params);
-        const Response response = co_await send(QByteArray("GET"), target, client.accessToken, QByteArray(),
-                                                QByteArray(), grd::kMaxMetadataBytes);
-        const nlohmann::ordered_json json = grd::parse(response.body);
-        const auto files = json.find("files");
-        if (files != json.end() && files->is_array()) {
-            for (const auto& file : *files) {
-                if (!file.is_object())
-                    continue;
-                Listed listed;
-                listed.id = grd::text(file, "id").value_or(QString());
-                listed.name = grd::text(file, "name").value_or(QString());
-                listed.size = grd::text(file, "size");
-                listed.modifiedTime = grd::text(file, "modifiedTime");
-                const auto props = file.find("appProperties");
-                if (props != file.end() && props->is_object()) {
-                    GDriveDeltaAppProperties::Properties properties;
-                    for (auto it = props->begin(); it != props->end(); ++it)
-                        if (it.value().is_string())
-                            properties.emplace_back(QString::fromStdString(it.key()),
-                                                    QString::fromStdString(it.value().get<std::string>()));
-                    listed.appProperties = std::move(properties);
-                }
-                out.push_back(std::move(listed));
-            }
-        }
-        pageToken = grd::text(json, "nextPageToken").value_or(QString());
-        if (!allPages || pageToken.isEmpty())
+        target = url(client, grd::kFilesPath, params);
+        return start(QByteArray("GET"), target, client.accessToken, QByteArray(), QByteArray());
+    };
+    // A server that hands out a token it already gave would keep the listing
+    // going round forever: that answer is as unreadable as broken JSON.
+    QSet<QString> seenTokens;
+    QPointer<QNetworkReply> reply = request(QString());
+    for (;;) {
+        const Response response = co_await receive(reply, target, grd::kMaxMetadataBytes);
+        // The next page is asked for the moment its token is read, so the
+        // server prepares it while the rest of this page is read here. Drive
+        // writes the token before the files; a token after them only asks
+        // later. Should this page turn out unreadable, the request is
+        // withdrawn.
+        grd::PendingReply next;
+        PageReader reader([&](const QString& token) {
+            if (!allPages)
+                return;
+            if (seenTokens.contains(token))
+                throw GDriveApiException(200, QStringLiteral("Drive repeated a page token"));
+            seenTokens.insert(token);
+            next.reply = request(token);
+        });
+        for (Listed& file : reader.read(response.body))
+            take(std::move(file));
+        if (!next.reply)
             break;
-        if (seenTokens.contains(pageToken))
-            throw GDriveApiException(200, QStringLiteral("Drive repeated a page token"));
-        seenTokens.insert(pageToken);
+        reply = next.take();
     }
-    co_return out;
 }
 
 QCoro::Task<std::optional<QString>> GDriveRestSyncTransport::fileIdByName(GDriveApiClient client, QString folderId,
@@ -285,38 +553,44 @@ QCoro::Task<bool> GDriveRestSyncTransport::folderExists(GDriveApiClient client, 
     }
 }
 
-SyncFileMeta GDriveRestSyncTransport::metaFor(const Listed& file) {
+SyncFileMeta GDriveRestSyncTransport::metaFor(Listed&& file) {
     static const GDriveDeltaAppProperties::Properties kNone;
     const GDriveDeltaAppProperties::Properties& props = file.appProperties ? *file.appProperties : kNone;
     SyncFileMeta meta;
-    meta.fileName = file.name;
+    meta.fileName = std::move(file.name);
     const QString* sha = GDriveDeltaAppProperties::find(props, QStringLiteral("sha256"));
     meta.sha256 = sha ? *sha : QString();
     const QString* device = GDriveDeltaAppProperties::find(props, QStringLiteral("deviceId"));
-    meta.deviceId = device ? *device : SyncDelta::deviceIdFromFileName(file.name);
+    meta.deviceId = device ? *device : SyncDelta::deviceIdFromFileName(meta.fileName);
+    // Every listed delta carries a time, almost always in the writers' own
+    // form, which is read without the general parser.
+    const auto instant = [](const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        return JsonFields::parseInstant(std::string_view(utf8.constData(), std::size_t(utf8.size())))
+            .value_or(Instant());
+    };
     if (const QString* exported = GDriveDeltaAppProperties::find(props, QStringLiteral("exportedAt")))
-        meta.exportedAt = Instant::parseIso(*exported).value_or(Instant());
+        meta.exportedAt = instant(*exported);
     else if (file.modifiedTime)
-        meta.exportedAt = Instant::parseIso(*file.modifiedTime).value_or(Instant());
+        meta.exportedAt = instant(*file.modifiedTime);
     bool ok = false;
     const qint64 size = file.size ? file.size->toLongLong(&ok) : 0;
     meta.byteLength = ok ? size : 0;
-    meta.remoteFileId = file.id;
+    meta.remoteFileId = std::move(file.id);
     meta.fingerprints = GDriveDeltaAppProperties::decodeFingerprints(props);
     return meta;
 }
 
 QCoro::Task<std::vector<SyncFileMeta>> GDriveRestSyncTransport::listDeltas(QString folderId) {
     const GDriveApiClient client = co_await m_auth->driveApi();
-    const std::vector<Listed> files =
-        co_await list(client, folderQuery(folderId, grd::kDeltaExtension),
-                      QStringLiteral("nextPageToken,files(id,name,size,modifiedTime,appProperties)"), kPageSize,
-                      true);
     std::vector<SyncFileMeta> out;
     const QString suffix = QLatin1Char('.') + grd::kDeltaExtension;
-    for (const Listed& file : files)
-        if (!file.name.isEmpty() && file.name.toLower().endsWith(suffix))
-            out.push_back(metaFor(file));
+    co_await list(client, folderQuery(folderId, grd::kDeltaExtension),
+                  QStringLiteral("nextPageToken,files(id,name,size,modifiedTime,appProperties)"), kPageSize, true,
+                  [&](Listed&& file) {
+                      if (!file.name.isEmpty() && file.name.toLower().endsWith(suffix))
+                          out.push_back(metaFor(std::move(file)));
+                  });
     std::sort(out.begin(), out.end(),
               [](const SyncFileMeta& a, const SyncFileMeta& b) { return a.fileName < b.fileName; });
     co_return out;

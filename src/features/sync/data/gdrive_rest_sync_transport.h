@@ -5,7 +5,9 @@
 // operation first asks the sign-in service for a current client, so it fails
 // with GDriveAuthException before any request when nobody is signed in.
 //
-// Requests run one after another on the interface thread's event loop. Each
+// Requests run one after another on the interface thread's event loop; a
+// listing asks for its next page as soon as a page's token has been read and
+// reads the rest of that page while the server prepares the next one. Each
 // has a stall limit: a request that sends or receives nothing for that long
 // is aborted and fails with TransportTimeoutException, so a stalled server
 // never holds a sync, a connect or an erase for good. Downloads are refused
@@ -19,16 +21,19 @@
 #include "features/sync/data/gdrive_sync_transport.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace velkaris {
 
@@ -74,9 +79,21 @@ private:
         std::optional<QString> modifiedTime;
         std::optional<GDriveDeltaAppProperties::Properties> appProperties;
     };
+    // Reads one listing page in a single pass, straight into Listed records.
+    class PageReader;
 
     QCoro::Task<Response> send(QByteArray verb, QUrl url, QString accessToken, QByteArray contentType,
                                QByteArray body, qint64 maxBody);
+    // The two halves of send: `start` hands the request to the network stack
+    // at once; `receive` takes the reply over (it is deleted however the
+    // call ends) and reads its answer.
+    QNetworkReply* start(const QByteArray& verb, const QUrl& url, const QString& accessToken,
+                         const QByteArray& contentType, const QByteArray& body);
+    QCoro::Task<Response> receive(QPointer<QNetworkReply> reply, QUrl url, qint64 maxBody);
+    // Hands every listed file to `take`, page by page: a page's files as soon
+    // as the page has been read, while the server prepares the next one.
+    QCoro::Task<> list(GDriveApiClient client, QString q, QString fields, std::optional<int> pageSize,
+                       bool allPages, std::function<void(Listed&&)> take);
     QCoro::Task<std::vector<Listed>> list(GDriveApiClient client, QString q, QString fields,
                                           std::optional<int> pageSize, bool allPages);
     QCoro::Task<std::optional<QString>> fileIdByName(GDriveApiClient client, QString folderId,
@@ -88,7 +105,7 @@ private:
 
     static QUrl url(const GDriveApiClient& client, const QString& encodedPath, const Params& params);
     static QString encodedId(const QString& id);
-    static SyncFileMeta metaFor(const Listed& file);
+    static SyncFileMeta metaFor(Listed&& file);
 
     std::shared_ptr<GDriveAuthService> m_auth;
     std::chrono::milliseconds m_stallLimit;

@@ -224,6 +224,8 @@ struct HostState {
     std::unique_ptr<DnsSdAdvertiser::Registration> announcement;
     std::weak_ptr<LanHostHandle> handle;
     std::vector<std::weak_ptr<LanSyncSocket>> sessions;
+    // Connections whose session is still running.
+    int running = 0;
     bool stopped = false;
 
     // Once: no more connections, no announcement. On a cancel the sessions
@@ -325,6 +327,8 @@ QCoro::Task<> hostConnection(std::shared_ptr<HostState> st, QTcpSocket* tcp) {
     auto socket = std::make_shared<LanSyncSocket>(
         tcp, LanSyncCrypto::fromPairingSecret(st->payload.pairingSecret, LanSyncCrypto::Side::host));
     st->sessions.push_back(socket);
+    ++st->running;
+    bool listensOn = false;
     try {
         auto running = hostSession(st, socket);
         LanSyncSessionResult result = co_await std::move(running);
@@ -333,11 +337,19 @@ QCoro::Task<> hostConnection(std::shared_ptr<HostState> st, QTcpSocket* tcp) {
         const std::exception_ptr error = std::current_exception();
         VelkarisLog::e(kTag, QStringLiteral("Host session failed"), error);
         socket->close();
-        if (!handle->isSettled() && !TcpLanSyncTransport::shouldKeepHostListening(error))
-            handle->fail(error);
+        if (!handle->isSettled()) {
+            listensOn = TcpLanSyncTransport::shouldKeepHostListening(error);
+            if (!listensOn)
+                handle->fail(error);
+        }
     }
+    --st->running;
     if (handle->isSettled())
         st->stop(false);
+    else if (listensOn && st->running == 0)
+        // The attempt's steps are over (a peer that left mid-session, say):
+        // the host waits for the next device again, and says so.
+        report(st->local, LanSyncProgress::of(LanSyncPhase::waitingForPeer));
 }
 
 QString newPairingSecret() {
@@ -587,9 +599,12 @@ QCoro::Task<LanSyncSessionResult> TcpLanSyncTransport::connectClient(tld::Callba
 std::shared_ptr<LanSyncTransport> makeLanSyncTransport(Ref& ref) {
     TcpLanSyncTransport::Options options;
     options.clock = ref.watch(clockProvider);
-    // A test run (the suites switch the standard paths to test mode) never
-    // listens beyond this machine nor announces itself on the network.
-    if (QStandardPaths::isTestModeEnabled()) {
+    // A test run never listens beyond this machine nor announces itself on
+    // the network: the suites switch the standard paths to test mode, and
+    // tests that start the program itself twice, to sync the two copies on
+    // one machine, set VELKARIS_LAN_SYNC_LOOPBACK in both environments.
+    if (QStandardPaths::isTestModeEnabled() ||
+        qEnvironmentVariableIsSet(TcpLanSyncTransport::kLoopbackVariable)) {
         options.bindAddress = QHostAddress(QHostAddress::LocalHost);
         options.codeHost = QStringLiteral("127.0.0.1");
         return std::make_shared<TcpLanSyncTransport>(std::move(options));

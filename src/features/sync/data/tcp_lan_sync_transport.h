@@ -47,6 +47,9 @@ public:
     static bool shouldKeepHostListening(std::exception_ptr error);
 
     static constexpr const char* kServiceType = "_velkaris-sync._tcp";
+    // Set in the environment: hosts listen on 127.0.0.1 only, put that
+    // address in their code and are never announced.
+    static constexpr const char* kLoopbackVariable = "VELKARIS_LAN_SYNC_LOOPBACK";
 
 private:
     Options m_options;
