@@ -13,6 +13,7 @@
 #include "features/capture/data/attachment_maintenance_service.h"
 #include "features/capture/data/image_attachment_maintenance_service.h"
 #include "features/settings/data/demo_csv_importer.h"
+#include "support/stall_probe.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +23,10 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 using namespace velkaris;
 using velkaris::bench::await;
@@ -82,28 +87,58 @@ struct MaintLibrary {
     }
 };
 
+// Nanoseconds the calling thread has spent runnable but waiting for a
+// processor since it started (the scheduler's run delay), 0 where unknown.
+qint64 waitedForProcessorNs() {
+    std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!f) return 0;
+    long long onCpu = 0, waited = 0;
+    const int read = std::fscanf(f, "%lld %lld", &onCpu, &waited);
+    std::fclose(f);
+    return read == 2 ? qint64(waited) : 0;
+}
+
 // Runs `job` (given the progress callback) inside an event loop with a 5 ms
 // heartbeat and reports the longest gap of the heartbeat and the longest time
 // without progress as ratios to their limits.
+//
+// On a loaded machine the interface thread also waits for a processor that
+// other programs hold; an idle event loop with no job at all then shows gaps
+// of the same size. Each gap is therefore also reported without that wait
+// ("own"): the time the interface thread spent working or blocked, which is
+// what the job decides.
 template <class R>
 void runResponsive(benchmark::State& state, const std::function<QCoro::Task<R>(std::function<void(int, int)>)>& job) {
-    double worstStall = 0, worstSilence = 0;
+    double worstStall = 0, worstOwnStall = 0, worstSilence = 0;
     QEventLoop loop;
     QTimer ticker;
     QElapsedTimer sinceTick, sinceProgress;
+    qint64 waitedAtTick = waitedForProcessorNs();
     ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-        worstStall = std::max(worstStall, sinceTick.nsecsElapsed() / 1e6);
+    const auto noteTurn = [&] {
+        const qint64 gapNs = sinceTick.nsecsElapsed();
+        const qint64 waited = waitedForProcessorNs();
+        worstStall = std::max(worstStall, gapNs / 1e6);
+        worstOwnStall = std::max(worstOwnStall, std::max<qint64>(0, gapNs - (waited - waitedAtTick)) / 1e6);
+        waitedAtTick = waited;
         sinceTick.restart();
-    });
+    };
+    QObject::connect(&ticker, &QTimer::timeout, &loop, noteTurn);
+    bool heardProgress = false;
     std::function<void(int, int)> progress = [&](int, int) {
+        heardProgress = true;
         worstSilence = std::max(worstSilence, sinceProgress.nsecsElapsed() / 1e6);
         sinceProgress.restart();
     };
+    // VELKARIS_MAINT_STALLS=1 says where the interface thread was in each stall.
+    std::unique_ptr<bench::StallProbe> probe;
+    if (std::getenv("VELKARIS_MAINT_STALLS")) probe = std::make_unique<bench::StallProbe>(15);
     bool done = false;
     auto run = [&]() -> QCoro::Task<> {
         QCoro::Task<R> task = job(progress);
         R result = co_await task;
+        // The job's last step counts too: the loop ends before the next tick.
+        noteTurn();
         benchmark::DoNotOptimize(result);
         done = true;
         loop.quit();
@@ -111,13 +146,22 @@ void runResponsive(benchmark::State& state, const std::function<QCoro::Task<R>(s
     sinceTick.start();
     sinceProgress.start();
     ticker.start();
+    if (probe) probe->start();
     auto task = run();
     if (!done) loop.exec();
     ticker.stop();
+    if (probe) {
+        probe->stop();
+        probe->print(stderr, 6, 4);
+    }
     state.counters["max_ui_stall_ms"] = worstStall;
     state.counters["stall_ratio"] = worstStall / kStallLimitMs;
-    state.counters["max_progress_gap_ms"] = worstSilence;
-    state.counters["progress_ratio"] = worstSilence / kProgressLimitMs;
+    state.counters["max_ui_own_stall_ms"] = worstOwnStall;
+    state.counters["own_stall_ratio"] = worstOwnStall / kStallLimitMs;
+    if (heardProgress) {
+        state.counters["max_progress_gap_ms"] = worstSilence;
+        state.counters["progress_ratio"] = worstSilence / kProgressLimitMs;
+    }
 }
 
 } // namespace
@@ -133,6 +177,19 @@ static void BM_MaintenanceEntriesCleanup10k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MaintenanceEntriesCleanup10k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The duplicate review's scan reports no progress; only its stall counts.
+static void BM_MaintenanceDuplicateScan10k(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        MaintLibrary lib;
+        lib.fill();
+        state.ResumeTiming();
+        runResponsive<std::vector<DuplicateCandidateGroup>>(
+            state, [&](std::function<void(int, int)>) { return lib.store->findDuplicateCandidateGroups(); });
+    }
+}
+BENCHMARK(BM_MaintenanceDuplicateScan10k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 static void BM_MaintenanceRevisionCompaction10k(benchmark::State& state) {
     for (auto _ : state) {

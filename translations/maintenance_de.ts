@@ -483,4 +483,11 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>ImageAttachmentMaintenanceService</name>
+    <message>
+        <source>Could not read %1 (%2): %3</source>
+        <translation>%1 (%2) konnte nicht gelesen werden: %3</translation>
+    </message>
+</context>
 </TS>

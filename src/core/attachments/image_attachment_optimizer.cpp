@@ -2,6 +2,7 @@
 
 #include "core/attachments/image_metadata.h"
 #include "core/attachments/webp_lossless_encoder.h"
+#include "shared/utils/background_pool.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -137,10 +138,12 @@ std::optional<OptimizedImage> ImageAttachmentOptimizer::optimizeNow(const QByteA
     return encodeChecked(image, carried);
 }
 
-QCoro::Task<std::optional<OptimizedImage>> ImageAttachmentOptimizer::optimizeBytes(QByteArray bytes) const {
+QCoro::Task<std::optional<OptimizedImage>> ImageAttachmentOptimizer::optimizeBytes(QByteArray bytes,
+                                                                                  Priority priority) const {
+    auto work = [bytes = std::move(bytes)] { return optimizeNow(bytes); };
     // Named future: g++ 12 mishandles temporaries inside co_await expressions.
     QFuture<std::optional<OptimizedImage>> future =
-        QtConcurrent::run([bytes = std::move(bytes)] { return optimizeNow(bytes); });
+        priority == Priority::background ? runInBackground(std::move(work)) : QtConcurrent::run(std::move(work));
     std::optional<OptimizedImage> result = co_await future;
     co_return result;
 }

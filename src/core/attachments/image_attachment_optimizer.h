@@ -23,12 +23,19 @@ struct OptimizedImage {
 
 class ImageAttachmentOptimizer {
 public:
+    // Who waits for the result: someone attaching a picture (`interactive`),
+    // or a job going through many pictures (`background`: the work runs at a
+    // lower priority, so that it does not take the processor from the
+    // interface thread that shows the job's progress).
+    enum class Priority { interactive, background };
+
     // None for a missing or unreadable file, and wherever `optimizeBytes` gives none.
     QCoro::Task<std::optional<OptimizedImage>> optimizeFile(QString path) const;
     // None for bytes that are no picture, a picture that cannot be decoded or
     // encoded, and a picture with several frames (an animation is kept as it
     // came rather than cut down to its first frame).
-    QCoro::Task<std::optional<OptimizedImage>> optimizeBytes(QByteArray bytes) const;
+    QCoro::Task<std::optional<OptimizedImage>> optimizeBytes(QByteArray bytes,
+                                                             Priority priority = Priority::interactive) const;
     // Size from the header (decoding only where the format has none); none when
     // no decoder recognises the bytes.
     static std::optional<QSize> readDimensions(const QByteArray& bytes);

@@ -6,6 +6,7 @@
 #include "core/entry/duplicate_merge_planner.h"
 #include "core/entry/entries_repository.h"
 #include "core/entry/entry_row_adapters.h"
+#include "core/tasks/off_thread.h"
 
 #include <stdexcept>
 
@@ -98,12 +99,18 @@ int mergeGroup(SqlConnection& c, const QList<std::int64_t>& ids, std::int64_t su
 
 QCoro::Task<std::vector<DuplicateCandidateGroup>> EntriesRepository::findDuplicateCandidateGroups() {
     auto read = getAllEntriesWithTags();
-    const EntryList displayRows = co_await std::move(read);
-    std::vector<DuplicateSearchRow> rows;
-    rows.reserve(displayRows.size());
-    for (const EntryWithTags& row : displayRows)
-        rows.push_back(toDuplicateSearchRow(row));
-    co_return DuplicateFinder::findGroups(rows);
+    EntryList displayRows = co_await std::move(read);
+    // A fingerprint for every entry of a large library takes longer than the
+    // interface may go without handling its events: grouped on a worker.
+    auto group = [displayRows = std::move(displayRows)] {
+        std::vector<DuplicateSearchRow> rows;
+        rows.reserve(displayRows.size());
+        for (const EntryWithTags& row : displayRows)
+            rows.push_back(toDuplicateSearchRow(row));
+        return DuplicateFinder::findGroups(rows);
+    };
+    auto grouping = runOffThread(std::move(group));
+    co_return co_await std::move(grouping);
 }
 
 QCoro::Task<int> EntriesRepository::mergeDuplicateGroup(QList<std::int64_t> ids, std::int64_t survivorId) {

@@ -10,6 +10,8 @@
 //     auto work = [pin] { return derive(pin); };
 //     auto hash = co_await runOffThread(std::move(work));
 
+#include "shared/utils/background_pool.h"
+
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QtConcurrent/QtConcurrentRun>
@@ -43,14 +45,11 @@ template <class R> QCoro::Task<R> awaitOffThread(QFuture<SharedOffThreadOutcome<
         co_return std::move(*out->value);
 }
 
-} // namespace detail
-
-// A plain function (not a coroutine): the closure is moved into the worker's
-// job here, and only the future crosses into the coroutine.
-template <class F> auto runOffThread(F work) -> QCoro::Task<std::invoke_result_t<F&>> {
+// The work with its outcome caught, as a pool runs it.
+template <class F> auto catchingOutcome(F work) {
     using R = std::invoke_result_t<F&>;
-    QFuture<detail::SharedOffThreadOutcome<R>> future = QtConcurrent::run([work = std::move(work)]() mutable {
-        auto out = std::make_shared<detail::OffThreadOutcome<R>>();
+    return [work = std::move(work)]() mutable {
+        auto out = std::make_shared<OffThreadOutcome<R>>();
         try {
             if constexpr (std::is_void_v<R>) {
                 work();
@@ -62,7 +61,27 @@ template <class F> auto runOffThread(F work) -> QCoro::Task<std::invoke_result_t
             out->error = std::current_exception();
         }
         return out;
-    });
+    };
+}
+
+} // namespace detail
+
+// A plain function (not a coroutine): the closure is moved into the worker's
+// job here, and only the future crosses into the coroutine.
+template <class F> auto runOffThread(F work) -> QCoro::Task<std::invoke_result_t<F&>> {
+    using R = std::invoke_result_t<F&>;
+    QFuture<detail::SharedOffThreadOutcome<R>> future = QtConcurrent::run(detail::catchingOutcome(std::move(work)));
+    return detail::awaitOffThread<R>(std::move(future));
+}
+
+// The same on the background pool, whose threads give way to the interface
+// thread: for the steps of a long job that keep a processor busy (decoding
+// and encoding many pictures), so that the job's own threads do not keep the
+// interface thread from a processor.
+template <class F> auto runOffThreadInBackground(F work) -> QCoro::Task<std::invoke_result_t<F&>> {
+    using R = std::invoke_result_t<F&>;
+    QFuture<detail::SharedOffThreadOutcome<R>> future =
+        runInBackground(detail::catchingOutcome(std::move(work)));
     return detail::awaitOffThread<R>(std::move(future));
 }
 

@@ -8,6 +8,7 @@
 #include "core/entry/attachment_dedupe.h"
 #include "shared/utils/markdown_escapes.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -30,16 +31,23 @@ struct StoredPicture {
     bool alreadyOptimal = false;
 };
 
-// Reads and decodes on a worker; a file that exists but cannot be read fails.
-StoredPicture readStoredPicture(const QString& path, const QString& mimeType) {
+// Reads and decodes on a worker; a file that exists but cannot be read fails
+// the run, with a text that says which of the library's pictures it was.
+StoredPicture readStoredPicture(const QString& path, const QString& mimeType, const QString& name) {
     StoredPicture picture;
     if (path.isEmpty()) return picture; // a stored name that names no file of the folder
     const QFileInfo info(path);
     if (!info.exists()) return picture;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw AttachmentStorageException(file.errorString().toStdString());
+    const auto unreadable = [&] {
+        return AttachmentStorageException(
+            QCoreApplication::translate("ImageAttachmentMaintenanceService", "Could not read %1 (%2): %3")
+                .arg(name, info.fileName(), file.errorString())
+                .toStdString());
+    };
+    if (!file.open(QIODevice::ReadOnly)) throw unreadable();
     picture.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw AttachmentStorageException(file.errorString().toStdString());
+    if (file.error() != QFileDevice::NoError) throw unreadable();
     picture.exists = true;
     picture.size = info.size();
     // An animation stays as it came (the encoder would keep its first frame
@@ -101,8 +109,10 @@ QCoro::Task<ImageMaintenanceResult> ImageAttachmentMaintenanceService::optimizeA
         const Attachment& first = *firstRow.value(path);
         const QString rowsText = QString::number(rowCount.value(path)) + QStringLiteral(" row(s)");
 
-        auto read = [file = m_storage->resolve(path), mime = first.mimeType] { return readStoredPicture(file, mime); };
-        QCoro::Task<StoredPicture> loading = runOffThread(std::move(read));
+        auto read = [file = m_storage->resolve(path), mime = first.mimeType, name = first.fileName] {
+            return readStoredPicture(file, mime, name);
+        };
+        QCoro::Task<StoredPicture> loading = runOffThreadInBackground(std::move(read));
         const StoredPicture picture = co_await loading;
         if (!picture.exists) {
             VelkarisLog::w(tag(), QStringLiteral("Missing image file ") + path + QStringLiteral(" (") + rowsText +
@@ -111,7 +121,8 @@ QCoro::Task<ImageMaintenanceResult> ImageAttachmentMaintenanceService::optimizeA
         } else if (picture.alreadyOptimal) {
             result.filesAlreadyOptimal += 1;
         } else {
-            QCoro::Task<std::optional<OptimizedImage>> optimizing = m_optimizer.optimizeBytes(picture.bytes);
+            QCoro::Task<std::optional<OptimizedImage>> optimizing =
+                m_optimizer.optimizeBytes(picture.bytes, ImageAttachmentOptimizer::Priority::background);
             std::optional<OptimizedImage> optimized = co_await optimizing;
             if (!optimized) {
                 VelkarisLog::w(tag(), QStringLiteral("Could not optimize ") + path + QStringLiteral(" (") +

@@ -5,7 +5,7 @@
 #include "core/router/app_router.h"
 #include "core/router/app_routes.h"
 #include "features/capture/domain/entry_share_text.h"
-#include "shared/widgets/kit_icon_label.h"
+#include "shared/widgets/font_icon.h"
 #include "shared/widgets/kit_theme.h"
 
 #include <QFrame>
@@ -133,8 +133,10 @@ ImageMaintenancePreviewScreen::ImageMaintenancePreviewScreen(ImageMaintenancePre
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 8, 4, 8);
         line->setSpacing(12);
-        line->addWidget(new KitIconLabel(KitIcon::article, 22, [](const KitColorScheme& s) { return s.primary; }),
-                        0, Qt::AlignTop);
+        auto* icon = new QLabel;
+        icon->setObjectName(QStringLiteral("imagePreviewRowIcon"));
+        icon->setPixmap(FontIcon::pixmap(u"image", 22, scheme.primary, devicePixelRatioF()));
+        line->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* label = new QLabel(entryLabel(entry));
@@ -163,6 +165,11 @@ ImageMaintenancePreviewScreen::ImageMaintenancePreviewScreen(ImageMaintenancePre
     m_optimize = new QPushButton(tr("Optimize images"));
     m_optimize->setObjectName(QStringLiteral("imagePreviewOptimize"));
     m_optimize->setDefault(true);
+    // Side by side, only the action that starts the job is filled.
+    m_cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; }"
+                                           "QPushButton:hover { background: %3; }")
+                                .arg(scheme.primary.name(), scheme.outline.name(),
+                                     withOpacity(scheme.primary, 0.08).name(QColor::HexArgb)));
     buttons->addWidget(m_cancel, 1);
     buttons->addWidget(m_optimize, 1);
     col->addLayout(buttons);

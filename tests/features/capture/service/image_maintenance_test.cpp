@@ -144,6 +144,26 @@ TEST_F(ImageMaintenanceTest, AFailedReplacementKeepsTheOldFileAndRows) {
     EXPECT_TRUE(logHas("[ImageMaintenance] WRN Failed to optimize old.png (1 row(s)): "));
 }
 
+TEST_F(ImageMaintenanceTest, AFileThatCannotBeReadEndsTheRunAndSaysWhichPictureItWas) {
+    const auto entry = addEntry("trip");
+    writeStored("a.png", test::encoded(test::photoLike(40, 30), "PNG"));
+    attach(entry, "Beach.png", "a.png");
+    // Something other than a file stands where the picture should be.
+    ASSERT_TRUE(QDir().mkpath(storage->resolve("b.png")));
+    attach(entry, "Harbour.png", "b.png");
+
+    QString failure;
+    try {
+        syncWait(service->optimizeAllImages());
+    } catch (const AttachmentStorageException& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(failure.startsWith("Could not read Harbour.png (b.png): ")) << failure.toStdString();
+    // The picture handled before the failure stays optimised.
+    EXPECT_FALSE(QFile::exists(storage->resolve("a.png")));
+    EXPECT_TRUE(syncWait(store->listAllImageAttachments()).at(0).relativePath.endsWith(".webp"));
+}
+
 TEST_F(ImageMaintenanceTest, PreviewsListEachRootOnceWithItsRevisionsPictures) {
     EXPECT_TRUE(syncWait(service->listEntryPreviews()).entries.empty());
 
