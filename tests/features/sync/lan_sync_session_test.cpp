@@ -65,7 +65,7 @@ private:
         if (peerLacks) {
             if (beforePrepare)
                 beforePrepare();
-            auto preparing = local.prepareOutbound(*peerLacks);
+            auto preparing = local.prepareOutbound(*peerLacks, nullptr);
             prepared = co_await std::move(preparing);
             result.outboundEntryCount = prepared->entryCount;
             if (peerTakesFiles)
