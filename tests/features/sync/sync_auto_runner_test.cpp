@@ -108,7 +108,9 @@ bool logged(const QString& ending) {
     return false;
 }
 
-bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
+// Generous: a job encrypts and merges for real, and on a loaded machine that
+// has taken over ten seconds where it usually takes one.
+bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms)
