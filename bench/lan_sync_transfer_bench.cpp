@@ -48,7 +48,8 @@ LanSyncTransport::Callbacks side(const QString& deviceId, std::shared_ptr<int> r
         if (p.phase == LanSyncPhase::transferring)
             ++*reports;
     };
-    c.prepareOutbound = [files](QSet<QString>) -> QCoro::Task<LanHostPreparedOutbound> {
+    c.prepareOutbound = [files](QSet<QString>,
+                                std::shared_ptr<LanSyncSessionController>) -> QCoro::Task<LanHostPreparedOutbound> {
         LanHostPreparedOutbound out;
         out.blobs = files;
         out.entryCount = kFiles;

@@ -17,6 +17,8 @@ public:
     bool peerTakesFiles = true;
     std::optional<QString> failure;
     std::function<void()> beforePrepare;
+    // What the preparation is told to stop by; none: the caller's own.
+    std::shared_ptr<LanSyncSessionController> sessionGiven;
 
     Callbacks local;
     std::optional<LanQrPayload> payload;
@@ -65,7 +67,7 @@ private:
         if (peerLacks) {
             if (beforePrepare)
                 beforePrepare();
-            auto preparing = local.prepareOutbound(*peerLacks);
+            auto preparing = local.prepareOutbound(*peerLacks, sessionGiven);
             prepared = co_await std::move(preparing);
             result.outboundEntryCount = prepared->entryCount;
             if (peerTakesFiles)
@@ -340,6 +342,27 @@ TEST_F(LanSessionTest, anAbortedClientStopsThePreparationWithItsOwnCode) {
         EXPECT_EQ(failureOf(Role::client, controller), cancel ? "lan:cancelled" : "lan:closed");
         EXPECT_FALSE(lan->prepared.has_value());
     }
+}
+
+// A host has no controller of its own: the one its transport gives the
+// preparation stops it when the connection goes, and nothing more of it is
+// reported.
+TEST_F(LanSessionTest, aHostsPreparationStopsWhenItsConnectionGoes) {
+    const OrderedStringSet mine = syncWait(me->index->localFingerprintSet());
+    lan->peerLacks = QSet<QString>(mine.begin(), mine.end());
+    const auto given = std::make_shared<LanSyncSessionController>();
+    lan->sessionGiven = given;
+    lan->beforePrepare = [given] { given->connectionLost(); };
+    std::vector<LanSyncProgress> seen;
+    try {
+        runSession(Role::host, &seen);
+        ADD_FAILURE() << "the host session did not fail";
+    } catch (const LanSyncException& e) {
+        EXPECT_EQ(e.code(), "closed");
+    }
+    EXPECT_FALSE(lan->prepared.has_value());
+    for (const LanSyncProgress& p : seen)
+        EXPECT_NE(p.phase, LanSyncPhase::encrypting);
 }
 
 TEST_F(LanSessionTest, aCancelledHostFailsItsSessionWithCancelledAndStops) {

@@ -1,5 +1,6 @@
 #include "features/sync/data/lan_socket_exception.h"
 #include "features/sync/data/lan_sync_exception.h"
+#include "features/sync/data/lan_sync_socket.h"
 #include "features/sync/data/tcp_lan_sync_transport.h"
 #include "features/sync/domain/lan_sync_crypto.h"
 #include "features/sync/domain/lan_sync_message.h"
@@ -181,7 +182,8 @@ protected:
             if (seen)
                 seen->push_back(p);
         };
-        c.prepareOutbound = [files, gate](QSet<QString> wanted) -> QCoro::Task<LanHostPreparedOutbound> {
+        c.prepareOutbound = [files, gate](QSet<QString> wanted,
+                                          std::shared_ptr<LanSyncSessionController>) -> QCoro::Task<LanHostPreparedOutbound> {
             co_await gate;
             LanHostPreparedOutbound out;
             for (const auto& f : files)
@@ -443,8 +445,8 @@ TEST_F(LanWifiSyncTest, CancelOnEitherSideEndsBothCancelled) {
 }
 
 // A client whose program ends mid-session hangs up without a word: the host
-// keeps its code open for the next attempt and shows that it waits again,
-// not the steps of the session that is gone.
+// keeps its code open for the next attempt and shows at once that it waits
+// again, not the steps of the session that is gone.
 TEST_F(LanWifiSyncTest, AClientThatLeavesMidSessionLeavesTheHostWaitingForTheNextDevice) {
     auto transport = loopbackTransport(m_clock);
     const CompletionSignal hostGate;
@@ -453,24 +455,84 @@ TEST_F(LanWifiSyncTest, AClientThatLeavesMidSessionLeavesTheHostWaitingForTheNex
         bare("host", {file("host", "h.tarvodelta", 10, "fp-h")}, {}, hostGate, &hostSeen)));
     auto hosting = launch(handle->result());
     Callbacks leaving = bare("client", {});
-    leaving.prepareOutbound = [](QSet<QString>) -> QCoro::Task<LanHostPreparedOutbound> {
+    leaving.prepareOutbound = [](QSet<QString>,
+                                 std::shared_ptr<LanSyncSessionController>) -> QCoro::Task<LanHostPreparedOutbound> {
         throw std::runtime_error("the program ended");
         co_return LanHostPreparedOutbound{};
     };
     auto left = launch(transport->connectClient(leaving, handle->qrPayload(),
                                                 std::make_shared<LanSyncSessionController>()));
     ASSERT_TRUE(waitUntil([&] { return left->done; }));
-    ASSERT_TRUE(waitUntil([&] { return !hostSeen.empty() && hostSeen.back().phase == LanSyncPhase::preparing; }));
-    hostGate.complete();
 
-    ASSERT_TRUE(waitUntil([&] { return hostSeen.back().phase == LanSyncPhase::waitingForPeer; }, 5000))
+    // At once, while the host's own preparation is still under way.
+    ASSERT_TRUE(waitUntil([&] { return !hostSeen.empty() && hostSeen.back().phase == LanSyncPhase::waitingForPeer; },
+                          1000))
         << "the host still shows phase " << int(hostSeen.back().phase);
+    EXPECT_TRUE(std::any_of(hostSeen.begin(), hostSeen.end(),
+                            [](const LanSyncProgress& p) { return p.phase == LanSyncPhase::preparing; }));
     EXPECT_FALSE(hosting->done);
+    hostGate.complete();
     auto next = launch(transport->connectClient(bare("client", {}), handle->qrPayload(),
                                                 std::make_shared<LanSyncSessionController>()));
     ASSERT_TRUE(waitUntil([&] { return hosting->done && next->done; }));
     EXPECT_EQ(hosting->code(), "ok");
     EXPECT_EQ(next->code(), "ok");
+}
+
+// A side still preparing its files (a large attachment takes seconds to
+// encrypt) ends as soon as the session does, not when the preparation is
+// done: the preparation is told through its session and its outcome dropped.
+TEST_F(LanWifiSyncTest, APreparationUnderWayEndsWithTheSessionAtOnce) {
+    struct Case {
+        const char* name;
+        bool hostPrepares;   // else the client's preparation is held
+        bool clientCancels;  // else the host is cancelled
+    };
+    for (const Case& c : {Case{"client cancels while the host prepares", true, true},
+                          Case{"client cancels while it prepares", false, true},
+                          Case{"host cancels while the client prepares", false, false}}) {
+        SCOPED_TRACE(c.name);
+        auto transport = loopbackTransport(m_clock);
+        const CompletionSignal gate;  // never opened: the preparation "takes forever"
+        std::shared_ptr<LanSyncSessionController> told;
+        const auto hold = [&told, gate](Callbacks cb) {
+            auto inner = cb.prepareOutbound;
+            cb.prepareOutbound = [inner, gate, &told](QSet<QString> wanted, std::shared_ptr<LanSyncSessionController> s)
+                -> QCoro::Task<LanHostPreparedOutbound> {
+                told = s;
+                co_await gate;
+                co_return co_await inner(std::move(wanted), s);
+            };
+            return cb;
+        };
+        Callbacks host = bare("host", {file("host", "h.tarvodelta", 10, "fp-h")});
+        Callbacks client = bare("client", {file("client", "c.tarvodelta", 10, "fp-c")});
+        (c.hostPrepares ? host : client) = hold(c.hostPrepares ? host : client);
+        const auto handle = syncWait(transport->startHost(host));
+        auto hosting = launch(handle->result());
+        auto controller = std::make_shared<LanSyncSessionController>();
+        auto joining = launch(transport->connectClient(client, handle->qrPayload(), controller));
+        ASSERT_TRUE(waitUntil([&] { return told != nullptr; }));
+        pumpEvents(50);
+        ASSERT_FALSE(joining->done);
+        ASSERT_FALSE(hosting->done);
+
+        if (c.clientCancels)
+            controller->cancel();
+        else
+            syncWait(handle->cancel());
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(waitUntil([&] { return joining->done && hosting->done; }, 3000))
+            << "client " << joining->code().toStdString() << ", host " << hosting->code().toStdString();
+        EXPECT_LT(t.elapsed(), 1000);
+        EXPECT_EQ(joining->code(), "cancelled");
+        EXPECT_EQ(hosting->code(), "cancelled");
+        EXPECT_TRUE(told->isAborted());
+        // The dropped preparation may finish now; nothing waits for it.
+        gate.complete();
+        pumpEvents(20);
+    }
 }
 
 TEST_F(LanWifiSyncTest, ACancelledHostRefusesLaterConnections) {

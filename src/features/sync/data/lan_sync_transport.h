@@ -37,7 +37,13 @@ public:
         std::function<QCoro::Task<bool>(QString fileName, QString sha256)> isFileProcessed;
         std::function<void(const LanSyncProgress&)> onProgress;
         // The encrypted delta files of the entries with these fingerprints.
-        std::function<QCoro::Task<LanHostPreparedOutbound>(QSet<QString> fingerprints)> prepareOutbound;
+        // `session` aborts when the session ends before the files are ready
+        // (a cancel on either side, a lost connection): the preparation may
+        // stop there, and whatever it still makes is dropped. On a client it
+        // is the caller's controller; a host makes one per connection.
+        std::function<QCoro::Task<LanHostPreparedOutbound>(QSet<QString> fingerprints,
+                                                           std::shared_ptr<LanSyncSessionController> session)>
+            prepareOutbound;
     };
 
     virtual ~LanSyncTransport() = default;

@@ -1353,6 +1353,7 @@ QCoro::Task<PreparedOutbound> SyncService::prepareOutbound(QString deviceId, QSt
     // The split estimates the JSON of every row: a worker does it.
     auto splitting = [bundle = std::move(bundle)] { return SyncChunkSplitter::split(bundle); };
     const std::vector<BackupBundle> chunks = co_await runOffThread(std::move(splitting));
+    ssd::throwIfAborted(session, lan.session);
     if (chunks.empty())
         co_return PreparedOutbound{};
     const int n = static_cast<int>(chunks.size());
@@ -1580,9 +1581,13 @@ LanSyncTransport::Callbacks SyncService::lanCallbacks(QString deviceId, QString 
     // The callbacks outlive the call that made them (a host listens on), so
     // each preparation holds the service itself.
     std::shared_ptr<SyncService> self = shared_from_this();
-    local.prepareOutbound = [self, deviceId, password, onProgress, session](QSet<QString> fingerprints) {
+    // The session handed in stops the preparation once the transport has
+    // given up on it, so a dropped preparation reports no further progress.
+    local.prepareOutbound = [self, deviceId, password, onProgress, session](QSet<QString> fingerprints,
+                                                                            LanSession current) {
         return ssd::heldBy<LanHostPreparedOutbound>(
-            self, self->prepareLanOutbound(deviceId, password, std::move(fingerprints), onProgress, session));
+            self, self->prepareLanOutbound(deviceId, password, std::move(fingerprints), onProgress,
+                                           current ? std::move(current) : session));
     };
     return local;
 }

@@ -5,6 +5,7 @@
 #include "features/sync/data/lan_socket_exception.h"
 #include "features/sync/data/lan_sync_exception.h"
 #include "features/sync/data/lan_sync_socket.h"
+#include "features/sync/data/sync_race.h"
 #include "features/sync/domain/lan_message_format_exception.h"
 #include "features/sync/domain/lan_sync_crypto_exception.h"
 #include "features/sync/domain/lan_sync_message.h"
@@ -21,6 +22,7 @@
 
 #include <openssl/rand.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace velkaris {
@@ -67,6 +69,76 @@ QCoro::Task<LanSyncMessage> nextMessage(std::shared_ptr<LanSyncSocket> socket) {
     co_return message;
 }
 
+// The copies a dropped step needs to finish on its own: the callback (and
+// whatever its coroutine captured) lives as long as the step, not as long as
+// the session that started it.
+QCoro::Task<EntryCatalog> loadCatalog(std::function<QCoro::Task<EntryCatalog>()> load) {
+    auto loading = load();
+    EntryCatalog catalog = co_await std::move(loading);
+    co_return catalog;
+}
+
+QCoro::Task<LanHostPreparedOutbound>
+prepareFiles(std::function<QCoro::Task<LanHostPreparedOutbound>(QSet<QString>, std::shared_ptr<LanSyncSessionController>)>
+                 prepare,
+             QSet<QString> fingerprints, std::shared_ptr<LanSyncSessionController> session) {
+    auto preparing = prepare(std::move(fingerprints), session);
+    LanHostPreparedOutbound prepared = co_await std::move(preparing);
+    co_return prepared;
+}
+
+QCoro::Task<> abortOf(std::shared_ptr<LanSyncSessionController> session) {
+    auto waiting = session->waitForAbort();
+    co_await std::move(waiting);
+}
+
+// A step this side takes while the peer waits (the catalog, the files for
+// the peer) against the session's end: a cancel here, the peer's cancel or a
+// lost connection ends the session at once instead of when the step is done.
+// A step left behind runs on unobserved and its outcome is dropped.
+template <class T>
+QCoro::Task<T> untilAborted(QCoro::Task<T> step, bool client, std::shared_ptr<LanSyncSessionController> session,
+                            std::shared_ptr<LanSyncSocket> socket) {
+    std::optional<T> value;
+    std::exception_ptr error;
+    try {
+        auto racing = SyncRace::firstOf<T>(std::move(step), abortOf(session));
+        value = co_await std::move(racing);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The step may have ended through the same abort (the engine races it
+    // too): then the abort's reason decides, not the step's failure.
+    if (session->isAborted()) {
+        if (client && session->isCancelled())
+            failWith("cancelled");
+        // The peer's own word when it sent one before hanging up (a cancel),
+        // after whatever it sent before that (its manifest, say), else the
+        // lost connection: "closed" on a client, the socket's failure on a
+        // host, which then waits for the next attempt. The connection is
+        // down, so the reads only drain what already arrived.
+        try {
+            for (;;) {
+                auto reading = socket->readMessage();
+                const LanSyncMessage notice = co_await std::move(reading);
+                if (notice.type() == QLatin1String("error"))
+                    throw LanSyncException(notice.errorCode());
+            }
+        } catch (const LanSyncException&) {
+            throw;
+        } catch (...) {
+            if (!client)
+                throw;
+        }
+        if (client)
+            failWith("closed");
+        throw LanSocketException(QStringLiteral("closed"));
+    }
+    if (error)
+        std::rethrow_exception(error);
+    co_return std::move(*value);
+}
+
 struct Prepared {
     std::vector<LanOutboundBlob> blobs;
     int entryCount = 0;
@@ -75,7 +147,9 @@ struct Prepared {
 
 // Compares the catalogs and has the engine encrypt what the peer lacks.
 QCoro::Task<Prepared> prepareOutbound(QString label, const Callbacks& local, const EntryCatalog& own,
-                                      EntryCatalog peer) {
+                                      EntryCatalog peer, bool client,
+                                      std::shared_ptr<LanSyncSessionController> session,
+                                      std::shared_ptr<LanSyncSocket> socket) {
     const qsizetype peerSize = peer.fingerprints.size();
     PeerSyncCatalog peers;
     peers.add(std::move(peer));
@@ -89,7 +163,8 @@ QCoro::Task<Prepared> prepareOutbound(QString label, const Callbacks& local, con
                              .arg(own.fingerprints.size())
                              .arg(peerSize));
     QSet<QString> pushSet(push.begin(), push.end());
-    auto preparing = local.prepareOutbound(std::move(pushSet));
+    auto preparing = untilAborted<LanHostPreparedOutbound>(
+        prepareFiles(local.prepareOutbound, std::move(pushSet), session), client, session, socket);
     LanHostPreparedOutbound prepared = co_await std::move(preparing);
     out.blobs = std::move(prepared.blobs);
     out.entryCount = prepared.entryCount;
@@ -253,7 +328,8 @@ QCoro::Task<> stopHost(std::shared_ptr<HostState> state) {
     co_return;
 }
 
-QCoro::Task<LanSyncSessionResult> hostSession(std::shared_ptr<HostState> st, std::shared_ptr<LanSyncSocket> socket) {
+QCoro::Task<LanSyncSessionResult> hostSession(std::shared_ptr<HostState> st, std::shared_ptr<LanSyncSocket> socket,
+                                              std::shared_ptr<LanSyncSessionController> session) {
     const Callbacks& local = st->local;
     auto readingHello = socket->readMessage();
     const LanSyncMessage hello = co_await std::move(readingHello);
@@ -271,7 +347,7 @@ QCoro::Task<LanSyncSessionResult> hostSession(std::shared_ptr<HostState> st, std
     socket->setPaired();
 
     report(local, LanSyncProgress::of(LanSyncPhase::preparing));
-    auto loading = local.loadLocalCatalog();
+    auto loading = untilAborted<EntryCatalog>(loadCatalog(local.loadLocalCatalog), false, session, socket);
     const EntryCatalog own = co_await std::move(loading);
     auto sendingCatalog = socket->sendMessage(LanSyncMessage::catalog(own));
     co_await std::move(sendingCatalog);
@@ -279,7 +355,8 @@ QCoro::Task<LanSyncSessionResult> hostSession(std::shared_ptr<HostState> st, std
     const LanSyncMessage peerCatalog = co_await std::move(readingCatalog);
     if (peerCatalog.type() != QLatin1String("catalog"))
         failWith("invalid_catalog");
-    auto preparing = prepareOutbound(QStringLiteral("Host"), local, own, peerCatalog.entryCatalog());
+    auto preparing =
+        prepareOutbound(QStringLiteral("Host"), local, own, peerCatalog.entryCatalog(), false, session, socket);
     const Prepared prepared = co_await std::move(preparing);
 
     auto sendingManifest = socket->sendMessage(LanSyncMessage::manifest(manifestOf(prepared.blobs)));
@@ -327,10 +404,18 @@ QCoro::Task<> hostConnection(std::shared_ptr<HostState> st, QTcpSocket* tcp) {
     auto socket = std::make_shared<LanSyncSocket>(
         tcp, LanSyncCrypto::fromPairingSecret(st->payload.pairingSecret, LanSyncCrypto::Side::host));
     st->sessions.push_back(socket);
+    // Aborts when this connection goes (the peer hangs up or cancels, the
+    // host is cancelled), so that a preparation under way is dropped at once.
+    auto session = std::make_shared<LanSyncSessionController>();
+    const std::weak_ptr<LanSyncSessionController> weakSession = session;
+    socket->setConnectionLost([weakSession] {
+        if (auto s = weakSession.lock())
+            s->connectionLost();
+    });
     ++st->running;
     bool listensOn = false;
     try {
-        auto running = hostSession(st, socket);
+        auto running = hostSession(st, socket, session);
         LanSyncSessionResult result = co_await std::move(running);
         handle->complete(std::move(result));
     } catch (...) {
@@ -381,7 +466,7 @@ QCoro::Task<LanSyncSessionResult> clientSession(Callbacks local, LanQrPayload pa
         failWith("cancelled");
 
     report(local, LanSyncProgress::of(LanSyncPhase::preparing));
-    auto loading = local.loadLocalCatalog();
+    auto loading = untilAborted<EntryCatalog>(loadCatalog(local.loadLocalCatalog), true, controller, socket);
     const EntryCatalog own = co_await std::move(loading);
     auto readingCatalog = nextMessage(socket);
     const LanSyncMessage hostCatalog = co_await std::move(readingCatalog);
@@ -389,12 +474,9 @@ QCoro::Task<LanSyncSessionResult> clientSession(Callbacks local, LanQrPayload pa
         failWith("invalid_catalog");
     auto sendingCatalog = socket->sendMessage(LanSyncMessage::catalog(own));
     co_await std::move(sendingCatalog);
-    auto preparing = prepareOutbound(QStringLiteral("Client"), local, own, hostCatalog.entryCatalog());
+    auto preparing =
+        prepareOutbound(QStringLiteral("Client"), local, own, hostCatalog.entryCatalog(), true, controller, socket);
     const Prepared prepared = co_await std::move(preparing);
-    if (controller->isCancelled())
-        failWith("cancelled");
-    if (controller->isClosed())
-        failWith("closed");
 
     auto readingManifest = nextMessage(socket);
     const LanSyncMessage hostManifest = co_await std::move(readingManifest);
