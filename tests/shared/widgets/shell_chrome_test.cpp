@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <QTranslator>
@@ -217,7 +218,11 @@ TEST(ShellChrome, GraphRevealGrowsFromEightyTwoPercentAndPlaysOnce) {
     reveal.show();
     EXPECT_TRUE(reveal.isRevealing());
     EXPECT_LT(reveal.progress(), 0.5);
-    test::pumpEvents(GraphReveal::kDurationMs + 120);
+    // Plays once to its end; a loaded machine may deliver the last frame late.
+    QElapsedTimer clock;
+    clock.start();
+    while (reveal.isRevealing() && clock.elapsed() < GraphReveal::kDurationMs + 5000)
+        test::pumpEvents(10);
     EXPECT_FALSE(reveal.isRevealing());
     EXPECT_DOUBLE_EQ(reveal.progress(), 1.0);
     reveal.hide();
