@@ -278,8 +278,9 @@ std::vector<PillVec> referenceTagForceLayout(const std::vector<TagEdge>& edges, 
 
 TEST(TagGraphPositions, PairsFoundByCellsGiveTheSamePositionsAsEveryPair) {
     // Pills of mixed sizes joined in a ring with chords, small enough for
-    // the most iterations and large enough for many cells.
-    for (int m : {20, 150}) {
+    // the most iterations, large enough for many cells, and large enough
+    // for the steps to be shared out between threads.
+    for (int m : {20, 150, 600}) {
         SCOPED_TRACE(m);
         std::vector<PillVec> half;
         std::vector<TagEdge> edges;
