@@ -189,6 +189,35 @@ TEST_F(GDriveRestSyncTransportTest, AStalledServerFailsTheCallInsteadOfHoldingIt
     EXPECT_THROW(syncWait(transport->deleteAllSyncFiles(folder), std::chrono::seconds(5)), TransportTimeoutException);
 }
 
+TEST_F(GDriveRestSyncTransportTest, IndexesDownloadAFewAtOnceAndComeBackInListingOrder) {
+    QStringList ids;
+    for (int i = 0; i < 7; ++i)
+        ids << server.addFile(QStringLiteral("peer%1.tarvoidx").arg(i), folder, QByteArray(i + 1, char('a' + i)));
+    // Drive lists the newest first. The first download stalls: the next
+    // three are already under way, the rest wait for their turn, and the
+    // stall fails the whole listing.
+    const QString first = ids.back();
+    server.stallWhen([first](const DriveTestRequest& r) { return r.path.endsWith(first); });
+    EXPECT_THROW(syncWait(transport->listIndices(folder), std::chrono::seconds(5)), TransportTimeoutException);
+    QStringList asked;
+    for (const DriveTestRequest& r : server.requests())
+        if (r.param("alt") == "media")
+            asked << r.path.section(QLatin1Char('/'), -1);
+    asked.sort();
+    QStringList expected = ids.mid(3);
+    expected.sort();
+    EXPECT_EQ(asked, expected);
+
+    server.stallWhen([](const DriveTestRequest&) { return false; });
+    const std::vector<SyncIndexFile> indices = syncWait(transport->listIndices(folder), std::chrono::seconds(5));
+    ASSERT_EQ(indices.size(), 7u);
+    for (int i = 0; i < 7; ++i) {
+        const int made = 6 - i;
+        EXPECT_EQ(indices[i].name, QStringLiteral("peer%1").arg(made));
+        EXPECT_EQ(indices[i].bytes, QByteArray(made + 1, char('a' + made)));
+    }
+}
+
 TEST_F(GDriveRestSyncTransportTest, ServerDataStaysData) {
     // An id that reads like a path step addresses that id, nothing else.
     EXPECT_THROW(syncWait(transport->readDelta(QStringLiteral("../about"), "x.tarvodelta", folder)),

@@ -200,6 +200,7 @@ TEST_F(SyncScreenTest, restoreIsForDevelopersAndNeedsASource) {
     ConfirmActionDialog* question = nullptr;
     ASSERT_TRUE(waitFor([&] { return (question = visibleTopLevel<ConfirmActionDialog>()) != nullptr; }));
     EXPECT_EQ(question->objectName(), "syncRestoreQuestion");
+    EXPECT_FALSE(question->confirmButton()->isFlat()) << "the action is a filled button";
     QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !a.screen->isBusy() && !notice().isEmpty(); }));
     // Alone in the folder, the device wrote no delta file: nothing to read.

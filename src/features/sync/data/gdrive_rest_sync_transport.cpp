@@ -506,12 +506,43 @@ QCoro::Task<std::optional<QString>> GDriveRestSyncTransport::fileIdByName(GDrive
     co_return found.front().id;
 }
 
-QCoro::Task<QByteArray> GDriveRestSyncTransport::download(GDriveApiClient client, QString fileId, qint64 cap) {
+QUrl GDriveRestSyncTransport::mediaUrl(const GDriveApiClient& client, const QString& fileId) {
     const Params params{{QStringLiteral("alt"), QStringLiteral("media")}};
-    const QUrl target = url(client, grd::kFilesPath + QLatin1Char('/') + encodedId(fileId), params);
+    return url(client, grd::kFilesPath + QLatin1Char('/') + encodedId(fileId), params);
+}
+
+QCoro::Task<QByteArray> GDriveRestSyncTransport::download(GDriveApiClient client, QString fileId, qint64 cap) {
+    const QUrl target = mediaUrl(client, fileId);
     const Response response =
         co_await send(QByteArray("GET"), target, client.accessToken, QByteArray(), QByteArray(), cap);
     co_return response.body;
+}
+
+QCoro::Task<std::vector<QByteArray>> GDriveRestSyncTransport::downloadAll(GDriveApiClient client,
+                                                                          std::vector<QString> fileIds, qint64 cap) {
+    // A few downloads are under way at once, so that Drive serves the next
+    // while this one is read; the answers are read in the order asked. One
+    // that has not had its turn yet keeps at most its read buffer, however
+    // much the server sends. A failure fails the whole and withdraws the
+    // others.
+    constexpr std::size_t kAtOnce = 4;
+    constexpr qint64 kWaitingBufferBytes = 256 * 1024;
+    std::vector<grd::PendingReply> pending(fileIds.size());
+    std::vector<QUrl> targets(fileIds.size());
+    std::vector<QByteArray> out;
+    out.reserve(fileIds.size());
+    std::size_t started = 0;
+    for (std::size_t i = 0; i < fileIds.size(); ++i) {
+        for (; started < std::min(fileIds.size(), i + kAtOnce); ++started) {
+            targets[started] = mediaUrl(client, fileIds[started]);
+            pending[started].reply =
+                start(QByteArray("GET"), targets[started], client.accessToken, QByteArray(), QByteArray());
+            pending[started].reply->setReadBufferSize(kWaitingBufferBytes);
+        }
+        Response response = co_await receive(pending[i].take(), targets[i], cap);
+        out.push_back(std::move(response.body));
+    }
+    co_return out;
 }
 
 QCoro::Task<QString> GDriveRestSyncTransport::upload(GDriveApiClient client, QByteArray verb,
@@ -653,14 +684,20 @@ QCoro::Task<std::vector<SyncIndexFile>> GDriveRestSyncTransport::listIndices(QSt
     const GDriveApiClient client = co_await m_auth->driveApi();
     const std::vector<Listed> files = co_await list(client, folderQuery(folderId, grd::kIndexExtension),
                                                     QStringLiteral("nextPageToken,files(id,name)"), kPageSize, true);
-    std::vector<SyncIndexFile> out;
     const QString suffix = QLatin1Char('.') + grd::kIndexExtension;
+    std::vector<const Listed*> indexFiles;
+    std::vector<QString> ids;
     for (const Listed& file : files) {
         if (file.id.isEmpty() || !file.name.toLower().endsWith(suffix))
             continue;
-        QByteArray bytes = co_await download(client, file.id, SyncFileLimits::maxIndexFileBytes);
-        out.push_back({file.name.left(file.name.size() - suffix.size()), std::move(bytes)});
+        indexFiles.push_back(&file);
+        ids.push_back(file.id);
     }
+    std::vector<QByteArray> contents = co_await downloadAll(client, std::move(ids), SyncFileLimits::maxIndexFileBytes);
+    std::vector<SyncIndexFile> out;
+    out.reserve(indexFiles.size());
+    for (std::size_t i = 0; i < indexFiles.size(); ++i)
+        out.push_back({indexFiles[i]->name.left(indexFiles[i]->name.size() - suffix.size()), std::move(contents[i])});
     co_return out;
 }
 

@@ -99,6 +99,9 @@ private:
     QCoro::Task<std::optional<QString>> fileIdByName(GDriveApiClient client, QString folderId,
                                                      QString fileName);
     QCoro::Task<QByteArray> download(GDriveApiClient client, QString fileId, qint64 cap);
+    // The files' contents in the order of their ids.
+    QCoro::Task<std::vector<QByteArray>> downloadAll(GDriveApiClient client, std::vector<QString> fileIds, qint64 cap);
+    static QUrl mediaUrl(const GDriveApiClient& client, const QString& fileId);
     QCoro::Task<QString> upload(GDriveApiClient client, QByteArray verb, std::optional<QString> fileId,
                                 QByteArray metadata, QByteArray content);
     QCoro::Task<bool> folderExists(GDriveApiClient client, QString folderId);
