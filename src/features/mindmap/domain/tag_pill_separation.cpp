@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <numeric>
 #include <unordered_map>
 
@@ -32,6 +31,18 @@ inline bool tagPillPushOf(double wA, double hA, double wB, double hB, double dx,
         py = 0;
     }
     return true;
+}
+
+// The pill indices in order of their centres' x, a centre that is not a
+// number last.
+std::vector<std::size_t> tagPillsByX(const std::vector<PillVec>& positions) {
+    std::vector<std::size_t> byX(positions.size());
+    std::iota(byX.begin(), byX.end(), std::size_t(0));
+    std::stable_sort(byX.begin(), byX.end(), [&positions](std::size_t a, std::size_t b) {
+        const double xa = positions[a].x, xb = positions[b].x;
+        return xa < xb || (std::isnan(xb) && !std::isnan(xa));
+    });
+    return byX;
 }
 
 std::int64_t tagPillCellOf(double v, double cell) {
@@ -159,10 +170,7 @@ bool anyTagPillOverlap(const std::vector<PillVec>& positions, const std::vector<
     for (const PillVec& h : halfSizes)
         reach = std::max(reach, h.x);
     reach = reach + reach + kGap;
-    std::vector<std::size_t> byX(n);
-    std::iota(byX.begin(), byX.end(), std::size_t(0));
-    std::sort(byX.begin(), byX.end(),
-              [&positions](std::size_t a, std::size_t b) { return positions[a].x < positions[b].x; });
+    const std::vector<std::size_t> byX = tagPillsByX(positions);
     double px = 0, py = 0;
     for (std::size_t s = 0; s < n; ++s) {
         const std::size_t i = byX[s];
@@ -184,10 +192,8 @@ void unstickCoincidentPills(std::vector<PillVec>& positions, const std::vector<P
     // positions as they stood at the start; pills in order of x find the
     // few within a pixel without comparing every pair.
     const std::size_t n = positions.size();
-    std::vector<std::size_t> byX(n), rank(n);
-    std::iota(byX.begin(), byX.end(), std::size_t(0));
-    std::stable_sort(byX.begin(), byX.end(),
-                     [&positions](std::size_t a, std::size_t b) { return positions[a].x < positions[b].x; });
+    const std::vector<std::size_t> byX = tagPillsByX(positions);
+    std::vector<std::size_t> rank(n);
     for (std::size_t s = 0; s < n; ++s)
         rank[byX[s]] = s;
     const std::vector<PillVec> start = positions;
