@@ -200,16 +200,15 @@ std::vector<PillVec> forceLayoutSubset(const std::vector<int>& indices, const st
                 const PillVec& pb = pos[std::size_t(edge.to)];
                 const double vx = pa.x - pb.x, vy = pa.y - pb.y;
                 const double dist = std::hypot(vx, vy);
-                PillVec pull{-0.0, -0.0};
-                // A spring whose ends coincide adds -0, which leaves any sum
-                // as it is.
-                if (dist >= 0.01) {
-                    const double f = (dist - ideal[e]) / dist * 0.18 * strength[e];
-                    pull = {f * vx, f * vy};
+                if (dist < 0.01) {
+                    // Adding -0 leaves any sum as it is.
+                    slots[std::size_t(fromSlot[e])] = slots[std::size_t(toSlot[e])] = {-0.0, -0.0};
+                    continue;
                 }
+                const double f = (dist - ideal[e]) / dist * 0.18 * strength[e];
                 // Taking the pull away is adding its negation, to the bit.
-                slots[std::size_t(fromSlot[e])] = {-pull.x, -pull.y};
-                slots[std::size_t(toSlot[e])] = pull;
+                slots[std::size_t(fromSlot[e])] = {-(f * vx), -(f * vy)};
+                slots[std::size_t(toSlot[e])] = {f * vx, f * vy};
             }
         });
         // Then node by node: the springs in edge order, each pulling its
