@@ -250,32 +250,40 @@ bool runTagPillSeparation(std::vector<PillVec>& positions, const std::vector<Pil
             positions[i] = {x[i], y[i]};
     };
     TagPillCells cells;
+    // The pair loop goes through plain pointers and counts its pushes: a
+    // flag it set through a reference may, to the compiler, change the
+    // vectors, whose storage it would then fetch again for every pair.
+    double* const xs = x.data();
+    double* const ys = y.data();
+    const double* const ws = w.data();
+    const double* const hs = h.data();
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         cells.build(x, y, cell);
-        bool moved = false;
+        int pushes = 0;
         for (std::size_t j = 0; j < n; ++j) {
-            const std::int64_t cx = tagPillCellOf(x[j], cell);
-            const std::int64_t cy = tagPillCellOf(y[j], cell);
-            cells.around(cx, cy, [&](int other) {
+            const std::int64_t cx = tagPillCellOf(xs[j], cell);
+            const std::int64_t cy = tagPillCellOf(ys[j], cell);
+            cells.around(cx, cy, [xs, ys, ws, hs, j, &pushes](int other) {
                 const std::size_t c = std::size_t(other);
                 if (c <= j)
                     return;
-                double dx = x[j] - x[c];
-                double dy = y[j] - y[c];
+                double dx = xs[j] - xs[c];
+                double dy = ys[j] - ys[c];
                 if (std::abs(dx) < 0.001 && std::abs(dy) < 0.001) {
                     dx = 1 + 0.01 * double(j);
                     dy = 0.01 * double(c);
                 }
                 double px, py;
-                if (!tagPillPushOf(w[j], h[j], w[c], h[c], dx, dy, px, py))
+                if (!tagPillPushOf(ws[j], hs[j], ws[c], hs[c], dx, dy, px, py))
                     return;
-                x[j] += px / 2;
-                y[j] += py / 2;
-                x[c] -= px / 2;
-                y[c] -= py / 2;
-                moved = true;
+                xs[j] += px / 2;
+                ys[j] += py / 2;
+                xs[c] -= px / 2;
+                ys[c] -= py / 2;
+                ++pushes;
             });
         }
+        const bool moved = pushes > 0;
         if (!moved) {
             store();
             return true;
