@@ -191,10 +191,10 @@ TEST_F(GDriveRestSyncTransportTest, AStalledServerFailsTheCallInsteadOfHoldingIt
 
 TEST_F(GDriveRestSyncTransportTest, IndexesDownloadAFewAtOnceAndComeBackInListingOrder) {
     QStringList ids;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 9; ++i)
         ids << server.addFile(QStringLiteral("peer%1.tarvoidx").arg(i), folder, QByteArray(i + 1, char('a' + i)));
     // Drive lists the newest first. The first download stalls: the next
-    // three are already under way, the rest wait for their turn, and the
+    // five are already under way, the rest wait for their turn, and the
     // stall fails the whole listing.
     const QString first = ids.back();
     server.stallWhen([first](const DriveTestRequest& r) { return r.path.endsWith(first); });
@@ -210,9 +210,9 @@ TEST_F(GDriveRestSyncTransportTest, IndexesDownloadAFewAtOnceAndComeBackInListin
 
     server.stallWhen([](const DriveTestRequest&) { return false; });
     const std::vector<SyncIndexFile> indices = syncWait(transport->listIndices(folder), std::chrono::seconds(5));
-    ASSERT_EQ(indices.size(), 7u);
-    for (int i = 0; i < 7; ++i) {
-        const int made = 6 - i;
+    ASSERT_EQ(indices.size(), 9u);
+    for (int i = 0; i < 9; ++i) {
+        const int made = 8 - i;
         EXPECT_EQ(indices[i].name, QStringLiteral("peer%1").arg(made));
         EXPECT_EQ(indices[i].bytes, QByteArray(made + 1, char('a' + made)));
     }

@@ -525,7 +525,7 @@ QCoro::Task<std::vector<QByteArray>> GDriveRestSyncTransport::downloadAll(GDrive
     // that has not had its turn yet keeps at most its read buffer, however
     // much the server sends. A failure fails the whole and withdraws the
     // others.
-    constexpr std::size_t kAtOnce = 4;
+    constexpr std::size_t kAtOnce = 6;
     constexpr qint64 kWaitingBufferBytes = 256 * 1024;
     std::vector<grd::PendingReply> pending(fileIds.size());
     std::vector<QUrl> targets(fileIds.size());
