@@ -89,7 +89,9 @@ private:
     // call ends) and reads its answer.
     QNetworkReply* start(const QByteArray& verb, const QUrl& url, const QString& accessToken,
                          const QByteArray& contentType, const QByteArray& body);
-    QCoro::Task<Response> receive(QPointer<QNetworkReply> reply, QUrl url, qint64 maxBody);
+    // `arrived` sees the body so far each time more of it came in.
+    QCoro::Task<Response> receive(QPointer<QNetworkReply> reply, QUrl url, qint64 maxBody,
+                                  std::function<void(const QByteArray&)> arrived = {});
     // Hands every listed file to `take`, page by page: a page's files as soon
     // as the page has been read, while the server prepares the next one.
     QCoro::Task<> list(GDriveApiClient client, QString q, QString fields, std::optional<int> pageSize,
