@@ -126,6 +126,30 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
     // writes only its own circles' displacements, so the result does not
     // depend on how the parts are shared out.
     const int parts = n >= kParallelNodes ? kRepulsionParts : 1;
+    // The springs' pulls are worked out by the same parts alongside the
+    // pushes (the distance's square root is what costs) and added
+    // afterwards in the springs' order.
+    struct SpringPull {
+        double ddx, ddy, f;
+        bool acts;
+    };
+    std::vector<SpringPull> pulls(springs.size());
+    const auto pullSprings = [&](int part) {
+        const std::size_t from = springs.size() * std::size_t(part) / std::size_t(parts),
+                          to = springs.size() * std::size_t(part + 1) / std::size_t(parts);
+        for (std::size_t k = from; k < to; ++k) {
+            const Spring& s = springs[k];
+            SpringPull& pull = pulls[k];
+            pull.ddx = x[std::size_t(s.a)] - x[std::size_t(s.b)];
+            pull.ddy = y[std::size_t(s.a)] - y[std::size_t(s.b)];
+            const double dist = std::hypot(pull.ddx, pull.ddy);
+            pull.acts = dist >= 0.01;
+            if (!pull.acts)
+                continue;
+            const double rest = r[std::size_t(s.a)] + r[std::size_t(s.b)] + kNodeGap;
+            pull.f = (dist - rest) / dist * s.strength;
+        }
+    };
 
     for (int step = 0; step < kIterations; ++step) {
         if (cancelled && cancelled->load(std::memory_order_relaxed))
@@ -140,6 +164,7 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
         grid.build(x, y, reach, reach);
         const bool crowded = grid.pairEstimate() * 3 > double(n) * n;
         runPartsTogether(backgroundPool(), parts, [&](int part) {
+            pullSprings(part);
             std::vector<InterestPush> pushes;
             std::vector<int> near(crowded ? std::size_t(n) : 0);
             const int from = int(std::int64_t(n) * part / parts), to = int(std::int64_t(n) * (part + 1) / parts);
@@ -211,14 +236,12 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
                 dy[std::size_t(j)] = sy;
             }
         });
-        for (const Spring& s : springs) {
-            const double ddx = x[std::size_t(s.a)] - x[std::size_t(s.b)];
-            const double ddy = y[std::size_t(s.a)] - y[std::size_t(s.b)];
-            const double dist = std::hypot(ddx, ddy);
-            if (dist < 0.01)
+        for (std::size_t k = 0; k < springs.size(); ++k) {
+            const Spring& s = springs[k];
+            const SpringPull& pull = pulls[k];
+            if (!pull.acts)
                 continue;
-            const double rest = r[std::size_t(s.a)] + r[std::size_t(s.b)] + kNodeGap;
-            const double f = (dist - rest) / dist * s.strength;
+            const double ddx = pull.ddx, ddy = pull.ddy, f = pull.f;
             dx[std::size_t(s.a)] -= ddx * f;
             dy[std::size_t(s.a)] -= ddy * f;
             dx[std::size_t(s.b)] += ddx * f;
