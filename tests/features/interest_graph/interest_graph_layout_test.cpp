@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <numeric>
+#include <random>
+#include <utility>
 
 namespace velkaris {
 namespace {
@@ -316,6 +318,34 @@ TEST(InterestGraphLayout, PushesGatheredPerCircleGiveTheSameCentresAsEveryPair) 
         for (std::size_t i = 0; i < got.size(); ++i) {
             ASSERT_EQ(got[i].x(), expected[i].x()) << i;
             ASSERT_EQ(got[i].y(), expected[i].y()) << i;
+        }
+    }
+}
+
+TEST(InterestGraphLayout, SeparationLandsWhereTheWalkOverEveryPairDoes) {
+    // Circles strewn over boxes from crowded to sparse, with a few on the
+    // same spot and a few exactly their reach apart on one axis, in counts
+    // that leave a short last block.
+    for (const auto& [count, side] : {std::pair{61, 300.0}, {203, 900.0}, {517, 6000.0}}) {
+        SCOPED_TRACE(count);
+        std::mt19937 rng{unsigned(count)};
+        std::uniform_real_distribution<double> at(-side / 2, side / 2), radius(26, 94);
+        Engine::Centers centers;
+        std::vector<double> radii;
+        for (int i = 0; i < count; ++i) {
+            radii.push_back(radius(rng));
+            centers.emplace_back(at(rng), at(rng));
+        }
+        centers[5] = centers[3];
+        centers[9] = centers[3];
+        centers[12] = centers[11] + QPointF(radii[11] + 10 + radii[12], 0);
+        centers[20] = centers[14] + QPointF(0, -(radii[14] + 10 + radii[20]));
+        Engine::Centers expected = centers;
+        referenceSeparate(expected, radii, Engine::kFinalPasses, Engine::kFinalGap);
+        Engine::separateOverlaps(centers, radii, Engine::kFinalPasses, Engine::kFinalGap);
+        for (std::size_t i = 0; i < centers.size(); ++i) {
+            ASSERT_EQ(centers[i].x(), expected[i].x()) << i;
+            ASSERT_EQ(centers[i].y(), expected[i].y()) << i;
         }
     }
 }

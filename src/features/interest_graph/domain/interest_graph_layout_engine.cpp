@@ -7,8 +7,15 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velkaris {
 
@@ -60,6 +67,68 @@ inline bool interestRepulsion(int i, int j, double ddx, double ddy, double need,
     py = ddy * push;
     return true;
 }
+
+// Both tests below compare a hair wide: each is followed by the exact test
+// for whatever it lets through, and neither may ever leave out a pair the
+// exact test takes, however the sums round.
+constexpr double kInterestWiden = 1 + 1e-9;
+
+// One bit per circle k of [from, to) (at most 64, bit k - from) whose
+// centre lies closer to (xj, yj) than rGap[k] + rj, so that the circles
+// within reach come out in index order.
+inline std::uint64_t interestWithinReach(const std::vector<double>& x, const std::vector<double>& y,
+                                         const std::vector<double>& rGap, int from, int to, double xj,
+                                         double yj, double rj) {
+    std::uint64_t word = 0;
+    int k = from;
+#if defined(__SSE2__)
+    // Two circles per instruction.
+    const __m128d vx = _mm_set1_pd(xj), vy = _mm_set1_pd(yj), vr = _mm_set1_pd(rj),
+                  widen = _mm_set1_pd(kInterestWiden);
+    for (; k + 2 <= to; k += 2) {
+        const __m128d ddx = _mm_sub_pd(_mm_loadu_pd(&x[std::size_t(k)]), vx);
+        const __m128d ddy = _mm_sub_pd(_mm_loadu_pd(&y[std::size_t(k)]), vy);
+        const __m128d need = _mm_add_pd(_mm_loadu_pd(&rGap[std::size_t(k)]), vr);
+        const __m128d d2 = _mm_add_pd(_mm_mul_pd(ddx, ddx), _mm_mul_pd(ddy, ddy));
+        const int in = _mm_movemask_pd(_mm_cmplt_pd(d2, _mm_mul_pd(_mm_mul_pd(need, need), widen)));
+        word |= std::uint64_t(in) << (k - from);
+    }
+#endif
+    for (; k < to; ++k) {
+        const double ddx = x[std::size_t(k)] - xj, ddy = y[std::size_t(k)] - yj;
+        const double need = rGap[std::size_t(k)] + rj;
+        word |= std::uint64_t(ddx * ddx + ddy * ddy < need * need * kInterestWiden) << (k - from);
+    }
+    return word;
+}
+
+// The circles one block of the separation looks at together.
+constexpr int kSeparationBlock = 8;
+
+// Whether any of the kSeparationBlock circles from (x, y, radii) lies
+// closer to (xi, yi) than ri plus its radius on both axes.
+inline bool interestAnyWithinBox(const double* x, const double* y, const double* radii, double xi, double yi,
+                                 double ri) {
+#if defined(__SSE2__)
+    const __m128d vx = _mm_set1_pd(xi), vy = _mm_set1_pd(yi), vr = _mm_set1_pd(ri),
+                  widen = _mm_set1_pd(kInterestWiden), sign = _mm_set1_pd(-0.0);
+    __m128d any = _mm_setzero_pd();
+    for (int k = 0; k < kSeparationBlock; k += 2) {
+        const __m128d ddx = _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(x + k), vx));
+        const __m128d ddy = _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(y + k), vy));
+        const __m128d need = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(radii + k), vr), widen);
+        any = _mm_or_pd(any, _mm_and_pd(_mm_cmplt_pd(ddx, need), _mm_cmplt_pd(ddy, need)));
+    }
+    return _mm_movemask_pd(any) != 0;
+#else
+    bool any = false;
+    for (int k = 0; k < kSeparationBlock; ++k) {
+        const double need = (radii[k] + ri) * kInterestWiden;
+        any |= (std::abs(x[k] - xi) < need) & (std::abs(y[k] - yi) < need);
+    }
+    return any;
+#endif
+}
 } // namespace
 
 std::vector<std::vector<int>> InterestGraphLayoutEngine::connectedComponents(const InterestGraphData& graph) {
@@ -79,7 +148,8 @@ std::vector<std::vector<int>> InterestGraphLayoutEngine::connectedComponents(con
 
 InterestGraphLayoutEngine::Centers
 InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, const InterestGraphData& graph,
-                                             const std::vector<double>& radii, const std::atomic<bool>* cancelled) {
+                                             const std::vector<double>& radii,
+                                             const std::atomic<bool>* cancelled) {
     const int n = int(indices.size());
     if (n == 0)
         return {};
@@ -166,44 +236,34 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
         runPartsTogether(backgroundPool(), parts, [&](int part) {
             pullSprings(part);
             std::vector<InterestPush> pushes;
-            std::vector<int> near(crowded ? std::size_t(n) : 0);
-            const int from = int(std::int64_t(n) * part / parts), to = int(std::int64_t(n) * (part + 1) / parts);
+            const int from = int(std::int64_t(n) * part / parts),
+                      to = int(std::int64_t(n) * (part + 1) / parts);
             for (int j = from; j < to; ++j) {
                 double sx = 0, sy = 0;
                 if (crowded) {
-                    // First the circles within reach, found without a branch
-                    // per circle (a pair out of reach on either axis is out
-                    // of reach of the squared distance too), then their
-                    // pushes in index order.
+                    // First the circles within reach, four at a time, as the
+                    // bits of a word per 64 circles, so that the bits come
+                    // out in index order; then their pushes.
                     const double xj = x[std::size_t(j)], yj = y[std::size_t(j)], rj = r[std::size_t(j)];
                     const double rjGap = rj + kNodeGap;
-                    int found = 0;
-                    for (int k = 0; k < j; ++k) {
-                        const double ddx = x[std::size_t(k)] - xj, ddy = y[std::size_t(k)] - yj;
-                        const double need = rGap[std::size_t(k)] + rj;
-                        near[std::size_t(found)] = k;
-                        found += int(ddx * ddx + ddy * ddy < need * need);
-                    }
-                    const int lower = found;
-                    for (int k = j + 1; k < n; ++k) {
-                        const double ddx = xj - x[std::size_t(k)], ddy = yj - y[std::size_t(k)];
-                        const double need = rjGap + r[std::size_t(k)];
-                        near[std::size_t(found)] = k;
-                        found += int(ddx * ddx + ddy * ddy < need * need);
-                    }
-                    for (int h = 0; h < found; ++h) {
-                        const int k = near[std::size_t(h)];
-                        double px, py;
-                        if (h < lower) {
-                            if (interestRepulsion(k, j, x[std::size_t(k)] - xj, y[std::size_t(k)] - yj,
-                                                  rGap[std::size_t(k)] + rj, px, py)) {
-                                sx -= px;
-                                sy -= py;
+                    for (int base = 0; base < n; base += 64) {
+                        const std::uint64_t word =
+                            interestWithinReach(x, y, rGap, base, std::min(base + 64, n), xj, yj, rj);
+                        for (std::uint64_t bits = word; bits != 0; bits &= bits - 1) {
+                            const int k = base + std::countr_zero(bits);
+                            double px, py;
+                            if (k < j) {
+                                if (interestRepulsion(k, j, x[std::size_t(k)] - xj, y[std::size_t(k)] - yj,
+                                                      rGap[std::size_t(k)] + rj, px, py)) {
+                                    sx -= px;
+                                    sy -= py;
+                                }
+                            } else if (k > j &&
+                                       interestRepulsion(j, k, xj - x[std::size_t(k)], yj - y[std::size_t(k)],
+                                                         rjGap + r[std::size_t(k)], px, py)) {
+                                sx += px;
+                                sy += py;
                             }
-                        } else if (interestRepulsion(j, k, xj - x[std::size_t(k)], yj - y[std::size_t(k)],
-                                                     rjGap + r[std::size_t(k)], px, py)) {
-                            sx += px;
-                            sy += py;
                         }
                     }
                 } else {
@@ -277,31 +337,44 @@ void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::ve
         x[std::size_t(i)] = centers[std::size_t(i)].x();
         y[std::size_t(i)] = centers[std::size_t(i)].y();
     }
+    // Few pairs overlap once the circles have been pushed apart: a row
+    // looks at eight circles at once where its circle stands now and takes
+    // them one by one only when one of them is within reach on both axes.
+    // A block passed over holds no pair the walk would move, so the same
+    // pairs move in the same order, to the last bit.
     for (int pass = 0; pass < passes; ++pass) {
         bool moved = false;
         for (int i = 0; i < n; ++i) {
             const double ri = radii[std::size_t(i)] + gap;
-            for (int j = i + 1; j < n; ++j) {
-                const double need = ri + radii[std::size_t(j)];
-                double ddx = x[std::size_t(i)] - x[std::size_t(j)];
-                double ddy = y[std::size_t(i)] - y[std::size_t(j)];
-                if (std::abs(ddx) >= need || std::abs(ddy) >= need)
+            for (int from = i + 1; from < n; from += kSeparationBlock) {
+                const int to = std::min(from + kSeparationBlock, n);
+                if (to - from == kSeparationBlock &&
+                    !interestAnyWithinBox(&x[std::size_t(from)], &y[std::size_t(from)],
+                                          &radii[std::size_t(from)], x[std::size_t(i)], y[std::size_t(i)],
+                                          ri))
                     continue;
-                double dist = std::hypot(ddx, ddy);
-                if (dist < 0.001) {
-                    const QPointF d = interestFixedDirection(i, j);
-                    ddx = d.x();
-                    ddy = d.y();
-                    dist = std::hypot(ddx, ddy);
+                for (int j = from; j < to; ++j) {
+                    const double need = ri + radii[std::size_t(j)];
+                    double ddx = x[std::size_t(i)] - x[std::size_t(j)];
+                    double ddy = y[std::size_t(i)] - y[std::size_t(j)];
+                    if (std::abs(ddx) >= need || std::abs(ddy) >= need)
+                        continue;
+                    double dist = std::hypot(ddx, ddy);
+                    if (dist < 0.001) {
+                        const QPointF d = interestFixedDirection(i, j);
+                        ddx = d.x();
+                        ddy = d.y();
+                        dist = std::hypot(ddx, ddy);
+                    }
+                    if (dist >= need)
+                        continue;
+                    const double shift = (need - dist) / 2 / dist;
+                    x[std::size_t(i)] += ddx * shift;
+                    y[std::size_t(i)] += ddy * shift;
+                    x[std::size_t(j)] -= ddx * shift;
+                    y[std::size_t(j)] -= ddy * shift;
+                    moved = true;
                 }
-                if (dist >= need)
-                    continue;
-                const double shift = (need - dist) / 2 / dist;
-                x[std::size_t(i)] += ddx * shift;
-                y[std::size_t(i)] += ddy * shift;
-                x[std::size_t(j)] -= ddx * shift;
-                y[std::size_t(j)] -= ddy * shift;
-                moved = true;
             }
         }
         if (!moved)
@@ -385,7 +458,7 @@ InterestGraphLayoutEngine::arrangeComponents(const std::vector<ComponentLayout>&
 }
 
 std::vector<InterestGraphPlacement> InterestGraphLayoutEngine::compute(const InterestGraphData& graph,
-                                                                      const std::atomic<bool>* cancelled) {
+                                                                       const std::atomic<bool>* cancelled) {
     const int n = int(graph.nodes.size());
     if (n == 0)
         return {};
