@@ -272,6 +272,51 @@ TEST(InterestGraphCanvasSprites, EveryBatchAskedForWhileAnotherIsHandedOverArriv
     EXPECT_TRUE(settled);
 }
 
+// After a fit the glows' sprites for the new scale wait until the fitted
+// picture is shown: a batch of a hundred glows' sprites made meanwhile held
+// a background thread the picture's bands wanted and kept the sharp picture
+// from the screen for longer.
+TEST(InterestGraphCanvasSprites, SpritesForANewScaleWaitForItsPicture) {
+    EntryList rows;
+    for (int i = 0; i < 300; ++i)
+        for (int k = 0; k <= i % 40; ++k)
+            rows.push_back(interestRow(1000 * i + k, {QStringLiteral("T%1").arg(i), QStringLiteral("T%1").arg(i / 5)},
+                                       i % 3 == 0 ? 0 : 5));
+    auto graph = std::make_shared<const InterestGraphData>(InterestGraphBuilder::build(rows, 8, kInterestNow));
+    InterestGraphCanvas canvas([](const InterestGraphNode&) {});
+    canvas.resize(1400, 900);
+    canvas.setAttribute(Qt::WA_DontShowOnScreen);
+    canvas.show();
+    GraphCanvasInputs inputs;
+    inputs.transformController = std::make_shared<GraphTransformController>();
+    canvas.setGraph(graph, inputs);
+    QImage image(canvas.size() * canvas.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(canvas.devicePixelRatioF());
+    bool madeWhilePictureWaited = false;
+    auto settle = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            canvas.render(&image);
+            if (!canvas.isLayingOut() && canvas.isPictureCurrent() && !canvas.areGlowsPending() &&
+                !canvas.areGlowSpritesPending())
+                return true;
+            QCoreApplication::processEvents();
+            madeWhilePictureWaited |= canvas.areGlowSpritesBeingMade() && !canvas.isPictureCurrent();
+        }
+        return false;
+    };
+    ASSERT_TRUE(settle());
+    for (const QSize size : {QSize(1200, 780), QSize(1400, 900), QSize(900, 600)}) {
+        const QTransform before = canvas.transform();
+        canvas.resize(size);
+        madeWhilePictureWaited = false;
+        EXPECT_TRUE(settle());
+        EXPECT_NE(canvas.transform(), before);
+        EXPECT_FALSE(madeWhilePictureWaited) << size.width();
+    }
+}
+
 TEST_F(InterestGraphViewTest, LockedPrivateEntriesAreNamedAsSuchAndFollowUnlock) {
     setRows(
         {interestRow(1, {"WORK", "PRIVATE"}, 2, QStringLiteral("Salary talk")), interestRow(2, {"WORK"})});
