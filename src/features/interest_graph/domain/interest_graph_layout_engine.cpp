@@ -13,7 +13,9 @@
 #include <cstring>
 #include <numeric>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -73,12 +75,14 @@ inline bool interestRepulsion(int i, int j, double ddx, double ddy, double need,
 // exact test takes, however the sums round.
 constexpr double kInterestWiden = 1 + 1e-9;
 
+// The circles one block of the separation looks at together.
+constexpr int kSeparationBlock = 8;
+
 // One bit per circle k of [from, to) (at most 64, bit k - from) whose
 // centre lies closer to (xj, yj) than rGap[k] + rj, so that the circles
 // within reach come out in index order.
-inline std::uint64_t interestWithinReach(const std::vector<double>& x, const std::vector<double>& y,
-                                         const std::vector<double>& rGap, int from, int to, double xj,
-                                         double yj, double rj) {
+std::uint64_t interestWithinReach(const double* x, const double* y, const double* rGap, int from, int to,
+                                  double xj, double yj, double rj) {
     std::uint64_t word = 0;
     int k = from;
 #if defined(__SSE2__)
@@ -86,48 +90,119 @@ inline std::uint64_t interestWithinReach(const std::vector<double>& x, const std
     const __m128d vx = _mm_set1_pd(xj), vy = _mm_set1_pd(yj), vr = _mm_set1_pd(rj),
                   widen = _mm_set1_pd(kInterestWiden);
     for (; k + 2 <= to; k += 2) {
-        const __m128d ddx = _mm_sub_pd(_mm_loadu_pd(&x[std::size_t(k)]), vx);
-        const __m128d ddy = _mm_sub_pd(_mm_loadu_pd(&y[std::size_t(k)]), vy);
-        const __m128d need = _mm_add_pd(_mm_loadu_pd(&rGap[std::size_t(k)]), vr);
+        const __m128d ddx = _mm_sub_pd(_mm_loadu_pd(x + k), vx);
+        const __m128d ddy = _mm_sub_pd(_mm_loadu_pd(y + k), vy);
+        const __m128d need = _mm_add_pd(_mm_loadu_pd(rGap + k), vr);
         const __m128d d2 = _mm_add_pd(_mm_mul_pd(ddx, ddx), _mm_mul_pd(ddy, ddy));
         const int in = _mm_movemask_pd(_mm_cmplt_pd(d2, _mm_mul_pd(_mm_mul_pd(need, need), widen)));
         word |= std::uint64_t(in) << (k - from);
     }
 #endif
     for (; k < to; ++k) {
-        const double ddx = x[std::size_t(k)] - xj, ddy = y[std::size_t(k)] - yj;
-        const double need = rGap[std::size_t(k)] + rj;
+        const double ddx = x[k] - xj, ddy = y[k] - yj;
+        const double need = rGap[k] + rj;
         word |= std::uint64_t(ddx * ddx + ddy * ddy < need * need * kInterestWiden) << (k - from);
     }
     return word;
 }
 
-// The circles one block of the separation looks at together.
-constexpr int kSeparationBlock = 8;
-
-// Whether any of the kSeparationBlock circles from (x, y, radii) lies
-// closer to (xi, yi) than ri plus its radius on both axes.
-inline bool interestAnyWithinBox(const double* x, const double* y, const double* radii, double xi, double yi,
-                                 double ri) {
+// From `from` on, in steps of kSeparationBlock, the first block of circles
+// of which one may lie closer to (xi, yi) than ri plus its radius on both
+// axes, or the first start with fewer than a block's circles left before
+// `n`.
+int interestNextNearBlock(const double* x, const double* y, const double* radii, int from, int n, double xi,
+                          double yi, double ri) {
+    for (; from + kSeparationBlock <= n; from += kSeparationBlock) {
 #if defined(__SSE2__)
-    const __m128d vx = _mm_set1_pd(xi), vy = _mm_set1_pd(yi), vr = _mm_set1_pd(ri),
-                  widen = _mm_set1_pd(kInterestWiden), sign = _mm_set1_pd(-0.0);
-    __m128d any = _mm_setzero_pd();
-    for (int k = 0; k < kSeparationBlock; k += 2) {
-        const __m128d ddx = _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(x + k), vx));
-        const __m128d ddy = _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(y + k), vy));
-        const __m128d need = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(radii + k), vr), widen);
-        any = _mm_or_pd(any, _mm_and_pd(_mm_cmplt_pd(ddx, need), _mm_cmplt_pd(ddy, need)));
-    }
-    return _mm_movemask_pd(any) != 0;
+        const __m128d vx = _mm_set1_pd(xi), vy = _mm_set1_pd(yi), vr = _mm_set1_pd(ri),
+                      widen = _mm_set1_pd(kInterestWiden), sign = _mm_set1_pd(-0.0);
+        __m128d any = _mm_setzero_pd();
+        for (int k = from; k < from + kSeparationBlock; k += 2) {
+            const __m128d ddx = _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(x + k), vx));
+            const __m128d ddy = _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(y + k), vy));
+            const __m128d need = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(radii + k), vr), widen);
+            any = _mm_or_pd(any, _mm_and_pd(_mm_cmplt_pd(ddx, need), _mm_cmplt_pd(ddy, need)));
+        }
+        if (_mm_movemask_pd(any) != 0)
+            return from;
 #else
-    bool any = false;
-    for (int k = 0; k < kSeparationBlock; ++k) {
-        const double need = (radii[k] + ri) * kInterestWiden;
-        any |= (std::abs(x[k] - xi) < need) & (std::abs(y[k] - yi) < need);
-    }
-    return any;
+        bool any = false;
+        for (int k = from; k < from + kSeparationBlock; ++k) {
+            const double need = (radii[k] + ri) * kInterestWiden;
+            any |= (std::abs(x[k] - xi) < need) & (std::abs(y[k] - yi) < need);
+        }
+        if (any)
+            return from;
 #endif
+    }
+    return from;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same two tests four circles at a time, on processors that have the
+// wider instructions (chosen once, at the first layout).
+__attribute__((target("avx2"))) std::uint64_t interestWithinReachWide(const double* x, const double* y,
+                                                                      const double* rGap, int from, int to,
+                                                                      double xj, double yj, double rj) {
+    std::uint64_t word = 0;
+    int k = from;
+    const __m256d vx = _mm256_set1_pd(xj), vy = _mm256_set1_pd(yj), vr = _mm256_set1_pd(rj),
+                  widen = _mm256_set1_pd(kInterestWiden);
+    for (; k + 4 <= to; k += 4) {
+        const __m256d ddx = _mm256_sub_pd(_mm256_loadu_pd(x + k), vx);
+        const __m256d ddy = _mm256_sub_pd(_mm256_loadu_pd(y + k), vy);
+        const __m256d need = _mm256_add_pd(_mm256_loadu_pd(rGap + k), vr);
+        const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(ddx, ddx), _mm256_mul_pd(ddy, ddy));
+        const __m256d limit = _mm256_mul_pd(_mm256_mul_pd(need, need), widen);
+        word |= std::uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(d2, limit, _CMP_LT_OQ))) << (k - from);
+    }
+    for (; k < to; ++k) {
+        const double ddx = x[k] - xj, ddy = y[k] - yj;
+        const double need = rGap[k] + rj;
+        word |= std::uint64_t(ddx * ddx + ddy * ddy < need * need * kInterestWiden) << (k - from);
+    }
+    return word;
+}
+
+__attribute__((target("avx2"))) int interestNextNearBlockWide(const double* x, const double* y,
+                                                              const double* radii, int from, int n, double xi,
+                                                              double yi, double ri) {
+    const __m256d vx = _mm256_set1_pd(xi), vy = _mm256_set1_pd(yi), vr = _mm256_set1_pd(ri),
+                  widen = _mm256_set1_pd(kInterestWiden), sign = _mm256_set1_pd(-0.0);
+    for (; from + kSeparationBlock <= n; from += kSeparationBlock) {
+        __m256d any = _mm256_setzero_pd();
+        for (int k = from; k < from + kSeparationBlock; k += 4) {
+            const __m256d ddx = _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_loadu_pd(x + k), vx));
+            const __m256d ddy = _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_loadu_pd(y + k), vy));
+            const __m256d need = _mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(radii + k), vr), widen);
+            any = _mm256_or_pd(any, _mm256_and_pd(_mm256_cmp_pd(ddx, need, _CMP_LT_OQ),
+                                                  _mm256_cmp_pd(ddy, need, _CMP_LT_OQ)));
+        }
+        if (_mm256_movemask_pd(any) != 0)
+            return from;
+    }
+    return from;
+}
+#endif
+
+// The tests as this processor runs them fastest.
+struct InterestNearTests {
+    decltype(&interestWithinReach) withinReach = &interestWithinReach;
+    decltype(&interestNextNearBlock) nextNearBlock = &interestNextNearBlock;
+};
+
+const InterestNearTests& interestNearTests() {
+    static const InterestNearTests tests = [] {
+        InterestNearTests t;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (__builtin_cpu_supports("avx2")) {
+            t.withinReach = &interestWithinReachWide;
+            t.nextNearBlock = &interestNextNearBlockWide;
+        }
+#endif
+        return t;
+    }();
+    return tests;
 }
 } // namespace
 
@@ -192,6 +267,7 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
     for (std::size_t i = 0; i < r.size(); ++i)
         rGap[i] = r[i] + kNodeGap;
     PointCellGrid grid;
+    const InterestNearTests& near = interestNearTests();
     // Parts of the circles that gather their pushes side by side: each
     // writes only its own circles' displacements, so the result does not
     // depend on how the parts are shared out.
@@ -247,8 +323,8 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
                     const double xj = x[std::size_t(j)], yj = y[std::size_t(j)], rj = r[std::size_t(j)];
                     const double rjGap = rj + kNodeGap;
                     for (int base = 0; base < n; base += 64) {
-                        const std::uint64_t word =
-                            interestWithinReach(x, y, rGap, base, std::min(base + 64, n), xj, yj, rj);
+                        const std::uint64_t word = near.withinReach(x.data(), y.data(), rGap.data(), base,
+                                                                    std::min(base + 64, n), xj, yj, rj);
                         for (std::uint64_t bits = word; bits != 0; bits &= bits - 1) {
                             const int k = base + std::countr_zero(bits);
                             double px, py;
@@ -337,6 +413,7 @@ void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::ve
         x[std::size_t(i)] = centers[std::size_t(i)].x();
         y[std::size_t(i)] = centers[std::size_t(i)].y();
     }
+    const InterestNearTests& near = interestNearTests();
     // Few pairs overlap once the circles have been pushed apart: a row
     // looks at eight circles at once where its circle stands now and takes
     // them one by one only when one of them is within reach on both axes.
@@ -346,13 +423,10 @@ void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::ve
         bool moved = false;
         for (int i = 0; i < n; ++i) {
             const double ri = radii[std::size_t(i)] + gap;
-            for (int from = i + 1; from < n; from += kSeparationBlock) {
+            for (int from = i + 1; from < n;) {
+                from = near.nextNearBlock(x.data(), y.data(), radii.data(), from, n, x[std::size_t(i)],
+                                          y[std::size_t(i)], ri);
                 const int to = std::min(from + kSeparationBlock, n);
-                if (to - from == kSeparationBlock &&
-                    !interestAnyWithinBox(&x[std::size_t(from)], &y[std::size_t(from)],
-                                          &radii[std::size_t(from)], x[std::size_t(i)], y[std::size_t(i)],
-                                          ri))
-                    continue;
                 for (int j = from; j < to; ++j) {
                     const double need = ri + radii[std::size_t(j)];
                     double ddx = x[std::size_t(i)] - x[std::size_t(j)];
@@ -375,6 +449,7 @@ void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::ve
                     y[std::size_t(j)] -= ddy * shift;
                     moved = true;
                 }
+                from = to;
             }
         }
         if (!moved)
