@@ -183,6 +183,42 @@ __attribute__((target("avx2"))) int interestNextNearBlockWide(const double* x, c
     }
     return from;
 }
+
+// And eight at a time where the processor has the widest ones.
+__attribute__((target("avx512f"))) std::uint64_t interestWithinReachWidest(const double* x, const double* y,
+                                                                           const double* rGap, int from,
+                                                                           int to, double xj, double yj,
+                                                                           double rj) {
+    std::uint64_t word = 0;
+    int k = from;
+    const __m512d vx = _mm512_set1_pd(xj), vy = _mm512_set1_pd(yj), vr = _mm512_set1_pd(rj),
+                  widen = _mm512_set1_pd(kInterestWiden);
+    for (; k + 8 <= to; k += 8) {
+        const __m512d ddx = _mm512_sub_pd(_mm512_loadu_pd(x + k), vx);
+        const __m512d ddy = _mm512_sub_pd(_mm512_loadu_pd(y + k), vy);
+        const __m512d need = _mm512_add_pd(_mm512_loadu_pd(rGap + k), vr);
+        const __m512d d2 = _mm512_add_pd(_mm512_mul_pd(ddx, ddx), _mm512_mul_pd(ddy, ddy));
+        const __m512d limit = _mm512_mul_pd(_mm512_mul_pd(need, need), widen);
+        word |= std::uint64_t(_mm512_cmp_pd_mask(d2, limit, _CMP_LT_OQ)) << (k - from);
+    }
+    return k < to ? word | interestWithinReach(x, y, rGap, k, to, xj, yj, rj) << (k - from) : word;
+}
+
+__attribute__((target("avx512f"))) int interestNextNearBlockWidest(const double* x, const double* y,
+                                                                   const double* radii, int from, int n,
+                                                                   double xi, double yi, double ri) {
+    static_assert(kSeparationBlock == 8, "one block fills one register");
+    const __m512d vx = _mm512_set1_pd(xi), vy = _mm512_set1_pd(yi), vr = _mm512_set1_pd(ri),
+                  widen = _mm512_set1_pd(kInterestWiden);
+    for (; from + kSeparationBlock <= n; from += kSeparationBlock) {
+        const __m512d ddx = _mm512_abs_pd(_mm512_sub_pd(_mm512_loadu_pd(x + from), vx));
+        const __m512d ddy = _mm512_abs_pd(_mm512_sub_pd(_mm512_loadu_pd(y + from), vy));
+        const __m512d need = _mm512_mul_pd(_mm512_add_pd(_mm512_loadu_pd(radii + from), vr), widen);
+        if (_mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(ddx, need, _CMP_LT_OQ), ddy, need, _CMP_LT_OQ) != 0)
+            return from;
+    }
+    return from;
+}
 #endif
 
 // The tests as this processor runs them fastest.
@@ -195,7 +231,10 @@ const InterestNearTests& interestNearTests() {
     static const InterestNearTests tests = [] {
         InterestNearTests t;
 #if defined(__x86_64__) && defined(__GNUC__)
-        if (__builtin_cpu_supports("avx2")) {
+        if (__builtin_cpu_supports("avx512f")) {
+            t.withinReach = &interestWithinReachWidest;
+            t.nextNearBlock = &interestNextNearBlockWidest;
+        } else if (__builtin_cpu_supports("avx2")) {
             t.withinReach = &interestWithinReachWide;
             t.nextNearBlock = &interestNextNearBlockWide;
         }
