@@ -302,7 +302,15 @@ InterestGraphData crowdedCommunity(int n) {
     return g;
 }
 
-TEST(InterestGraphLayout, PushesGatheredPerCircleGiveTheSameCentresAsEveryPair) {
+// Each width of the vector instructions the reach tests may use, narrowest
+// first; the widest the processor has last, as the layouts run.
+class InterestGraphLayoutLanes : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { Engine::limitVectorLanes(GetParam()); }
+    void TearDown() override { Engine::limitVectorLanes(0); }
+};
+
+TEST_P(InterestGraphLayoutLanes, PushesGatheredPerCircleGiveTheSameCentresAsEveryPair) {
     for (int n : {40, 300}) {
         SCOPED_TRACE(n);
         const InterestGraphData g = crowdedCommunity(n);
@@ -322,7 +330,7 @@ TEST(InterestGraphLayout, PushesGatheredPerCircleGiveTheSameCentresAsEveryPair) 
     }
 }
 
-TEST(InterestGraphLayout, SeparationLandsWhereTheWalkOverEveryPairDoes) {
+TEST_P(InterestGraphLayoutLanes, SeparationLandsWhereTheWalkOverEveryPairDoes) {
     // Circles strewn over boxes from crowded to sparse, with a few on the
     // same spot and a few exactly their reach apart on one axis, in counts
     // that leave a short last block.
@@ -349,6 +357,8 @@ TEST(InterestGraphLayout, SeparationLandsWhereTheWalkOverEveryPairDoes) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, InterestGraphLayoutLanes, ::testing::Values(2, 4, 8, 0));
 
 TEST(InterestGraphLayout, ACancelledLayoutStopsWithNothing) {
     const InterestGraphData g = crowdedCommunity(60);

@@ -227,23 +227,34 @@ struct InterestNearTests {
     decltype(&interestNextNearBlock) nextNearBlock = &interestNextNearBlock;
 };
 
-const InterestNearTests& interestNearTests() {
-    static const InterestNearTests tests = [] {
-        InterestNearTests t;
+// The tests for at most `lanes` doubles per instruction (0: as many as
+// the processor has).
+InterestNearTests interestNearTestsFor(int lanes) {
+    InterestNearTests t;
 #if defined(__x86_64__) && defined(__GNUC__)
-        if (__builtin_cpu_supports("avx512f")) {
-            t.withinReach = &interestWithinReachWidest;
-            t.nextNearBlock = &interestNextNearBlockWidest;
-        } else if (__builtin_cpu_supports("avx2")) {
-            t.withinReach = &interestWithinReachWide;
-            t.nextNearBlock = &interestNextNearBlockWide;
-        }
+    const bool any = lanes <= 0;
+    if ((any || lanes >= 8) && __builtin_cpu_supports("avx512f")) {
+        t.withinReach = &interestWithinReachWidest;
+        t.nextNearBlock = &interestNextNearBlockWidest;
+    } else if ((any || lanes >= 4) && __builtin_cpu_supports("avx2")) {
+        t.withinReach = &interestWithinReachWide;
+        t.nextNearBlock = &interestNextNearBlockWide;
+    }
+#else
+    Q_UNUSED(lanes);
 #endif
-        return t;
-    }();
+    return t;
+}
+
+InterestNearTests& interestNearTests() {
+    static InterestNearTests tests = interestNearTestsFor(0);
     return tests;
 }
 } // namespace
+
+void InterestGraphLayoutEngine::limitVectorLanes(int lanes) {
+    interestNearTests() = interestNearTestsFor(lanes);
+}
 
 std::vector<std::vector<int>> InterestGraphLayoutEngine::connectedComponents(const InterestGraphData& graph) {
     std::vector<std::vector<int>> components;
