@@ -156,12 +156,7 @@ __attribute__((target("avx2"))) std::uint64_t interestWithinReachWide(const doub
         const __m256d limit = _mm256_mul_pd(_mm256_mul_pd(need, need), widen);
         word |= std::uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(d2, limit, _CMP_LT_OQ))) << (k - from);
     }
-    for (; k < to; ++k) {
-        const double ddx = x[k] - xj, ddy = y[k] - yj;
-        const double need = rGap[k] + rj;
-        word |= std::uint64_t(ddx * ddx + ddy * ddy < need * need * kInterestWiden) << (k - from);
-    }
-    return word;
+    return k < to ? word | interestWithinReach(x, y, rGap, k, to, xj, yj, rj) << (k - from) : word;
 }
 
 __attribute__((target("avx2"))) int interestNextNearBlockWide(const double* x, const double* y,
