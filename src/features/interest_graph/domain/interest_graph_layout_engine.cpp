@@ -216,16 +216,16 @@ __attribute__((target("avx512f"))) int interestNextNearBlockWidest(const double*
 }
 #endif
 
-// The tests as this processor runs them fastest.
-struct InterestNearTests {
+// The reach checks as this processor runs them fastest.
+struct InterestReachChecks {
     decltype(&interestWithinReach) withinReach = &interestWithinReach;
     decltype(&interestNextNearBlock) nextNearBlock = &interestNextNearBlock;
 };
 
-// The tests for at most `lanes` doubles per instruction (0: as many as
+// The checks for at most `lanes` doubles per instruction (0: as many as
 // the processor has).
-InterestNearTests interestNearTestsFor(int lanes) {
-    InterestNearTests t;
+InterestReachChecks interestReachChecksFor(int lanes) {
+    InterestReachChecks t;
 #if defined(__x86_64__) && defined(__GNUC__)
     const bool any = lanes <= 0;
     if ((any || lanes >= 8) && __builtin_cpu_supports("avx512f")) {
@@ -241,14 +241,14 @@ InterestNearTests interestNearTestsFor(int lanes) {
     return t;
 }
 
-InterestNearTests& interestNearTests() {
-    static InterestNearTests tests = interestNearTestsFor(0);
+InterestReachChecks& interestReachChecks() {
+    static InterestReachChecks tests = interestReachChecksFor(0);
     return tests;
 }
 } // namespace
 
 void InterestGraphLayoutEngine::limitVectorLanes(int lanes) {
-    interestNearTests() = interestNearTestsFor(lanes);
+    interestReachChecks() = interestReachChecksFor(lanes);
 }
 
 std::vector<std::vector<int>> InterestGraphLayoutEngine::connectedComponents(const InterestGraphData& graph) {
@@ -268,8 +268,7 @@ std::vector<std::vector<int>> InterestGraphLayoutEngine::connectedComponents(con
 
 InterestGraphLayoutEngine::Centers
 InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, const InterestGraphData& graph,
-                                             const std::vector<double>& radii,
-                                             const std::atomic<bool>* cancelled) {
+                                             const std::vector<double>& radii, const std::atomic<bool>* cancelled) {
     const int n = int(indices.size());
     if (n == 0)
         return {};
@@ -312,7 +311,7 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
     for (std::size_t i = 0; i < r.size(); ++i)
         rGap[i] = r[i] + kNodeGap;
     PointCellGrid grid;
-    const InterestNearTests& near = interestNearTests();
+    const InterestReachChecks& near = interestReachChecks();
     // Parts of the circles that gather their pushes side by side: each
     // writes only its own circles' displacements, so the result does not
     // depend on how the parts are shared out.
@@ -357,8 +356,7 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
         runPartsTogether(backgroundPool(), parts, [&](int part) {
             pullSprings(part);
             std::vector<InterestPush> pushes;
-            const int from = int(std::int64_t(n) * part / parts),
-                      to = int(std::int64_t(n) * (part + 1) / parts);
+            const int from = int(std::int64_t(n) * part / parts), to = int(std::int64_t(n) * (part + 1) / parts);
             for (int j = from; j < to; ++j) {
                 double sx = 0, sy = 0;
                 if (crowded) {
@@ -458,7 +456,7 @@ void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::ve
         x[std::size_t(i)] = centers[std::size_t(i)].x();
         y[std::size_t(i)] = centers[std::size_t(i)].y();
     }
-    const InterestNearTests& near = interestNearTests();
+    const InterestReachChecks& near = interestReachChecks();
     // Few pairs overlap once the circles have been pushed apart: a row
     // looks at eight circles at once where its circle stands now and takes
     // them one by one only when one of them is within reach on both axes.
@@ -578,7 +576,7 @@ InterestGraphLayoutEngine::arrangeComponents(const std::vector<ComponentLayout>&
 }
 
 std::vector<InterestGraphPlacement> InterestGraphLayoutEngine::compute(const InterestGraphData& graph,
-                                                                       const std::atomic<bool>* cancelled) {
+                                                                      const std::atomic<bool>* cancelled) {
     const int n = int(graph.nodes.size());
     if (n == 0)
         return {};

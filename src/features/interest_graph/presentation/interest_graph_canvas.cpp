@@ -301,7 +301,9 @@ void InterestGraphCanvas::makeWantedSprites() {
     // The picture first: after a fit the sprites of every glow at the new
     // scale take one background thread for about as long as the picture's
     // bands, which want them all. They follow once the picture is shown.
-    if (!isPictureCurrent())
+    // While fingers zoom no picture is drawn, and the glows drawn scaled
+    // meanwhile get their sprites at once.
+    if (!isPictureCurrent() && !isGestureActive())
         return;
     m_spriteJobOut = true;
     auto* watcher = new QFutureWatcher<InterestGlowSprites::Made>(this);

@@ -241,8 +241,7 @@ void InterestGraphPainter::paintLines(QPainter& painter, const QRectF& visible, 
         // Wide lines are stroked as one outline per call, and an outline of
         // thousands of crossing lines fills very slowly: a few at a time.
         for (qsizetype i = 0; i < lines.size(); i += kLinesPerStroke)
-            painter.drawLines(lines.constData() + i,
-                              int(std::min<qsizetype>(kLinesPerStroke, lines.size() - i)));
+            painter.drawLines(lines.constData() + i, int(std::min<qsizetype>(kLinesPerStroke, lines.size() - i)));
     }
 }
 
