@@ -245,7 +245,7 @@ void InterestGraphPainter::paintLines(QPainter& painter, const QRectF& visible, 
         }
         // Wide lines are stroked as one outline per call, and an outline of
         // thousands of crossing lines fills very slowly: a few at a time.
-        for (qsizetype i = 0; i < lines.size(); i += kLinesPerStroke)
+        for (qsizetype i = 0; i < lines.size() && !WorkerPicture::stopRequested(); i += kLinesPerStroke)
             painter.drawLines(lines.constData() + i, int(std::min<qsizetype>(kLinesPerStroke, lines.size() - i)));
     }
 }
