@@ -90,8 +90,10 @@ TopicGraphPainter::FittedLabel TopicGraphPainter::fitLabel(const TopicGraphPlace
     // per line give the widest word in one layout.
     const QString wordLines = words.join(QChar(u'\n'));
     while (f > 8) {
-        const double widest = CanvasText(wordLines, topicGraphLabelStyle(topic, f, 0)).width();
-        if (widest <= w && !layout.linesCut() && layout.height() <= h)
+        // The widest word is measured only for a layout that fits otherwise:
+        // most sizes tried fail on a cut line or the height first.
+        if (!layout.linesCut() && layout.height() <= h &&
+            CanvasText(wordLines, topicGraphLabelStyle(topic, f, 0)).width() <= w)
             break;
         f -= 0.5;
         layout = CanvasText(text, topicGraphLabelStyle(topic, f, w));
