@@ -91,12 +91,15 @@ void TopicGraphCanvas::applyHighlight() {
 void TopicGraphCanvas::relayout() {
     const quint64 generation = ++m_generation;
     TopicGraphPtr graph = m_graph;
+    // A label depends on its node's text and size only, never on where the
+    // node lands: the labels are fitted on workers while the layout runs.
+    fitLabels(graph, generation);
     const std::size_t nodes = graph->topics.size() + graph->entries.size();
     if (nodes <= std::size_t(kWorkerThreshold)) {
         TopicGraphLayoutEngine::Shifted shifted =
             TopicGraphLayoutEngine::shiftToPositive(TopicGraphLayoutEngine::compute(*graph));
         m_layingOut = false;
-        applyLayout(std::move(graph), std::move(shifted.placements), shifted.size);
+        applyLayout(std::move(graph), std::move(shifted.placements), shifted.size, generation);
         return;
     }
     // The old picture stays until the worker is done; a newer layout makes
@@ -110,7 +113,7 @@ void TopicGraphCanvas::relayout() {
             return;
         TopicGraphLayoutEngine::Shifted shifted = watcher->result();
         m_layingOut = false;
-        applyLayout(graph, std::move(shifted.placements), shifted.size);
+        applyLayout(graph, std::move(shifted.placements), shifted.size, generation);
     });
     QFuture<TopicGraphLayoutEngine::Shifted> future = runInBackground(
         [graph] { return TopicGraphLayoutEngine::shiftToPositive(TopicGraphLayoutEngine::compute(*graph)); });
@@ -118,7 +121,7 @@ void TopicGraphCanvas::relayout() {
 }
 
 void TopicGraphCanvas::applyLayout(TopicGraphPtr graph, std::vector<TopicGraphPlacement> placements,
-                                   QSizeF size) {
+                                   QSizeF size, quint64 generation) {
     m_layoutGraph = std::move(graph);
     m_placements = std::make_shared<const std::vector<TopicGraphPlacement>>(std::move(placements));
     m_contentSize = size;
@@ -126,34 +129,44 @@ void TopicGraphCanvas::applyLayout(TopicGraphPtr graph, std::vector<TopicGraphPl
     const QStringList cluster =
         m_paintedHighlight ? m_layoutGraph->highlightCluster(*m_paintedHighlight) : QStringList();
     m_painter.setHighlight(m_paintedHighlight, cluster);
+    m_appliedGeneration = generation;
+    // Labels that came first go in at once; until they come, the shapes are
+    // drawn without text.
+    if (m_readyLabels && m_readyLabels->first == generation)
+        m_painter.setLabels(std::move(m_readyLabels->second));
+    else
+        m_painter.setWaitForLabels(true);
+    m_readyLabels.reset();
     m_scene.reset();
-    fitLabels();
     contentReplaced();
     Q_EMIT layoutApplied();
 }
 
-void TopicGraphCanvas::fitLabels() {
-    // Fitting a label lays its text out again at every step of 0.5 (about
-    // a quarter of a millisecond each): all of them are fitted on a worker
-    // once per layout, and the shapes are drawn without text meanwhile.
-    const quint64 generation = ++m_labelGeneration;
-    TopicPlacements placements = m_placements;
+void TopicGraphCanvas::fitLabels(const TopicGraphPtr& graph, quint64 generation) {
+    // Fitting a label lays its text out again at every step of 0.5 (a
+    // fraction of a millisecond each): all of them are fitted on workers
+    // once per layout.
     m_fittingLabels = true;
-    m_painter.setWaitForLabels(true);
-    m_scene.reset();
+    m_readyLabels.reset();
     auto* watcher = new QFutureWatcher<std::vector<TopicGraphPainter::FittedLabel>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
-        if (generation != m_labelGeneration)
+        if (generation != m_generation)
             return;
         m_fittingLabels = false;
+        if (m_appliedGeneration != generation) {
+            // The layout is still running: the labels wait for it.
+            m_readyLabels.emplace(generation, watcher->result());
+            Q_EMIT labelsFitted();
+            return;
+        }
         m_painter.setLabels(watcher->result());
         m_scene.reset();
         invalidateRendering();
         Q_EMIT labelsFitted();
     });
-    QFuture<std::vector<TopicGraphPainter::FittedLabel>> future =
-        runInBackground([placements] { return TopicGraphPainter::fitAll(*placements); });
+    QFuture<std::vector<TopicGraphPainter::FittedLabel>> future = runInBackground(
+        [graph] { return TopicGraphPainter::fitAll(TopicGraphLayoutEngine::unplaced(*graph)); });
     watcher->setFuture(future);
 }
 

@@ -13,6 +13,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace velkaris {
 
@@ -66,9 +69,10 @@ protected:
 
 private:
     void relayout();
-    void applyLayout(TopicGraphPtr graph, std::vector<TopicGraphPlacement> placements, QSizeF size);
+    void applyLayout(TopicGraphPtr graph, std::vector<TopicGraphPlacement> placements, QSizeF size,
+                     quint64 generation);
     void applyHighlight();
-    void fitLabels();
+    void fitLabels(const TopicGraphPtr& graph, quint64 generation);
 
     OpenLocation m_open;
     TopicGraphPtr m_graph;
@@ -80,8 +84,11 @@ private:
     std::optional<QString> m_paintedHighlight;
     bool m_layingOut = false;
     bool m_fittingLabels = false;
+    // Counts the layouts asked for; the one shown and labels fitted before
+    // their layout was in place, by the layout they belong to.
     quint64 m_generation = 0;
-    quint64 m_labelGeneration = 0;
+    quint64 m_appliedGeneration = 0;
+    std::optional<std::pair<quint64, std::vector<TopicGraphPainter::FittedLabel>>> m_readyLabels;
     // A copy of the painter as last drawn on a worker; made again after a
     // change.
     mutable GraphCanvasScenePtr m_scene;
