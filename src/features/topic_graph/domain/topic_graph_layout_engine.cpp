@@ -203,11 +203,11 @@ void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std
         bucketOf[std::size_t(k)] = to;
     };
     // Every node whose anchor is within reach of k's, in no particular order.
-    // Rounding only widens the cells looked at: floor and division round
-    // monotonically.
+    // The cells looked at reach a slack farther than any pair's reach, which
+    // covers the rounding of the bounds.
     auto nearby = [&](int k, const auto& visit) {
         const QPointF a = anchor[std::size_t(k)];
-        const double reach = radii[std::size_t(k)] + rmax + gap + skin;
+        const double reach = radii[std::size_t(k)] + rmax + gap + skin + kNeighbourSlack;
         const std::int64_t x0 = cell(a.x() - reach), x1 = std::min(cell(a.x() + reach), x0 + kBuckets - 1);
         const std::int64_t y0 = cell(a.y() - reach), y1 = std::min(cell(a.y() + reach), y0 + kBuckets - 1);
         for (std::int64_t cx = x0; cx <= x1; ++cx)

@@ -89,7 +89,7 @@ public:
     static constexpr int kNeighbourListMaxNodes = 16384;
     // How far apart, beyond touching, two nodes may be and still be listed
     // as neighbours: the lists hold while no node moved half of it.
-    static constexpr double kNeighbourSkin = 100;
+    static constexpr double kNeighbourSkin = 120;
     // Covers the rounding of the distance bounds many times over.
     static constexpr double kNeighbourSlack = 1e-3;
     // Positions or radii this far out fall back to the all-pairs walk, so the
