@@ -167,6 +167,56 @@ TEST_F(TopicGraphViewTest, WorkerPictureKeepsTheOldOneAndMatchesTheDrawing) {
     EXPECT_LE(test::comparePictures(lit, test::drawnHere(*canvas), surface).largestDifference, 2);
 }
 
+// 60 topics of eight entries each (over the worker threshold), every label
+// starting with `prefix`.
+TopicGraphData tgvLarge(const QString& prefix) {
+    std::vector<TopicGraphEntryInput> entries;
+    std::vector<TopicGraphTopicInput> topics;
+    for (int t = 0; t < 60; ++t) {
+        const QString tag = QStringLiteral("T%1").arg(t);
+        topics.push_back({QStringLiteral("u%1").arg(t), prefix + tag, {tag}, t % 4});
+        for (int k = 0; k < 8; ++k) {
+            const std::int64_t id = t * 8 + k + 1;
+            entries.push_back(tgvEntry(id, {tag}, prefix + QStringLiteral(" note %1").arg(id)));
+        }
+    }
+    return TopicGraphBuilder::build(entries, topics);
+}
+
+// Labels are fitted while the layout runs on a worker; a graph handed over
+// before the last one was laid out makes the older labels stale, and what
+// is drawn holds the newest graph's labels, as a painter fitting them while
+// it draws would show them.
+TEST(TopicGraphCanvas, LabelsFittedBesideTheLayoutBelongToTheNewestGraph) {
+    const auto older = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Old")));
+    const auto newer = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Much newer and longer")));
+    ASSERT_GT(older->topics.size() + older->entries.size(), std::size_t(TopicGraphCanvas::kWorkerThreshold));
+    ASSERT_EQ(older->topics.size() + older->entries.size(), newer->topics.size() + newer->entries.size());
+    TopicGraphCanvas canvas([](const QString&) {});
+    canvas.resize(900, 700);
+    GraphCanvasInputs inputs;
+    inputs.transformController = std::make_shared<GraphTransformController>();
+    canvas.setGraph(older, inputs);
+    ASSERT_TRUE(canvas.isLayingOut());
+    canvas.setGraph(newer, inputs);
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.isLayingOut() && !canvas.isFittingLabels(), 20000);
+    ASSERT_EQ(canvas.graph(), newer);
+
+    const TopicPlacements placements = canvas.placements();
+    EXPECT_EQ(placements->front().topic->name, QStringLiteral("Much newer and longerT0"));
+    const QColor surface(Qt::white);
+    auto render = [&](const TopicGraphPainter& painter) {
+        QImage image(canvas.laidOutSize().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(surface);
+        QPainter p(&image);
+        painter.paint(p, QRectF(QPointF(0, 0), canvas.laidOutSize()), 1, surface);
+        return image;
+    };
+    const TopicGraphPainter fittedWhileDrawn(placements, newer->edges);
+    const QImage expected = render(fittedWhileDrawn);
+    EXPECT_TRUE(render(canvas.painter()) == expected);
+}
+
 TopicGraphPlacement tgvPlacement(bool topic, double size, QString text) {
     TopicGraphPlacement p;
     p.size = size;
