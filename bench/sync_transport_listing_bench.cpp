@@ -4,12 +4,13 @@
 //   of its own): the delta listing takes 10 pages, and the program's own
 //   overhead stays under 5 % of the server's time. The server's time runs
 //   from having a whole request to the kernel having taken the whole answer;
-//   the program's overhead is the listing's wall time less that. Most of it
-//   is the round trip of each request through the HTTP library and the
-//   loopback: requests the server answers at once, straight through the
-//   library and through the transport, measure that apart, and the overhead
-//   is printed split into those round trips, the transport's code around
-//   each request, and the rest (reading the pages);
+//   the program's overhead is the listing's wall time less that. It is
+//   printed for the two listings apart: the delta pages follow one another,
+//   so each page's round trip adds to it; the indexes download a few at a
+//   time, so there the interface thread's work per request is what shows.
+//   For scale, a request the server answers at once is timed straight
+//   through the HTTP library, through the transport, and written by hand on
+//   a socket;
 // - a folder of 300 one-megabyte deltas is listed (each file read for its
 //   hash) in under 2 s, off the interface thread.
 
@@ -135,9 +136,10 @@ double median(std::vector<double> values) {
 
 void BM_DriveListing(benchmark::State& state) {
     DriveListingWorld world;
-    // The connection stands, as it does after a sync's first request.
+    // The connections stand, as they do after a sync's first requests.
     world.transportRoundTripMs(5);
-    std::vector<double> ratios, overheads, transportTrips, libraryTrips, socketTrips;
+    await(world.transport->listIndices(world.folder));
+    std::vector<double> ratios, overheads, deltaOverheads, indexOverheads, transportTrips, libraryTrips, socketTrips;
     std::size_t pages = 0, requests = 0;
     for (auto _ : state) {
         world.server.clearRequests();
@@ -147,6 +149,8 @@ void BM_DriveListing(benchmark::State& state) {
         QElapsedTimer wall;
         wall.start();
         const auto deltas = await(world.transport->listDeltas(world.folder));
+        const double deltasWallMs = double(wall.nsecsElapsed()) / 1e6;
+        const double deltasServerMs = double(world.server.busyNanos() - serverBefore) / 1e6;
         const auto indices = await(world.transport->listIndices(world.folder));
         const double wallMs = double(wall.nsecsElapsed()) / 1e6;
         const double cpuMs = bench::threadCpuMs() - cpuBefore;
@@ -160,31 +164,33 @@ void BM_DriveListing(benchmark::State& state) {
         for (const auto& r : served)
             pages += r.param(QStringLiteral("q")).contains(QStringLiteral(".tarvodelta")) ? 1 : 0;
         const double overheadMs = wallMs - serverMs;
+        const double deltaOverheadMs = deltasWallMs - deltasServerMs;
         overheads.push_back(overheadMs);
+        deltaOverheads.push_back(deltaOverheadMs);
+        indexOverheads.push_back(overheadMs - deltaOverheadMs);
         ratios.push_back(overheadMs / serverMs);
         transportTrips.push_back(world.transportRoundTripMs(int(requests)));
         libraryTrips.push_back(world.libraryRoundTripMs(int(requests)));
         socketTrips.push_back(world.socketRoundTripMs(int(requests)));
         std::printf("Drive listing of %zu deltas (%zu pages of 100) and %zu indexes: %zu requests over %d new "
                     "connections, %.1f ms in all, the server %.1f ms, the program's overhead %.1f ms (%.0f %%; "
-                    "%.1f ms CPU on the interface thread)\n",
+                    "delta pages %.1f ms of %.1f, indexes %.1f ms of %.1f; %.1f ms CPU on the interface thread)\n",
                     deltas.size(), pages, indices.size(), requests, connections, wallMs, serverMs, overheadMs,
-                    overheadMs / serverMs * 100, cpuMs);
+                    overheadMs / serverMs * 100, deltaOverheadMs, deltasWallMs, overheadMs - deltaOverheadMs,
+                    wallMs - deltasWallMs, cpuMs);
     }
     const double ratio = median(ratios);
     const double overheadMs = median(overheads);
     const double serverMs = overheadMs / ratio;
-    const double libraryMs = median(libraryTrips) * double(requests);
-    const double transportMs = std::max(0.0, median(transportTrips) * double(requests) - libraryMs);
-    const double restMs = overheadMs - libraryMs - transportMs;
     std::printf("Drive listing: %zu pages for 1,000 deltas (target 10); the program's overhead %.0f %% of the "
-                "server's time (median of %zu; target under 5 %%: ratio %.2f). Of its %.1f ms: %zu bare round "
-                "trips through the HTTP library and the loopback %.1f ms (%.0f us each, %.0f %% of the server's "
-                "time; the loopback alone, a request written by hand on a socket, %.0f us), the transport's code "
-                "around each request %.1f ms, reading the pages and the rest %.1f ms (%.0f %%)\n",
-                pages, ratio * 100, ratios.size(), ratio / 0.05, overheadMs, requests, libraryMs,
-                median(libraryTrips) * 1000, libraryMs / serverMs * 100, median(socketTrips) * 1000, transportMs,
-                restMs, restMs / serverMs * 100);
+                "server's time (median of %zu; target under 5 %%: ratio %.2f): %.1f ms, of which the delta pages "
+                "%.1f ms and the index downloads %.1f ms. One request the server answers at once costs beyond the "
+                "server: %.0f us through the transport, %.0f us straight through the HTTP library, %.0f us written "
+                "by hand on a socket\n",
+                pages, ratio * 100, ratios.size(), ratio / 0.05, overheadMs, median(deltaOverheads),
+                median(indexOverheads), median(transportTrips) * 1000, median(libraryTrips) * 1000,
+                median(socketTrips) * 1000);
+    (void)serverMs;
 }
 
 void BM_FolderListingOfLargeDeltas(benchmark::State& state) {

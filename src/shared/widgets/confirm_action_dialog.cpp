@@ -53,6 +53,12 @@ ConfirmActionDialog::ConfirmActionDialog(const QString& title, const QString& te
     restyle();
 }
 
+void ConfirmActionDialog::setFilledAction() {
+    m_filled = true;
+    m_confirm->setFlat(false);
+    restyle();
+}
+
 void ConfirmActionDialog::restyle() {
     const KitColorScheme& scheme = KitColorScheme::of(this);
     // The application's style sheet colours flat buttons; the action's own
@@ -61,7 +67,10 @@ void ConfirmActionDialog::restyle() {
                                         "padding: 8px 14px; font-weight: %2; }"
                                         "QPushButton:hover { background: %3; }");
     const QColor action = m_destructive ? scheme.error : scheme.primary;
-    m_confirm->setStyleSheet(flat.arg(action.name()).arg(600).arg(withOpacity(action, 0.10).name(QColor::HexArgb)));
+    if (m_filled)
+        m_confirm->setStyleSheet(QString()); // the application's filled button
+    else
+        m_confirm->setStyleSheet(flat.arg(action.name()).arg(600).arg(withOpacity(action, 0.10).name(QColor::HexArgb)));
     m_cancel->setStyleSheet(
         flat.arg(scheme.primary.name()).arg(400).arg(withOpacity(scheme.primary, 0.10).name(QColor::HexArgb)));
 }

@@ -2,7 +2,8 @@
 
 // A small question with two answers: a title, a text (or any widget below
 // it), "Cancel" and the action's own button, drawn in the error colour for
-// destructive actions. Accepted means the action; the cancel button, Escape
+// destructive actions; an action that is the dialog's clear way forward can
+// be a filled button instead. Accepted means the action; the cancel button, Escape
 // and closing the window all mean no.
 
 #include <QDialog>
@@ -19,6 +20,9 @@ public:
     ConfirmActionDialog(const QString& title, const QString& text, const QString& cancelLabel,
                         const QString& confirmLabel, bool destructive, QWidget* parent);
 
+    // The action as a filled button in the primary colour.
+    void setFilledAction();
+
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* confirmButton() const { return m_confirm; }
     QLabel* textLabel() const { return m_text; }
@@ -32,6 +36,7 @@ private:
     void restyle();
 
     bool m_destructive;
+    bool m_filled = false;
     QLabel* m_title;
     QLabel* m_text;
     QVBoxLayout* m_body;

@@ -276,6 +276,7 @@ TEST_F(SearchTest, CleanupAsksFirstAndIgnoresASecondRequestWhileOpen) {
     ConfirmActionDialog* d = dialog();
     ASSERT_TRUE(d);
     EXPECT_EQ(d->windowTitle(), "Clean up entries?");
+    EXPECT_FALSE(d->confirmButton()->isFlat()) << "the action is a filled button";
     screen.confirmTagCleanup();
     int open = 0;
     for (auto* x : screen.window()->findChildren<ConfirmActionDialog*>()) open += x->isVisible();

@@ -253,6 +253,7 @@ TEST_F(MaintenanceRunTest, RevisionCompactionAsksWithThePreviewOrSaysThereIsNoth
     EXPECT_EQ(question->textLabel()->text(),
               "This will delete 2 stale revision rows from 1 entries (up to 3 copies on one entry). Orphan revisions "
               "without a parent: 0. Proven root entries and the latest revision copy are kept.");
+    EXPECT_FALSE(question->confirmButton()->isFlat()) << "the action is a filled button";
     question->cancelButton()->click();
     syncWait(std::move(asking));
     EXPECT_EQ(syncWait(repo().previewRevisionCompaction()).revisionRowsToDelete, 2) << "cancel starts nothing";

@@ -118,12 +118,14 @@ void confirmErase(const std::vector<int>& tickedOptions) {
     ConfirmActionDialog* warning = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (warning = visibleTopLevel<ConfirmActionDialog>()) != nullptr; }));
     EXPECT_EQ(warning->objectName(), "eraseWarningDialog");
+    EXPECT_FALSE(warning->confirmButton()->isFlat()) << "the action is a filled button";
     warning->confirmButton()->click();
     ConfirmActionDialog* options = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         options = visibleTopLevel<ConfirmActionDialog>();
         return options && options->objectName() == "eraseOptionsDialog";
     }));
+    EXPECT_FALSE(options->confirmButton()->isFlat());
     const auto boxes = options->findChildren<QCheckBox*>("eraseOption");
     ASSERT_EQ(boxes.size(), 3);
     for (int i : tickedOptions) boxes[i]->click();

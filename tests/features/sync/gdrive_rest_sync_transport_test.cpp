@@ -189,6 +189,35 @@ TEST_F(GDriveRestSyncTransportTest, AStalledServerFailsTheCallInsteadOfHoldingIt
     EXPECT_THROW(syncWait(transport->deleteAllSyncFiles(folder), std::chrono::seconds(5)), TransportTimeoutException);
 }
 
+TEST_F(GDriveRestSyncTransportTest, IndexesDownloadAFewAtOnceAndComeBackInListingOrder) {
+    QStringList ids;
+    for (int i = 0; i < 9; ++i)
+        ids << server.addFile(QStringLiteral("peer%1.tarvoidx").arg(i), folder, QByteArray(i + 1, char('a' + i)));
+    // Drive lists the newest first. The first download stalls: the next
+    // five are already under way, the rest wait for their turn, and the
+    // stall fails the whole listing.
+    const QString first = ids.back();
+    server.stallWhen([first](const DriveTestRequest& r) { return r.path.endsWith(first); });
+    EXPECT_THROW(syncWait(transport->listIndices(folder), std::chrono::seconds(5)), TransportTimeoutException);
+    QStringList asked;
+    for (const DriveTestRequest& r : server.requests())
+        if (r.param("alt") == "media")
+            asked << r.path.section(QLatin1Char('/'), -1);
+    asked.sort();
+    QStringList expected = ids.mid(3);
+    expected.sort();
+    EXPECT_EQ(asked, expected);
+
+    server.stallWhen([](const DriveTestRequest&) { return false; });
+    const std::vector<SyncIndexFile> indices = syncWait(transport->listIndices(folder), std::chrono::seconds(5));
+    ASSERT_EQ(indices.size(), 9u);
+    for (int i = 0; i < 9; ++i) {
+        const int made = 8 - i;
+        EXPECT_EQ(indices[i].name, QStringLiteral("peer%1").arg(made));
+        EXPECT_EQ(indices[i].bytes, QByteArray(made + 1, char('a' + made)));
+    }
+}
+
 TEST_F(GDriveRestSyncTransportTest, ServerDataStaysData) {
     // An id that reads like a path step addresses that id, nothing else.
     EXPECT_THROW(syncWait(transport->readDelta(QStringLiteral("../about"), "x.tarvodelta", folder)),
@@ -274,14 +303,27 @@ TEST_F(GDriveListingAnswerTest, OnlyWhatTheListingUsesIsReadAndTheLastOfATwiceGi
     EXPECT_TRUE(listDeltas().empty()) << "files given again as no list";
 }
 
+// An answer made long enough to arrive in many pieces: the next page may then
+// be asked for from its first bytes, before the rest has come.
+QByteArray arrivingInPieces(const QByteArray& answer) {
+    const qsizetype files = answer.indexOf("\"files\"");
+    return answer.left(files) + "\"padding\": \"" + QByteArray(400 * 1024, 'p') + "\", " + answer.mid(files);
+}
+
 TEST_F(GDriveListingAnswerTest, TheTokenPagesOnWhereverTheAnswerPutsIt) {
-    pages[""] = R"({"files": [{"id": "1", "name": "c.tarvodelta"}], "nextPageToken": "two"})";
-    pages["two"] = R"({"nextPageToken": "three", "files": [{"id": "2", "name": "b.tarvodelta"}]})";
-    pages["three"] = R"({"nextPageToken": "", "files": [{"id": "3", "name": "a.tarvodelta"}]})";
-    const std::vector<SyncFileMeta> listed = listDeltas();
-    ASSERT_EQ(listed.size(), 3u);
-    EXPECT_EQ(listed[0].remoteFileId, "3");
-    EXPECT_EQ(listed[2].remoteFileId, "1");
+    for (const bool long_ : {false, true}) {
+        const auto answer = [&](const QByteArray& text) { return long_ ? arrivingInPieces(text) : text; };
+        pages[""] = answer(R"({"files": [{"id": "1", "name": "c.tarvodelta"}], "nextPageToken": "two"})");
+        pages["two"] = answer(R"({"nextPageToken": "three", "files": [{"id": "2", "name": "b.tarvodelta"}]})");
+        // An escaped token is read from the whole answer.
+        pages["three"] = answer(R"({"nextPageToken": "f\u006Fur", "files": [{"id": "3", "name": "a.tarvodelta"}]})");
+        pages["four"] = answer(R"({ "nextPageToken" : "", "files": [{"id": "4", "name": "d.tarvodelta"}]})");
+        const std::vector<SyncFileMeta> listed = listDeltas();
+        ASSERT_EQ(listed.size(), 4u) << long_;
+        EXPECT_EQ(listed[0].remoteFileId, "3");
+        EXPECT_EQ(listed[2].remoteFileId, "1");
+        EXPECT_EQ(listed[3].remoteFileId, "4");
+    }
 }
 
 TEST_F(GDriveListingAnswerTest, UnreadableAnswersFailTheListingAndLeaveTheTransportUsable) {
@@ -299,9 +341,22 @@ TEST_F(GDriveListingAnswerTest, UnreadableAnswersFailTheListingAndLeaveTheTransp
     for (const QByteArray& answer : unreadable) {
         pages[""] = answer;
         EXPECT_THROW(listDeltas(), GDriveApiException) << answer.toStdString();
+        if (answer.contains("\"files\"")) {
+            pages[""] = arrivingInPieces(answer);
+            EXPECT_THROW(listDeltas(), GDriveApiException) << "in pieces: " << answer.toStdString();
+        }
     }
     pages[""] = R"({"nextPageToken": "two", "files": [{"id": "1", "name": "a.tarvodelta"}]})";
     EXPECT_EQ(listDeltas().size(), 1u);
+    // A page that hands out the token it was asked with, read from its
+    // first bytes or from the whole answer.
+    for (const bool long_ : {false, true}) {
+        pages[""] = R"({"nextPageToken": "two", "files": []})";
+        pages["two"] = R"({"nextPageToken": "two", "files": []})";
+        if (long_)
+            pages["two"] = arrivingInPieces(pages["two"]);
+        EXPECT_THROW(listDeltas(), GDriveApiException) << long_;
+    }
 }
 
 TEST(GDriveDeltaAppPropertiesTest, MultiByteFingerprintsCountTheirBytes) {

@@ -200,6 +200,7 @@ TEST_F(SyncScreenTest, restoreIsForDevelopersAndNeedsASource) {
     ConfirmActionDialog* question = nullptr;
     ASSERT_TRUE(waitFor([&] { return (question = visibleTopLevel<ConfirmActionDialog>()) != nullptr; }));
     EXPECT_EQ(question->objectName(), "syncRestoreQuestion");
+    EXPECT_FALSE(question->confirmButton()->isFlat()) << "the action is a filled button";
     QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !a.screen->isBusy() && !notice().isEmpty(); }));
     // Alone in the folder, the device wrote no delta file: nothing to read.
@@ -262,20 +263,26 @@ TEST_F(CloudSyncDialogTest, timelineFollowsThePhasesAndBarsShowOnlyForSeveralChu
     }
 }
 
-// German steps wrap; with the plan line and both bars the content is far
-// taller than at the start, and the dialog grows to show all of it.
-TEST_F(CloudSyncDialogTest, theDialogGrowsToShowEveryLineInGerman) {
-    AppTranslations::apply("de");
-    CloudSyncProgressDialog dialog({}, &host);
-    dialog.show();
-    const CloudSyncProgress base = CloudSyncProgress::planned(true, 2, 3, {}, 0, {});
-    for (const CloudSyncProgress& p : {CloudSyncProgress::finalizing(base), CloudSyncProgress::pulling(1, 4, 3, base)}) {
-        dialog.showProgress(p);
-        pumpEvents(30);
-        auto* scroll = dialog.findChild<QScrollArea*>();
-        ASSERT_TRUE(scroll);
-        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << dialog.planLine()->text().toStdString();
-        EXPECT_LE(scroll->widget()->height(), scroll->viewport()->height());
+// German steps wrap, and the English plan line of an index-only run takes
+// two lines; with the plan line and both bars the content is far taller than
+// at the start, and the dialog grows to show all of it.
+TEST_F(CloudSyncDialogTest, theDialogGrowsToShowEveryLine) {
+    for (const char* language : {"de", "en"}) {
+        AppTranslations::apply(language);
+        CloudSyncProgressDialog dialog({}, &host);
+        dialog.show();
+        const CloudSyncProgress base = CloudSyncProgress::planned(true, 2, 3, {}, 0, {});
+        for (const CloudSyncProgress& p :
+             {base, CloudSyncProgress::finalizing(base), CloudSyncProgress::pulling(1, 4, 3, base)}) {
+            dialog.showProgress(p);
+            pumpEvents(30);
+            auto* scroll = dialog.findChild<QScrollArea*>();
+            ASSERT_TRUE(scroll);
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
+                << language << ": " << dialog.planLine()->text().toStdString();
+            EXPECT_LE(scroll->widget()->height(), scroll->viewport()->height()) << language;
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << language;
+        }
     }
     AppTranslations::apply("en");
 }

@@ -15,6 +15,7 @@ QCoro::Task<> EntriesCleanupFlow::run(QWidget* context, ProviderContainer& conta
         tr("All entries will be checked. Metadata blocks embedded in the content are moved into the separate metadata "
            "field, and tags are normalized to uppercase with duplicates removed."),
         tr("Cancel"), tr("Clean up entries"), false, context ? context->window() : nullptr);
+    question->setFilledAction();
     question->setAttribute(Qt::WA_DeleteOnClose);
     question->open();
     QCoro::Task<int> asking = awaitDialogResult(question);

@@ -55,6 +55,7 @@ QCoro::Task<std::optional<EraseAllDataOptions>> EraseAllDataFlow::run(QWidget* c
            "devices that have synced remain unchanged there."),
         tr("Cancel"), tr("Continue"), false, context);
     warning->setObjectName(QStringLiteral("eraseWarningDialog"));
+    warning->setFilledAction();
     auto* icon = new QLabel(warning);
     icon->setPixmap(FontIcon::pixmap(u"warning", 32, KitColorScheme::of(context).error, context->devicePixelRatioF()));
     static_cast<QVBoxLayout*>(warning->layout())->insertWidget(0, icon);
@@ -65,6 +66,7 @@ QCoro::Task<std::optional<EraseAllDataOptions>> EraseAllDataFlow::run(QWidget* c
                                             tr("Choose what else should be removed or reset on this device."),
                                             tr("Cancel"), tr("Continue"), false, context);
     choices->setObjectName(QStringLiteral("eraseOptionsDialog"));
+    choices->setFilledAction();
     choices->body()->addWidget(optionRow(tr("Delete backup files"),
                                          tr("Removes known .tarvo backups created by Velkaris on this device"),
                                          &options.deleteBackups, context));

@@ -72,6 +72,7 @@ QCoro::Task<> MaintenanceActions::runRevisionCompaction(QWidget* context, Provid
     }
     auto* question = new ConfirmActionDialog(tr("Compact revision copies?"), revisionCompactionQuestion(preview),
                                              tr("Cancel"), tr("Compact now"), false, ctx->window());
+    question->setFilledAction();
     question->setObjectName(QStringLiteral("revisionCompactionQuestion"));
     question->setAttribute(Qt::WA_DeleteOnClose);
     question->open();

@@ -24,6 +24,8 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace velkaris {
@@ -97,6 +99,44 @@ struct PendingReply {
     }
     QPointer<QNetworkReply> take() { return std::exchange(reply, nullptr); }
 };
+
+// The page token of a listing answer that starts with it, as Drive writes
+// its answers: {"nextPageToken": "...", "files": [...]}. Read from the
+// first bytes of an answer still arriving; a token with escapes, or one
+// that is not the answer's first member, waits for the whole answer.
+std::optional<QString> leadingPageToken(const QByteArray& begun) {
+    static constexpr std::string_view kKey = "\"nextPageToken\"";
+    const char* at = begun.constData();
+    const char* const end = at + begun.size();
+    const auto skipSpace = [&] {
+        while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
+            ++at;
+    };
+    skipSpace();
+    if (at == end || *at != '{')
+        return std::nullopt;
+    ++at;
+    skipSpace();
+    if (std::size_t(end - at) < kKey.size() || std::string_view(at, kKey.size()) != kKey)
+        return std::nullopt;
+    at += kKey.size();
+    skipSpace();
+    if (at == end || *at != ':')
+        return std::nullopt;
+    ++at;
+    skipSpace();
+    if (at == end || *at != '"')
+        return std::nullopt;
+    const char* const start = ++at;
+    while (at < end && *at != '"') {
+        if (*at == '\\' || static_cast<unsigned char>(*at) < 0x20 || static_cast<unsigned char>(*at) >= 0x80)
+            return std::nullopt;
+        ++at;
+    }
+    if (at == end || at == start)
+        return std::nullopt;
+    return QString::fromLatin1(start, at - start);
+}
 
 } // namespace gdrive_rest_detail
 
@@ -393,7 +433,8 @@ QNetworkReply* GDriveRestSyncTransport::start(const QByteArray& verb, const QUrl
 }
 
 QCoro::Task<GDriveRestSyncTransport::Response> GDriveRestSyncTransport::receive(QPointer<QNetworkReply> reply, QUrl url,
-                                                                                qint64 maxBody) {
+                                                                                qint64 maxBody,
+                                                                                std::function<void(const QByteArray&)> arrived) {
     if (!reply)
         throw HttpClientException(QStringLiteral("Request was dropped"), url);
     // A request that moves no byte for the stall limit is given up; any
@@ -422,6 +463,8 @@ QCoro::Task<GDriveRestSyncTransport::Response> GDriveRestSyncTransport::receive(
                 break;
             }
             response.body += reply->readAll();
+            if (arrived && !reply->isFinished())
+                arrived(response.body);
         }
         if (reply->isFinished())
             break;
@@ -471,22 +514,47 @@ QCoro::Task<> GDriveRestSyncTransport::list(GDriveApiClient client, QString q, Q
     // A server that hands out a token it already gave would keep the listing
     // going round forever: that answer is as unreadable as broken JSON.
     QSet<QString> seenTokens;
+    const auto askForPage = [&](grd::PendingReply& next, const QString& token) {
+        if (seenTokens.contains(token))
+            throw GDriveApiException(200, QStringLiteral("Drive repeated a page token"));
+        seenTokens.insert(token);
+        next.reply = request(token);
+    };
     QPointer<QNetworkReply> reply = request(QString());
     for (;;) {
-        const Response response = co_await receive(reply, target, grd::kMaxMetadataBytes);
         // The next page is asked for the moment its token is read, so the
-        // server prepares it while the rest of this page is read here. Drive
-        // writes the token before the files; a token after them only asks
-        // later. Should this page turn out unreadable, the request is
+        // server prepares it while the rest of this page arrives and is read
+        // here. Drive writes the token before the files, so it is mostly
+        // read from the answer's first bytes; a token after the files only
+        // asks later. Should this page turn out unreadable, the request is
         // withdrawn.
         grd::PendingReply next;
+        std::optional<QString> askedEarly;
+        bool lookedEarly = false;
+        std::function<void(const QByteArray&)> arrived;
+        if (allPages) {
+            arrived = [&](const QByteArray& begun) {
+                if (lookedEarly)
+                    return;
+                const std::optional<QString> token = grd::leadingPageToken(begun);
+                // Not there yet, or not at the start: the whole answer decides.
+                if (!token) {
+                    lookedEarly = begun.size() > 64 * 1024;
+                    return;
+                }
+                lookedEarly = true;
+                // A repeated token fails the listing once the page is read.
+                if (seenTokens.contains(*token))
+                    return;
+                askedEarly = token;
+                askForPage(next, *token);
+            };
+        }
+        const Response response = co_await receive(reply, target, grd::kMaxMetadataBytes, std::move(arrived));
         PageReader reader([&](const QString& token) {
-            if (!allPages)
+            if (!allPages || (askedEarly && token == *askedEarly))
                 return;
-            if (seenTokens.contains(token))
-                throw GDriveApiException(200, QStringLiteral("Drive repeated a page token"));
-            seenTokens.insert(token);
-            next.reply = request(token);
+            askForPage(next, token);
         });
         for (Listed& file : reader.read(response.body))
             take(std::move(file));
@@ -506,12 +574,43 @@ QCoro::Task<std::optional<QString>> GDriveRestSyncTransport::fileIdByName(GDrive
     co_return found.front().id;
 }
 
-QCoro::Task<QByteArray> GDriveRestSyncTransport::download(GDriveApiClient client, QString fileId, qint64 cap) {
+QUrl GDriveRestSyncTransport::mediaUrl(const GDriveApiClient& client, const QString& fileId) {
     const Params params{{QStringLiteral("alt"), QStringLiteral("media")}};
-    const QUrl target = url(client, grd::kFilesPath + QLatin1Char('/') + encodedId(fileId), params);
+    return url(client, grd::kFilesPath + QLatin1Char('/') + encodedId(fileId), params);
+}
+
+QCoro::Task<QByteArray> GDriveRestSyncTransport::download(GDriveApiClient client, QString fileId, qint64 cap) {
+    const QUrl target = mediaUrl(client, fileId);
     const Response response =
         co_await send(QByteArray("GET"), target, client.accessToken, QByteArray(), QByteArray(), cap);
     co_return response.body;
+}
+
+QCoro::Task<std::vector<QByteArray>> GDriveRestSyncTransport::downloadAll(GDriveApiClient client,
+                                                                          std::vector<QString> fileIds, qint64 cap) {
+    // A few downloads are under way at once, so that Drive serves the next
+    // while this one is read; the answers are read in the order asked. One
+    // that has not had its turn yet keeps at most its read buffer, however
+    // much the server sends. A failure fails the whole and withdraws the
+    // others.
+    constexpr std::size_t kAtOnce = 6;
+    constexpr qint64 kWaitingBufferBytes = 256 * 1024;
+    std::vector<grd::PendingReply> pending(fileIds.size());
+    std::vector<QUrl> targets(fileIds.size());
+    std::vector<QByteArray> out;
+    out.reserve(fileIds.size());
+    std::size_t started = 0;
+    for (std::size_t i = 0; i < fileIds.size(); ++i) {
+        for (; started < std::min(fileIds.size(), i + kAtOnce); ++started) {
+            targets[started] = mediaUrl(client, fileIds[started]);
+            pending[started].reply =
+                start(QByteArray("GET"), targets[started], client.accessToken, QByteArray(), QByteArray());
+            pending[started].reply->setReadBufferSize(kWaitingBufferBytes);
+        }
+        Response response = co_await receive(pending[i].take(), targets[i], cap);
+        out.push_back(std::move(response.body));
+    }
+    co_return out;
 }
 
 QCoro::Task<QString> GDriveRestSyncTransport::upload(GDriveApiClient client, QByteArray verb,
@@ -653,14 +752,20 @@ QCoro::Task<std::vector<SyncIndexFile>> GDriveRestSyncTransport::listIndices(QSt
     const GDriveApiClient client = co_await m_auth->driveApi();
     const std::vector<Listed> files = co_await list(client, folderQuery(folderId, grd::kIndexExtension),
                                                     QStringLiteral("nextPageToken,files(id,name)"), kPageSize, true);
-    std::vector<SyncIndexFile> out;
     const QString suffix = QLatin1Char('.') + grd::kIndexExtension;
+    std::vector<const Listed*> indexFiles;
+    std::vector<QString> ids;
     for (const Listed& file : files) {
         if (file.id.isEmpty() || !file.name.toLower().endsWith(suffix))
             continue;
-        QByteArray bytes = co_await download(client, file.id, SyncFileLimits::maxIndexFileBytes);
-        out.push_back({file.name.left(file.name.size() - suffix.size()), std::move(bytes)});
+        indexFiles.push_back(&file);
+        ids.push_back(file.id);
     }
+    std::vector<QByteArray> contents = co_await downloadAll(client, std::move(ids), SyncFileLimits::maxIndexFileBytes);
+    std::vector<SyncIndexFile> out;
+    out.reserve(indexFiles.size());
+    for (std::size_t i = 0; i < indexFiles.size(); ++i)
+        out.push_back({indexFiles[i]->name.left(indexFiles[i]->name.size() - suffix.size()), std::move(contents[i])});
     co_return out;
 }
 

@@ -89,7 +89,9 @@ private:
     // call ends) and reads its answer.
     QNetworkReply* start(const QByteArray& verb, const QUrl& url, const QString& accessToken,
                          const QByteArray& contentType, const QByteArray& body);
-    QCoro::Task<Response> receive(QPointer<QNetworkReply> reply, QUrl url, qint64 maxBody);
+    // `arrived` sees the body so far each time more of it came in.
+    QCoro::Task<Response> receive(QPointer<QNetworkReply> reply, QUrl url, qint64 maxBody,
+                                  std::function<void(const QByteArray&)> arrived = {});
     // Hands every listed file to `take`, page by page: a page's files as soon
     // as the page has been read, while the server prepares the next one.
     QCoro::Task<> list(GDriveApiClient client, QString q, QString fields, std::optional<int> pageSize,
@@ -99,6 +101,9 @@ private:
     QCoro::Task<std::optional<QString>> fileIdByName(GDriveApiClient client, QString folderId,
                                                      QString fileName);
     QCoro::Task<QByteArray> download(GDriveApiClient client, QString fileId, qint64 cap);
+    // The files' contents in the order of their ids.
+    QCoro::Task<std::vector<QByteArray>> downloadAll(GDriveApiClient client, std::vector<QString> fileIds, qint64 cap);
+    static QUrl mediaUrl(const GDriveApiClient& client, const QString& fileId);
     QCoro::Task<QString> upload(GDriveApiClient client, QByteArray verb, std::optional<QString> fileId,
                                 QByteArray metadata, QByteArray content);
     QCoro::Task<bool> folderExists(GDriveApiClient client, QString folderId);

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -104,6 +105,10 @@ void CloudSyncProgressDialog::showProgress(const CloudSyncProgress& progress) {
 void CloudSyncProgressDialog::fitContent() {
     // The scroll area never makes its content lower than the content's least
     // size, which for wrapping lines lies above their height at full width.
+    // A line just shown or given new text counts only once the rows are laid
+    // out again.
+    if (QLayout* rows = m_content->layout())
+        rows->activate();
     const int wanted = std::max(m_content->minimumSizeHint().height(),
                                 m_content->hasHeightForWidth() ? m_content->heightForWidth(kContentWidth) : 0);
     if (wanted <= m_scroll->minimumHeight())

@@ -909,6 +909,7 @@ QCoro::Task<> SyncScreen::restoreFromSyncStorage() {
                                                 "already processed. Missing entries are added; existing ones "
                                                 "are updated by UUID. Nothing is deleted."),
                                              tr("Cancel"), tr("Restore"), false, window());
+    question->setFilledAction();
     question->setObjectName(QStringLiteral("syncRestoreQuestion"));
     question->setAttribute(Qt::WA_DeleteOnClose);
     question->open();
