@@ -144,7 +144,10 @@ double pictureLayoutSettle(bench::GraphCanvasRig& rig, const QElapsedTimer& sinc
     if (auto* topic = dynamic_cast<TopicGraphCanvas*>(&rig.canvas())) {
         rig.waitFor(topic->isLayingOut(), &TopicGraphCanvas::layoutApplied);
         const double laidOut = bench::msSince(since);
-        rig.waitFor(topic->isFittingLabels(), &TopicGraphCanvas::labelsFitted);
+        // Labels still being fitted count when the view draws text; fitted
+        // small, a graph shows shapes only and its picture is complete
+        // without them.
+        rig.waitFor(topic->isFittingShownLabels(), &TopicGraphCanvas::labelsFitted);
         return laidOut;
     }
     if (auto* interest = dynamic_cast<InterestGraphCanvas*>(&rig.canvas()))

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include "shared/utils/background_pool.h"
 
+#include <algorithm>
+
 namespace velkaris {
 
 namespace {
@@ -29,11 +31,16 @@ private:
 TopicGraphCanvas::TopicGraphCanvas(OpenLocation open, QWidget* parent)
     : GraphCanvas(parent), m_open(std::move(open)) {
     setObjectName(QStringLiteral("topicGraphCanvas"));
+    connect(this, &GraphCanvas::pictureReady, this, [this] {
+        if (m_labelsAfterPicture)
+            fitLabels();
+    });
 }
 
 // Labels are fitted with the application's fonts on a worker: a fitting
 // still running is waited for, so it never outlives the application.
 TopicGraphCanvas::~TopicGraphCanvas() {
+    cancelLabels();
     for (QFutureWatcherBase* watcher : findChildren<QFutureWatcherBase*>())
         watcher->waitForFinished();
 }
@@ -90,16 +97,15 @@ void TopicGraphCanvas::applyHighlight() {
 
 void TopicGraphCanvas::relayout() {
     const quint64 generation = ++m_generation;
+    // The labels of the layout being replaced would only slow the new one.
+    cancelLabels();
     TopicGraphPtr graph = m_graph;
-    // A label depends on its node's text and size only, never on where the
-    // node lands: the labels are fitted on workers while the layout runs.
-    fitLabels(graph, generation);
     const std::size_t nodes = graph->topics.size() + graph->entries.size();
     if (nodes <= std::size_t(kWorkerThreshold)) {
         TopicGraphLayoutEngine::Shifted shifted =
             TopicGraphLayoutEngine::shiftToPositive(TopicGraphLayoutEngine::compute(*graph));
         m_layingOut = false;
-        applyLayout(std::move(graph), std::move(shifted.placements), shifted.size, generation);
+        applyLayout(std::move(graph), std::move(shifted.placements), shifted.size);
         return;
     }
     // The old picture stays until the worker is done; a newer layout makes
@@ -113,7 +119,7 @@ void TopicGraphCanvas::relayout() {
             return;
         TopicGraphLayoutEngine::Shifted shifted = watcher->result();
         m_layingOut = false;
-        applyLayout(graph, std::move(shifted.placements), shifted.size, generation);
+        applyLayout(graph, std::move(shifted.placements), shifted.size);
     });
     QFuture<TopicGraphLayoutEngine::Shifted> future = runInBackground(
         [graph] { return TopicGraphLayoutEngine::shiftToPositive(TopicGraphLayoutEngine::compute(*graph)); });
@@ -121,53 +127,71 @@ void TopicGraphCanvas::relayout() {
 }
 
 void TopicGraphCanvas::applyLayout(TopicGraphPtr graph, std::vector<TopicGraphPlacement> placements,
-                                   QSizeF size, quint64 generation) {
+                                   QSizeF size) {
     m_layoutGraph = std::move(graph);
     m_placements = std::make_shared<const std::vector<TopicGraphPlacement>>(std::move(placements));
     m_contentSize = size;
+    m_largestTextStart = 0;
+    for (const TopicGraphPlacement& p : *m_placements)
+        m_largestTextStart = std::max(m_largestTextStart, TopicGraphPainter::textStart(p));
     m_painter = TopicGraphPainter(m_placements, m_layoutGraph->edges);
     const QStringList cluster =
         m_paintedHighlight ? m_layoutGraph->highlightCluster(*m_paintedHighlight) : QStringList();
     m_painter.setHighlight(m_paintedHighlight, cluster);
-    m_appliedGeneration = generation;
-    // Labels that came first go in at once; until they come, the shapes are
-    // drawn without text.
-    if (m_readyLabels && m_readyLabels->first == generation)
-        m_painter.setLabels(std::move(m_readyLabels->second));
-    else
-        m_painter.setWaitForLabels(true);
-    m_readyLabels.reset();
+    // The shapes are drawn without text until the labels are fitted.
+    cancelLabels();
+    ++m_labelGeneration;
+    m_fittingLabels = true;
+    m_painter.setWaitForLabels(true);
     m_scene.reset();
     contentReplaced();
+    // Fitting takes every background thread for a while. A view too small
+    // for any text shows its picture first (the fitting would hold up its
+    // drawing) and fits the labels for a later zoom once it is shown.
+    m_labelsAfterPicture = isVisible() && !showsText();
+    if (!m_labelsAfterPicture)
+        fitLabels();
     Q_EMIT layoutApplied();
 }
 
-void TopicGraphCanvas::fitLabels(const TopicGraphPtr& graph, quint64 generation) {
+void TopicGraphCanvas::fitLabels() {
     // Fitting a label lays its text out again at every step of 0.5 (a
     // fraction of a millisecond each): all of them are fitted on workers
     // once per layout.
-    m_fittingLabels = true;
-    m_readyLabels.reset();
+    m_labelsAfterPicture = false;
+    const quint64 generation = m_labelGeneration;
+    TopicPlacements placements = m_placements;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_labelsCancelled = cancelled;
     auto* watcher = new QFutureWatcher<std::vector<TopicGraphPainter::FittedLabel>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
-        if (generation != m_generation)
+        if (generation != m_labelGeneration)
             return;
         m_fittingLabels = false;
-        if (m_appliedGeneration != generation) {
-            // The layout is still running: the labels wait for it.
-            m_readyLabels.emplace(generation, watcher->result());
-            Q_EMIT labelsFitted();
-            return;
-        }
         m_painter.setLabels(watcher->result());
         m_scene.reset();
-        invalidateRendering();
+        // A picture without any text stays as it is: drawn again with the
+        // labels it would look the same. The next picture (after a zoom)
+        // has them.
+        if (showsText())
+            invalidateRendering();
         Q_EMIT labelsFitted();
     });
-    QFuture<std::vector<TopicGraphPainter::FittedLabel>> future = runInBackground(
-        [graph] { return TopicGraphPainter::fitAll(TopicGraphLayoutEngine::unplaced(*graph)); });
+    QFuture<std::vector<TopicGraphPainter::FittedLabel>> future =
+        runInBackground([placements, cancelled] { return TopicGraphPainter::fitAll(*placements, cancelled.get()); });
     watcher->setFuture(future);
+}
+
+void TopicGraphCanvas::cancelLabels() {
+    if (m_labelsCancelled)
+        m_labelsCancelled->store(true, std::memory_order_relaxed);
+    m_labelsCancelled.reset();
+}
+
+bool TopicGraphCanvas::showsText() const {
+    const double deviceScale = GraphTransformController::maxScale(transform()) * devicePixelRatioF();
+    return m_largestTextStart * deviceScale >= TopicGraphPainter::kSmallestTextPixels;
 }
 
 int TopicGraphCanvas::nodeAtContent(const QPointF& point) const {
