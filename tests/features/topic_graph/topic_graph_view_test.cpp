@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace velkaris {
 namespace {
 
@@ -183,11 +185,10 @@ TopicGraphData tgvLarge(const QString& prefix) {
     return TopicGraphBuilder::build(entries, topics);
 }
 
-// Labels are fitted while the layout runs on a worker; a graph handed over
-// before the last one was laid out makes the older labels stale, and what
-// is drawn holds the newest graph's labels, as a painter fitting them while
-// it draws would show them.
-TEST(TopicGraphCanvas, LabelsFittedBesideTheLayoutBelongToTheNewestGraph) {
+// A graph handed over before the last one was laid out makes the older
+// layout and its labels stale: what is drawn holds the newest graph's
+// labels, as a painter fitting them while it draws would show them.
+TEST(TopicGraphCanvas, TheNewestGraphsLabelsAreDrawnAsFitted) {
     const auto older = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Old")));
     const auto newer = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Much newer and longer")));
     ASSERT_GT(older->topics.size() + older->entries.size(), std::size_t(TopicGraphCanvas::kWorkerThreshold));
@@ -215,6 +216,53 @@ TEST(TopicGraphCanvas, LabelsFittedBesideTheLayoutBelongToTheNewestGraph) {
     const TopicGraphPainter fittedWhileDrawn(placements, newer->edges);
     const QImage expected = render(fittedWhileDrawn);
     EXPECT_TRUE(render(canvas.painter()) == expected);
+}
+
+// Fitted into a small view no node's text is large enough to draw: the new
+// layout's picture is shown without waiting for the labels, which are fitted
+// after it and leave it as it is; zoomed in, the text is drawn.
+TEST(TopicGraphCanvas, AViewTooSmallForTextShowsItsPictureFirstAndKeepsIt) {
+    const auto graph = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Label")));
+    TopicGraphCanvas canvas([](const QString&) {});
+    canvas.resize(300, 240);
+    canvas.show();
+    GraphCanvasInputs inputs;
+    inputs.transformController = std::make_shared<GraphTransformController>();
+    canvas.setGraph(graph, inputs);
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.isLayingOut(), 20000);
+    ASSERT_FALSE(canvas.showsText());
+    EXPECT_TRUE(canvas.isFittingLabels());
+    EXPECT_FALSE(canvas.isFittingShownLabels());
+
+    std::optional<bool> currentWhenFitted;
+    QObject::connect(&canvas, &TopicGraphCanvas::labelsFitted, &canvas,
+                     [&] { currentWhenFitted = canvas.isPictureCurrent(); });
+    const QRgb surface = canvas.palette().color(QPalette::Window).rgb();
+    const QImage first = test::currentPicture(canvas);
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.isFittingLabels(), 20000);
+    ASSERT_TRUE(currentWhenFitted.has_value());
+    EXPECT_TRUE(*currentWhenFitted);
+    const auto kept = test::comparePictures(first, test::drawnHere(canvas), surface);
+    EXPECT_LE(kept.largestDifference, 2);
+    EXPECT_GT(kept.drawnPixels, 1000);
+
+    // At 1.5 with the first topic in the middle of the view.
+    const QPointF topic = canvas.placements()->front().center;
+    inputs.transformController->setValue(QTransform(1.5, 0, 0, 1.5, 150 - 1.5 * topic.x(), 120 - 1.5 * topic.y()));
+    ASSERT_TRUE(canvas.showsText());
+    const QImage zoomed = test::currentPicture(canvas);
+    EXPECT_LE(test::comparePictures(zoomed, test::drawnHere(canvas), surface).largestDifference, 2);
+    // The text is there: the same view without labels looks different.
+    TopicGraphPainter shapesOnly(canvas.placements(), graph->edges);
+    shapesOnly.setWaitForLabels(true);
+    QImage bare(canvas.size(), QImage::Format_RGB32);
+    bare.fill(surface);
+    {
+        QPainter p(&bare);
+        p.setTransform(canvas.transform());
+        shapesOnly.paint(p, canvas.transform().inverted().mapRect(QRectF(canvas.rect())), 1.5, QColor(surface));
+    }
+    EXPECT_GT(test::comparePictures(zoomed, bare, surface).largestDifference, 50);
 }
 
 TopicGraphPlacement tgvPlacement(bool topic, double size, QString text) {
