@@ -4,6 +4,7 @@
 
 #include "bench_index.h"
 
+#include "core/security/crypto_library.h"
 #include "shared/utils/heap_tuning.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +38,7 @@ bool hasFilter(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // As the application does at start.
+    velkaris::CryptoLibrary::initialize();
     velkaris::HeapTuning::keepLargeBlocks();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);

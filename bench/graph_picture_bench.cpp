@@ -29,6 +29,8 @@
 #include "features/interest_graph/domain/interest_graph_layout_engine.h"
 #include "features/interest_graph/presentation/interest_graph_canvas.h"
 #include "features/mindmap/data/mindmap_prepared_graph_provider.h"
+#include "features/mindmap/data/tag_graph_layout_engine.h"
+#include "features/mindmap/domain/tag_graph_positions.h"
 #include "features/mindmap/presentation/tag_graph_view.h"
 #include "features/topic_graph/domain/topic_graph_builder.h"
 #include "features/topic_graph/presentation/topic_graph_canvas.h"
@@ -229,6 +231,24 @@ BENCHMARK(BM_GraphPictureLatency)
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The tag map's position step alone (the force layout and the overlap
+// separation of 2,000 tags), on the calling thread with the background
+// threads' help: the most of what a new tag map waits for before its
+// picture.
+void BM_TagPositions2000(benchmark::State& state) {
+    const PreparedTagGraphPtr prepared = tagPrepared(11);
+    QList<QSizeF> halfSizes;
+    for (const TagGraphNodePlacement& p : prepared->laidOut.nodes)
+        halfSizes.push_back(p.halfSize);
+    const TagGraphPositionArgs args = TagGraphLayoutEngine::positionArgs(prepared->graph, halfSizes);
+    for (auto _ : state) {
+        auto positions = computeTagGraphPositions(args);
+        benchmark::DoNotOptimize(positions);
+    }
+    state.counters["nodes"] = double(args.nodeCount);
+}
+BENCHMARK(BM_TagPositions2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The interest graph's layout alone, on the calling thread with the
 // background threads' help, at 2,000 tags: what a new interest graph waits

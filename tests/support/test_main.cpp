@@ -2,6 +2,7 @@
 // test environment, so the application object is built only for real runs.
 
 #include "core/l10n/app_translations.h"
+#include "core/security/crypto_library.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
+    // As the application does at start.
+    velkaris::CryptoLibrary::initialize();
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 

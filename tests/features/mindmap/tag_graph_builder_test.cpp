@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
+#include <algorithm>
+#include <random>
+
 namespace velkaris {
 namespace {
 
@@ -93,6 +98,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, TagGraphLabel,
                                            LabelCase{"title80", QString(80, QChar(u't')),
                                                      QStringLiteral("body"), QString(80, QChar(u't'))}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A long list is tallied in runs side by side; the graph must be the one a
+// single walk over the entries gives: tags by count then name, each with its
+// entries in list order, pairs as first met and oriented by name.
+TEST(TagGraphBuilder, ALongListGivesTheGraphOfOneWalk) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> tagCount(0, 6), tag(0, 299), odd(0, 9);
+    std::vector<EntryWithTags> entries;
+    for (int i = 0; i < 6000; ++i) {
+        QStringList tags;
+        for (int k = tagCount(rng); k > 0; --k) {
+            const int t = std::min(tag(rng), tag(rng)); // the low numbers more often
+            tags.push_back(odd(rng) == 0 ? QStringLiteral(" T%1 ").arg(t) : QStringLiteral("T%1").arg(t));
+        }
+        if (odd(rng) == 0)
+            tags.push_back(QString());
+        entries.push_back(taggedEntry(i + 1, tags, QStringLiteral("note %1").arg(i)));
+    }
+    // The walk, by name.
+    QHash<QString, QList<qint64>> byTag;
+    QStringList pairOrder;
+    QHash<QString, int> pairCount;
+    for (const EntryWithTags& e : entries) {
+        const QStringList tags = TagGraphBuilder::uniqueTags(e.tags);
+        for (const QString& t : tags)
+            byTag[t].push_back(e.entry.id);
+        for (qsizetype i = 0; i < tags.size(); ++i)
+            for (qsizetype j = i + 1; j < tags.size(); ++j) {
+                const QString key = std::min(tags[i], tags[j]) + QChar(u'>') + std::max(tags[i], tags[j]);
+                if (pairCount[key]++ == 0)
+                    pairOrder.push_back(key);
+            }
+    }
+    QStringList names = byTag.keys();
+    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+        return byTag[a].size() != byTag[b].size() ? byTag[a].size() > byTag[b].size() : a < b;
+    });
+
+    const TagGraphData g = TagGraphBuilder::build(entries, 8);
+    ASSERT_EQ(g.nodes.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(g.nodes[i].name, names[i]) << i;
+        QList<qint64> ids;
+        for (const TagEntryRef& ref : g.nodes[i].entries)
+            ids.push_back(ref.entryId);
+        ASSERT_EQ(ids, byTag[names[i]]) << names[i].toStdString();
+        EXPECT_EQ(g.nodes[i].colorIndex, int(i % 8));
+    }
+    ASSERT_EQ(g.edges.size(), pairOrder.size());
+    for (qsizetype k = 0; k < pairOrder.size(); ++k) {
+        const TagEdge& e = g.edges[k];
+        ASSERT_EQ(g.nodes[e.from].name + QChar(u'>') + g.nodes[e.to].name, pairOrder[k]) << k;
+        ASSERT_EQ(e.weight, pairCount[pairOrder[k]]) << k;
+    }
+}
 
 TEST(TagGraphData, ConnectedNames) {
     const TagGraphData g = TagGraphBuilder::build(

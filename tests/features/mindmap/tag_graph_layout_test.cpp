@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <unordered_map>
 
 namespace velkaris {
 namespace {
@@ -62,6 +64,135 @@ TEST(TagPillSeparation, ClumpEndsWithoutOverlap) {
     EXPECT_FALSE(tag_pill_separation::anyTagPillOverlap(pos, half));
     std::vector<PillVec> one{{0, 0}};
     EXPECT_TRUE(tag_pill_separation::runTagPillSeparation(one, {{10, 10}}));
+}
+
+// The separation as the rules read it: a hash of the occupied cells rebuilt
+// every pass, every pair for the last check, every pair to find coincident
+// pills. The separation must land on the very same positions.
+bool referenceRunSeparation(std::vector<PillVec>& pos, const std::vector<PillVec>& half) {
+    const std::size_t n = pos.size();
+    if (n < 2)
+        return true;
+    const double cell = tag_pill_separation::overlapGridCellSize(half);
+    auto cellOf = [cell](double v) { return std::int64_t(std::floor(v / cell)); };
+    auto key = [](std::int64_t cx, std::int64_t cy) { return (cx << 32) ^ (cy & 0xffffffffLL); };
+    for (int pass = 0; pass < tag_pill_separation::kMaxPasses; ++pass) {
+        std::unordered_map<std::int64_t, std::vector<std::size_t>> grid;
+        for (std::size_t i = 0; i < n; ++i)
+            grid[key(cellOf(pos[i].x), cellOf(pos[i].y))].push_back(i);
+        bool moved = false;
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::int64_t cx = cellOf(pos[j].x), cy = cellOf(pos[j].y);
+            for (int a = -1; a <= 1; ++a)
+                for (int b = -1; b <= 1; ++b) {
+                    auto it = grid.find(key(cx + a, cy + b));
+                    if (it == grid.end())
+                        continue;
+                    for (std::size_t c : it->second) {
+                        if (c <= j)
+                            continue;
+                        double dx = pos[j].x - pos[c].x, dy = pos[j].y - pos[c].y;
+                        if (std::abs(dx) < 0.001 && std::abs(dy) < 0.001) {
+                            dx = 1 + 0.01 * double(j);
+                            dy = 0.01 * double(c);
+                        }
+                        if (const auto p = tagPillOverlapPush(half[j], half[c], dx, dy)) {
+                            pos[j].x += p->x / 2;
+                            pos[j].y += p->y / 2;
+                            pos[c].x -= p->x / 2;
+                            pos[c].y -= p->y / 2;
+                            moved = true;
+                        }
+                    }
+                }
+        }
+        if (!moved)
+            return true;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (tagPillOverlapPush(half[i], half[j], pos[i].x - pos[j].x, pos[i].y - pos[j].y))
+                return false;
+    return true;
+}
+
+bool referenceSeparation(std::vector<PillVec>& pos, const std::vector<PillVec>& half) {
+    const std::size_t n = pos.size();
+    std::vector<bool> marked(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (marked[i])
+            continue;
+        std::vector<std::size_t> group{i};
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (!marked[j] && std::hypot(pos[j].x - pos[i].x, pos[j].y - pos[i].y) < 1.0) {
+                marked[j] = true;
+                group.push_back(j);
+            }
+        if (group.size() == 1)
+            continue;
+        double mean = 0;
+        for (std::size_t member : group)
+            mean += std::max(half[member].x, half[member].y);
+        mean /= double(group.size());
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            const double r = std::sqrt(double(k + 1)) * (2 * mean + 20);
+            pos[group[k]].x += r * std::cos(double(k) * tag_pill_separation::kGoldenAngle);
+            pos[group[k]].y += r * std::sin(double(k) * tag_pill_separation::kGoldenAngle);
+        }
+    }
+    if (referenceRunSeparation(pos, half) || n == 0)
+        return true;
+    double mx = 0, my = 0;
+    for (const PillVec& p : pos) {
+        mx += p.x;
+        my += p.y;
+    }
+    mx /= double(n);
+    my /= double(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double vx = pos[i].x - mx, vy = pos[i].y - my, len = std::hypot(vx, vy);
+        if (len < 1) {
+            vx = 1;
+            vy = double(i + 1);
+            len = std::hypot(vx, vy);
+        }
+        pos[i].x += 28 * vx / len;
+        pos[i].y += 28 * vy / len;
+    }
+    return referenceRunSeparation(pos, half);
+}
+
+TEST(TagPillSeparation, LandsWhereTheRulesPutThePills) {
+    struct Case {
+        const char* name;
+        int pills;
+        double spread;
+    };
+    // A crowd that does not settle within the passes (so the spread from
+    // the centroid and the last check run too), a layout as loose as a
+    // force layout leaves it, and pills so far apart that their cells are
+    // not kept in a table.
+    for (const Case& c : {Case{"crowd", 900, 1500}, Case{"loose", 2000, 30000}, Case{"far", 60, 4e6}}) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> spot(-c.spread / 2, c.spread / 2), width(20, 89), height(14, 24);
+        std::vector<PillVec> pos, half;
+        for (int i = 0; i < c.pills; ++i) {
+            pos.push_back({spot(rng), spot(rng)});
+            half.push_back({width(rng), height(rng)});
+        }
+        // Pills on one spot, and within a pixel of one.
+        for (int i = 1; i < 12; ++i)
+            pos[std::size_t(i * 5)] = {pos[0].x + (i % 3) * 0.3, pos[0].y - (i % 2) * 0.4};
+        std::vector<PillVec> expected = pos;
+        const bool expectedResult = referenceSeparation(expected, half);
+        const bool result = separateTagPillOverlaps(pos, half);
+        EXPECT_EQ(result, expectedResult);
+        for (std::size_t i = 0; i < pos.size(); ++i) {
+            ASSERT_EQ(pos[i].x, expected[i].x) << i;
+            ASSERT_EQ(pos[i].y, expected[i].y) << i;
+        }
+    }
 }
 
 TEST(TagGraphPositions, IterationsFallWithComponentSize) {
@@ -147,8 +278,9 @@ std::vector<PillVec> referenceTagForceLayout(const std::vector<TagEdge>& edges, 
 
 TEST(TagGraphPositions, PairsFoundByCellsGiveTheSamePositionsAsEveryPair) {
     // Pills of mixed sizes joined in a ring with chords, small enough for
-    // the most iterations and large enough for many cells.
-    for (int m : {20, 150}) {
+    // the most iterations, large enough for many cells, and large enough
+    // for the steps to be shared out between threads.
+    for (int m : {20, 150, 600}) {
         SCOPED_TRACE(m);
         std::vector<PillVec> half;
         std::vector<TagEdge> edges;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Builds the tag graph from the listed entries. Pure: one pass over the
-// entries with hash maps by tag and by tag pair, then one sort of the tags.
+// Builds the tag graph from the listed entries. Pure: runs of the entries
+// are tallied side by side with hash maps by tag and by tag pair and joined
+// in their order, then the tags are sorted once.
 
 #include "core/entry/entry_with_tags.h"
 #include "features/mindmap/domain/tag_graph_data.h"
@@ -13,7 +14,8 @@ namespace velkaris {
 
 class TagGraphBuilder {
 public:
-    // The label an entry is listed under; the default is `label`.
+    // The label an entry is listed under; the default is `label`. Called
+    // from several threads at once for long lists.
     using Labeller = std::function<QString(const EntryWithTags&)>;
 
     static TagGraphData build(const std::vector<EntryWithTags>& entries, int paletteSize,

@@ -1,14 +1,24 @@
 #include "features/mindmap/domain/tag_graph_positions.h"
 
+#include "shared/utils/background_pool.h"
+#include "shared/utils/parts_together.h"
 #include "shared/utils/point_cell_grid.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <numeric>
 
 namespace velkaris {
 
 namespace tag_graph_positions {
+
+namespace {
+// Components from this size on share their steps out between threads, in
+// this many parts; smaller ones are done before threads would have started.
+constexpr int kParallelNodes = 256;
+constexpr int kForceParts = 16;
+} // namespace
 
 int forceIterations(int m) {
     // The overlap push costs m(m-1)/2 tests per iteration, so bigger
@@ -82,7 +92,6 @@ std::vector<PillVec> forceLayoutSubset(const std::vector<int>& indices, const st
     const int iterations = forceIterations(m);
     const double t0 = 2.5 * (meanW + meanH);
     double temperature = t0;
-    std::vector<PillVec> d(static_cast<std::size_t>(m));
     // Two pills push each other only when their boxes come closer than the
     // gap on both axes: the widest and the tallest pill set the reach.
     double reachX = 0, reachY = 0;
@@ -98,84 +107,130 @@ std::vector<PillVec> forceLayoutSubset(const std::vector<int>& indices, const st
         ideal[e] = std::max(ha.x + hb.x + 20, ha.y + hb.y + 20) + 32;
         strength[e] = std::log(localEdges[e].weight + 1.0) + 1;
     }
+    // Each node's springs in edge order, as a walk over the edges adds them:
+    // every step writes each spring's pull into one slot per end, and each
+    // node then adds its own slots.
+    std::vector<int> slotStart(std::size_t(m) + 1, 0), fromSlot(localEdges.size()), toSlot(localEdges.size());
+    for (const TagEdge& edge : localEdges) {
+        ++slotStart[std::size_t(edge.from) + 1];
+        ++slotStart[std::size_t(edge.to) + 1];
+    }
+    for (std::size_t k = 1; k < slotStart.size(); ++k)
+        slotStart[k] += slotStart[k - 1];
+    {
+        std::vector<int> fill(slotStart.begin(), slotStart.end() - 1);
+        for (std::size_t e = 0; e < localEdges.size(); ++e) {
+            fromSlot[e] = fill[std::size_t(localEdges[e].from)]++;
+            toSlot[e] = fill[std::size_t(localEdges[e].to)]++;
+        }
+    }
+    std::vector<PillVec> slots(std::size_t(slotStart.back()));
     PointCellGrid grid;
     std::vector<double> xs(static_cast<std::size_t>(m)), ys(static_cast<std::size_t>(m));
+    std::vector<PillVec> d(static_cast<std::size_t>(m));
     struct Push {
         int other;
         PillVec p;
     };
-    std::vector<Push> pushes;
+    // Large components share each step out in parts, each part writing only
+    // its own nodes and edges: a node's sums are the same whatever thread
+    // adds them.
+    const int parts = m >= kParallelNodes ? kForceParts : 1;
+    auto range = [parts](std::size_t size, int part) {
+        return std::pair<std::size_t, std::size_t>(size * std::size_t(part) / std::size_t(parts),
+                                                   size * std::size_t(part + 1) / std::size_t(parts));
+    };
     for (int it = 0; it < iterations; ++it) {
-        // Each pill gathers the pushes of its pairs and adds them in the
-        // order of the other pill's index, which is the order in which a
-        // walk over every pair k < l adds them, to the last bit. The pairs
-        // come from the neighbouring grid cells, or from every other pill
-        // while the pills crowd into a few cells.
         for (int k = 0; k < m; ++k) {
             xs[std::size_t(k)] = pos[std::size_t(k)].x;
             ys[std::size_t(k)] = pos[std::size_t(k)].y;
         }
         grid.build(xs, ys, reachX, reachY);
         const bool crowded = grid.pairEstimate() * 3 > double(m) * m;
-        for (int l = 0; l < m; ++l) {
-            PillVec sum;
-            auto add = [&](int k) {
-                const int a = std::min(k, l), b = std::max(k, l);
-                const auto p = tagPillOverlapPush(h[std::size_t(a)], h[std::size_t(b)],
-                                                  pos[std::size_t(a)].x - pos[std::size_t(b)].x,
-                                                  pos[std::size_t(a)].y - pos[std::size_t(b)].y);
-                if (p)
-                    pushes.push_back({k, *p});
-            };
-            pushes.clear();
-            if (crowded) {
-                for (int k = 0; k < m; ++k)
-                    if (k != l)
-                        add(k);
-            } else {
-                grid.around(l, [&](int k) {
-                    if (k != l)
-                        add(k);
-                });
-                std::sort(pushes.begin(), pushes.end(), [](const Push& a, const Push& b) { return a.other < b.other; });
-            }
-            // The lower index of a pair takes the push, the higher gives it.
-            for (const Push& push : pushes) {
-                if (push.other > l) {
-                    sum.x += push.p.x;
-                    sum.y += push.p.y;
+        // First the pushes and the springs' pulls, from the positions at
+        // the start of the step.
+        runPartsTogether(backgroundPool(), parts, [&](int part) {
+            std::vector<Push> pushes;
+            const auto [first, last] = range(std::size_t(m), part);
+            for (int l = int(first); l < int(last); ++l) {
+                // Each pill gathers the pushes of its pairs and adds them in
+                // the order of the other pill's index, which is the order in
+                // which a walk over every pair k < l adds them, to the last
+                // bit. The pairs come from the neighbouring grid cells, or
+                // from every other pill while the pills crowd into a few
+                // cells.
+                PillVec sum;
+                auto add = [&](int k) {
+                    const int a = std::min(k, l), b = std::max(k, l);
+                    const auto p = tagPillOverlapPush(h[std::size_t(a)], h[std::size_t(b)],
+                                                      pos[std::size_t(a)].x - pos[std::size_t(b)].x,
+                                                      pos[std::size_t(a)].y - pos[std::size_t(b)].y);
+                    if (p)
+                        pushes.push_back({k, *p});
+                };
+                pushes.clear();
+                if (crowded) {
+                    for (int k = 0; k < m; ++k)
+                        if (k != l)
+                            add(k);
                 } else {
-                    sum.x -= push.p.x;
-                    sum.y -= push.p.y;
+                    grid.around(l, [&](int k) {
+                        if (k != l)
+                            add(k);
+                    });
+                    std::sort(pushes.begin(), pushes.end(),
+                              [](const Push& a, const Push& b) { return a.other < b.other; });
                 }
+                // The lower index of a pair takes the push, the higher gives it.
+                for (const Push& push : pushes) {
+                    if (push.other > l) {
+                        sum.x += push.p.x;
+                        sum.y += push.p.y;
+                    } else {
+                        sum.x -= push.p.x;
+                        sum.y -= push.p.y;
+                    }
+                }
+                d[std::size_t(l)] = sum;
             }
-            d[std::size_t(l)] = sum;
-        }
-        for (std::size_t e = 0; e < localEdges.size(); ++e) {
-            const TagEdge& edge = localEdges[e];
-            const PillVec& pa = pos[std::size_t(edge.from)];
-            const PillVec& pb = pos[std::size_t(edge.to)];
-            const double vx = pa.x - pb.x, vy = pa.y - pb.y;
-            const double dist = std::hypot(vx, vy);
-            if (dist < 0.01)
-                continue;
-            const double f = (dist - ideal[e]) / dist * 0.18 * strength[e];
-            d[std::size_t(edge.from)].x -= f * vx;
-            d[std::size_t(edge.from)].y -= f * vy;
-            d[std::size_t(edge.to)].x += f * vx;
-            d[std::size_t(edge.to)].y += f * vy;
-        }
-        for (int k = 0; k < m; ++k) {
-            PillVec& dk = d[std::size_t(k)];
-            dk.x -= 0.02 * pos[std::size_t(k)].x;
-            dk.y -= 0.02 * pos[std::size_t(k)].y;
-            const double len = std::hypot(dk.x, dk.y);
-            if (len < 0.01)
-                continue;
-            const double step = std::min(len, temperature);
-            pos[std::size_t(k)].x += dk.x / len * step;
-            pos[std::size_t(k)].y += dk.y / len * step;
-        }
+            const auto [from, to] = range(localEdges.size(), part);
+            for (std::size_t e = from; e < to; ++e) {
+                const TagEdge& edge = localEdges[e];
+                const PillVec& pa = pos[std::size_t(edge.from)];
+                const PillVec& pb = pos[std::size_t(edge.to)];
+                const double vx = pa.x - pb.x, vy = pa.y - pb.y;
+                const double dist = std::hypot(vx, vy);
+                if (dist < 0.01) {
+                    // Adding -0 leaves any sum as it is.
+                    slots[std::size_t(fromSlot[e])] = slots[std::size_t(toSlot[e])] = {-0.0, -0.0};
+                    continue;
+                }
+                const double f = (dist - ideal[e]) / dist * 0.18 * strength[e];
+                // Taking the pull away is adding its negation, to the bit.
+                slots[std::size_t(fromSlot[e])] = {-(f * vx), -(f * vy)};
+                slots[std::size_t(toSlot[e])] = {f * vx, f * vy};
+            }
+        });
+        // Then node by node: the springs in edge order, each pulling its
+        // first end back and its second forward, gravity, and the move.
+        runPartsTogether(backgroundPool(), parts, [&](int part) {
+            const auto [first, last] = range(std::size_t(m), part);
+            for (std::size_t k = first; k < last; ++k) {
+                PillVec& dk = d[k];
+                for (int i = slotStart[k]; i < slotStart[k + 1]; ++i) {
+                    dk.x += slots[std::size_t(i)].x;
+                    dk.y += slots[std::size_t(i)].y;
+                }
+                dk.x -= 0.02 * pos[k].x;
+                dk.y -= 0.02 * pos[k].y;
+                const double len = std::hypot(dk.x, dk.y);
+                if (len < 0.01)
+                    continue;
+                const double step = std::min(len, temperature);
+                pos[k].x += dk.x / len * step;
+                pos[k].y += dk.y / len * step;
+            }
+        });
         temperature = std::max(temperature - t0 / (iterations + 1), 1.0);
     }
     separateTagPillOverlaps(pos, h);

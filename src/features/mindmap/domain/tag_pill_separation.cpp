@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <unordered_map>
 
 namespace velkaris {
@@ -12,21 +13,144 @@ double tagPillSign(double v) {
     return v < 0 ? -1.0 : 1.0;
 }
 
+// The push of `tagPillOverlapPush` on plain numbers, shared by it and the
+// separation passes so that both compute it the same way to the last bit.
+inline bool tagPillPushOf(double wA, double hA, double wB, double hB, double dx, double dy, double& px,
+                          double& py) {
+    const double ox = wA + wB + tag_pill_separation::kGap - std::abs(dx);
+    if (ox <= 0)
+        return false;
+    const double oy = hA + hB + tag_pill_separation::kGap - std::abs(dy);
+    if (oy <= 0)
+        return false;
+    if (ox >= oy) {
+        px = 0;
+        py = oy * tagPillSign(dy);
+    } else {
+        px = ox * tagPillSign(dx);
+        py = 0;
+    }
+    return true;
+}
+
+// The pill indices in order of their centres' x, a centre that is not a
+// number last.
+std::vector<std::size_t> tagPillsByX(const std::vector<PillVec>& positions) {
+    std::vector<std::size_t> byX(positions.size());
+    std::iota(byX.begin(), byX.end(), std::size_t(0));
+    std::stable_sort(byX.begin(), byX.end(), [&positions](std::size_t a, std::size_t b) {
+        const double xa = positions[a].x, xb = positions[b].x;
+        return xa < xb || (std::isnan(xb) && !std::isnan(xa));
+    });
+    return byX;
+}
+
+std::int64_t tagPillCellOf(double v, double cell) {
+    // ⌊v / cell⌋ without a call into the maths library.
+    const double q = v / cell;
+    const auto t = std::int64_t(q);
+    return q < double(t) ? t - 1 : t;
+}
+
 std::int64_t tagPillCellKey(std::int64_t cx, std::int64_t cy) {
     return (cx << 32) ^ (cy & 0xffffffffLL);
 }
+
+// The pills bucketed by the square cells of a separation pass, from their
+// centres at the start of the pass; each cell lists its pills in ascending
+// order. A table, column by column, covers the cells the pills span (a force
+// layout leaves them spread over some ten cells per pill), so the three
+// cells of a column around a pill are one run of pills; pills spread so
+// thinly that the table would hold far more cells than that are found
+// through a hash of the cells they occupy.
+class TagPillCells {
+public:
+    void build(const std::vector<double>& x, const std::vector<double>& y, double cell) {
+        const std::size_t n = x.size();
+        m_cx.resize(n);
+        m_cy.resize(n);
+        m_minX = m_maxX = tagPillCellOf(x[0], cell);
+        m_minY = m_maxY = tagPillCellOf(y[0], cell);
+        for (std::size_t i = 0; i < n; ++i) {
+            m_cx[i] = tagPillCellOf(x[i], cell);
+            m_cy[i] = tagPillCellOf(y[i], cell);
+            m_minX = std::min(m_minX, m_cx[i]);
+            m_maxX = std::max(m_maxX, m_cx[i]);
+            m_minY = std::min(m_minY, m_cy[i]);
+            m_maxY = std::max(m_maxY, m_cy[i]);
+        }
+        const double span = (double(m_maxX) - double(m_minX) + 1) * (double(m_maxY) - double(m_minY) + 1);
+        m_dense = span <= 32.0 * double(n) + 1024;
+        std::size_t cells = 0;
+        if (m_dense) {
+            m_rows = m_maxY - m_minY + 1;
+            cells = std::size_t(span);
+        } else {
+            m_slots.clear();
+            for (std::size_t i = 0; i < n; ++i)
+                m_slots.try_emplace(tagPillCellKey(m_cx[i], m_cy[i]), int(m_slots.size()));
+            cells = m_slots.size();
+        }
+        m_start.assign(cells + 1, 0);
+        m_slotOf.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            m_slotOf[i] = m_dense ? int((m_cx[i] - m_minX) * m_rows + (m_cy[i] - m_minY))
+                                  : m_slots.at(tagPillCellKey(m_cx[i], m_cy[i]));
+            ++m_start[std::size_t(m_slotOf[i]) + 1];
+        }
+        for (std::size_t c = 1; c < m_start.size(); ++c)
+            m_start[c] += m_start[c - 1];
+        m_items.resize(n);
+        m_fill.assign(m_start.begin(), m_start.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)
+            m_items[std::size_t(m_fill[std::size_t(m_slotOf[i])]++)] = int(i);
+    }
+
+    // Calls `visit` with the pills of the cells (cx + a, cy + b), a = -1, 0,
+    // 1 (outer) and b = -1, 0, 1 (inner), cell by cell, each cell's pills in
+    // ascending order.
+    template <class Visit> void around(std::int64_t cx, std::int64_t cy, Visit&& visit) const {
+        for (std::int64_t col = cx - 1; col <= cx + 1; ++col) {
+            if (!m_dense) {
+                for (std::int64_t row = cy - 1; row <= cy + 1; ++row) {
+                    const auto it = m_slots.find(tagPillCellKey(col, row));
+                    if (it != m_slots.end())
+                        visitRun(it->second, it->second, visit);
+                }
+                continue;
+            }
+            if (col < m_minX || col > m_maxX)
+                continue;
+            const std::int64_t top = std::max(cy - 1, m_minY), bottom = std::min(cy + 1, m_maxY);
+            if (top > bottom)
+                continue;
+            const std::int64_t base = (col - m_minX) * m_rows - m_minY;
+            visitRun(int(base + top), int(base + bottom), visit);
+        }
+    }
+
+private:
+    // The pills of the slots first … last, which follow each other.
+    template <class Visit> void visitRun(int first, int last, Visit& visit) const {
+        const int* it = m_items.data() + m_start[std::size_t(first)];
+        const int* end = m_items.data() + m_start[std::size_t(last) + 1];
+        for (; it != end; ++it)
+            visit(*it);
+    }
+
+    bool m_dense = true;
+    std::int64_t m_minX = 0, m_maxX = 0, m_minY = 0, m_maxY = 0, m_rows = 1;
+    std::vector<std::int64_t> m_cx, m_cy;
+    std::unordered_map<std::int64_t, int> m_slots;
+    std::vector<int> m_slotOf, m_start, m_fill, m_items;
+};
 } // namespace
 
 std::optional<PillVec> tagPillOverlapPush(PillVec halfA, PillVec halfB, double dx, double dy) {
-    const double ox = halfA.x + halfB.x + tag_pill_separation::kGap - std::abs(dx);
-    if (ox <= 0)
+    PillVec push;
+    if (!tagPillPushOf(halfA.x, halfA.y, halfB.x, halfB.y, dx, dy, push.x, push.y))
         return std::nullopt;
-    const double oy = halfA.y + halfB.y + tag_pill_separation::kGap - std::abs(dy);
-    if (oy <= 0)
-        return std::nullopt;
-    if (ox >= oy)
-        return PillVec{0, oy * tagPillSign(dy)};
-    return PillVec{ox * tagPillSign(dx), 0};
+    return push;
 }
 
 namespace tag_pill_separation {
@@ -39,31 +163,62 @@ double overlapGridCellSize(const std::vector<PillVec>& halfSizes) {
 }
 
 bool anyTagPillOverlap(const std::vector<PillVec>& positions, const std::vector<PillVec>& halfSizes) {
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        for (std::size_t j = i + 1; j < positions.size(); ++j)
-            if (tagPillOverlapPush(halfSizes[i], halfSizes[j], positions[i].x - positions[j].x,
-                                   positions[i].y - positions[j].y))
+    // Pills in order of x: once a later pill lies as far to the right as
+    // the widest two pills and the gap reach, no later one can overlap.
+    const std::size_t n = positions.size();
+    double reach = 0;
+    for (const PillVec& h : halfSizes)
+        reach = std::max(reach, h.x);
+    reach = reach + reach + kGap;
+    const std::vector<std::size_t> byX = tagPillsByX(positions);
+    double px = 0, py = 0;
+    for (std::size_t s = 0; s < n; ++s) {
+        const std::size_t i = byX[s];
+        for (std::size_t t = s + 1; t < n; ++t) {
+            const std::size_t j = byX[t];
+            if (positions[j].x - positions[i].x >= reach)
+                break;
+            if (tagPillPushOf(halfSizes[i].x, halfSizes[i].y, halfSizes[j].x, halfSizes[j].y,
+                              positions[i].x - positions[j].x, positions[i].y - positions[j].y, px, py))
                 return true;
+        }
+    }
     return false;
 }
 
 void unstickCoincidentPills(std::vector<PillVec>& positions, const std::vector<PillVec>& halfSizes) {
+    // A pill that moves here is never looked at again (it either started
+    // its group or was marked into one), so every group is found from the
+    // positions as they stood at the start; pills in order of x find the
+    // few within a pixel without comparing every pair.
     const std::size_t n = positions.size();
+    const std::vector<std::size_t> byX = tagPillsByX(positions);
+    std::vector<std::size_t> rank(n);
+    for (std::size_t s = 0; s < n; ++s)
+        rank[byX[s]] = s;
+    const std::vector<PillVec> start = positions;
     std::vector<bool> marked(n, false);
+    std::vector<std::size_t> group;
+    auto close = [&start](std::size_t i, std::size_t j) {
+        const double dx = start[j].x - start[i].x, dy = start[j].y - start[i].y;
+        // The distance is never below either leg.
+        return std::abs(dx) < 1.0 && std::abs(dy) < 1.0 && std::hypot(dx, dy) < 1.0;
+    };
     for (std::size_t i = 0; i < n; ++i) {
         if (marked[i])
             continue;
-        std::vector<std::size_t> group{i};
-        for (std::size_t j = i + 1; j < n; ++j) {
-            if (marked[j])
-                continue;
-            if (std::hypot(positions[j].x - positions[i].x, positions[j].y - positions[i].y) < 1.0) {
-                marked[j] = true;
-                group.push_back(j);
-            }
-        }
+        group.assign(1, i);
+        for (std::size_t t = rank[i] + 1; t < n && start[byX[t]].x - start[i].x < 1.0; ++t)
+            if (byX[t] > i && !marked[byX[t]] && close(i, byX[t]))
+                group.push_back(byX[t]);
+        for (std::size_t t = rank[i]; t-- > 0 && start[i].x - start[byX[t]].x < 1.0;)
+            if (byX[t] > i && !marked[byX[t]] && close(i, byX[t]))
+                group.push_back(byX[t]);
         if (group.size() == 1)
             continue;
+        std::sort(group.begin() + 1, group.end());
+        for (std::size_t k = 1; k < group.size(); ++k)
+            marked[group[k]] = true;
         double mean = 0;
         for (std::size_t member : group)
             mean += std::max(halfSizes[member].x, halfSizes[member].y);
@@ -81,45 +236,60 @@ bool runTagPillSeparation(std::vector<PillVec>& positions, const std::vector<Pil
     if (n < 2)
         return true;
     const double cell = overlapGridCellSize(halfSizes);
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> grid;
-    auto cellOf = [cell](double v) { return std::int64_t(std::floor(v / cell)); };
-    for (int pass = 0; pass < kMaxPasses; ++pass) {
-        grid.clear();
-        for (std::size_t i = 0; i < n; ++i)
-            grid[tagPillCellKey(cellOf(positions[i].x), cellOf(positions[i].y))].push_back(i);
-        bool moved = false;
-        for (std::size_t j = 0; j < n; ++j) {
-            const std::int64_t cx = cellOf(positions[j].x);
-            const std::int64_t cy = cellOf(positions[j].y);
-            for (int a = -1; a <= 1; ++a) {
-                for (int b = -1; b <= 1; ++b) {
-                    auto it = grid.find(tagPillCellKey(cx + a, cy + b));
-                    if (it == grid.end())
-                        continue;
-                    for (std::size_t c : it->second) {
-                        if (c <= j)
-                            continue;
-                        double dx = positions[j].x - positions[c].x;
-                        double dy = positions[j].y - positions[c].y;
-                        if (std::abs(dx) < 0.001 && std::abs(dy) < 0.001) {
-                            dx = 1 + 0.01 * double(j);
-                            dy = 0.01 * double(c);
-                        }
-                        const auto push = tagPillOverlapPush(halfSizes[j], halfSizes[c], dx, dy);
-                        if (!push)
-                            continue;
-                        positions[j].x += push->x / 2;
-                        positions[j].y += push->y / 2;
-                        positions[c].x -= push->x / 2;
-                        positions[c].y -= push->y / 2;
-                        moved = true;
-                    }
-                }
-            }
-        }
-        if (!moved)
-            return true;
+    // The pass works on flat numbers; the positions are written back at
+    // the end.
+    std::vector<double> x(n), y(n), w(n), h(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = positions[i].x;
+        y[i] = positions[i].y;
+        w[i] = halfSizes[i].x;
+        h[i] = halfSizes[i].y;
     }
+    auto store = [&] {
+        for (std::size_t i = 0; i < n; ++i)
+            positions[i] = {x[i], y[i]};
+    };
+    TagPillCells cells;
+    // The pair loop goes through plain pointers and counts its pushes: a
+    // flag it set through a reference may, to the compiler, change the
+    // vectors, whose storage it would then fetch again for every pair.
+    double* const xs = x.data();
+    double* const ys = y.data();
+    const double* const ws = w.data();
+    const double* const hs = h.data();
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        cells.build(x, y, cell);
+        int pushes = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::int64_t cx = tagPillCellOf(xs[j], cell);
+            const std::int64_t cy = tagPillCellOf(ys[j], cell);
+            cells.around(cx, cy, [xs, ys, ws, hs, j, &pushes](int other) {
+                const std::size_t c = std::size_t(other);
+                if (c <= j)
+                    return;
+                double dx = xs[j] - xs[c];
+                double dy = ys[j] - ys[c];
+                if (std::abs(dx) < 0.001 && std::abs(dy) < 0.001) {
+                    dx = 1 + 0.01 * double(j);
+                    dy = 0.01 * double(c);
+                }
+                double px, py;
+                if (!tagPillPushOf(ws[j], hs[j], ws[c], hs[c], dx, dy, px, py))
+                    return;
+                xs[j] += px / 2;
+                ys[j] += py / 2;
+                xs[c] -= px / 2;
+                ys[c] -= py / 2;
+                ++pushes;
+            });
+        }
+        const bool moved = pushes > 0;
+        if (!moved) {
+            store();
+            return true;
+        }
+    }
+    store();
     return !anyTagPillOverlap(positions, halfSizes);
 }
 
