@@ -33,6 +33,27 @@ void topicGraphDelta(const QPointF& a, const QPointF& b, int i, int j, QPointF& 
     }
 }
 
+// One pair of the separation: pushed apart, each by half the overlap, when
+// closer than their radii and the gap. Whether it pushed.
+bool topicGraphPushApart(std::vector<QPointF>& p, const std::vector<double>& radii, int i, int j, double gap) {
+    const double min = radii[std::size_t(i)] + radii[std::size_t(j)] + gap;
+    // Cheap rejection before the square root: most pairs are far apart on
+    // one axis, and the distance is never shorter than either side. One
+    // branch for both axes, as which of them rejects is hard to foresee.
+    const QPointF raw = p[std::size_t(i)] - p[std::size_t(j)];
+    if (int(std::abs(raw.x()) >= min) | int(std::abs(raw.y()) >= min))
+        return false;
+    QPointF d;
+    double dist;
+    topicGraphDelta(p[std::size_t(i)], p[std::size_t(j)], i, j, d, dist);
+    if (!(dist < min))
+        return false;
+    const QPointF push = d / dist * ((min - dist) * 0.5);
+    p[std::size_t(i)] += push;
+    p[std::size_t(j)] -= push;
+    return true;
+}
+
 } // namespace
 
 double TopicGraphPlacement::cornerRadius() const {
@@ -273,28 +294,16 @@ void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std
         for (int i = 0; i < n; ++i) {
             for (std::size_t k = 0; k < later[std::size_t(i)].size(); ++k) {
                 const int j = later[std::size_t(i)][k];
-                const double min = radii[std::size_t(i)] + radii[std::size_t(j)] + gap;
-                const QPointF raw = p[std::size_t(i)] - p[std::size_t(j)];
-                // One branch for both axes: which of them rejects the pair
-                // is hard to foresee.
-                if (int(std::abs(raw.x()) >= min) | int(std::abs(raw.y()) >= min))
+                if (!topicGraphPushApart(p, radii, i, j, gap))
                     continue;
-                QPointF d;
-                double dist;
-                topicGraphDelta(p[std::size_t(i)], p[std::size_t(j)], i, j, d, dist);
-                if (dist < min) {
-                    const QPointF push = d / dist * ((min - dist) * 0.5);
-                    p[std::size_t(i)] += push;
-                    p[std::size_t(j)] -= push;
-                    moved = true;
-                    if (strayed(j))
-                        reanchor(j);
-                    if (strayed(i)) {
-                        reanchor(i);
-                        // i's list may have grown: go on after j.
-                        const std::vector<int>& row = later[std::size_t(i)];
-                        k = std::size_t(std::upper_bound(row.begin(), row.end(), j) - row.begin()) - 1;
-                    }
+                moved = true;
+                if (strayed(j))
+                    reanchor(j);
+                if (strayed(i)) {
+                    reanchor(i);
+                    // i's list may have grown: go on after j.
+                    const std::vector<int>& row = later[std::size_t(i)];
+                    k = std::size_t(std::upper_bound(row.begin(), row.end(), j) - row.begin()) - 1;
                 }
             }
         }
@@ -309,22 +318,8 @@ void TopicGraphLayoutEngine::separateOverlapsAllPairs(std::vector<QPointF>& p, c
     for (int pass = 0; pass < maxPasses; ++pass) {
         bool moved = false;
         for (int i = 0; i < n; ++i) {
-            for (int j = i + 1; j < n; ++j) {
-                const double min = radii[std::size_t(i)] + radii[std::size_t(j)] + gap;
-                // Cheap rejection before the square root: most pairs are far.
-                const QPointF raw = p[std::size_t(i)] - p[std::size_t(j)];
-                if (std::abs(raw.x()) >= min || std::abs(raw.y()) >= min)
-                    continue;
-                QPointF d;
-                double dist;
-                topicGraphDelta(p[std::size_t(i)], p[std::size_t(j)], i, j, d, dist);
-                if (dist < min) {
-                    const QPointF push = d / dist * ((min - dist) * 0.5);
-                    p[std::size_t(i)] += push;
-                    p[std::size_t(j)] -= push;
-                    moved = true;
-                }
-            }
+            for (int j = i + 1; j < n; ++j)
+                moved = topicGraphPushApart(p, radii, i, j, gap) || moved;
         }
         if (!moved)
             break;
