@@ -162,6 +162,12 @@ void pictureSettle(bench::GraphCanvasRig& rig) {
     since.start();
     pictureLayoutSettle(rig, since);
     rig.waitForPicture();
+    // A topic graph shown without text fits its labels after its first
+    // picture; the cases start once they are in.
+    if (auto* topic = dynamic_cast<TopicGraphCanvas*>(&rig.canvas())) {
+        rig.waitFor(topic->isFittingLabels(), &TopicGraphCanvas::labelsFitted);
+        rig.waitForPicture();
+    }
 }
 
 void BM_GraphPictureLatency(benchmark::State& state) {
