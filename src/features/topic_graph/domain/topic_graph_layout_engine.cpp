@@ -426,7 +426,7 @@ std::vector<QPointF> TopicGraphLayoutEngine::placeEntries(const TopicGraphData& 
     return entryPos;
 }
 
-std::vector<TopicGraphPlacement> TopicGraphLayoutEngine::unplaced(const TopicGraphData& graph) {
+std::vector<TopicGraphPlacement> TopicGraphLayoutEngine::compute(const TopicGraphData& graph) {
     const std::size_t nt = graph.topics.size();
     const std::size_t ne = graph.entries.size();
     if (nt == 0)
@@ -437,47 +437,16 @@ std::vector<TopicGraphPlacement> TopicGraphLayoutEngine::unplaced(const TopicGra
     for (const TopicGraphTopicNode& t : graph.topics)
         topicScores.push_back(1.5 * std::log(double(t.openCount) + 1) + std::log(double(t.entryCount) + 1));
     const std::vector<double> topicSizes = mapScores(topicScores, 78, 40);
+    std::vector<double> topicRadii;
+    topicRadii.reserve(nt);
+    for (double s : topicSizes)
+        topicRadii.push_back(topicRectRadius(s));
+
     std::vector<double> entryScores;
     entryScores.reserve(ne);
     for (const TopicGraphEntryNode& e : graph.entries)
         entryScores.push_back(std::log(double(e.viewCount) + 1));
     const std::vector<double> entrySizes = mapScores(entryScores, 38, 16);
-
-    std::vector<TopicGraphPlacement> out;
-    out.reserve(nt + ne);
-    for (std::size_t i = 0; i < nt; ++i) {
-        TopicGraphPlacement p;
-        p.key = TopicGraphData::topicKey(graph.topics[i].uid);
-        p.size = topicSizes[i];
-        p.topic = graph.topics[i];
-        out.push_back(std::move(p));
-    }
-    for (std::size_t j = 0; j < ne; ++j) {
-        TopicGraphPlacement p;
-        p.key = TopicGraphData::entryKey(graph.entries[j].id);
-        p.size = entrySizes[j];
-        p.entry = graph.entries[j];
-        out.push_back(std::move(p));
-    }
-    return out;
-}
-
-std::vector<TopicGraphPlacement> TopicGraphLayoutEngine::compute(const TopicGraphData& graph) {
-    std::vector<TopicGraphPlacement> out = unplaced(graph);
-    if (out.empty())
-        return out;
-    const std::size_t nt = graph.topics.size();
-    const std::size_t ne = graph.entries.size();
-    std::vector<double> topicSizes, topicRadii, entrySizes;
-    topicSizes.reserve(nt);
-    topicRadii.reserve(nt);
-    entrySizes.reserve(ne);
-    for (std::size_t i = 0; i < nt; ++i) {
-        topicSizes.push_back(out[i].size);
-        topicRadii.push_back(topicRectRadius(out[i].size));
-    }
-    for (std::size_t j = 0; j < ne; ++j)
-        entrySizes.push_back(out[nt + j].size);
 
     const std::vector<QPointF> topicPos = placeTopics(graph, topicRadii);
     const std::vector<QPointF> entryPos = placeEntries(graph, topicPos, topicSizes, entrySizes);
@@ -488,8 +457,24 @@ std::vector<TopicGraphPlacement> TopicGraphLayoutEngine::compute(const TopicGrap
     radii.insert(radii.end(), entrySizes.begin(), entrySizes.end());
     separateOverlaps(all, radii, kFinalPasses, kFinalGap);
 
-    for (std::size_t k = 0; k < out.size(); ++k)
-        out[k].center = all[k];
+    std::vector<TopicGraphPlacement> out;
+    out.reserve(nt + ne);
+    for (std::size_t i = 0; i < nt; ++i) {
+        TopicGraphPlacement p;
+        p.key = TopicGraphData::topicKey(graph.topics[i].uid);
+        p.center = all[i];
+        p.size = topicSizes[i];
+        p.topic = graph.topics[i];
+        out.push_back(std::move(p));
+    }
+    for (std::size_t j = 0; j < ne; ++j) {
+        TopicGraphPlacement p;
+        p.key = TopicGraphData::entryKey(graph.entries[j].id);
+        p.center = all[nt + j];
+        p.size = entrySizes[j];
+        p.entry = graph.entries[j];
+        out.push_back(std::move(p));
+    }
     return out;
 }
 

@@ -52,9 +52,6 @@ public:
 
     // Topics in graph order, then entries in graph order.
     static std::vector<TopicGraphPlacement> compute(const TopicGraphData& graph);
-    // The same placements with their sizes but every centre at (0, 0):
-    // what a label needs, known before the layout.
-    static std::vector<TopicGraphPlacement> unplaced(const TopicGraphData& graph);
 
     struct Shifted {
         std::vector<TopicGraphPlacement> placements;
