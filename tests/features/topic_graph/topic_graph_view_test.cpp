@@ -186,21 +186,30 @@ TopicGraphData tgvLarge(const QString& prefix) {
 }
 
 // A graph handed over before the last one was laid out makes the older
-// layout and its labels stale: what is drawn holds the newest graph's
-// labels, as a painter fitting them while it draws would show them.
+// layout stale, and one handed over while labels are fitted makes them
+// stale (their fitting stops half done): no labels are announced while a
+// newer layout runs, and what is drawn holds the newest graph's labels, as
+// a painter fitting them while it draws would show them.
 TEST(TopicGraphCanvas, TheNewestGraphsLabelsAreDrawnAsFitted) {
     const auto older = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Old")));
+    const auto middle = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Middle")));
     const auto newer = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Much newer and longer")));
     ASSERT_GT(older->topics.size() + older->entries.size(), std::size_t(TopicGraphCanvas::kWorkerThreshold));
     ASSERT_EQ(older->topics.size() + older->entries.size(), newer->topics.size() + newer->entries.size());
     TopicGraphCanvas canvas([](const QString&) {});
     canvas.resize(900, 700);
+    int fittedDuringLayout = 0;
+    QObject::connect(&canvas, &TopicGraphCanvas::labelsFitted, &canvas,
+                     [&] { fittedDuringLayout += canvas.isLayingOut() ? 1 : 0; });
     GraphCanvasInputs inputs;
     inputs.transformController = std::make_shared<GraphTransformController>();
     canvas.setGraph(older, inputs);
     ASSERT_TRUE(canvas.isLayingOut());
+    canvas.setGraph(middle, inputs);
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.isLayingOut(), 20000);
     canvas.setGraph(newer, inputs);
     QTRY_VERIFY_WITH_TIMEOUT(!canvas.isLayingOut() && !canvas.isFittingLabels(), 20000);
+    EXPECT_EQ(fittedDuringLayout, 0);
     ASSERT_EQ(canvas.graph(), newer);
 
     const TopicPlacements placements = canvas.placements();

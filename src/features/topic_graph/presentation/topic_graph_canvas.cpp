@@ -140,7 +140,6 @@ void TopicGraphCanvas::applyLayout(TopicGraphPtr graph, std::vector<TopicGraphPl
     m_painter.setHighlight(m_paintedHighlight, cluster);
     // The shapes are drawn without text until the labels are fitted.
     cancelLabels();
-    ++m_labelGeneration;
     m_fittingLabels = true;
     m_painter.setWaitForLabels(true);
     m_scene.reset();
@@ -184,6 +183,8 @@ void TopicGraphCanvas::fitLabels() {
 }
 
 void TopicGraphCanvas::cancelLabels() {
+    // What a stopped fitting returns is incomplete: it is dropped.
+    ++m_labelGeneration;
     if (m_labelsCancelled)
         m_labelsCancelled->store(true, std::memory_order_relaxed);
     m_labelsCancelled.reset();
