@@ -170,13 +170,14 @@ TEST_F(TopicGraphViewTest, WorkerPictureKeepsTheOldOneAndMatchesTheDrawing) {
 }
 
 // 60 topics of eight entries each (over the worker threshold), every label
-// starting with `prefix`.
-TopicGraphData tgvLarge(const QString& prefix) {
+// starting with `prefix`; `opens` sets the topics apart from another such
+// graph's, which would keep its layout otherwise.
+TopicGraphData tgvLarge(const QString& prefix, int opens = 0) {
     std::vector<TopicGraphEntryInput> entries;
     std::vector<TopicGraphTopicInput> topics;
     for (int t = 0; t < 60; ++t) {
         const QString tag = QStringLiteral("T%1").arg(t);
-        topics.push_back({QStringLiteral("u%1").arg(t), prefix + tag, {tag}, t % 4});
+        topics.push_back({QStringLiteral("u%1").arg(t), prefix + tag, {tag}, t % 4 + opens});
         for (int k = 0; k < 8; ++k) {
             const std::int64_t id = t * 8 + k + 1;
             entries.push_back(tgvEntry(id, {tag}, prefix + QStringLiteral(" note %1").arg(id)));
@@ -192,8 +193,8 @@ TopicGraphData tgvLarge(const QString& prefix) {
 // a painter fitting them while it draws would show them.
 TEST(TopicGraphCanvas, TheNewestGraphsLabelsAreDrawnAsFitted) {
     const auto older = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Old")));
-    const auto middle = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Middle")));
-    const auto newer = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Much newer and longer")));
+    const auto middle = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Middle"), 1));
+    const auto newer = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Much newer and longer"), 2));
     ASSERT_GT(older->topics.size() + older->entries.size(), std::size_t(TopicGraphCanvas::kWorkerThreshold));
     ASSERT_EQ(older->topics.size() + older->entries.size(), newer->topics.size() + newer->entries.size());
     TopicGraphCanvas canvas([](const QString&) {});
