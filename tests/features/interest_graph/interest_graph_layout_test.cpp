@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <numeric>
+#include <random>
+#include <utility>
 
 namespace velkaris {
 namespace {
@@ -300,7 +302,15 @@ InterestGraphData crowdedCommunity(int n) {
     return g;
 }
 
-TEST(InterestGraphLayout, PushesGatheredPerCircleGiveTheSameCentresAsEveryPair) {
+// Each width of the vector instructions the reach tests may use, narrowest
+// first; the widest the processor has last, as the layouts run.
+class InterestGraphLayoutLanes : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { Engine::limitVectorLanes(GetParam()); }
+    void TearDown() override { Engine::limitVectorLanes(0); }
+};
+
+TEST_P(InterestGraphLayoutLanes, PushesGatheredPerCircleGiveTheSameCentresAsEveryPair) {
     for (int n : {40, 300}) {
         SCOPED_TRACE(n);
         const InterestGraphData g = crowdedCommunity(n);
@@ -319,6 +329,36 @@ TEST(InterestGraphLayout, PushesGatheredPerCircleGiveTheSameCentresAsEveryPair) 
         }
     }
 }
+
+TEST_P(InterestGraphLayoutLanes, SeparationLandsWhereTheWalkOverEveryPairDoes) {
+    // Circles strewn over boxes from crowded to sparse, with a few on the
+    // same spot and a few exactly their reach apart on one axis, in counts
+    // that leave a short last block.
+    for (const auto& [count, side] : {std::pair{61, 300.0}, {203, 900.0}, {517, 6000.0}}) {
+        SCOPED_TRACE(count);
+        std::mt19937 rng{unsigned(count)};
+        std::uniform_real_distribution<double> at(-side / 2, side / 2), radius(26, 94);
+        Engine::Centers centers;
+        std::vector<double> radii;
+        for (int i = 0; i < count; ++i) {
+            radii.push_back(radius(rng));
+            centers.emplace_back(at(rng), at(rng));
+        }
+        centers[5] = centers[3];
+        centers[9] = centers[3];
+        centers[12] = centers[11] + QPointF(radii[11] + 10 + radii[12], 0);
+        centers[20] = centers[14] + QPointF(0, -(radii[14] + 10 + radii[20]));
+        Engine::Centers expected = centers;
+        referenceSeparate(expected, radii, Engine::kFinalPasses, Engine::kFinalGap);
+        Engine::separateOverlaps(centers, radii, Engine::kFinalPasses, Engine::kFinalGap);
+        for (std::size_t i = 0; i < centers.size(); ++i) {
+            ASSERT_EQ(centers[i].x(), expected[i].x()) << i;
+            ASSERT_EQ(centers[i].y(), expected[i].y()) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, InterestGraphLayoutLanes, ::testing::Values(2, 4, 8, 0));
 
 TEST(InterestGraphLayout, ACancelledLayoutStopsWithNothing) {
     const InterestGraphData g = crowdedCommunity(60);

@@ -238,38 +238,75 @@ TEST_F(InterestGraphViewTest, PulseRunsOnlyWhileShownAndSomethingGlows) {
     EXPECT_FALSE(canvas->isPulsing());
 }
 
+// A canvas of 300 tags, a third of them used today, shown off screen and
+// painted over and over as the screen would paint it.
+class GlowingCanvas {
+public:
+    GlowingCanvas() {
+        EntryList rows;
+        for (int i = 0; i < 300; ++i)
+            for (int k = 0; k <= i % 40; ++k)
+                rows.push_back(interestRow(1000 * i + k,
+                                           {QStringLiteral("T%1").arg(i), QStringLiteral("T%1").arg(i / 5)},
+                                           i % 3 == 0 ? 0 : 5));
+        canvas.resize(1400, 900);
+        canvas.setAttribute(Qt::WA_DontShowOnScreen);
+        canvas.show();
+        GraphCanvasInputs inputs;
+        inputs.transformController = std::make_shared<GraphTransformController>();
+        canvas.setGraph(std::make_shared<const InterestGraphData>(InterestGraphBuilder::build(rows, 8, kInterestNow)),
+                        inputs);
+    }
+    // Paints and lets the event loop turn until the layout, its picture and
+    // every glow's sprites are in place; `eachTurn` after every turn.
+    bool settle(const std::function<void()>& eachTurn = {}) {
+        QImage image(canvas.size() * canvas.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(canvas.devicePixelRatioF());
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            canvas.render(&image);
+            if (!canvas.isLayingOut() && canvas.isPictureCurrent() && !canvas.areGlowsPending() &&
+                !canvas.areGlowSpritesPending())
+                return true;
+            QThread::msleep(3);
+            QCoreApplication::processEvents();
+            if (eachTurn)
+                eachTurn();
+        }
+        return false;
+    }
+
+    InterestGraphCanvas canvas{[](const InterestGraphNode&) {}};
+};
+
 // A canvas painted over and over while its glow sprites are made asks for
 // the next batch while the one before, already made, still waits to be
 // handed over. That batch once took the next one's result in its place, so
 // sprites went missing (or an empty result was read) and the glows never
 // came.
 TEST(InterestGraphCanvasSprites, EveryBatchAskedForWhileAnotherIsHandedOverArrives) {
-    EntryList rows;
-    for (int i = 0; i < 300; ++i)
-        for (int k = 0; k <= i % 40; ++k)
-            rows.push_back(interestRow(1000 * i + k, {QStringLiteral("T%1").arg(i), QStringLiteral("T%1").arg(i / 5)},
-                                       i % 3 == 0 ? 0 : 5));
-    auto graph = std::make_shared<const InterestGraphData>(InterestGraphBuilder::build(rows, 8, kInterestNow));
-    InterestGraphCanvas canvas([](const InterestGraphNode&) {});
-    canvas.resize(1400, 900);
-    canvas.setAttribute(Qt::WA_DontShowOnScreen);
-    canvas.show();
-    GraphCanvasInputs inputs;
-    inputs.transformController = std::make_shared<GraphTransformController>();
-    canvas.setGraph(graph, inputs);
-    QImage image(canvas.size() * canvas.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(canvas.devicePixelRatioF());
-    QElapsedTimer clock;
-    clock.start();
-    bool settled = false;
-    while (!settled && clock.elapsed() < 20000) {
-        canvas.render(&image);
-        settled = !canvas.isLayingOut() && canvas.isPictureCurrent() && !canvas.areGlowsPending() &&
-                  !canvas.areGlowSpritesPending();
-        QThread::msleep(3);
-        QCoreApplication::processEvents();
+    GlowingCanvas glowing;
+    EXPECT_TRUE(glowing.settle());
+}
+
+// After a fit the glows' sprites for the new scale wait until the fitted
+// picture is shown: a batch of a hundred glows' sprites made meanwhile held
+// a background thread the picture's bands wanted and kept the sharp picture
+// from the screen for longer.
+TEST(InterestGraphCanvasSprites, SpritesForANewScaleWaitForItsPicture) {
+    GlowingCanvas glowing;
+    InterestGraphCanvas& canvas = glowing.canvas;
+    ASSERT_TRUE(glowing.settle());
+    for (const QSize size : {QSize(1200, 780), QSize(1400, 900), QSize(900, 600)}) {
+        const QTransform before = canvas.transform();
+        canvas.resize(size);
+        bool madeWhilePictureWaited = false;
+        EXPECT_TRUE(glowing.settle(
+            [&] { madeWhilePictureWaited |= canvas.areGlowSpritesBeingMade() && !canvas.isPictureCurrent(); }));
+        EXPECT_NE(canvas.transform(), before);
+        EXPECT_FALSE(madeWhilePictureWaited) << size.width();
     }
-    EXPECT_TRUE(settled);
 }
 
 TEST_F(InterestGraphViewTest, LockedPrivateEntriesAreNamedAsSuchAndFollowUnlock) {

@@ -7,8 +7,17 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velkaris {
 
@@ -60,7 +69,187 @@ inline bool interestRepulsion(int i, int j, double ddx, double ddy, double need,
     py = ddy * push;
     return true;
 }
+
+// Both tests below compare a hair wide: each is followed by the exact test
+// for whatever it lets through, and neither may ever leave out a pair the
+// exact test takes, however the sums round.
+constexpr double kInterestWiden = 1 + 1e-9;
+
+// The circles one block of the separation looks at together.
+constexpr int kSeparationBlock = 8;
+
+// One bit per circle k of [from, to) (at most 64, bit k - from) whose
+// centre lies closer to (xj, yj) than rGap[k] + rj, so that the circles
+// within reach come out in index order.
+std::uint64_t interestWithinReach(const double* x, const double* y, const double* rGap, int from, int to,
+                                  double xj, double yj, double rj) {
+    std::uint64_t word = 0;
+    int k = from;
+#if defined(__SSE2__)
+    // Two circles per instruction.
+    const __m128d vx = _mm_set1_pd(xj), vy = _mm_set1_pd(yj), vr = _mm_set1_pd(rj),
+                  widen = _mm_set1_pd(kInterestWiden);
+    for (; k + 2 <= to; k += 2) {
+        const __m128d ddx = _mm_sub_pd(_mm_loadu_pd(x + k), vx);
+        const __m128d ddy = _mm_sub_pd(_mm_loadu_pd(y + k), vy);
+        const __m128d need = _mm_add_pd(_mm_loadu_pd(rGap + k), vr);
+        const __m128d d2 = _mm_add_pd(_mm_mul_pd(ddx, ddx), _mm_mul_pd(ddy, ddy));
+        const int in = _mm_movemask_pd(_mm_cmplt_pd(d2, _mm_mul_pd(_mm_mul_pd(need, need), widen)));
+        word |= std::uint64_t(in) << (k - from);
+    }
+#endif
+    for (; k < to; ++k) {
+        const double ddx = x[k] - xj, ddy = y[k] - yj;
+        const double need = rGap[k] + rj;
+        word |= std::uint64_t(ddx * ddx + ddy * ddy < need * need * kInterestWiden) << (k - from);
+    }
+    return word;
+}
+
+// From `from` on, in steps of kSeparationBlock, the first block of circles
+// of which one may lie closer to (xi, yi) than ri plus its radius on both
+// axes, or the first start with fewer than a block's circles left before
+// `n`.
+int interestNextNearBlock(const double* x, const double* y, const double* radii, int from, int n, double xi,
+                          double yi, double ri) {
+    for (; from + kSeparationBlock <= n; from += kSeparationBlock) {
+#if defined(__SSE2__)
+        const __m128d vx = _mm_set1_pd(xi), vy = _mm_set1_pd(yi), vr = _mm_set1_pd(ri),
+                      widen = _mm_set1_pd(kInterestWiden), sign = _mm_set1_pd(-0.0);
+        __m128d any = _mm_setzero_pd();
+        for (int k = from; k < from + kSeparationBlock; k += 2) {
+            const __m128d ddx = _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(x + k), vx));
+            const __m128d ddy = _mm_andnot_pd(sign, _mm_sub_pd(_mm_loadu_pd(y + k), vy));
+            const __m128d need = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(radii + k), vr), widen);
+            any = _mm_or_pd(any, _mm_and_pd(_mm_cmplt_pd(ddx, need), _mm_cmplt_pd(ddy, need)));
+        }
+        if (_mm_movemask_pd(any) != 0)
+            return from;
+#else
+        bool any = false;
+        for (int k = from; k < from + kSeparationBlock; ++k) {
+            const double need = (radii[k] + ri) * kInterestWiden;
+            any |= (std::abs(x[k] - xi) < need) & (std::abs(y[k] - yi) < need);
+        }
+        if (any)
+            return from;
+#endif
+    }
+    return from;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same two tests four circles at a time, on processors that have the
+// wider instructions (chosen once, at the first layout).
+__attribute__((target("avx2"))) std::uint64_t interestWithinReachWide(const double* x, const double* y,
+                                                                      const double* rGap, int from, int to,
+                                                                      double xj, double yj, double rj) {
+    std::uint64_t word = 0;
+    int k = from;
+    const __m256d vx = _mm256_set1_pd(xj), vy = _mm256_set1_pd(yj), vr = _mm256_set1_pd(rj),
+                  widen = _mm256_set1_pd(kInterestWiden);
+    for (; k + 4 <= to; k += 4) {
+        const __m256d ddx = _mm256_sub_pd(_mm256_loadu_pd(x + k), vx);
+        const __m256d ddy = _mm256_sub_pd(_mm256_loadu_pd(y + k), vy);
+        const __m256d need = _mm256_add_pd(_mm256_loadu_pd(rGap + k), vr);
+        const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(ddx, ddx), _mm256_mul_pd(ddy, ddy));
+        const __m256d limit = _mm256_mul_pd(_mm256_mul_pd(need, need), widen);
+        word |= std::uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(d2, limit, _CMP_LT_OQ))) << (k - from);
+    }
+    return k < to ? word | interestWithinReach(x, y, rGap, k, to, xj, yj, rj) << (k - from) : word;
+}
+
+__attribute__((target("avx2"))) int interestNextNearBlockWide(const double* x, const double* y,
+                                                              const double* radii, int from, int n, double xi,
+                                                              double yi, double ri) {
+    const __m256d vx = _mm256_set1_pd(xi), vy = _mm256_set1_pd(yi), vr = _mm256_set1_pd(ri),
+                  widen = _mm256_set1_pd(kInterestWiden), sign = _mm256_set1_pd(-0.0);
+    for (; from + kSeparationBlock <= n; from += kSeparationBlock) {
+        __m256d any = _mm256_setzero_pd();
+        for (int k = from; k < from + kSeparationBlock; k += 4) {
+            const __m256d ddx = _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_loadu_pd(x + k), vx));
+            const __m256d ddy = _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_loadu_pd(y + k), vy));
+            const __m256d need = _mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(radii + k), vr), widen);
+            any = _mm256_or_pd(any, _mm256_and_pd(_mm256_cmp_pd(ddx, need, _CMP_LT_OQ),
+                                                  _mm256_cmp_pd(ddy, need, _CMP_LT_OQ)));
+        }
+        if (_mm256_movemask_pd(any) != 0)
+            return from;
+    }
+    return from;
+}
+
+// And eight at a time where the processor has the widest ones.
+__attribute__((target("avx512f"))) std::uint64_t interestWithinReachWidest(const double* x, const double* y,
+                                                                           const double* rGap, int from,
+                                                                           int to, double xj, double yj,
+                                                                           double rj) {
+    std::uint64_t word = 0;
+    int k = from;
+    const __m512d vx = _mm512_set1_pd(xj), vy = _mm512_set1_pd(yj), vr = _mm512_set1_pd(rj),
+                  widen = _mm512_set1_pd(kInterestWiden);
+    for (; k + 8 <= to; k += 8) {
+        const __m512d ddx = _mm512_sub_pd(_mm512_loadu_pd(x + k), vx);
+        const __m512d ddy = _mm512_sub_pd(_mm512_loadu_pd(y + k), vy);
+        const __m512d need = _mm512_add_pd(_mm512_loadu_pd(rGap + k), vr);
+        const __m512d d2 = _mm512_add_pd(_mm512_mul_pd(ddx, ddx), _mm512_mul_pd(ddy, ddy));
+        const __m512d limit = _mm512_mul_pd(_mm512_mul_pd(need, need), widen);
+        word |= std::uint64_t(_mm512_cmp_pd_mask(d2, limit, _CMP_LT_OQ)) << (k - from);
+    }
+    return k < to ? word | interestWithinReach(x, y, rGap, k, to, xj, yj, rj) << (k - from) : word;
+}
+
+__attribute__((target("avx512f"))) int interestNextNearBlockWidest(const double* x, const double* y,
+                                                                   const double* radii, int from, int n,
+                                                                   double xi, double yi, double ri) {
+    static_assert(kSeparationBlock == 8, "one block fills one register");
+    const __m512d vx = _mm512_set1_pd(xi), vy = _mm512_set1_pd(yi), vr = _mm512_set1_pd(ri),
+                  widen = _mm512_set1_pd(kInterestWiden);
+    for (; from + kSeparationBlock <= n; from += kSeparationBlock) {
+        const __m512d ddx = _mm512_abs_pd(_mm512_sub_pd(_mm512_loadu_pd(x + from), vx));
+        const __m512d ddy = _mm512_abs_pd(_mm512_sub_pd(_mm512_loadu_pd(y + from), vy));
+        const __m512d need = _mm512_mul_pd(_mm512_add_pd(_mm512_loadu_pd(radii + from), vr), widen);
+        if (_mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(ddx, need, _CMP_LT_OQ), ddy, need, _CMP_LT_OQ) != 0)
+            return from;
+    }
+    return from;
+}
+#endif
+
+// The reach checks as this processor runs them fastest.
+struct InterestReachChecks {
+    decltype(&interestWithinReach) withinReach = &interestWithinReach;
+    decltype(&interestNextNearBlock) nextNearBlock = &interestNextNearBlock;
+};
+
+// The checks for at most `lanes` doubles per instruction (0: as many as
+// the processor has).
+InterestReachChecks interestReachChecksFor(int lanes) {
+    InterestReachChecks t;
+#if defined(__x86_64__) && defined(__GNUC__)
+    const bool any = lanes <= 0;
+    if ((any || lanes >= 8) && __builtin_cpu_supports("avx512f")) {
+        t.withinReach = &interestWithinReachWidest;
+        t.nextNearBlock = &interestNextNearBlockWidest;
+    } else if ((any || lanes >= 4) && __builtin_cpu_supports("avx2")) {
+        t.withinReach = &interestWithinReachWide;
+        t.nextNearBlock = &interestNextNearBlockWide;
+    }
+#else
+    Q_UNUSED(lanes);
+#endif
+    return t;
+}
+
+InterestReachChecks& interestReachChecks() {
+    static InterestReachChecks tests = interestReachChecksFor(0);
+    return tests;
+}
 } // namespace
+
+void InterestGraphLayoutEngine::limitVectorLanes(int lanes) {
+    interestReachChecks() = interestReachChecksFor(lanes);
+}
 
 std::vector<std::vector<int>> InterestGraphLayoutEngine::connectedComponents(const InterestGraphData& graph) {
     std::vector<std::vector<int>> components;
@@ -122,10 +311,35 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
     for (std::size_t i = 0; i < r.size(); ++i)
         rGap[i] = r[i] + kNodeGap;
     PointCellGrid grid;
+    const InterestReachChecks& near = interestReachChecks();
     // Parts of the circles that gather their pushes side by side: each
     // writes only its own circles' displacements, so the result does not
     // depend on how the parts are shared out.
     const int parts = n >= kParallelNodes ? kRepulsionParts : 1;
+    // The springs' pulls are worked out by the same parts alongside the
+    // pushes (the distance's square root is what costs) and added
+    // afterwards in the springs' order.
+    struct SpringPull {
+        double ddx, ddy, f;
+        bool acts;
+    };
+    std::vector<SpringPull> pulls(springs.size());
+    const auto pullSprings = [&](int part) {
+        const std::size_t from = springs.size() * std::size_t(part) / std::size_t(parts),
+                          to = springs.size() * std::size_t(part + 1) / std::size_t(parts);
+        for (std::size_t k = from; k < to; ++k) {
+            const Spring& s = springs[k];
+            SpringPull& pull = pulls[k];
+            pull.ddx = x[std::size_t(s.a)] - x[std::size_t(s.b)];
+            pull.ddy = y[std::size_t(s.a)] - y[std::size_t(s.b)];
+            const double dist = std::hypot(pull.ddx, pull.ddy);
+            pull.acts = dist >= 0.01;
+            if (!pull.acts)
+                continue;
+            const double rest = r[std::size_t(s.a)] + r[std::size_t(s.b)] + kNodeGap;
+            pull.f = (dist - rest) / dist * s.strength;
+        }
+    };
 
     for (int step = 0; step < kIterations; ++step) {
         if (cancelled && cancelled->load(std::memory_order_relaxed))
@@ -140,45 +354,35 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
         grid.build(x, y, reach, reach);
         const bool crowded = grid.pairEstimate() * 3 > double(n) * n;
         runPartsTogether(backgroundPool(), parts, [&](int part) {
+            pullSprings(part);
             std::vector<InterestPush> pushes;
-            std::vector<int> near(crowded ? std::size_t(n) : 0);
             const int from = int(std::int64_t(n) * part / parts), to = int(std::int64_t(n) * (part + 1) / parts);
             for (int j = from; j < to; ++j) {
                 double sx = 0, sy = 0;
                 if (crowded) {
-                    // First the circles within reach, found without a branch
-                    // per circle (a pair out of reach on either axis is out
-                    // of reach of the squared distance too), then their
-                    // pushes in index order.
+                    // First the circles within reach, four at a time, as the
+                    // bits of a word per 64 circles, so that the bits come
+                    // out in index order; then their pushes.
                     const double xj = x[std::size_t(j)], yj = y[std::size_t(j)], rj = r[std::size_t(j)];
                     const double rjGap = rj + kNodeGap;
-                    int found = 0;
-                    for (int k = 0; k < j; ++k) {
-                        const double ddx = x[std::size_t(k)] - xj, ddy = y[std::size_t(k)] - yj;
-                        const double need = rGap[std::size_t(k)] + rj;
-                        near[std::size_t(found)] = k;
-                        found += int(ddx * ddx + ddy * ddy < need * need);
-                    }
-                    const int lower = found;
-                    for (int k = j + 1; k < n; ++k) {
-                        const double ddx = xj - x[std::size_t(k)], ddy = yj - y[std::size_t(k)];
-                        const double need = rjGap + r[std::size_t(k)];
-                        near[std::size_t(found)] = k;
-                        found += int(ddx * ddx + ddy * ddy < need * need);
-                    }
-                    for (int h = 0; h < found; ++h) {
-                        const int k = near[std::size_t(h)];
-                        double px, py;
-                        if (h < lower) {
-                            if (interestRepulsion(k, j, x[std::size_t(k)] - xj, y[std::size_t(k)] - yj,
-                                                  rGap[std::size_t(k)] + rj, px, py)) {
-                                sx -= px;
-                                sy -= py;
+                    for (int base = 0; base < n; base += 64) {
+                        const std::uint64_t word = near.withinReach(x.data(), y.data(), rGap.data(), base,
+                                                                    std::min(base + 64, n), xj, yj, rj);
+                        for (std::uint64_t bits = word; bits != 0; bits &= bits - 1) {
+                            const int k = base + std::countr_zero(bits);
+                            double px, py;
+                            if (k < j) {
+                                if (interestRepulsion(k, j, x[std::size_t(k)] - xj, y[std::size_t(k)] - yj,
+                                                      rGap[std::size_t(k)] + rj, px, py)) {
+                                    sx -= px;
+                                    sy -= py;
+                                }
+                            } else if (k > j &&
+                                       interestRepulsion(j, k, xj - x[std::size_t(k)], yj - y[std::size_t(k)],
+                                                         rjGap + r[std::size_t(k)], px, py)) {
+                                sx += px;
+                                sy += py;
                             }
-                        } else if (interestRepulsion(j, k, xj - x[std::size_t(k)], yj - y[std::size_t(k)],
-                                                     rjGap + r[std::size_t(k)], px, py)) {
-                            sx += px;
-                            sy += py;
                         }
                     }
                 } else {
@@ -211,14 +415,12 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
                 dy[std::size_t(j)] = sy;
             }
         });
-        for (const Spring& s : springs) {
-            const double ddx = x[std::size_t(s.a)] - x[std::size_t(s.b)];
-            const double ddy = y[std::size_t(s.a)] - y[std::size_t(s.b)];
-            const double dist = std::hypot(ddx, ddy);
-            if (dist < 0.01)
+        for (std::size_t k = 0; k < springs.size(); ++k) {
+            const Spring& s = springs[k];
+            const SpringPull& pull = pulls[k];
+            if (!pull.acts)
                 continue;
-            const double rest = r[std::size_t(s.a)] + r[std::size_t(s.b)] + kNodeGap;
-            const double f = (dist - rest) / dist * s.strength;
+            const double ddx = pull.ddx, ddy = pull.ddy, f = pull.f;
             dx[std::size_t(s.a)] -= ddx * f;
             dy[std::size_t(s.a)] -= ddy * f;
             dx[std::size_t(s.b)] += ddx * f;
@@ -254,31 +456,43 @@ void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::ve
         x[std::size_t(i)] = centers[std::size_t(i)].x();
         y[std::size_t(i)] = centers[std::size_t(i)].y();
     }
+    const InterestReachChecks& near = interestReachChecks();
+    // Few pairs overlap once the circles have been pushed apart: a row
+    // looks at eight circles at once where its circle stands now and takes
+    // them one by one only when one of them is within reach on both axes.
+    // A block passed over holds no pair the walk would move, so the same
+    // pairs move in the same order, to the last bit.
     for (int pass = 0; pass < passes; ++pass) {
         bool moved = false;
         for (int i = 0; i < n; ++i) {
             const double ri = radii[std::size_t(i)] + gap;
-            for (int j = i + 1; j < n; ++j) {
-                const double need = ri + radii[std::size_t(j)];
-                double ddx = x[std::size_t(i)] - x[std::size_t(j)];
-                double ddy = y[std::size_t(i)] - y[std::size_t(j)];
-                if (std::abs(ddx) >= need || std::abs(ddy) >= need)
-                    continue;
-                double dist = std::hypot(ddx, ddy);
-                if (dist < 0.001) {
-                    const QPointF d = interestFixedDirection(i, j);
-                    ddx = d.x();
-                    ddy = d.y();
-                    dist = std::hypot(ddx, ddy);
+            for (int from = i + 1; from < n;) {
+                from = near.nextNearBlock(x.data(), y.data(), radii.data(), from, n, x[std::size_t(i)],
+                                          y[std::size_t(i)], ri);
+                const int to = std::min(from + kSeparationBlock, n);
+                for (int j = from; j < to; ++j) {
+                    const double need = ri + radii[std::size_t(j)];
+                    double ddx = x[std::size_t(i)] - x[std::size_t(j)];
+                    double ddy = y[std::size_t(i)] - y[std::size_t(j)];
+                    if (std::abs(ddx) >= need || std::abs(ddy) >= need)
+                        continue;
+                    double dist = std::hypot(ddx, ddy);
+                    if (dist < 0.001) {
+                        const QPointF d = interestFixedDirection(i, j);
+                        ddx = d.x();
+                        ddy = d.y();
+                        dist = std::hypot(ddx, ddy);
+                    }
+                    if (dist >= need)
+                        continue;
+                    const double shift = (need - dist) / 2 / dist;
+                    x[std::size_t(i)] += ddx * shift;
+                    y[std::size_t(i)] += ddy * shift;
+                    x[std::size_t(j)] -= ddx * shift;
+                    y[std::size_t(j)] -= ddy * shift;
+                    moved = true;
                 }
-                if (dist >= need)
-                    continue;
-                const double shift = (need - dist) / 2 / dist;
-                x[std::size_t(i)] += ddx * shift;
-                y[std::size_t(i)] += ddy * shift;
-                x[std::size_t(j)] -= ddx * shift;
-                y[std::size_t(j)] -= ddy * shift;
-                moved = true;
+                from = to;
             }
         }
         if (!moved)

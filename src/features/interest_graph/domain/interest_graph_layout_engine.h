@@ -71,6 +71,11 @@ public:
                                      const std::vector<double>& radii);
     static ComponentBounds componentBounds(const ComponentLayout& layout, const std::vector<double>& radii);
     static void separateOverlaps(Centers& centers, const std::vector<double>& radii, int passes, double gap);
+    // The checks of which circles come within reach use at most `lanes`
+    // doubles per vector instruction (2, 4 or 8; 0, the default: as many as
+    // the processor has), so that tests can hold each width to the same
+    // centres. Not to be called while a layout runs.
+    static void limitVectorLanes(int lanes);
 };
 
 } // namespace velkaris

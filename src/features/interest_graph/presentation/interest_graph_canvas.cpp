@@ -69,7 +69,10 @@ InterestGraphCanvas::InterestGraphCanvas(OpenNode open, QWidget* parent)
         m_pulse = v.toDouble();
         repaintGlows();
     });
-    connect(this, &GraphCanvas::pictureReady, this, [this] { onPictureReady(); });
+    connect(this, &GraphCanvas::pictureReady, this, [this] {
+        onPictureReady();
+        makeWantedSprites();
+    });
     m_glowPainter.sprites().setDeferred(true);
 }
 
@@ -294,6 +297,13 @@ void InterestGraphCanvas::makeWantedSprites() {
     // One batch at a time, until it is handed over: a batch that is made
     // but whose hand-over is still queued counts as under way.
     if (m_spriteJobOut || !sprites.hasWanted())
+        return;
+    // The picture first: after a fit the sprites of every glow at the new
+    // scale take one background thread for about as long as the picture's
+    // bands, which want them all. They follow once the picture is shown.
+    // While fingers zoom no picture is drawn, and the glows drawn scaled
+    // meanwhile get their sprites at once.
+    if (!isPictureCurrent() && !isGestureActive())
         return;
     m_spriteJobOut = true;
     auto* watcher = new QFutureWatcher<InterestGlowSprites::Made>(this);

@@ -56,6 +56,8 @@ public:
     // Some glow waits for sprites being made on a worker (drawn at a near
     // pulse step or not at all meanwhile).
     bool areGlowSpritesPending() const;
+    // A batch of glow sprites is being made on a worker.
+    bool areGlowSpritesBeingMade() const { return m_spriteJobOut; }
     InterestGraphPainter& painter() { return m_painter; }
 
     double pulse() const { return m_pulse; }

@@ -9,8 +9,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <map>
+#include <unordered_map>
 
 namespace velkaris {
 
@@ -146,22 +147,54 @@ InterestGraphPainter::linePlan(double deviceScale, const QColor& surface) const 
     // Batched by colour and width (to a twentieth of a unit). A line thinner
     // than a device pixel is drawn as a one-pixel hairline with its share of
     // the pixel's colour: it looks the same and the raster engine draws
-    // hairlines far faster than thin wide strokes.
-    std::map<std::pair<QRgb, int>, std::vector<int>> batches;
-    for (int i = 0; i < int(m_lines->size()); ++i) {
-        const Line& line = (*m_lines)[std::size_t(i)];
-        const double w = line.style.width;
-        QColor color = mix(surface, QColor::fromRgb(line.color), line.style.opacity);
-        int widthKey = int(std::lround(w * 20));
-        const double deviceWidth = w * deviceScale;
-        if (deviceWidth < 1) {
-            color = mix(surface, color, deviceWidth);
-            widthKey = 0;
+    // hairlines far faster than thin wide strokes. Every band waits for the
+    // plan, and tens of thousands of lines come in far fewer styles: each
+    // style's colour is mixed once.
+    struct Style {
+        QRgb color;
+        quint64 opacityBits, widthBits;
+        bool operator==(const Style&) const = default;
+    };
+    struct StyleHash {
+        std::size_t operator()(const Style& k) const {
+            return std::size_t(qHashMulti(0, k.color, k.opacityBits, k.widthBits));
         }
-        batches[{color.rgb(), widthKey}].push_back(i);
+    };
+    std::unordered_map<Style, quint64, StyleHash> keyOfStyle;
+    // Colour in the high half and width key in the low: ordered as the
+    // pairs of colour and width.
+    std::vector<quint64> keys(m_lines->size());
+    for (std::size_t i = 0; i < m_lines->size(); ++i) {
+        const Line& line = (*m_lines)[i];
+        const Style style{line.color, std::bit_cast<quint64>(line.style.opacity),
+                          std::bit_cast<quint64>(line.style.width)};
+        auto found = keyOfStyle.find(style);
+        if (found == keyOfStyle.end()) {
+            const double w = line.style.width;
+            QColor color = mix(surface, QColor::fromRgb(line.color), line.style.opacity);
+            int widthKey = int(std::lround(w * 20));
+            const double deviceWidth = w * deviceScale;
+            if (deviceWidth < 1) {
+                color = mix(surface, color, deviceWidth);
+                widthKey = 0;
+            }
+            found = keyOfStyle.emplace(style, (quint64(color.rgb()) << 32) | quint32(widthKey)).first;
+        }
+        keys[i] = found->second;
     }
-    for (auto& [key, lines] : batches)
-        plan->batches.push_back({key.first, key.second, std::move(lines)});
+    std::vector<quint64> order;
+    order.reserve(keyOfStyle.size());
+    for (const auto& [style, key] : keyOfStyle)
+        order.push_back(key);
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    plan->batches.reserve(order.size());
+    for (const quint64 key : order)
+        plan->batches.push_back({QRgb(key >> 32), int(key & 0xFFFFFFFFu), {}});
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto at = std::lower_bound(order.begin(), order.end(), keys[i]) - order.begin();
+        plan->batches[std::size_t(at)].lines.push_back(int(i));
+    }
     m_linePlan->plan = plan;
     return plan;
 }
