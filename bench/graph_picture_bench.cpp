@@ -146,7 +146,10 @@ double pictureLayoutSettle(bench::GraphCanvasRig& rig, const QElapsedTimer& sinc
     if (auto* topic = dynamic_cast<TopicGraphCanvas*>(&rig.canvas())) {
         rig.waitFor(topic->isLayingOut(), &TopicGraphCanvas::layoutApplied);
         const double laidOut = bench::msSince(since);
-        rig.waitFor(topic->isFittingLabels(), &TopicGraphCanvas::labelsFitted);
+        // Labels still being fitted count when the view draws text; fitted
+        // small, a graph shows shapes only and its picture is complete
+        // without them.
+        rig.waitFor(topic->isFittingShownLabels(), &TopicGraphCanvas::labelsFitted);
         return laidOut;
     }
     if (auto* interest = dynamic_cast<InterestGraphCanvas*>(&rig.canvas()))
@@ -159,6 +162,12 @@ void pictureSettle(bench::GraphCanvasRig& rig) {
     since.start();
     pictureLayoutSettle(rig, since);
     rig.waitForPicture();
+    // A topic graph shown without text fits its labels after its first
+    // picture; the cases start once they are in.
+    if (auto* topic = dynamic_cast<TopicGraphCanvas*>(&rig.canvas())) {
+        rig.waitFor(topic->isFittingLabels(), &TopicGraphCanvas::labelsFitted);
+        rig.waitForPicture();
+    }
 }
 
 void BM_GraphPictureLatency(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace velkaris {
 namespace {
@@ -153,6 +154,61 @@ TEST(TopicGraphLayout, ScoresSeparationAndCoincidentNodes) {
     // Together they move 20 - |(1, 0.01)| along (1, 0.01).
     const double h = std::hypot(1.0, 0.01);
     EXPECT_NEAR(pos[0].x() - pos[1].x(), (20 - h) / h, 1e-9);
+}
+
+// Positions compared to the last bit (QPointF's == allows for rounding).
+bool tgSameBits(const std::vector<QPointF>& a, const std::vector<QPointF>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(QPointF)) != 0)
+            return false;
+    return true;
+}
+
+TEST(TopicGraphLayout, NeighbourWalkLandsWhereTheAllPairsWalkDoes) {
+    // The real start of a 2,250-node graph, and crowds that push nodes far
+    // in one pass (anchored again many times, some in the middle of a
+    // node's own list), with coincident nodes among them.
+    const TopicGraphData g = tgGraph(250, 8, 3);
+    std::vector<double> topicRadii, radii;
+    for (const TopicGraphTopicNode& t : g.topics)
+        topicRadii.push_back(std::hypot(1.22 * (59 + t.openCount), 0.78 * (59 + t.openCount)));
+    std::vector<double> entrySizes;
+    for (std::size_t j = 0; j < g.entries.size(); ++j)
+        entrySizes.push_back(16 + double(j % 23));
+    const std::vector<QPointF> topicPos = TopicGraphLayoutEngine::placeTopics(g, topicRadii);
+    std::vector<QPointF> real = topicPos;
+    const auto entryPos = TopicGraphLayoutEngine::placeEntries(g, topicPos, topicRadii, entrySizes);
+    real.insert(real.end(), entryPos.begin(), entryPos.end());
+    radii = topicRadii;
+    radii.insert(radii.end(), entrySizes.begin(), entrySizes.end());
+
+    std::vector<QPointF> crowd, stacked;
+    std::vector<double> crowdRadii;
+    for (int i = 0; i < 600; ++i) {
+        crowd.push_back(QPointF(std::fmod(i * 7.31, 90.0), std::fmod(i * 3.17, 70.0)));
+        stacked.push_back(i % 3 == 0 ? QPointF(0, 0) : QPointF(i % 40 * 9.0, i / 40 * 9.0));
+        crowdRadii.push_back(i % 10 == 0 ? 100 : 12 + i % 7);
+    }
+    struct Case {
+        const char* name;
+        std::vector<QPointF> start;
+        std::vector<double> radii;
+        int passes;
+        double gap;
+    };
+    const Case cases[] = {{"graph", real, radii, TopicGraphLayoutEngine::kFinalPasses, TopicGraphLayoutEngine::kFinalGap},
+                          {"crowd", crowd, crowdRadii, 120, 14},
+                          {"stacked", stacked, crowdRadii, 40, 42}};
+    for (const Case& c : cases) {
+        ASSERT_GE(int(c.start.size()), TopicGraphLayoutEngine::kNeighbourListMinNodes) << c.name;
+        std::vector<QPointF> fast = c.start, reference = c.start;
+        TopicGraphLayoutEngine::separateOverlaps(fast, c.radii, c.passes, c.gap);
+        TopicGraphLayoutEngine::separateOverlapsAllPairs(reference, c.radii, c.passes, c.gap);
+        EXPECT_FALSE(tgSameBits(reference, c.start)) << c.name;
+        EXPECT_TRUE(tgSameBits(fast, reference)) << c.name;
+    }
 }
 
 TEST(TopicGraphLayout, FansRingsAndTheShiftedMargin) {

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace velkaris {
 namespace {
 
@@ -165,6 +167,112 @@ TEST_F(TopicGraphViewTest, WorkerPictureKeepsTheOldOneAndMatchesTheDrawing) {
     const QImage lit = test::currentPicture(*canvas);
     EXPECT_GT(test::comparePictures(lit, plain, surface).largestDifference, 20);
     EXPECT_LE(test::comparePictures(lit, test::drawnHere(*canvas), surface).largestDifference, 2);
+}
+
+// 60 topics of eight entries each (over the worker threshold), every label
+// starting with `prefix`; `opens` sets the topics apart from another such
+// graph's, which would keep its layout otherwise.
+TopicGraphData tgvLarge(const QString& prefix, int opens = 0) {
+    std::vector<TopicGraphEntryInput> entries;
+    std::vector<TopicGraphTopicInput> topics;
+    for (int t = 0; t < 60; ++t) {
+        const QString tag = QStringLiteral("T%1").arg(t);
+        topics.push_back({QStringLiteral("u%1").arg(t), prefix + tag, {tag}, t % 4 + opens});
+        for (int k = 0; k < 8; ++k) {
+            const std::int64_t id = t * 8 + k + 1;
+            entries.push_back(tgvEntry(id, {tag}, prefix + QStringLiteral(" note %1").arg(id)));
+        }
+    }
+    return TopicGraphBuilder::build(entries, topics);
+}
+
+// A graph handed over before the last one was laid out makes the older
+// layout stale, and one handed over while labels are fitted makes them
+// stale (their fitting stops half done): no labels are announced while a
+// newer layout runs, and what is drawn holds the newest graph's labels, as
+// a painter fitting them while it draws would show them.
+TEST(TopicGraphCanvas, TheNewestGraphsLabelsAreDrawnAsFitted) {
+    const auto older = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Old")));
+    const auto middle = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Middle"), 1));
+    const auto newer = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Much newer and longer"), 2));
+    ASSERT_GT(older->topics.size() + older->entries.size(), std::size_t(TopicGraphCanvas::kWorkerThreshold));
+    ASSERT_EQ(older->topics.size() + older->entries.size(), newer->topics.size() + newer->entries.size());
+    TopicGraphCanvas canvas([](const QString&) {});
+    canvas.resize(900, 700);
+    int fittedDuringLayout = 0;
+    QObject::connect(&canvas, &TopicGraphCanvas::labelsFitted, &canvas,
+                     [&] { fittedDuringLayout += canvas.isLayingOut() ? 1 : 0; });
+    GraphCanvasInputs inputs;
+    inputs.transformController = std::make_shared<GraphTransformController>();
+    canvas.setGraph(older, inputs);
+    ASSERT_TRUE(canvas.isLayingOut());
+    canvas.setGraph(middle, inputs);
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.isLayingOut(), 20000);
+    canvas.setGraph(newer, inputs);
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.isLayingOut() && !canvas.isFittingLabels(), 20000);
+    EXPECT_EQ(fittedDuringLayout, 0);
+    ASSERT_EQ(canvas.graph(), newer);
+
+    const TopicPlacements placements = canvas.placements();
+    EXPECT_EQ(placements->front().topic->name, QStringLiteral("Much newer and longerT0"));
+    const QColor surface(Qt::white);
+    auto render = [&](const TopicGraphPainter& painter) {
+        QImage image(canvas.laidOutSize().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(surface);
+        QPainter p(&image);
+        painter.paint(p, QRectF(QPointF(0, 0), canvas.laidOutSize()), 1, surface);
+        return image;
+    };
+    const TopicGraphPainter fittedWhileDrawn(placements, newer->edges);
+    const QImage expected = render(fittedWhileDrawn);
+    EXPECT_TRUE(render(canvas.painter()) == expected);
+}
+
+// Fitted into a small view no node's text is large enough to draw: the new
+// layout's picture is shown without waiting for the labels, which are fitted
+// after it and leave it as it is; zoomed in, the text is drawn.
+TEST(TopicGraphCanvas, AViewTooSmallForTextShowsItsPictureFirstAndKeepsIt) {
+    const auto graph = std::make_shared<const TopicGraphData>(tgvLarge(QStringLiteral("Label")));
+    TopicGraphCanvas canvas([](const QString&) {});
+    canvas.resize(300, 240);
+    canvas.show();
+    GraphCanvasInputs inputs;
+    inputs.transformController = std::make_shared<GraphTransformController>();
+    canvas.setGraph(graph, inputs);
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.isLayingOut(), 20000);
+    ASSERT_FALSE(canvas.showsText());
+    EXPECT_TRUE(canvas.isFittingLabels());
+    EXPECT_FALSE(canvas.isFittingShownLabels());
+
+    std::optional<bool> currentWhenFitted;
+    QObject::connect(&canvas, &TopicGraphCanvas::labelsFitted, &canvas,
+                     [&] { currentWhenFitted = canvas.isPictureCurrent(); });
+    const QRgb surface = canvas.palette().color(QPalette::Window).rgb();
+    const QImage first = test::currentPicture(canvas);
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.isFittingLabels(), 20000);
+    ASSERT_TRUE(currentWhenFitted.has_value());
+    EXPECT_TRUE(*currentWhenFitted);
+    const auto kept = test::comparePictures(first, test::drawnHere(canvas), surface);
+    EXPECT_LE(kept.largestDifference, 2);
+    EXPECT_GT(kept.drawnPixels, 1000);
+
+    // At 1.5 with the first topic in the middle of the view.
+    const QPointF topic = canvas.placements()->front().center;
+    inputs.transformController->setValue(QTransform(1.5, 0, 0, 1.5, 150 - 1.5 * topic.x(), 120 - 1.5 * topic.y()));
+    ASSERT_TRUE(canvas.showsText());
+    const QImage zoomed = test::currentPicture(canvas);
+    EXPECT_LE(test::comparePictures(zoomed, test::drawnHere(canvas), surface).largestDifference, 2);
+    // The text is there: the same view without labels looks different.
+    TopicGraphPainter shapesOnly(canvas.placements(), graph->edges);
+    shapesOnly.setWaitForLabels(true);
+    QImage bare(canvas.size(), QImage::Format_RGB32);
+    bare.fill(surface);
+    {
+        QPainter p(&bare);
+        p.setTransform(canvas.transform());
+        shapesOnly.paint(p, canvas.transform().inverted().mapRect(QRectF(canvas.rect())), 1.5, QColor(surface));
+    }
+    EXPECT_GT(test::comparePictures(zoomed, bare, surface).largestDifference, 50);
 }
 
 TopicGraphPlacement tgvPlacement(bool topic, double size, QString text) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace velkaris {
@@ -30,6 +31,27 @@ void topicGraphDelta(const QPointF& a, const QPointF& b, int i, int j, QPointF& 
         d = QPointF(i * 0.01 + 1, j * 0.01);
         dist = topicGraphLength(d);
     }
+}
+
+// One pair of the separation: pushed apart, each by half the overlap, when
+// closer than their radii and the gap. Whether it pushed.
+bool topicGraphPushApart(std::vector<QPointF>& p, const std::vector<double>& radii, int i, int j, double gap) {
+    const double min = radii[std::size_t(i)] + radii[std::size_t(j)] + gap;
+    // Cheap rejection before the square root: most pairs are far apart on
+    // one axis, and the distance is never shorter than either side. One
+    // branch for both axes, as which of them rejects is hard to foresee.
+    const QPointF raw = p[std::size_t(i)] - p[std::size_t(j)];
+    if (int(std::abs(raw.x()) >= min) | int(std::abs(raw.y()) >= min))
+        return false;
+    QPointF d;
+    double dist;
+    topicGraphDelta(p[std::size_t(i)], p[std::size_t(j)], i, j, d, dist);
+    if (!(dist < min))
+        return false;
+    const QPointF push = d / dist * ((min - dist) * 0.5);
+    p[std::size_t(i)] += push;
+    p[std::size_t(j)] -= push;
+    return true;
 }
 
 } // namespace
@@ -143,25 +165,161 @@ std::vector<QPointF> TopicGraphLayoutEngine::placeTopics(const TopicGraphData& g
 void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std::vector<double>& radii,
                                               int maxPasses, double gap) {
     const int n = int(p.size());
+    bool usable = n >= kNeighbourListMinNodes && n <= kNeighbourListMaxNodes && radii.size() == p.size() &&
+                  gap >= 0 && gap < kNeighbourListMaxCoordinate;
+    for (int i = 0; usable && i < n; ++i) {
+        const QPointF& q = p[std::size_t(i)];
+        const double r = radii[std::size_t(i)];
+        usable = std::abs(q.x()) < kNeighbourListMaxCoordinate && std::abs(q.y()) < kNeighbourListMaxCoordinate &&
+                 r >= 0 && r < kNeighbourListMaxCoordinate;
+    }
+    if (!usable) {
+        separateOverlapsAllPairs(p, radii, maxPasses, gap);
+        return;
+    }
+
+    // The walk below is the all-pairs walk with the pairs that cannot touch
+    // left out. Each node has an anchor, where it stood when its neighbours
+    // were last listed, and lists the later nodes whose anchors were within
+    // reach plus a skin of its own (ascending, as the all-pairs walk visits
+    // them). A pair left out was farther apart than its reach plus the skin;
+    // while neither node has moved half the skin from its anchor it is still
+    // farther apart than its reach, and the all-pairs walk would not push it.
+    // A node pushed that far is anchored again where it stands and its pairs
+    // are listed afresh, so every push and every position come out the same
+    // to the last bit, in the same order.
+    const double skin = kNeighbourSkin;
+    const double leash = (skin - kNeighbourSlack) / 2;
+    double rmax = 0;
+    for (double r : radii)
+        rmax = std::max(rmax, r);
+    std::vector<QPointF> anchor;
+    std::vector<std::vector<int>> later(static_cast<std::size_t>(n));
+    std::size_t listed = 0, listedAtBuild = 0;
+    auto reaches = [&](int a, int b) {
+        const QPointF raw = anchor[std::size_t(a)] - anchor[std::size_t(b)];
+        const double reach = radii[std::size_t(a)] + radii[std::size_t(b)] + gap + skin;
+        return raw.x() * raw.x() + raw.y() * raw.y() < reach * reach;
+    };
+
+    // The anchors in square cells; the cells wrap around a fixed number of
+    // buckets, so a bucket may hold far nodes as well (they fail the test).
+    const double cellSize = (2 * rmax + gap + skin) / 2;
+    constexpr int kBuckets = 128;
+    std::vector<std::vector<int>> buckets(std::size_t(kBuckets) * kBuckets);
+    std::vector<int> bucketOf(static_cast<std::size_t>(n), -1);
+    auto cell = [&](double v) { return std::int64_t(std::floor(v / cellSize)); };
+    auto wrap = [](std::int64_t c) { return int(((c % kBuckets) + kBuckets) % kBuckets); };
+    auto place = [&](int k) {
+        const int to = wrap(cell(anchor[std::size_t(k)].x())) * kBuckets + wrap(cell(anchor[std::size_t(k)].y()));
+        const int from = bucketOf[std::size_t(k)];
+        if (from == to)
+            return;
+        if (from >= 0) {
+            std::vector<int>& old = buckets[std::size_t(from)];
+            *std::find(old.begin(), old.end(), k) = old.back();
+            old.pop_back();
+        }
+        buckets[std::size_t(to)].push_back(k);
+        bucketOf[std::size_t(k)] = to;
+    };
+    // Every node whose anchor is within reach of k's, in no particular order.
+    // The cells looked at reach a slack farther than any pair's reach, which
+    // covers the rounding of the bounds.
+    auto nearby = [&](int k, const auto& visit) {
+        const QPointF a = anchor[std::size_t(k)];
+        const double reach = radii[std::size_t(k)] + rmax + gap + skin + kNeighbourSlack;
+        const std::int64_t x0 = cell(a.x() - reach), x1 = std::min(cell(a.x() + reach), x0 + kBuckets - 1);
+        const std::int64_t y0 = cell(a.y() - reach), y1 = std::min(cell(a.y() + reach), y0 + kBuckets - 1);
+        for (std::int64_t cx = x0; cx <= x1; ++cx)
+            for (std::int64_t cy = y0; cy <= y1; ++cy)
+                for (int m : buckets[std::size_t(wrap(cx) * kBuckets + wrap(cy))])
+                    if (m != k && reaches(k, m))
+                        visit(m);
+    };
+    // Which pairs are listed, one bit each, so that a node anchored again
+    // looks up its neighbours' lists only for pairs new to them.
+    std::vector<std::uint64_t> isListed((std::size_t(n) * std::size_t(n) + 63) / 64, 0);
+    auto buildAll = [&] {
+        anchor = p;
+        std::fill(isListed.begin(), isListed.end(), 0);
+        for (int i = 0; i < n; ++i)
+            place(i);
+        listed = 0;
+        for (int i = 0; i < n; ++i) {
+            std::vector<int>& row = later[std::size_t(i)];
+            row.clear();
+            nearby(i, [&](int m) {
+                if (m > i)
+                    row.push_back(m);
+            });
+            for (int m : row) {
+                const std::size_t bit = std::size_t(i) * std::size_t(n) + std::size_t(m);
+                isListed[bit / 64] |= std::uint64_t(1) << (bit % 64);
+            }
+            std::sort(row.begin(), row.end());
+            listed += row.size();
+        }
+        listedAtBuild = listed;
+    };
+    auto list = [&](int lo, int hi) {
+        const std::size_t bit = std::size_t(lo) * std::size_t(n) + std::size_t(hi);
+        if (isListed[bit / 64] & (std::uint64_t(1) << (bit % 64)))
+            return;
+        isListed[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        std::vector<int>& row = later[std::size_t(lo)];
+        const auto at = std::lower_bound(row.begin(), row.end(), hi);
+        if (at == row.end() || *at != hi) {
+            row.insert(at, hi);
+            ++listed;
+        }
+    };
+    // Pairs already listed stay listed: a list may hold more than it needs.
+    auto reanchor = [&](int k) {
+        anchor[std::size_t(k)] = p[std::size_t(k)];
+        place(k);
+        nearby(k, [&](int m) { list(std::min(k, m), std::max(k, m)); });
+    };
+    auto strayed = [&](int k) {
+        const QPointF moved = p[std::size_t(k)] - anchor[std::size_t(k)];
+        return moved.x() * moved.x() + moved.y() * moved.y() >= leash * leash;
+    };
+
+    buildAll();
+    for (int pass = 0; pass < maxPasses; ++pass) {
+        // Lists grown well past their fresh size are made anew.
+        if (listed > 2 * listedAtBuild + std::size_t(n))
+            buildAll();
+        bool moved = false;
+        for (int i = 0; i < n; ++i) {
+            for (std::size_t k = 0; k < later[std::size_t(i)].size(); ++k) {
+                const int j = later[std::size_t(i)][k];
+                if (!topicGraphPushApart(p, radii, i, j, gap))
+                    continue;
+                moved = true;
+                if (strayed(j))
+                    reanchor(j);
+                if (strayed(i)) {
+                    reanchor(i);
+                    // i's list may have grown: go on after j.
+                    const std::vector<int>& row = later[std::size_t(i)];
+                    k = std::size_t(std::upper_bound(row.begin(), row.end(), j) - row.begin()) - 1;
+                }
+            }
+        }
+        if (!moved)
+            break;
+    }
+}
+
+void TopicGraphLayoutEngine::separateOverlapsAllPairs(std::vector<QPointF>& p, const std::vector<double>& radii,
+                                                      int maxPasses, double gap) {
+    const int n = int(p.size());
     for (int pass = 0; pass < maxPasses; ++pass) {
         bool moved = false;
         for (int i = 0; i < n; ++i) {
-            for (int j = i + 1; j < n; ++j) {
-                const double min = radii[std::size_t(i)] + radii[std::size_t(j)] + gap;
-                // Cheap rejection before the square root: most pairs are far.
-                const QPointF raw = p[std::size_t(i)] - p[std::size_t(j)];
-                if (std::abs(raw.x()) >= min || std::abs(raw.y()) >= min)
-                    continue;
-                QPointF d;
-                double dist;
-                topicGraphDelta(p[std::size_t(i)], p[std::size_t(j)], i, j, d, dist);
-                if (dist < min) {
-                    const QPointF push = d / dist * ((min - dist) * 0.5);
-                    p[std::size_t(i)] += push;
-                    p[std::size_t(j)] -= push;
-                    moved = true;
-                }
-            }
+            for (int j = i + 1; j < n; ++j)
+                moved = topicGraphPushApart(p, radii, i, j, gap) || moved;
         }
         if (!moved)
             break;

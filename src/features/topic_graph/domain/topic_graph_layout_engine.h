@@ -71,8 +71,27 @@ public:
                                              const std::vector<QPointF>& topicPos,
                                              const std::vector<double>& topicSizes,
                                              const std::vector<double>& entrySizes);
+    // Pushes overlapping nodes apart, pair by pair (i < j, ascending), for at
+    // most `maxPasses` passes or until a pass moves nothing. Larger sets skip
+    // the pairs that cannot touch and land on the very same positions as the
+    // all-pairs walk.
     static void separateOverlaps(std::vector<QPointF>& positions, const std::vector<double>& radii,
                                  int maxPasses, double gap);
+    static void separateOverlapsAllPairs(std::vector<QPointF>& positions, const std::vector<double>& radii,
+                                         int maxPasses, double gap);
+    // Below this many nodes every pair is looked at; the neighbour lists
+    // only pay off beyond.
+    static constexpr int kNeighbourListMinNodes = 400;
+    // The walk keeps one bit per pair (32 MB at this many nodes).
+    static constexpr int kNeighbourListMaxNodes = 16384;
+    // How far apart, beyond touching, two nodes may be and still be listed
+    // as neighbours: the lists hold while no node moved half of it.
+    static constexpr double kNeighbourSkin = 120;
+    // Covers the rounding of the distance bounds many times over.
+    static constexpr double kNeighbourSlack = 1e-3;
+    // Positions or radii this far out fall back to the all-pairs walk, so the
+    // rounding of the bounds stays far below the slack.
+    static constexpr double kNeighbourListMaxCoordinate = 1e9;
 };
 
 } // namespace velkaris

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include "shared/utils/background_pool.h"
 
+#include <algorithm>
+
 namespace velkaris {
 
 namespace {
@@ -29,11 +31,16 @@ private:
 TopicGraphCanvas::TopicGraphCanvas(OpenLocation open, QWidget* parent)
     : GraphCanvas(parent), m_open(std::move(open)) {
     setObjectName(QStringLiteral("topicGraphCanvas"));
+    connect(this, &GraphCanvas::pictureReady, this, [this] {
+        if (m_labelsAfterPicture)
+            fitLabels();
+    });
 }
 
 // Labels are fitted with the application's fonts on a worker: a fitting
 // still running is waited for, so it never outlives the application.
 TopicGraphCanvas::~TopicGraphCanvas() {
+    cancelLabels();
     for (QFutureWatcherBase* watcher : findChildren<QFutureWatcherBase*>())
         watcher->waitForFinished();
 }
@@ -90,6 +97,8 @@ void TopicGraphCanvas::applyHighlight() {
 
 void TopicGraphCanvas::relayout() {
     const quint64 generation = ++m_generation;
+    // The labels of the layout being replaced would only slow the new one.
+    cancelLabels();
     TopicGraphPtr graph = m_graph;
     const std::size_t nodes = graph->topics.size() + graph->entries.size();
     if (nodes <= std::size_t(kWorkerThreshold)) {
@@ -122,25 +131,37 @@ void TopicGraphCanvas::applyLayout(TopicGraphPtr graph, std::vector<TopicGraphPl
     m_layoutGraph = std::move(graph);
     m_placements = std::make_shared<const std::vector<TopicGraphPlacement>>(std::move(placements));
     m_contentSize = size;
+    m_largestTextStart = 0;
+    for (const TopicGraphPlacement& p : *m_placements)
+        m_largestTextStart = std::max(m_largestTextStart, TopicGraphPainter::textStart(p));
     m_painter = TopicGraphPainter(m_placements, m_layoutGraph->edges);
     const QStringList cluster =
         m_paintedHighlight ? m_layoutGraph->highlightCluster(*m_paintedHighlight) : QStringList();
     m_painter.setHighlight(m_paintedHighlight, cluster);
+    // The shapes are drawn without text until the labels are fitted.
+    cancelLabels();
+    m_fittingLabels = true;
+    m_painter.setWaitForLabels(true);
     m_scene.reset();
-    fitLabels();
     contentReplaced();
+    // Fitting takes every background thread for a while. A view too small
+    // for any text shows its picture first (the fitting would hold up its
+    // drawing) and fits the labels for a later zoom once it is shown.
+    m_labelsAfterPicture = isVisible() && !showsText();
+    if (!m_labelsAfterPicture)
+        fitLabels();
     Q_EMIT layoutApplied();
 }
 
 void TopicGraphCanvas::fitLabels() {
-    // Fitting a label lays its text out again at every step of 0.5 (about
-    // a quarter of a millisecond each): all of them are fitted on a worker
-    // once per layout, and the shapes are drawn without text meanwhile.
-    const quint64 generation = ++m_labelGeneration;
+    // Fitting a label lays its text out again at every step of 0.5 (a
+    // fraction of a millisecond each): all of them are fitted on workers
+    // once per layout.
+    m_labelsAfterPicture = false;
+    const quint64 generation = m_labelGeneration;
     TopicPlacements placements = m_placements;
-    m_fittingLabels = true;
-    m_painter.setWaitForLabels(true);
-    m_scene.reset();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_labelsCancelled = cancelled;
     auto* watcher = new QFutureWatcher<std::vector<TopicGraphPainter::FittedLabel>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
@@ -149,12 +170,29 @@ void TopicGraphCanvas::fitLabels() {
         m_fittingLabels = false;
         m_painter.setLabels(watcher->result());
         m_scene.reset();
-        invalidateRendering();
+        // A picture without any text stays as it is: drawn again with the
+        // labels it would look the same. The next picture (after a zoom)
+        // has them.
+        if (showsText())
+            invalidateRendering();
         Q_EMIT labelsFitted();
     });
     QFuture<std::vector<TopicGraphPainter::FittedLabel>> future =
-        runInBackground([placements] { return TopicGraphPainter::fitAll(*placements); });
+        runInBackground([placements, cancelled] { return TopicGraphPainter::fitAll(*placements, cancelled.get()); });
     watcher->setFuture(future);
+}
+
+void TopicGraphCanvas::cancelLabels() {
+    // What a stopped fitting returns is incomplete: it is dropped.
+    ++m_labelGeneration;
+    if (m_labelsCancelled)
+        m_labelsCancelled->store(true, std::memory_order_relaxed);
+    m_labelsCancelled.reset();
+}
+
+bool TopicGraphCanvas::showsText() const {
+    const double deviceScale = GraphTransformController::maxScale(transform()) * devicePixelRatioF();
+    return m_largestTextStart * deviceScale >= TopicGraphPainter::kSmallestTextPixels;
 }
 
 int TopicGraphCanvas::nodeAtContent(const QPointF& point) const {

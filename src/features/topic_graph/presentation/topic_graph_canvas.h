@@ -11,6 +11,7 @@
 #include "features/topic_graph/domain/topic_graph_data.h"
 #include "topic_graph_painter.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -47,6 +48,11 @@ public:
     static int hitTest(const std::vector<TopicGraphPlacement>& placements, const QPointF& contentPoint);
 
     bool isFittingLabels() const { return m_fittingLabels; }
+    // Whether the view at its current scale draws any node's text: a graph
+    // fitted small enough shows shapes only, and its picture is complete
+    // without the labels.
+    bool showsText() const;
+    bool isFittingShownLabels() const { return m_fittingLabels && showsText(); }
 
 Q_SIGNALS:
     void layoutApplied();
@@ -69,6 +75,7 @@ private:
     void applyLayout(TopicGraphPtr graph, std::vector<TopicGraphPlacement> placements, QSizeF size);
     void applyHighlight();
     void fitLabels();
+    void cancelLabels();
 
     OpenLocation m_open;
     TopicGraphPtr m_graph;
@@ -76,12 +83,19 @@ private:
     TopicGraphPtr m_layoutGraph;
     TopicPlacements m_placements;
     QSizeF m_contentSize;
+    // The largest size any placement's text starts from.
+    double m_largestTextStart = 0;
     TopicGraphPainter m_painter;
     std::optional<QString> m_paintedHighlight;
     bool m_layingOut = false;
     bool m_fittingLabels = false;
+    // The labels are fitted once the layout's first picture is shown.
+    bool m_labelsAfterPicture = false;
     quint64 m_generation = 0;
     quint64 m_labelGeneration = 0;
+    // Set when the labels being fitted are no longer wanted, so that their
+    // fitting stops and leaves the threads to newer work.
+    std::shared_ptr<std::atomic<bool>> m_labelsCancelled;
     // A copy of the painter as last drawn on a worker; made again after a
     // change.
     mutable GraphCanvasScenePtr m_scene;

@@ -85,19 +85,25 @@ TopicGraphPainter::FittedLabel TopicGraphPainter::fitLabel(const TopicGraphPlace
     const double h = std::max(8.0, 2 * p.halfHeight() - (topic ? 12 : 0.45 * p.size));
     static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
     const QStringList words = text.split(kSpaces, Qt::SkipEmptyParts);
-    double f = topic ? std::clamp(p.size * 0.32, 9.0, 16.0) : std::clamp(p.size * 0.38, 9.0, 12.0);
+    double f = textStart(p);
     CanvasText layout(text, topicGraphLabelStyle(topic, f, w));
     // Without a width limit every line is measured alone, so the words one
     // per line give the widest word in one layout.
     const QString wordLines = words.join(QChar(u'\n'));
     while (f > 8) {
-        const double widest = CanvasText(wordLines, topicGraphLabelStyle(topic, f, 0)).width();
-        if (widest <= w && !layout.linesCut() && layout.height() <= h)
+        // The widest word is measured only for a layout that fits otherwise:
+        // most sizes tried fail on a cut line or the height first.
+        if (!layout.linesCut() && layout.height() <= h &&
+            CanvasText(wordLines, topicGraphLabelStyle(topic, f, 0)).width() <= w)
             break;
         f -= 0.5;
         layout = CanvasText(text, topicGraphLabelStyle(topic, f, w));
     }
     return {std::move(layout), f};
+}
+
+double TopicGraphPainter::textStart(const TopicGraphPlacement& p) {
+    return p.isTopic() ? std::clamp(p.size * 0.32, 9.0, 16.0) : std::clamp(p.size * 0.38, 9.0, 12.0);
 }
 
 void TopicGraphPainter::setLabels(std::vector<FittedLabel> labels) {
@@ -108,7 +114,7 @@ void TopicGraphPainter::setLabels(std::vector<FittedLabel> labels) {
 }
 
 std::vector<TopicGraphPainter::FittedLabel>
-TopicGraphPainter::fitAll(const std::vector<TopicGraphPlacement>& placements) {
+TopicGraphPainter::fitAll(const std::vector<TopicGraphPlacement>& placements, const std::atomic<bool>* cancelled) {
     // Each label on its own: a few thousand of them are shared out among
     // the background threads in parts, so the text of a new layout follows
     // its shapes in a fraction of the time one thread takes.
@@ -117,8 +123,11 @@ TopicGraphPainter::fitAll(const std::vector<TopicGraphPlacement>& placements) {
     const int parts = count >= 64 ? 16 : 1;
     runPartsTogether(backgroundPool(), parts, [&](int part) {
         const int from = int(std::int64_t(count) * part / parts), to = int(std::int64_t(count) * (part + 1) / parts);
-        for (int i = from; i < to; ++i)
+        for (int i = from; i < to; ++i) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed))
+                return;
             out[std::size_t(i)] = fitLabel(placements[std::size_t(i)]);
+        }
     });
     return out;
 }
@@ -185,11 +194,8 @@ void TopicGraphPainter::paintNode(QPainter& painter, int index, const QColor& su
             painter.drawEllipse(p.center, p.size + 2, p.size + 2);
         }
     }
-    // Text whose starting size comes out below three device pixels cannot
-    // be read; the shape keeps its colour.
-    const double start =
-        p.isTopic() ? std::clamp(p.size * 0.32, 9.0, 16.0) : std::clamp(p.size * 0.38, 9.0, 12.0);
-    if (start * deviceScale < 3)
+    // Text too small to read is left out; the shape keeps its colour.
+    if (textStart(p) * deviceScale < kSmallestTextPixels)
         return;
     std::optional<FittedLabel> fittedNow;
     if (!m_labels) {

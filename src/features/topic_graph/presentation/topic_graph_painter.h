@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,7 +68,14 @@ public:
     // fitting hundreds of labels during one frame.
     void setLabels(std::vector<FittedLabel> labels);
     void setWaitForLabels(bool wait) { m_waitForLabels = wait; }
-    static std::vector<FittedLabel> fitAll(const std::vector<TopicGraphPlacement>& placements);
+    // Once `cancelled` is set the labels not begun yet are left empty.
+    static std::vector<FittedLabel> fitAll(const std::vector<TopicGraphPlacement>& placements,
+                                           const std::atomic<bool>* cancelled = nullptr);
+    // The size a node's text starts from before it is fitted. Text whose
+    // start comes out below three device pixels cannot be read and is not
+    // drawn: with every node's start below that, a picture holds no text.
+    static double textStart(const TopicGraphPlacement& placement);
+    static constexpr double kSmallestTextPixels = 3;
 
 private:
     struct Edge {
