@@ -334,20 +334,6 @@ TEST(TopicGraphPainter, LabelsShrinkToFitAndCutAfterTheirLastLine) {
     EXPECT_EQ(TopicGraphPainter::fitLabel(tgvPlacement(false, 20, "   ")).text.lineCount(), 0);
 }
 
-// A worker's picture no longer wanted ends between the links and the nodes,
-// not at the end of its band.
-TEST(TopicGraphPainter, StopsWhenItsWorkerPictureIsNoLongerWanted) {
-    const TopicGraphData g = tgvSample();
-    auto shifted = TopicGraphLayoutEngine::shiftToPositive(TopicGraphLayoutEngine::compute(g));
-    auto placements = std::make_shared<const std::vector<TopicGraphPlacement>>(shifted.placements);
-    TopicGraphPainter painter(placements, g.edges);
-    const QColor surface(Qt::white);
-    const auto drawn = test::workerBandPixels(
-        shifted.size.toSize(), surface, [&](QPainter& p, const QRectF& area) { painter.paint(p, area, 1, surface); });
-    EXPECT_GT(drawn.wanted, 100);
-    EXPECT_EQ(drawn.stopped, 0);
-}
-
 TEST(TopicGraphPainter, HighlightDimsOthersAndAnUnknownKeyDimsEverything) {
     const TopicGraphData g = tgvSample();
     auto shifted = TopicGraphLayoutEngine::shiftToPositive(TopicGraphLayoutEngine::compute(g));
@@ -370,6 +356,12 @@ TEST(TopicGraphPainter, HighlightDimsOthersAndAnUnknownKeyDimsEverything) {
     const QImage plain = render();
     const QColor gamma = graphPaletteColor(2);
     EXPECT_EQ(pixelAt(plain, "t:ug").rgb(), gamma.rgb()); // a topic at its full colour
+    // A worker's picture no longer wanted ends between the links and the
+    // nodes, not at the end of its band.
+    const auto drawn = test::workerBandPixels(
+        shifted.size.toSize(), surface, [&](QPainter& p, const QRectF& area) { painter.paint(p, area, 1, surface); });
+    EXPECT_GT(drawn.wanted, 100);
+    EXPECT_EQ(drawn.stopped, 0);
 
     painter.setHighlight(QStringLiteral("t:ua"), g.highlightCluster("t:ua"));
     const QImage lit = render();
