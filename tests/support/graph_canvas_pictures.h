@@ -4,11 +4,15 @@
 // content draws.
 
 #include "shared/graph/graph_canvas.h"
+#include "shared/widgets/worker_picture.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+
+#include <atomic>
+#include <functional>
 
 namespace velkaris::test {
 
@@ -56,6 +60,37 @@ inline PictureComparison comparePictures(const QImage& a, const QImage& b, QRgb 
             if ((p & 0xffffff) != (surface & 0xffffff))
                 ++out.drawnPixels;
         }
+    }
+    return out;
+}
+
+// How many pixels `paint` draws off `surface` as one band of a worker's
+// picture of `size`: while the picture is wanted, and when it is no longer
+// wanted from the moment the band begins (a newer request replaced it).
+struct WorkerBandPixels {
+    int wanted = 0;
+    int stopped = 0;
+};
+inline WorkerBandPixels workerBandPixels(const QSize& size, const QColor& surface,
+                                         const std::function<void(QPainter&, const QRectF&)>& paint) {
+    WorkerBandPixels out;
+    for (const bool stopAsItBegins : {false, true}) {
+        std::atomic<bool> stop{false};
+        WorkerPicture::Spec spec;
+        spec.rect = QRectF(QPointF(0, 0), QSizeF(size));
+        spec.fill = surface;
+        const QImage image = WorkerPicture::render(
+            spec,
+            [&](QPainter& painter, const QRectF& area) {
+                if (stopAsItBegins)
+                    stop.store(true);
+                paint(painter, area);
+            },
+            1, {}, &stop);
+        int& off = stopAsItBegins ? out.stopped : out.wanted;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                off += (image.pixel(x, y) & 0xffffff) != (surface.rgb() & 0xffffff);
     }
     return out;
 }

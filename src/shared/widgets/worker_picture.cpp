@@ -24,6 +24,9 @@ namespace {
 // How long a replaced picture is kept for the next drawing.
 constexpr int kSpareMs = 3000;
 
+// The stop flag of the picture whose band this thread draws.
+thread_local const std::atomic<bool>* tWorkerPictureStop = nullptr;
+
 // A picture is handed back to the system on a worker: it takes the
 // interface thread several milliseconds.
 void workerPictureFreeLater(QImage image) {
@@ -121,7 +124,13 @@ void WorkerPicture::dropSpare() {
     workerPictureFreeLater(std::exchange(m_spare, QImage()));
 }
 
-QImage WorkerPicture::render(const Spec& spec, const Draw& draw, int bands, QImage reuse) {
+bool WorkerPicture::stopRequested() {
+    const std::atomic<bool>* stop = tWorkerPictureStop;
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+QImage WorkerPicture::render(const Spec& spec, const Draw& draw, int bands, QImage reuse,
+                             const std::atomic<bool>* stop) {
     const double dpr = spec.devicePixelRatio;
     const QSize pixels(int(std::ceil(spec.rect.width() * dpr)), int(std::ceil(spec.rect.height() * dpr)));
     if (pixels.isEmpty())
@@ -146,7 +155,16 @@ QImage WorkerPicture::render(const Spec& spec, const Draw& draw, int bands, QIma
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     auto drawBand = [&](int b) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return;
         lowerThreadPriority();
+        // Restored after the band, so that nothing else this pool thread
+        // runs later sees this picture's flag.
+        const std::atomic<bool>* const outer = std::exchange(tWorkerPictureStop, stop);
+        struct Restore {
+            const std::atomic<bool>* outer;
+            ~Restore() { tWorkerPictureStop = outer; }
+        } restore{outer};
         const int top = edges[std::size_t(b)], rows = edges[std::size_t(b) + 1] - top;
         QImage band(bits + top * stride, pixels.width(), rows, stride, image.format());
         band.setDevicePixelRatio(dpr);
@@ -171,11 +189,7 @@ void WorkerPicture::start(Spec spec, Draw draw, Kind kind) {
     m_cancelled = std::make_shared<std::atomic<bool>>(false);
     m_watcher.setFuture(runInBackground([spec, draw = std::move(draw), reuse = std::exchange(m_spare, QImage()),
                                          cancelled = m_cancelled]() mutable {
-        const Draw unlessCancelled = [&draw, &cancelled](QPainter& painter, const QRectF& area) {
-            if (!cancelled->load(std::memory_order_relaxed))
-                draw(painter, area);
-        };
-        QImage image = render(spec, unlessCancelled, 0, std::move(reuse));
+        QImage image = render(spec, draw, 0, std::move(reuse), cancelled.get());
         // Nobody takes it: freed here rather than on the interface thread.
         if (cancelled->load(std::memory_order_relaxed))
             image = QImage();

@@ -7,7 +7,8 @@
 //
 // A request carries the drawing as a function that owns everything it
 // reads, so the widget can change meanwhile. One drawing runs at a time; a
-// request made while one runs waits (an extra one is stopped then), and a
+// request made while one runs waits (an extra one is stopped then, within
+// its bands too where the drawing asks stopRequested()), and a
 // newer request replaces a waiting one, so a burst of changes costs at most
 // two drawings. A request equal to
 // the running or waiting one is dropped. A large picture is drawn in
@@ -74,8 +75,17 @@ public:
 
     // Draws `draw` for `spec` (what a worker runs), in `bands` horizontal
     // bands at once (0: one per processor core for a large picture), into
-    // `reuse` when it has the picture's size.
-    static QImage render(const Spec& spec, const Draw& draw, int bands = 0, QImage reuse = {});
+    // `reuse` when it has the picture's size. Once `stop` is set, bands not
+    // yet begun are skipped and the bands under way see stopRequested().
+    static QImage render(const Spec& spec, const Draw& draw, int bands = 0, QImage reuse = {},
+                         const std::atomic<bool>* stop = nullptr);
+
+    // Whether the picture this thread draws a band of is no longer wanted
+    // (an extra picture a newer request replaced, or one whose owner went).
+    // A drawing that takes long asks between its parts and returns early:
+    // what it drew is thrown away, so the next picture need not wait for
+    // the rest of the band. False outside a band.
+    static bool stopRequested();
 
 Q_SIGNALS:
     // A new picture is shown.

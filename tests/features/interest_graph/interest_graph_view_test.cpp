@@ -177,6 +177,20 @@ TEST_F(InterestGraphViewTest, WorkerPictureShowsTheContentWithItsGlows) {
     EXPECT_LE(compared.largestDifference, 2);
     EXPECT_GT(compared.drawnPixels, 1000);
 
+    // A worker's picture no longer wanted ends between the lines, circles
+    // and labels, not at the end of its band.
+    const QColor surface = canvas->palette().color(QPalette::Window);
+    const QTransform t = canvas->transform();
+    const InterestGraphPainter& painter = canvas->painter();
+    const auto drawn = test::workerBandPixels(canvas->size(), surface, [&](QPainter& p, const QRectF& area) {
+        p.setWorldTransform(t, true);
+        const QRectF visible = t.inverted().mapRect(area);
+        painter.paintBase(p, visible, 1, surface);
+        painter.paintTop(p, visible, 1);
+    });
+    EXPECT_GT(drawn.wanted, 1000);
+    EXPECT_EQ(drawn.stopped, 0);
+
     // A new layout: its glows wait for its picture.
     setRows(
         {interestRow(1, {"WORK", "IDEAS"}, 0), interestRow(2, {"BOOKS", "WORK"}), interestRow(3, {"SPORT"})});

@@ -502,6 +502,12 @@ TEST(TagGraphPainterEdges, FollowTheHighlightAndScaleOfEachDrawing) {
     };
     const QColor plain = middleOfEdge(1);
     EXPECT_EQ(plain, TagGraphPainter::edgeColor(edge, false, surface));
+    // A worker's picture no longer wanted ends between the edges and the
+    // pills, not at the end of its band.
+    const auto drawn = test::workerBandPixels(
+        QSize(400, 100), surface, [&](QPainter& p, const QRectF& area) { painter.paint(p, area, 1, surface); });
+    EXPECT_GT(drawn.wanted, 100);
+    EXPECT_EQ(drawn.stopped, 0);
     painter.setHighlight(QStringLiteral("C"), {QStringLiteral("C")});
     EXPECT_EQ(middleOfEdge(1), TagGraphPainter::edgeColor(edge, true, surface));
     painter.setHighlight(std::nullopt, {});

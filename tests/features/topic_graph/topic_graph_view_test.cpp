@@ -356,6 +356,12 @@ TEST(TopicGraphPainter, HighlightDimsOthersAndAnUnknownKeyDimsEverything) {
     const QImage plain = render();
     const QColor gamma = graphPaletteColor(2);
     EXPECT_EQ(pixelAt(plain, "t:ug").rgb(), gamma.rgb()); // a topic at its full colour
+    // A worker's picture no longer wanted ends between the links and the
+    // nodes, not at the end of its band.
+    const auto drawn = test::workerBandPixels(
+        shifted.size.toSize(), surface, [&](QPainter& p, const QRectF& area) { painter.paint(p, area, 1, surface); });
+    EXPECT_GT(drawn.wanted, 100);
+    EXPECT_EQ(drawn.stopped, 0);
 
     painter.setHighlight(QStringLiteral("t:ua"), g.highlightCluster("t:ua"));
     const QImage lit = render();

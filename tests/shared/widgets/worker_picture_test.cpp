@@ -83,12 +83,17 @@ TEST(WorkerPictureTest, PicturesInBandsOnEveryPoolThreadAtOnceAllFinish) {
 }
 
 // A newer request does not wait for an extra picture (the margin around a
-// view already shown): the extra one is stopped where it stands and never
-// shown, and the new one follows at once. A needed picture, by contrast, is
-// finished and shown before the next starts.
+// view already shown): the extra one is stopped where it stands, within the
+// bands under way too (a drawing that asks stopRequested() between its parts
+// ends there, on every thread drawing a band of it), and never shown; the
+// new one follows at once. A needed picture, by contrast, is finished and
+// shown before the next starts. The slow picture's bands draw until
+// released, and an extra one is released only after the next is shown.
 TEST(WorkerPictureTest, ANewRequestStopsAnExtraPictureButNotANeededOne) {
+    EXPECT_FALSE(WorkerPicture::stopRequested()) << "outside a band";
     for (const WorkerPicture::Kind first : {WorkerPicture::Kind::Extra, WorkerPicture::Kind::Needed}) {
-        SCOPED_TRACE(first == WorkerPicture::Kind::Extra ? "extra" : "needed");
+        const bool extra = first == WorkerPicture::Kind::Extra;
+        SCOPED_TRACE(extra ? "extra" : "needed");
         WorkerPicture picture;
         std::vector<quint64> shown;
         QObject::connect(&picture, &WorkerPicture::finished, &picture,
@@ -96,36 +101,50 @@ TEST(WorkerPictureTest, ANewRequestStopsAnExtraPictureButNotANeededOne) {
         auto release = std::make_shared<std::promise<void>>();
         std::shared_future<void> released = release->get_future().share();
         auto entered = std::make_shared<std::promise<void>>();
+        auto stoppedBands = std::make_shared<std::atomic<int>>(0);
         WorkerPicture::Spec slow;
-        // Bands of 128 rows, each held until released.
+        // Eight bands of 128 rows.
         slow.rect = QRectF(0, 0, 64, 1024);
         slow.fill = Qt::white;
         slow.version = 1;
         auto enteredOnce = std::make_shared<std::once_flag>();
         picture.request(
             slow,
-            [released, entered, enteredOnce](QPainter& painter, const QRectF& area) {
+            [released, entered, enteredOnce, stoppedBands](QPainter& painter, const QRectF& area) {
                 std::call_once(*enteredOnce, [&] { entered->set_value(); });
-                released.wait();
+                while (released.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+                    if (WorkerPicture::stopRequested()) {
+                        stoppedBands->fetch_add(1);
+                        return;
+                    }
+                }
                 painter.fillRect(area, Qt::black);
             },
             first);
         entered->get_future().wait();
         WorkerPicture::Spec next = slow;
-        next.rect = QRectF(0, 0, 64, 64);
+        // Four bands, none of them stopped by the slow picture's flag.
+        next.rect = QRectF(0, 0, 64, 512);
         next.version = 2;
         picture.request(next, [](QPainter& painter, const QRectF& area) { painter.fillRect(area, Qt::red); });
-        release->set_value();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        if (!extra)
+            release->set_value();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while ((shown.empty() || shown.back() != 2) && std::chrono::steady_clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_FALSE(shown.empty());
+        if (extra)
+            release->set_value();
+        ASSERT_FALSE(shown.empty()) << "the next picture waited for the bands under way";
         EXPECT_EQ(shown.back(), 2u);
         EXPECT_EQ(picture.image().pixelColor(0, 0), QColor(Qt::red));
-        if (first == WorkerPicture::Kind::Extra)
+        EXPECT_EQ(picture.image().pixelColor(63, 511), QColor(Qt::red));
+        if (extra) {
             EXPECT_EQ(shown, std::vector<quint64>{2});
-        else
+            EXPECT_GE(stoppedBands->load(), 1);
+        } else {
             EXPECT_EQ(shown, (std::vector<quint64>{1, 2}));
+            EXPECT_EQ(stoppedBands->load(), 0);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "features/mindmap/domain/tag_graph_data.h"
 #include "shared/utils/line_clip.h"
 #include "shared/widgets/hairline_drawer.h"
+#include "shared/widgets/worker_picture.h"
 
 #include <QHash>
 #include <QPainter>
@@ -210,6 +211,10 @@ void InterestGraphPainter::paintLines(QPainter& painter, const QRectF& visible, 
     HairlineDrawer direct(painter);
     QList<QLineF> lines;
     for (const LineBatch& batch : plan->batches) {
+        // A picture on a worker no longer wanted ends here, between batches
+        // and between the shapes below, rather than at the end of its band.
+        if (WorkerPicture::stopRequested())
+            break;
         lines.clear();
         for (int i : batch.lines) {
             const Line& line = (*m_lines)[std::size_t(i)];
@@ -240,7 +245,7 @@ void InterestGraphPainter::paintLines(QPainter& painter, const QRectF& visible, 
         }
         // Wide lines are stroked as one outline per call, and an outline of
         // thousands of crossing lines fills very slowly: a few at a time.
-        for (qsizetype i = 0; i < lines.size(); i += kLinesPerStroke)
+        for (qsizetype i = 0; i < lines.size() && !WorkerPicture::stopRequested(); i += kLinesPerStroke)
             painter.drawLines(lines.constData() + i, int(std::min<qsizetype>(kLinesPerStroke, lines.size() - i)));
     }
 }
@@ -253,6 +258,8 @@ void InterestGraphPainter::paintBase(QPainter& painter, const QRectF& visible, d
     paintLines(painter, visible, deviceScale, surface);
     painter.setPen(Qt::NoPen);
     for (const InterestGraphPlacement& p : *m_placements) {
+        if (WorkerPicture::stopRequested())
+            break;
         if (!interestCircleBounds(p).intersects(visible))
             continue;
         const double s = strength(p.node.daysSinceLastUse, isDimmed(p.node.tag));
@@ -282,6 +289,8 @@ void InterestGraphPainter::paintTop(QPainter& painter, const QRectF& visible, do
     painter.save();
     for (int i = 0; i < int(m_placements->size()); ++i) {
         const InterestGraphPlacement& p = (*m_placements)[std::size_t(i)];
+        if (WorkerPicture::stopRequested())
+            break;
         if (!interestCircleBounds(p, 4).intersects(visible))
             continue;
         if (isRinged(p.node.tag)) {

@@ -6,6 +6,7 @@
 
 #include "shared/utils/line_clip.h"
 #include "shared/widgets/hairline_drawer.h"
+#include "shared/widgets/worker_picture.h"
 #include "shared/widgets/kit_theme.h"
 
 #include <algorithm>
@@ -179,6 +180,10 @@ void TagGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, doubl
     QList<QLineF> lines;
     QList<QPointF> ends;
     for (const EdgeBatch& batch : plan->batches) {
+        // A picture on a worker no longer wanted ends here, between batches
+        // and between the pills, rather than at the end of its band.
+        if (WorkerPicture::stopRequested())
+            break;
         lines.clear();
         ends.clear();
         for (const PlannedEdge& planned : batch.edges) {
@@ -312,6 +317,8 @@ void TagGraphPainter::paint(QPainter& painter, const QRectF& visible, double dev
     // Shadows reach beyond the boxes.
     const QRectF reach = visible.adjusted(-16, -16, 16, 16);
     for (std::size_t i = 0; i < std::size_t(m_laidOut->nodes.size()); ++i) {
+        if (WorkerPicture::stopRequested())
+            break;
         if (!m_laidOut->nodes[qsizetype(i)].rect().intersects(reach))
             continue;
         paintPill(painter, i, deviceScale);

@@ -4,6 +4,7 @@
 #include "shared/utils/background_pool.h"
 #include "shared/utils/line_clip.h"
 #include "shared/utils/parts_together.h"
+#include "shared/widgets/worker_picture.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -153,6 +154,10 @@ void TopicGraphPainter::paintEdges(QPainter& painter, const QRectF& visible, dou
         batches[{color.rgb(), widthKey}].push_back(segment);
     }
     for (const auto& [key, lines] : batches) {
+        // A picture on a worker no longer wanted ends here, between batches
+        // and between the nodes, rather than at the end of its band.
+        if (WorkerPicture::stopRequested())
+            break;
         QPen pen(QColor::fromRgb(key.first), key.second / 10.0);
         pen.setCosmetic(key.second == 0);
         // Links run from centre to centre, so both ends lie under opaque
@@ -216,6 +221,8 @@ void TopicGraphPainter::paint(QPainter& painter, const QRectF& visible, double d
     paintEdges(painter, visible, deviceScale, surface);
     for (const std::vector<int>* order : {&m_shape->entryOrder, &m_shape->topicOrder}) {
         for (int i : *order) {
+            if (WorkerPicture::stopRequested())
+                break;
             if (topicGraphReach((*m_placements)[std::size_t(i)], 4).intersects(visible))
                 paintNode(painter, i, surface, deviceScale);
         }
