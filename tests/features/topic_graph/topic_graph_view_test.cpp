@@ -288,6 +288,45 @@ TopicGraphPlacement tgvPlacement(bool topic, double size, QString text) {
     return p;
 }
 
+// A renamed topic or a relabelled entry leaves the shape as it was: nothing
+// is laid out again, but the nodes drawn carry the new names.
+TEST(TopicGraphCanvas, ANewNameKeepsTheLayoutAndIsDrawn) {
+    const auto graph = std::make_shared<const TopicGraphData>(tgvSample());
+    const auto renamed = std::make_shared<const TopicGraphData>(TopicGraphBuilder::build(
+        {tgvEntry(1, {"A"}), tgvEntry(2, {"A"}, QStringLiteral("a new label")), tgvEntry(3, {"A", "B"}),
+         tgvEntry(4, {"B"}), tgvEntry(5, {"G"})},
+        {{"ua", "Alpha", {"A"}, 0}, {"ub", "Beta renamed", {"B"}, 0}, {"ug", "Gamma", {"G"}, 0}}));
+    TopicGraphCanvas canvas([](const QString&) {});
+    canvas.resize(900, 700);
+    GraphCanvasInputs inputs;
+    inputs.transformController = std::make_shared<GraphTransformController>();
+    canvas.setGraph(graph, inputs);
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.isLayingOut() && !canvas.isFittingLabels(), 20000);
+    const TopicPlacements before = canvas.placements();
+    QSignalSpy laidOut(&canvas, &TopicGraphCanvas::layoutApplied);
+
+    canvas.setGraph(renamed, inputs);
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.isLayingOut() && !canvas.isFittingLabels(), 20000);
+    EXPECT_FALSE(canvas.isLayingOut());
+    const TopicPlacements after = canvas.placements();
+    ASSERT_EQ(after->size(), before->size());
+    QStringList names;
+    for (std::size_t i = 0; i < after->size(); ++i) {
+        EXPECT_EQ((*after)[i].center, (*before)[i].center);
+        EXPECT_EQ((*after)[i].size, (*before)[i].size);
+        names << ((*after)[i].topic ? (*after)[i].topic->name : (*after)[i].entry->label);
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Beta renamed"))) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("a new label"))) << names.join(", ").toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("Beta")));
+
+    // The same graph again changes nothing.
+    laidOut.clear();
+    canvas.setGraph(std::make_shared<const TopicGraphData>(*renamed), inputs);
+    EXPECT_EQ(canvas.placements(), after);
+    EXPECT_EQ(laidOut.count(), 0);
+}
+
 TEST(TopicGraphCanvas, HitTestPrefersTheNearerCentre) {
     // A topic of size 50 at (100, 100): bounds 61 x 39 around it; an entry
     // of size 20 at (150, 100) overlapping its right side.

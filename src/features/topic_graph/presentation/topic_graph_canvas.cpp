@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QPainter>
 #include "shared/utils/background_pool.h"
 
@@ -78,9 +79,9 @@ void TopicGraphCanvas::setGraph(TopicGraphPtr graph, GraphCanvasInputs inputs) {
     if (!replaced)
         return;
     if (sameShape) {
-        // Same nodes and links: the layout stays (names and labels are
-        // taken from the placements' graph, redrawn with the next layout).
-        m_layoutGraph = m_graph;
+        // Same nodes and links: the layout stays, but what is drawn of the
+        // nodes (a renamed topic, an entry's new label) is the new graph's.
+        takeNodesInPlace();
     } else {
         relayout();
     }
@@ -124,6 +125,35 @@ void TopicGraphCanvas::relayout() {
     QFuture<TopicGraphLayoutEngine::Shifted> future = runInBackground(
         [graph] { return TopicGraphLayoutEngine::shiftToPositive(TopicGraphLayoutEngine::compute(*graph)); });
     watcher->setFuture(future);
+}
+
+void TopicGraphCanvas::takeNodesInPlace() {
+    if (!m_placements) {
+        m_layoutGraph = m_graph;
+        return;
+    }
+    QHash<QString, const TopicGraphTopicNode*> topics;
+    for (const TopicGraphTopicNode& t : m_graph->topics)
+        topics.insert(t.uid, &t);
+    QHash<std::int64_t, const TopicGraphEntryNode*> entries;
+    for (const TopicGraphEntryNode& e : m_graph->entries)
+        entries.insert(e.id, &e);
+    std::vector<TopicGraphPlacement> placements = *m_placements;
+    for (TopicGraphPlacement& p : placements) {
+        if (p.topic) {
+            if (const TopicGraphTopicNode* t = topics.value(p.topic->uid))
+                p.topic = *t;
+        } else if (p.entry) {
+            if (const TopicGraphEntryNode* e = entries.value(p.entry->id))
+                p.entry = *e;
+        }
+    }
+    if (placements == *m_placements) {
+        m_layoutGraph = m_graph;
+        return;
+    }
+    // Drawn again with labels fitted to the new texts.
+    applyLayout(m_graph, std::move(placements), m_contentSize);
 }
 
 void TopicGraphCanvas::applyLayout(TopicGraphPtr graph, std::vector<TopicGraphPlacement> placements,

@@ -72,6 +72,9 @@ protected:
 
 private:
     void relayout();
+    // The new graph has the nodes and links of the laid-out one: the
+    // placements stay where they are and take the new graph's nodes.
+    void takeNodesInPlace();
     void applyLayout(TopicGraphPtr graph, std::vector<TopicGraphPlacement> placements, QSizeF size);
     void applyHighlight();
     void fitLabels();
