@@ -181,7 +181,6 @@ void BM_DriveListing(benchmark::State& state) {
     }
     const double ratio = median(ratios);
     const double overheadMs = median(overheads);
-    const double serverMs = overheadMs / ratio;
     std::printf("Drive listing: %zu pages for 1,000 deltas (target 10); the program's overhead %.0f %% of the "
                 "server's time (median of %zu; target under 5 %%: ratio %.2f): %.1f ms, of which the delta pages "
                 "%.1f ms and the index downloads %.1f ms. One request the server answers at once costs beyond the "
@@ -190,7 +189,6 @@ void BM_DriveListing(benchmark::State& state) {
                 pages, ratio * 100, ratios.size(), ratio / 0.05, overheadMs, median(deltaOverheads),
                 median(indexOverheads), median(transportTrips) * 1000, median(libraryTrips) * 1000,
                 median(socketTrips) * 1000);
-    (void)serverMs;
 }
 
 void BM_FolderListingOfLargeDeltas(benchmark::State& state) {

@@ -97,6 +97,16 @@ struct BackupLibrary {
                                             stored.sizeBytes));
     }
     QStringList storedFiles() { return QDir(files().folderPath()).entryList(QDir::Files, QDir::Name); }
+    // The user's entries' contents, sorted; the hidden topics entry (JSON)
+    // is left out.
+    QStringList userContents() {
+        QStringList out;
+        for (const auto& e : syncWait(entries().getAllEntriesWithTags()))
+            if (!e.entry.content.startsWith(QLatin1Char('{')))
+                out << e.entry.content;
+        out.sort();
+        return out;
+    }
 
     TempDir dir;
     AppDirectories dirs = AppDirectories::under(QString());

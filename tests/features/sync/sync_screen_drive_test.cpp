@@ -150,14 +150,7 @@ struct DriveInstallation {
         press(screen->gdriveConnectButton());
         EXPECT_EQ(screen->gdriveAccountLabel()->text(), OAuthTestServer::kEmail);
     }
-    QStringList contents() {
-        QStringList out;
-        for (const auto& e : syncWait(lib.entries().getAllEntriesWithTags()))
-            if (!e.entry.content.startsWith(QLatin1Char('{'))) // the hidden topics entry
-                out << e.entry.content;
-        out.sort();
-        return out;
-    }
+    QStringList contents() { return lib.userContents(); }
 };
 
 class SyncScreenDriveTest : public ::testing::Test {

@@ -106,14 +106,7 @@ struct Installation {
         EXPECT_TRUE(waitFor([&] { return !screen->isBusy() && !notice().isEmpty(); }));
         return notice();
     }
-    QStringList contents() {
-        QStringList out;
-        for (const auto& e : syncWait(lib.entries().getAllEntriesWithTags()))
-            if (!e.entry.content.startsWith(QLatin1Char('{'))) // the hidden topics entry
-                out << e.entry.content;
-        out.sort();
-        return out;
-    }
+    QStringList contents() { return lib.userContents(); }
 };
 
 class SyncScreenTest : public ::testing::Test {
