@@ -95,6 +95,46 @@ PeriodicIntervalDropdown* intervalChooser(const QString& name, std::function<voi
     return chooser;
 }
 
+// A cloud service's card: a warning while the service cannot be used here,
+// the account row with its connect action, the automatic-sync chooser with
+// its note, and Sync now. The parts' object names start with `name`.
+struct CloudCardSpec {
+    QString icon;
+    QString name;
+    QString warningName;
+    // Shown at the end of the card's first row, if any.
+    QWidget* trailing = nullptr;
+    std::function<void()> onConnect;
+    std::function<void(PeriodicInterval)> onInterval;
+    std::function<void()> onSyncNow;
+};
+
+struct CloudCard {
+    SyncMethodCard* card = nullptr;
+    QLabel* warning = nullptr;
+    ActionRow account;
+    PeriodicIntervalDropdown* interval = nullptr;
+    QLabel* note = nullptr;
+    QPushButton* syncNow = nullptr;
+};
+
+// `screen` receives the actions and holds the card.
+CloudCard cloudCard(CloudCardSpec spec, QWidget* screen) {
+    CloudCard out;
+    out.warning = wrapped(nullptr);
+    out.warning->setObjectName(spec.warningName);
+    out.account = actionRow(spec.name + QStringLiteral("Account"), spec.name + QStringLiteral("Connect"));
+    QObject::connect(out.account.action, &QPushButton::clicked, screen, std::move(spec.onConnect));
+    out.interval = intervalChooser(spec.name + QStringLiteral("Interval"), std::move(spec.onInterval));
+    out.note = wrapped(nullptr);
+    out.syncNow = syncNowButton(spec.name + QStringLiteral("Now"));
+    QObject::connect(out.syncNow, &QPushButton::clicked, screen, std::move(spec.onSyncNow));
+    out.card = new SyncMethodCard(spec.icon,
+                                  {out.warning, out.account.row, out.interval, out.note, out.syncNow},
+                                  spec.trailing, screen);
+    return out;
+}
+
 } // namespace sync_screen_detail
 
 namespace ssc = sync_screen_detail;
@@ -187,56 +227,56 @@ void SyncScreen::buildUi() {
         auto guiding = showGDriveSetupGuide();
         Q_UNUSED(guiding);
     });
-    m_gdriveNotConfigured = ssc::wrapped(nullptr);
-    m_gdriveNotConfigured->setObjectName(QStringLiteral("syncGDriveNotConfigured"));
-    ssc::ActionRow gdriveRow = ssc::actionRow(QStringLiteral("syncGDriveAccount"), QStringLiteral("syncGDriveConnect"));
-    m_gdriveAccountTitle = gdriveRow.title;
-    m_gdriveAccount = gdriveRow.subtitle;
-    m_gdriveConnect = gdriveRow.action;
-    connect(m_gdriveConnect, &QPushButton::clicked, this, [this] {
-        auto acting = m_gdriveEmail && !m_gdriveEmail->isEmpty() ? disconnectGDrive() : connectGDrive();
-        Q_UNUSED(acting);
-    });
-    m_gdriveInterval = ssc::intervalChooser(QStringLiteral("syncGDriveInterval"), [this](PeriodicInterval v) {
-        auto storing = onGDriveAutoIntervalChanged(v);
-        Q_UNUSED(storing);
-    });
-    m_gdriveNote = ssc::wrapped(nullptr);
-    m_syncGDrive = ssc::syncNowButton(QStringLiteral("syncGDriveNow"));
-    connect(m_syncGDrive, &QPushButton::clicked, this, [this] {
-        auto syncing = syncNow(Medium::gdrive);
-        Q_UNUSED(syncing);
-    });
-    m_gdriveCard = new SyncMethodCard(
-        QStringLiteral("cloud"),
-        {m_gdriveNotConfigured, gdriveRow.row, m_gdriveInterval, m_gdriveNote, m_syncGDrive}, m_gdriveHelp,
+    ssc::CloudCard gdrive = ssc::cloudCard(
+        {QStringLiteral("cloud"), QStringLiteral("syncGDrive"), QStringLiteral("syncGDriveNotConfigured"),
+         m_gdriveHelp,
+         [this] {
+             auto acting = m_gdriveEmail && !m_gdriveEmail->isEmpty() ? disconnectGDrive() : connectGDrive();
+             Q_UNUSED(acting);
+         },
+         [this](PeriodicInterval v) {
+             auto storing = onGDriveAutoIntervalChanged(v);
+             Q_UNUSED(storing);
+         },
+         [this] {
+             auto syncing = syncNow(Medium::gdrive);
+             Q_UNUSED(syncing);
+         }},
         this);
+    m_gdriveCard = gdrive.card;
+    m_gdriveNotConfigured = gdrive.warning;
+    m_gdriveAccountTitle = gdrive.account.title;
+    m_gdriveAccount = gdrive.account.subtitle;
+    m_gdriveConnect = gdrive.account.action;
+    m_gdriveInterval = gdrive.interval;
+    m_gdriveNote = gdrive.note;
+    m_syncGDrive = gdrive.syncNow;
 
     // iCloud.
-    m_icloudUnavailable = ssc::wrapped(nullptr);
-    m_icloudUnavailable->setObjectName(QStringLiteral("syncICloudUnavailable"));
-    ssc::ActionRow icloudRow =
-        ssc::actionRow(QStringLiteral("syncICloudAccount"), QStringLiteral("syncICloudConnect"));
-    m_icloudAccountTitle = icloudRow.title;
-    m_icloudAccount = icloudRow.subtitle;
-    m_icloudConnect = icloudRow.action;
-    connect(m_icloudConnect, &QPushButton::clicked, this, [this] {
-        auto acting = m_icloudEnabled ? disconnectICloud() : connectICloud();
-        Q_UNUSED(acting);
-    });
-    m_icloudInterval = ssc::intervalChooser(QStringLiteral("syncICloudInterval"), [this](PeriodicInterval v) {
-        auto storing = onICloudAutoIntervalChanged(v);
-        Q_UNUSED(storing);
-    });
-    m_icloudNote = ssc::wrapped(nullptr);
-    m_syncICloud = ssc::syncNowButton(QStringLiteral("syncICloudNow"));
-    connect(m_syncICloud, &QPushButton::clicked, this, [this] {
-        auto syncing = syncNow(Medium::icloud);
-        Q_UNUSED(syncing);
-    });
-    m_icloudCard = new SyncMethodCard(
-        QStringLiteral("cloud_queue"),
-        {m_icloudUnavailable, icloudRow.row, m_icloudInterval, m_icloudNote, m_syncICloud}, nullptr, this);
+    ssc::CloudCard icloud = ssc::cloudCard(
+        {QStringLiteral("cloud_queue"), QStringLiteral("syncICloud"), QStringLiteral("syncICloudUnavailable"),
+         nullptr,
+         [this] {
+             auto acting = m_icloudEnabled ? disconnectICloud() : connectICloud();
+             Q_UNUSED(acting);
+         },
+         [this](PeriodicInterval v) {
+             auto storing = onICloudAutoIntervalChanged(v);
+             Q_UNUSED(storing);
+         },
+         [this] {
+             auto syncing = syncNow(Medium::icloud);
+             Q_UNUSED(syncing);
+         }},
+        this);
+    m_icloudCard = icloud.card;
+    m_icloudUnavailable = icloud.warning;
+    m_icloudAccountTitle = icloud.account.title;
+    m_icloudAccount = icloud.account.subtitle;
+    m_icloudConnect = icloud.account.action;
+    m_icloudInterval = icloud.interval;
+    m_icloudNote = icloud.note;
+    m_syncICloud = icloud.syncNow;
 
     // The folder.
     ssc::ActionRow folderRow = ssc::actionRow(QStringLiteral("syncFolderPath"), QStringLiteral("syncChooseFolder"));
