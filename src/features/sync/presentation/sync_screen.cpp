@@ -95,46 +95,6 @@ PeriodicIntervalDropdown* intervalChooser(const QString& name, std::function<voi
     return chooser;
 }
 
-// A cloud service's card: a warning while the service cannot be used here,
-// the account row with its connect action, the automatic-sync chooser with
-// its note, and Sync now. The parts' object names start with `name`.
-struct CloudCardSpec {
-    QString icon;
-    QString name;
-    QString warningName;
-    // Shown at the end of the card's first row, if any.
-    QWidget* trailing = nullptr;
-    std::function<void()> onConnect;
-    std::function<void(PeriodicInterval)> onInterval;
-    std::function<void()> onSyncNow;
-};
-
-struct CloudCard {
-    SyncMethodCard* card = nullptr;
-    QLabel* warning = nullptr;
-    ActionRow account;
-    PeriodicIntervalDropdown* interval = nullptr;
-    QLabel* note = nullptr;
-    QPushButton* syncNow = nullptr;
-};
-
-// `screen` receives the actions and holds the card.
-CloudCard cloudCard(CloudCardSpec spec, QWidget* screen) {
-    CloudCard out;
-    out.warning = wrapped(nullptr);
-    out.warning->setObjectName(spec.warningName);
-    out.account = actionRow(spec.name + QStringLiteral("Account"), spec.name + QStringLiteral("Connect"));
-    QObject::connect(out.account.action, &QPushButton::clicked, screen, std::move(spec.onConnect));
-    out.interval = intervalChooser(spec.name + QStringLiteral("Interval"), std::move(spec.onInterval));
-    out.note = wrapped(nullptr);
-    out.syncNow = syncNowButton(spec.name + QStringLiteral("Now"));
-    QObject::connect(out.syncNow, &QPushButton::clicked, screen, std::move(spec.onSyncNow));
-    out.card = new SyncMethodCard(spec.icon,
-                                  {out.warning, out.account.row, out.interval, out.note, out.syncNow},
-                                  spec.trailing, screen);
-    return out;
-}
-
 } // namespace sync_screen_detail
 
 namespace ssc = sync_screen_detail;
@@ -227,7 +187,7 @@ void SyncScreen::buildUi() {
         auto guiding = showGDriveSetupGuide();
         Q_UNUSED(guiding);
     });
-    ssc::CloudCard gdrive = ssc::cloudCard(
+    m_gdrive = buildCloudCard(
         {QStringLiteral("cloud"), QStringLiteral("syncGDrive"), QStringLiteral("syncGDriveNotConfigured"),
          m_gdriveHelp,
          [this] {
@@ -238,22 +198,10 @@ void SyncScreen::buildUi() {
              auto storing = onGDriveAutoIntervalChanged(v);
              Q_UNUSED(storing);
          },
-         [this] {
-             auto syncing = syncNow(Medium::gdrive);
-             Q_UNUSED(syncing);
-         }},
-        this);
-    m_gdriveCard = gdrive.card;
-    m_gdriveNotConfigured = gdrive.warning;
-    m_gdriveAccountTitle = gdrive.account.title;
-    m_gdriveAccount = gdrive.account.subtitle;
-    m_gdriveConnect = gdrive.account.action;
-    m_gdriveInterval = gdrive.interval;
-    m_gdriveNote = gdrive.note;
-    m_syncGDrive = gdrive.syncNow;
+         Medium::gdrive});
 
     // iCloud.
-    ssc::CloudCard icloud = ssc::cloudCard(
+    m_icloud = buildCloudCard(
         {QStringLiteral("cloud_queue"), QStringLiteral("syncICloud"), QStringLiteral("syncICloudUnavailable"),
          nullptr,
          [this] {
@@ -264,19 +212,7 @@ void SyncScreen::buildUi() {
              auto storing = onICloudAutoIntervalChanged(v);
              Q_UNUSED(storing);
          },
-         [this] {
-             auto syncing = syncNow(Medium::icloud);
-             Q_UNUSED(syncing);
-         }},
-        this);
-    m_icloudCard = icloud.card;
-    m_icloudUnavailable = icloud.warning;
-    m_icloudAccountTitle = icloud.account.title;
-    m_icloudAccount = icloud.account.subtitle;
-    m_icloudConnect = icloud.account.action;
-    m_icloudInterval = icloud.interval;
-    m_icloudNote = icloud.note;
-    m_syncICloud = icloud.syncNow;
+         Medium::icloud});
 
     // The folder.
     ssc::ActionRow folderRow = ssc::actionRow(QStringLiteral("syncFolderPath"), QStringLiteral("syncChooseFolder"));
@@ -340,7 +276,7 @@ void SyncScreen::buildUi() {
     m_lastPull->setObjectName(QStringLiteral("syncLastPull"));
     m_activity->hide();
 
-    auto* page = new SettingsDocumentLayout({m_intro, m_passwordSection, m_lanCard, m_gdriveCard, m_icloudCard,
+    auto* page = new SettingsDocumentLayout({m_intro, m_passwordSection, m_lanCard, m_gdrive.card, m_icloud.card,
                                              m_folderCard, m_maintenance, m_activity},
                                             this);
     // The cards stand apart from each other and from the sections.
@@ -349,6 +285,28 @@ void SyncScreen::buildUi() {
     retranslate();
     restyle();
     setBusy(false);
+}
+
+SyncScreen::CloudCard SyncScreen::buildCloudCard(CloudCardSpec spec) {
+    CloudCard out;
+    out.warning = ssc::wrapped(nullptr);
+    out.warning->setObjectName(spec.warningName);
+    const ssc::ActionRow account =
+        ssc::actionRow(spec.name + QStringLiteral("Account"), spec.name + QStringLiteral("Connect"));
+    out.accountTitle = account.title;
+    out.account = account.subtitle;
+    out.connectButton = account.action;
+    connect(out.connectButton, &QPushButton::clicked, this, std::move(spec.onConnect));
+    out.interval = ssc::intervalChooser(spec.name + QStringLiteral("Interval"), std::move(spec.onInterval));
+    out.note = ssc::wrapped(nullptr);
+    out.syncNow = ssc::syncNowButton(spec.name + QStringLiteral("Now"));
+    connect(out.syncNow, &QPushButton::clicked, this, [this, medium = spec.medium] {
+        auto syncing = syncNow(medium);
+        Q_UNUSED(syncing);
+    });
+    out.card = new SyncMethodCard(spec.icon, {out.warning, account.row, out.interval, out.note, out.syncNow},
+                                  spec.trailing, this);
+    return out;
 }
 
 void SyncScreen::retranslate() {
@@ -367,31 +325,31 @@ void SyncScreen::retranslate() {
     m_lanHost->setText(tr("Show QR code"));
     m_lanScan->setText(tr("Scan QR code"));
 
-    m_gdriveCard->setTexts(tr("Google Drive"), tr("Sync encrypted deltas via your Google account. Velkaris only "
+    m_gdrive.card->setTexts(tr("Google Drive"), tr("Sync encrypted deltas via your Google account. Velkaris only "
                                                   "accesses files it creates in Drive."));
     m_gdriveHelp->setToolTip(tr("Setup help"));
-    m_gdriveNotConfigured->setText(SyncFailureMessages::gdriveNotConfigured());
-    m_gdriveAccountTitle->setText(tr("Google account"));
+    m_gdrive.warning->setText(SyncFailureMessages::gdriveNotConfigured());
+    m_gdrive.accountTitle->setText(tr("Google account"));
     const std::array<QString, 4> items{tr("Off"), tr("Every hour"), tr("Every day"), tr("Every month")};
-    for (PeriodicIntervalDropdown* chooser : {m_gdriveInterval, m_icloudInterval}) {
+    for (PeriodicIntervalDropdown* chooser : {m_gdrive.interval, m_icloud.interval}) {
         chooser->label()->setText(tr("Automatic sync"));
         chooser->comboBox()->setAccessibleName(tr("Automatic sync"));
         for (int i = 0; i < int(items.size()); ++i)
             chooser->comboBox()->setItemText(i, items[i]);
     }
-    m_gdriveNote->setText(tr("Runs while Velkaris is open and also on startup when the interval has elapsed."));
-    m_syncGDrive->setText(tr("Sync now"));
+    m_gdrive.note->setText(tr("Runs while Velkaris is open and also on startup when the interval has elapsed."));
+    m_gdrive.syncNow->setText(tr("Sync now"));
 
-    m_icloudCard->setTexts(tr("iCloud"), tr("Sync encrypted deltas via your Apple iCloud account. Velkaris stores "
+    m_icloud.card->setTexts(tr("iCloud"), tr("Sync encrypted deltas via your Apple iCloud account. Velkaris stores "
                                             "files in its private iCloud container."));
-    m_icloudUnavailable->setText(SyncFailureMessages::icloudUnavailable());
-    m_icloudAccountTitle->setText(tr("iCloud account"));
+    m_icloud.warning->setText(SyncFailureMessages::icloudUnavailable());
+    m_icloud.accountTitle->setText(tr("iCloud account"));
     // The German text of this note differs from the Drive card's by a comma,
     // so it is a text of its own.
-    m_icloudNote->setText(
+    m_icloud.note->setText(
         QCoreApplication::translate("velkaris::SyncScreen::icloud",
                                     "Runs while Velkaris is open and also on startup when the interval has elapsed."));
-    m_syncICloud->setText(tr("Sync now"));
+    m_icloud.syncNow->setText(tr("Sync now"));
 
     m_folderCard->setTexts(tr("Folder sync (desktop)"),
                            tr("Optional: replicate the sync folder with Syncthing or another tool."));
@@ -419,16 +377,16 @@ void SyncScreen::restyle() {
     m_pushIcon->setPixmap(FontIcon::pixmap(u"upload", 18, scheme.onSurfaceVariant(), dpr));
     m_pullIcon->setPixmap(FontIcon::pixmap(u"download", 18, scheme.onSurfaceVariant(), dpr));
     const QFont small = kitFont(KitTextRole::bodySmall, font());
-    for (QLabel* muted : {m_rememberLine, m_passwordNote, m_folderPath, m_gdriveAccount, m_icloudAccount,
-                          m_gdriveNote, m_icloudNote}) {
+    for (QLabel* muted : {m_rememberLine, m_passwordNote, m_folderPath, m_gdrive.account, m_icloud.account,
+                          m_gdrive.note, m_icloud.note}) {
         muted->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant().name()));
         muted->setFont(small);
     }
-    for (QLabel* warning : {m_gdriveNotConfigured, m_icloudUnavailable}) {
+    for (QLabel* warning : {m_gdrive.warning, m_icloud.warning}) {
         warning->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
         warning->setFont(small);
     }
-    for (QLabel* heading : {m_activityHeading, m_folderHeading, m_gdriveAccountTitle, m_icloudAccountTitle})
+    for (QLabel* heading : {m_activityHeading, m_folderHeading, m_gdrive.accountTitle, m_icloud.accountTitle})
         heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
 }
 
@@ -473,14 +431,14 @@ QString SyncScreen::gdriveSetupGuideText() {
 
 void SyncScreen::showState() {
     const bool hasEmail = m_gdriveEmail && !m_gdriveEmail->isEmpty();
-    m_gdriveNotConfigured->setVisible(!m_gdriveConfigured);
-    m_gdriveAccount->setText(hasEmail ? *m_gdriveEmail : tr("Not connected"));
-    m_gdriveConnect->setText(hasEmail ? tr("Disconnect") : tr("Connect Google Drive"));
-    m_gdriveInterval->setValue(m_gdriveIntervalValue);
-    m_icloudUnavailable->setVisible(!m_icloudAvailable);
-    m_icloudAccount->setText(m_icloudEnabled ? tr("Connected") : tr("Not connected"));
-    m_icloudConnect->setText(m_icloudEnabled ? tr("Disconnect") : tr("Connect iCloud"));
-    m_icloudInterval->setValue(m_icloudIntervalValue);
+    m_gdrive.warning->setVisible(!m_gdriveConfigured);
+    m_gdrive.account->setText(hasEmail ? *m_gdriveEmail : tr("Not connected"));
+    m_gdrive.connectButton->setText(hasEmail ? tr("Disconnect") : tr("Connect Google Drive"));
+    m_gdrive.interval->setValue(m_gdriveIntervalValue);
+    m_icloud.warning->setVisible(!m_icloudAvailable);
+    m_icloud.account->setText(m_icloudEnabled ? tr("Connected") : tr("Not connected"));
+    m_icloud.connectButton->setText(m_icloudEnabled ? tr("Disconnect") : tr("Connect iCloud"));
+    m_icloud.interval->setValue(m_icloudIntervalValue);
     m_folderPath->setText(m_folder && !m_folder->isEmpty() ? *m_folder : tr("No folder selected"));
     m_lastPush->setText(tr("Last push: ") + formatWhen(m_lastPushAt));
     m_lastPull->setText(tr("Last pull: ") + formatWhen(m_lastPullAt));
@@ -500,8 +458,8 @@ void SyncScreen::paintSyncNowIcons() {
     if (!m_busy) {
         // In the filled button's text colour, and its disabled one.
         m_syncFolder->setIcon(FontIcon::icon(u"sync", scheme.onPrimary, scheme.outline));
-        m_syncGDrive->setIcon(FontIcon::icon(u"cloud_sync", scheme.onPrimary, scheme.outline));
-        m_syncICloud->setIcon(FontIcon::icon(u"cloud_sync", scheme.onPrimary, scheme.outline));
+        m_gdrive.syncNow->setIcon(FontIcon::icon(u"cloud_sync", scheme.onPrimary, scheme.outline));
+        m_icloud.syncNow->setIcon(FontIcon::icon(u"cloud_sync", scheme.onPrimary, scheme.outline));
         return;
     }
     constexpr int kSize = 18;
@@ -522,7 +480,7 @@ void SyncScreen::paintSyncNowIcons() {
     // The buttons are disabled while busy: the ring keeps its colour there.
     icon.addPixmap(ring, QIcon::Normal);
     icon.addPixmap(ring, QIcon::Disabled);
-    for (QPushButton* button : {m_syncFolder, m_syncGDrive, m_syncICloud})
+    for (QPushButton* button : {m_syncFolder, m_gdrive.syncNow, m_icloud.syncNow})
         button->setIcon(icon);
 }
 
@@ -538,13 +496,13 @@ void SyncScreen::setBusy(bool busy) {
     const bool hasEmail = m_gdriveEmail && !m_gdriveEmail->isEmpty();
     m_back->setEnabled(!busy);
     for (QWidget* w : std::initializer_list<QWidget*>{m_password, m_remember, m_lanHost, m_lanScan, m_gdriveHelp,
-                                                      m_gdriveConnect, m_icloudConnect, m_chooseFolder,
+                                                      m_gdrive.connectButton, m_icloud.connectButton, m_chooseFolder,
                                                       m_syncFolder, m_reviewTile, m_restoreTile})
         w->setEnabled(!busy);
-    m_gdriveInterval->comboBox()->setEnabled(!busy && hasEmail);
-    m_syncGDrive->setEnabled(!busy && hasEmail);
-    m_icloudInterval->comboBox()->setEnabled(!busy && m_icloudEnabled);
-    m_syncICloud->setEnabled(!busy && m_icloudEnabled);
+    m_gdrive.interval->comboBox()->setEnabled(!busy && hasEmail);
+    m_gdrive.syncNow->setEnabled(!busy && hasEmail);
+    m_icloud.interval->comboBox()->setEnabled(!busy && m_icloudEnabled);
+    m_icloud.syncNow->setEnabled(!busy && m_icloudEnabled);
     if (changed)
         restyle();
 }
