@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+
 #include <cmath>
 #include <cstring>
 
@@ -209,6 +211,90 @@ TEST(TopicGraphLayout, NeighbourWalkLandsWhereTheAllPairsWalkDoes) {
         EXPECT_FALSE(tgSameBits(reference, c.start)) << c.name;
         EXPECT_TRUE(tgSameBits(fast, reference)) << c.name;
     }
+}
+
+// The topics' force steps as a plain walk over every pair i < j, adding
+// each push and pull where it arises.
+std::vector<QPointF> tgPlaceTopicsPairWalk(const TopicGraphData& g, const std::vector<double>& r) {
+    const int n = int(g.topics.size());
+    QHash<QString, int> index;
+    for (int i = 0; i < n; ++i)
+        index.insert(g.topics[std::size_t(i)].uid, i);
+    std::vector<double> w(std::size_t(n) * std::size_t(n), 0.0);
+    for (const TopicGraphEntryNode& e : g.entries)
+        for (qsizetype a = 0; a < e.topicUids.size(); ++a)
+            for (qsizetype b = a + 1; b < e.topicUids.size(); ++b) {
+                const int p = index.value(e.topicUids[a], -1), q = index.value(e.topicUids[b], -1);
+                if (p >= 0 && q >= 0) {
+                    w[std::size_t(p * n + q)] += 1;
+                    w[std::size_t(q * n + p)] += 1;
+                }
+            }
+    double m = 0;
+    for (double v : r)
+        m += v;
+    m /= n;
+    std::vector<QPointF> p;
+    for (int i = 0; i < n; ++i)
+        p.push_back(QPointF((18.0 * n + m) * std::cos(i * TopicGraphLayoutEngine::kGoldenAngle),
+                            (18.0 * n + m) * std::sin(i * TopicGraphLayoutEngine::kGoldenAngle)));
+    double t = 3 * m;
+    for (int iter = 0; iter < TopicGraphLayoutEngine::kTopicIterations; ++iter) {
+        std::vector<QPointF> disp(std::size_t(n), QPointF(0, 0));
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) {
+                QPointF d = p[std::size_t(i)] - p[std::size_t(j)];
+                double dist = std::sqrt(d.x() * d.x() + d.y() * d.y());
+                if (dist < 0.01) {
+                    d = QPointF(i * 0.01 + 1, j * 0.01);
+                    dist = std::sqrt(d.x() * d.x() + d.y() * d.y());
+                }
+                const double min = r[std::size_t(i)] + r[std::size_t(j)] + 14 + 36;
+                if (dist < min) {
+                    const QPointF push = d / dist * ((min - dist) * 0.5);
+                    disp[std::size_t(i)] += push;
+                    disp[std::size_t(j)] -= push;
+                }
+                const double shared = w[std::size_t(i * n + j)];
+                if (shared > 0) {
+                    const double k =
+                        (dist - (r[std::size_t(i)] + r[std::size_t(j)] + 110)) / dist * (0.25 * (std::log(shared + 1) + 1));
+                    disp[std::size_t(i)] -= d * k;
+                    disp[std::size_t(j)] += d * k;
+                }
+            }
+        for (int i = 0; i < n; ++i) {
+            QPointF di = disp[std::size_t(i)] - p[std::size_t(i)] * 0.04;
+            const double len = std::sqrt(di.x() * di.x() + di.y() * di.y());
+            if (len >= 0.01)
+                p[std::size_t(i)] += di / len * std::min(len, t);
+        }
+        t = std::max(t - 3 * m / (TopicGraphLayoutEngine::kTopicIterations + 1), 1.0);
+    }
+    TopicGraphLayoutEngine::separateOverlapsAllPairs(p, r, TopicGraphLayoutEngine::kTopicPasses,
+                                                     TopicGraphLayoutEngine::kTopicGap);
+    return p;
+}
+
+TEST(TopicGraphLayout, TopicForcesLandWhereThePairWalkDoes) {
+    // Topics linked through shared entries and topics alone, a row length
+    // that leaves a tail after the four-pair steps, and both the wide and
+    // the one-pair code.
+    for (const bool wide : {true, false}) {
+        TopicGraphLayoutEngine::useWideForceSteps(wide);
+        for (const auto& [topics, shared] : {std::pair{13, 2}, std::pair{130, 3}, std::pair{130, 0}}) {
+            const TopicGraphData g = tgGraph(topics, 6, shared);
+            std::vector<double> radii;
+            for (std::size_t i = 0; i < g.topics.size(); ++i) {
+                const double size = 40 + double(i * 7 % 39) + 0.37;
+                radii.push_back(std::hypot(1.22 * size, 0.78 * size));
+            }
+            const std::vector<QPointF> fast = TopicGraphLayoutEngine::placeTopics(g, radii);
+            const std::vector<QPointF> reference = tgPlaceTopicsPairWalk(g, radii);
+            EXPECT_TRUE(tgSameBits(fast, reference)) << topics << " topics, shared every " << shared << ", wide " << wide;
+        }
+    }
+    TopicGraphLayoutEngine::useWideForceSteps(true);
 }
 
 TEST(TopicGraphLayout, FansRingsAndTheShiftedMargin) {

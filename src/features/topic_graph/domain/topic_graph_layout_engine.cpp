@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace velkaris {
 
 namespace {
@@ -52,6 +56,104 @@ bool topicGraphPushApart(std::vector<QPointF>& p, const std::vector<double>& rad
     p[std::size_t(i)] += push;
     p[std::size_t(j)] -= push;
     return true;
+}
+
+// One row of the topics' force step: topic i against every later topic j,
+// as a walk over the pairs i < j adds them. Positions in x, y; the row's
+// displacements go to dx, dy (i's own sum continues what earlier rows
+// added to it).
+struct TopicForceRow {
+    const double* x;
+    const double* y;
+    const double* radii;
+    const double* pull; // row i of the pull matrix
+    double* dx;
+    double* dy;
+};
+
+// Pair (i, j) of topic i at (xi, yi) with radius ri: its push when closer
+// than their radii and the gaps, its pull when they share entries.
+inline void topicForcePair(const TopicForceRow& row, int i, double xi, double yi, double ri, int j, double& six,
+                           double& siy) {
+    double ddx = xi - row.x[j], ddy = yi - row.y[j];
+    double dist = std::sqrt(ddx * ddx + ddy * ddy);
+    if (dist < 0.01) {
+        ddx = i * 0.01 + 1;
+        ddy = j * 0.01;
+        dist = std::sqrt(ddx * ddx + ddy * ddy);
+    }
+    const double rj = row.radii[j];
+    const double min = ri + rj + 14 + 36;
+    if (dist < min) {
+        const double share = (min - dist) * 0.5;
+        const double px = ddx / dist * share, py = ddy / dist * share;
+        six += px;
+        siy += py;
+        row.dx[j] -= px;
+        row.dy[j] -= py;
+    }
+    const double f = row.pull[j];
+    if (f > 0) {
+        const double k = (dist - (ri + rj + 110)) / dist * f;
+        six -= ddx * k;
+        siy -= ddy * k;
+        row.dx[j] += ddx * k;
+        row.dy[j] += ddy * k;
+    }
+}
+
+void topicForceRow(const TopicForceRow& row, int i, int n) {
+    const double xi = row.x[i], yi = row.y[i], ri = row.radii[i];
+    double six = row.dx[i], siy = row.dy[i];
+    for (int j = i + 1; j < n; ++j)
+        topicForcePair(row, i, xi, yi, ri, j, six, siy);
+    row.dx[i] = six;
+    row.dy[i] = siy;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same row with the pairs that do nothing passed over four at a time:
+// most pairs neither touch nor share entries, and which ones do shows
+// without a square root. The others are worked out one by one in index
+// order by the one-pair code, so every sum comes out the same to the bit.
+__attribute__((target("avx2"))) void topicForceRowWide(const TopicForceRow& row, int i, int n) {
+    double six = row.dx[i], siy = row.dy[i];
+    const double xs = row.x[i], ys = row.y[i], rs = row.radii[i];
+    const __m256d xi = _mm256_set1_pd(xs), yi = _mm256_set1_pd(ys), ri = _mm256_set1_pd(rs);
+    const __m256d zero = _mm256_setzero_pd(), gaps = _mm256_set1_pd(14), clearance = _mm256_set1_pd(36),
+                  widen = _mm256_set1_pd(1 + 1e-9);
+    int j = i + 1;
+    for (; j + 4 <= n; j += 4) {
+        const __m256d ddx = _mm256_sub_pd(xi, _mm256_loadu_pd(row.x + j));
+        const __m256d ddy = _mm256_sub_pd(yi, _mm256_loadu_pd(row.y + j));
+        const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(ddx, ddx), _mm256_mul_pd(ddy, ddy));
+        const __m256d sum = _mm256_add_pd(ri, _mm256_loadu_pd(row.radii + j));
+        const __m256d min = _mm256_add_pd(_mm256_add_pd(sum, gaps), clearance);
+        const __m256d f = _mm256_loadu_pd(row.pull + j);
+        const int pulls = _mm256_movemask_pd(_mm256_cmp_pd(f, zero, _CMP_GT_OQ));
+        // The square roots only where a pair may touch: compared a hair
+        // wide, the squares never leave out a pair the exact test takes.
+        const int near = _mm256_movemask_pd(
+            _mm256_cmp_pd(d2, _mm256_mul_pd(_mm256_mul_pd(min, min), widen), _CMP_LT_OQ));
+        // Mostly one pair of the four acts: it alone is worked out, as
+        // the one-pair code does it.
+        for (int lanes = near | pulls; lanes != 0; lanes &= lanes - 1)
+            topicForcePair(row, i, xs, ys, rs, j + __builtin_ctz(unsigned(lanes)), six, siy);
+    }
+    for (; j < n; ++j)
+        topicForcePair(row, i, xs, ys, rs, j, six, siy);
+    row.dx[i] = six;
+    row.dy[i] = siy;
+}
+#endif
+
+bool& topicForceRowsWide() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static bool wide = __builtin_cpu_supports("avx2");
+#else
+    static bool wide = false;
+#endif
+    return wide;
 }
 
 } // namespace
@@ -124,42 +226,51 @@ std::vector<QPointF> TopicGraphLayoutEngine::placeTopics(const TopicGraphData& g
 
     double t = 3 * mean;
     const double cool = (3 * mean) / (kTopicIterations + 1);
-    std::vector<QPointF> disp(static_cast<std::size_t>(n), QPointF());
+    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n)),
+        dx(static_cast<std::size_t>(n)), dy(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        x[std::size_t(i)] = p[std::size_t(i)].x();
+        y[std::size_t(i)] = p[std::size_t(i)].y();
+    }
+    const bool wide = topicForceRowsWide();
     for (int iter = 0; iter < kTopicIterations; ++iter) {
-        std::fill(disp.begin(), disp.end(), QPointF(0, 0));
+        std::fill(dx.begin(), dx.end(), 0.0);
+        std::fill(dy.begin(), dy.end(), 0.0);
         for (int i = 0; i < n; ++i) {
-            const QPointF pi = p[std::size_t(i)];
-            const double ri = radii[std::size_t(i)];
-            for (int j = i + 1; j < n; ++j) {
-                QPointF d;
-                double dist;
-                topicGraphDelta(pi, p[std::size_t(j)], i, j, d, dist);
-                const double rj = radii[std::size_t(j)];
-                const double min = ri + rj + 14 + 36;
-                if (dist < min) {
-                    const QPointF push = d / dist * ((min - dist) * 0.5);
-                    disp[std::size_t(i)] += push;
-                    disp[std::size_t(j)] -= push;
-                }
-                const double f = pull[std::size_t(i) * std::size_t(n) + std::size_t(j)];
-                if (f > 0) {
-                    const double k = (dist - (ri + rj + 110)) / dist * f;
-                    disp[std::size_t(i)] -= d * k;
-                    disp[std::size_t(j)] += d * k;
-                }
+            const TopicForceRow row{x.data(), y.data(), radii.data(), pull.data() + std::size_t(i) * std::size_t(n),
+                                    dx.data(), dy.data()};
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (wide) {
+                topicForceRowWide(row, i, n);
+                continue;
             }
+#endif
+            topicForceRow(row, i, n);
         }
         for (int i = 0; i < n; ++i) {
-            QPointF& di = disp[std::size_t(i)];
-            di -= p[std::size_t(i)] * 0.04;
-            const double len = topicGraphLength(di);
-            if (len >= 0.01)
-                p[std::size_t(i)] += di / len * std::min(len, t);
+            const double dix = dx[std::size_t(i)] - x[std::size_t(i)] * 0.04;
+            const double diy = dy[std::size_t(i)] - y[std::size_t(i)] * 0.04;
+            const double len = std::sqrt(dix * dix + diy * diy);
+            if (len >= 0.01) {
+                const double step = std::min(len, t);
+                x[std::size_t(i)] += dix / len * step;
+                y[std::size_t(i)] += diy / len * step;
+            }
         }
         t = std::max(t - cool, 1.0);
     }
+    for (int i = 0; i < n; ++i)
+        p[std::size_t(i)] = QPointF(x[std::size_t(i)], y[std::size_t(i)]);
     separateOverlaps(p, radii, kTopicPasses, kTopicGap);
     return p;
+}
+
+void TopicGraphLayoutEngine::useWideForceSteps(bool wide) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    topicForceRowsWide() = wide && __builtin_cpu_supports("avx2");
+#else
+    topicForceRowsWide() = wide;
+#endif
 }
 
 void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std::vector<double>& radii,
@@ -188,6 +299,12 @@ void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std
     // A node pushed that far is anchored again where it stands and its pairs
     // are listed afresh, so every push and every position come out the same
     // to the last bit, in the same order.
+    // The positions as two plain arrays while the walk runs.
+    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        x[std::size_t(i)] = p[std::size_t(i)].x();
+        y[std::size_t(i)] = p[std::size_t(i)].y();
+    }
     const double skin = kNeighbourSkin;
     const double leash = (skin - kNeighbourSlack) / 2;
     double rmax = 0;
@@ -241,7 +358,9 @@ void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std
     // looks up its neighbours' lists only for pairs new to them.
     std::vector<std::uint64_t> isListed((std::size_t(n) * std::size_t(n) + 63) / 64, 0);
     auto buildAll = [&] {
-        anchor = p;
+        anchor.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            anchor[std::size_t(i)] = QPointF(x[std::size_t(i)], y[std::size_t(i)]);
         std::fill(isListed.begin(), isListed.end(), 0);
         for (int i = 0; i < n; ++i)
             place(i);
@@ -276,13 +395,14 @@ void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std
     };
     // Pairs already listed stay listed: a list may hold more than it needs.
     auto reanchor = [&](int k) {
-        anchor[std::size_t(k)] = p[std::size_t(k)];
+        anchor[std::size_t(k)] = QPointF(x[std::size_t(k)], y[std::size_t(k)]);
         place(k);
         nearby(k, [&](int m) { list(std::min(k, m), std::max(k, m)); });
     };
     auto strayed = [&](int k) {
-        const QPointF moved = p[std::size_t(k)] - anchor[std::size_t(k)];
-        return moved.x() * moved.x() + moved.y() * moved.y() >= leash * leash;
+        const double mx = x[std::size_t(k)] - anchor[std::size_t(k)].x();
+        const double my = y[std::size_t(k)] - anchor[std::size_t(k)].y();
+        return mx * mx + my * my >= leash * leash;
     };
 
     buildAll();
@@ -292,10 +412,32 @@ void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std
             buildAll();
         bool moved = false;
         for (int i = 0; i < n; ++i) {
+            const double ri = radii[std::size_t(i)];
+            double xi = x[std::size_t(i)], yi = y[std::size_t(i)];
             for (std::size_t k = 0; k < later[std::size_t(i)].size(); ++k) {
                 const int j = later[std::size_t(i)][k];
-                if (!topicGraphPushApart(p, radii, i, j, gap))
+                // The pair's test and push as the all-pairs walk makes them
+                // (topicGraphPushApart), on the plain arrays.
+                const double min = ri + radii[std::size_t(j)] + gap;
+                double ddx = xi - x[std::size_t(j)], ddy = yi - y[std::size_t(j)];
+                if (int(std::abs(ddx) >= min) | int(std::abs(ddy) >= min))
                     continue;
+                double dist = std::sqrt(ddx * ddx + ddy * ddy);
+                if (dist < 0.01) {
+                    ddx = i * 0.01 + 1;
+                    ddy = j * 0.01;
+                    dist = std::sqrt(ddx * ddx + ddy * ddy);
+                }
+                if (!(dist < min))
+                    continue;
+                const double share = (min - dist) * 0.5;
+                const double px = ddx / dist * share, py = ddy / dist * share;
+                xi += px;
+                yi += py;
+                x[std::size_t(i)] = xi;
+                y[std::size_t(i)] = yi;
+                x[std::size_t(j)] -= px;
+                y[std::size_t(j)] -= py;
                 moved = true;
                 if (strayed(j))
                     reanchor(j);
@@ -310,6 +452,8 @@ void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std
         if (!moved)
             break;
     }
+    for (int i = 0; i < n; ++i)
+        p[std::size_t(i)] = QPointF(x[std::size_t(i)], y[std::size_t(i)]);
 }
 
 void TopicGraphLayoutEngine::separateOverlapsAllPairs(std::vector<QPointF>& p, const std::vector<double>& radii,

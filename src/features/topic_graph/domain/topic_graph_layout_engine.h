@@ -64,6 +64,10 @@ public:
     static double collisionRadius(const TopicGraphPlacement& p);
     static std::vector<double> mapScores(const std::vector<double>& scores, double largest, double smallest);
     static std::vector<QPointF> placeTopics(const TopicGraphData& graph, const std::vector<double>& radii);
+    // Whether the force steps pass over idle pairs four at a time where the
+    // processor can (the default); tests turn it off to check that both
+    // land on the same bits.
+    static void useWideForceSteps(bool wide);
     // Where the entries start, before the final separation: fans outward
     // from their single topic, the mean of their topics when shared, rings
     // for entries with the same topics.
