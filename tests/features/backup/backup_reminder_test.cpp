@@ -51,6 +51,20 @@ struct BackupReminderTest : ::testing::Test {
                 return d;
         return nullptr;
     }
+    // The reminder once it shows, or none when `ended` turns true or the
+    // wait runs out first.
+    BackupReminderDialog* awaitDialog(const bool& ended) {
+        BackupReminderDialog* dialog = nullptr;
+        for (int i = 0; i < 200 && !dialog && !ended; ++i) {
+            pumpEvents(5);
+            dialog = openDialog();
+        }
+        return dialog;
+    }
+    static void awaitEnd(const bool& ended) {
+        for (int i = 0; i < 100 && !ended; ++i)
+            pumpEvents(5);
+    }
 };
 
 TEST_F(BackupReminderTest, withoutARecordedTimeTheNewestRegisteredFileIsUsedAndStored) {
@@ -104,17 +118,12 @@ TEST_F(BackupReminderTest, theCheckRunsOncePerRunAndFollowsTheAnswer) {
         finished = true;
     };
     auto running = run();
-    BackupReminderDialog* dialog = nullptr;
-    for (int i = 0; i < 200 && !dialog; ++i) {
-        pumpEvents(5);
-        dialog = openDialog();
-    }
+    BackupReminderDialog* dialog = awaitDialog(finished);
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->doNotShowAgainBox()->isChecked());
     dialog->doNotShowAgainBox()->setChecked(true);
     dialog->laterButton()->click();
-    for (int i = 0; i < 100 && !finished; ++i)
-        pumpEvents(5);
+    awaitEnd(finished);
     EXPECT_TRUE(finished);
     EXPECT_FALSE(lib.container.read(backupReminderEnabledProvider)->state());
     EXPECT_FALSE(prefs->backupReminderEnabled());
@@ -145,16 +154,11 @@ TEST_F(BackupReminderTest, anOverdueReminderWaitsUntilTheOpenEditorCloses) {
     listPage.show();
     check.hostShown(&listPage);
     InteractiveWorkGate::leave();
-    BackupReminderDialog* dialog = nullptr;
-    for (int i = 0; i < 200 && !dialog; ++i) {
-        pumpEvents(5);
-        dialog = openDialog();
-    }
+    BackupReminderDialog* dialog = awaitDialog(finished);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget(), &listPage);
     dialog->laterButton()->click();
-    for (int i = 0; i < 100 && !finished; ++i)
-        pumpEvents(5);
+    awaitEnd(finished);
     EXPECT_TRUE(finished);
 }
 
@@ -207,11 +211,7 @@ TEST_F(BackupReminderTest, anOverdueReminderWaitsForWorkInProgressAndAsksAgainAf
 
         workDialog.close();
         release.complete();
-        BackupReminderDialog* dialog = nullptr;
-        for (int i = 0; i < 100 && !dialog && !finished; ++i) {
-            pumpEvents(5);
-            dialog = openDialog();
-        }
+        BackupReminderDialog* dialog = awaitDialog(finished);
         if (c.backsUp) {
             EXPECT_EQ(dialog, nullptr) << "the backup made while it waited is not overdue";
         } else {
@@ -219,8 +219,7 @@ TEST_F(BackupReminderTest, anOverdueReminderWaitsForWorkInProgressAndAsksAgainAf
             EXPECT_EQ(dialog->parentWidget(), &page);
             dialog->laterButton()->click();
         }
-        for (int i = 0; i < 100 && !finished; ++i)
-            pumpEvents(5);
+        awaitEnd(finished);
         EXPECT_TRUE(finished);
         EXPECT_TRUE(check.done());
     }
