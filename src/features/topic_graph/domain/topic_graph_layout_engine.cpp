@@ -26,35 +26,34 @@ double topicRectRadius(double size) {
     return std::sqrt(w * w + h * h);
 }
 
-// Two nodes at the very same point are pushed apart along a direction fixed
-// by their indices, so the result never depends on chance.
-void topicGraphDelta(const QPointF& a, const QPointF& b, int i, int j, QPointF& d, double& dist) {
-    d = a - b;
-    dist = topicGraphLength(d);
-    if (dist < 0.01) {
-        d = QPointF(i * 0.01 + 1, j * 0.01);
-        dist = topicGraphLength(d);
-    }
-}
-
-// One pair of the separation: pushed apart, each by half the overlap, when
-// closer than their radii and the gap. Whether it pushed.
-bool topicGraphPushApart(std::vector<QPointF>& p, const std::vector<double>& radii, int i, int j, double gap) {
+// One pair of the separation, node i standing at (xi, yi) and j at (x[j],
+// y[j]): pushed apart, each by half the overlap, when closer than their
+// radii and the gap. Two nodes at the very same point are pushed apart along
+// a direction fixed by their indices, so the result never depends on
+// chance. Whether it pushed.
+inline bool topicSeparationPush(std::vector<double>& x, std::vector<double>& y, const std::vector<double>& radii,
+                                int i, int j, double gap, double& xi, double& yi) {
     const double min = radii[std::size_t(i)] + radii[std::size_t(j)] + gap;
+    double ddx = xi - x[std::size_t(j)], ddy = yi - y[std::size_t(j)];
     // Cheap rejection before the square root: most pairs are far apart on
     // one axis, and the distance is never shorter than either side. One
     // branch for both axes, as which of them rejects is hard to foresee.
-    const QPointF raw = p[std::size_t(i)] - p[std::size_t(j)];
-    if (int(std::abs(raw.x()) >= min) | int(std::abs(raw.y()) >= min))
+    if (int(std::abs(ddx) >= min) | int(std::abs(ddy) >= min))
         return false;
-    QPointF d;
-    double dist;
-    topicGraphDelta(p[std::size_t(i)], p[std::size_t(j)], i, j, d, dist);
+    double dist = std::sqrt(ddx * ddx + ddy * ddy);
+    if (dist < 0.01) {
+        ddx = i * 0.01 + 1;
+        ddy = j * 0.01;
+        dist = std::sqrt(ddx * ddx + ddy * ddy);
+    }
     if (!(dist < min))
         return false;
-    const QPointF push = d / dist * ((min - dist) * 0.5);
-    p[std::size_t(i)] += push;
-    p[std::size_t(j)] -= push;
+    const double share = (min - dist) * 0.5;
+    const double px = ddx / dist * share, py = ddy / dist * share;
+    xi += px;
+    yi += py;
+    x[std::size_t(j)] -= px;
+    y[std::size_t(j)] -= py;
     return true;
 }
 
@@ -412,32 +411,13 @@ void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std
             buildAll();
         bool moved = false;
         for (int i = 0; i < n; ++i) {
-            const double ri = radii[std::size_t(i)];
             double xi = x[std::size_t(i)], yi = y[std::size_t(i)];
             for (std::size_t k = 0; k < later[std::size_t(i)].size(); ++k) {
                 const int j = later[std::size_t(i)][k];
-                // The pair's test and push as the all-pairs walk makes them
-                // (topicGraphPushApart), on the plain arrays.
-                const double min = ri + radii[std::size_t(j)] + gap;
-                double ddx = xi - x[std::size_t(j)], ddy = yi - y[std::size_t(j)];
-                if (int(std::abs(ddx) >= min) | int(std::abs(ddy) >= min))
+                if (!topicSeparationPush(x, y, radii, i, j, gap, xi, yi))
                     continue;
-                double dist = std::sqrt(ddx * ddx + ddy * ddy);
-                if (dist < 0.01) {
-                    ddx = i * 0.01 + 1;
-                    ddy = j * 0.01;
-                    dist = std::sqrt(ddx * ddx + ddy * ddy);
-                }
-                if (!(dist < min))
-                    continue;
-                const double share = (min - dist) * 0.5;
-                const double px = ddx / dist * share, py = ddy / dist * share;
-                xi += px;
-                yi += py;
                 x[std::size_t(i)] = xi;
                 y[std::size_t(i)] = yi;
-                x[std::size_t(j)] -= px;
-                y[std::size_t(j)] -= py;
                 moved = true;
                 if (strayed(j))
                     reanchor(j);
@@ -459,15 +439,28 @@ void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std
 void TopicGraphLayoutEngine::separateOverlapsAllPairs(std::vector<QPointF>& p, const std::vector<double>& radii,
                                                       int maxPasses, double gap) {
     const int n = int(p.size());
+    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        x[std::size_t(i)] = p[std::size_t(i)].x();
+        y[std::size_t(i)] = p[std::size_t(i)].y();
+    }
     for (int pass = 0; pass < maxPasses; ++pass) {
         bool moved = false;
         for (int i = 0; i < n; ++i) {
-            for (int j = i + 1; j < n; ++j)
-                moved = topicGraphPushApart(p, radii, i, j, gap) || moved;
+            double xi = x[std::size_t(i)], yi = y[std::size_t(i)];
+            for (int j = i + 1; j < n; ++j) {
+                if (!topicSeparationPush(x, y, radii, i, j, gap, xi, yi))
+                    continue;
+                x[std::size_t(i)] = xi;
+                y[std::size_t(i)] = yi;
+                moved = true;
+            }
         }
         if (!moved)
             break;
     }
+    for (int i = 0; i < n; ++i)
+        p[std::size_t(i)] = QPointF(x[std::size_t(i)], y[std::size_t(i)]);
 }
 
 std::vector<QPointF> TopicGraphLayoutEngine::placeEntries(const TopicGraphData& graph,
