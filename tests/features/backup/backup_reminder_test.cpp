@@ -1,5 +1,7 @@
 #include "backup_library_fixture.h"
 
+#include "core/tasks/background_task_lock.h"
+#include "core/tasks/completion_signal.h"
 #include "core/tasks/interactive_work_gate.h"
 #include "features/backup/data/backup_reminder_enabled_notifier.h"
 #include "features/backup/data/backup_reminder_logic.h"
@@ -9,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFile>
 #include <QPushButton>
 
@@ -47,6 +50,20 @@ struct BackupReminderTest : ::testing::Test {
             if (auto* d = qobject_cast<BackupReminderDialog*>(w); d && d->isVisible())
                 return d;
         return nullptr;
+    }
+    // The reminder once it shows, or none when `ended` turns true or the
+    // wait runs out first.
+    BackupReminderDialog* awaitDialog(const bool& ended) {
+        BackupReminderDialog* dialog = nullptr;
+        for (int i = 0; i < 200 && !dialog && !ended; ++i) {
+            pumpEvents(5);
+            dialog = openDialog();
+        }
+        return dialog;
+    }
+    static void awaitEnd(const bool& ended) {
+        for (int i = 0; i < 100 && !ended; ++i)
+            pumpEvents(5);
     }
 };
 
@@ -101,17 +118,12 @@ TEST_F(BackupReminderTest, theCheckRunsOncePerRunAndFollowsTheAnswer) {
         finished = true;
     };
     auto running = run();
-    BackupReminderDialog* dialog = nullptr;
-    for (int i = 0; i < 200 && !dialog; ++i) {
-        pumpEvents(5);
-        dialog = openDialog();
-    }
+    BackupReminderDialog* dialog = awaitDialog(finished);
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->doNotShowAgainBox()->isChecked());
     dialog->doNotShowAgainBox()->setChecked(true);
     dialog->laterButton()->click();
-    for (int i = 0; i < 100 && !finished; ++i)
-        pumpEvents(5);
+    awaitEnd(finished);
     EXPECT_TRUE(finished);
     EXPECT_FALSE(lib.container.read(backupReminderEnabledProvider)->state());
     EXPECT_FALSE(prefs->backupReminderEnabled());
@@ -142,17 +154,75 @@ TEST_F(BackupReminderTest, anOverdueReminderWaitsUntilTheOpenEditorCloses) {
     listPage.show();
     check.hostShown(&listPage);
     InteractiveWorkGate::leave();
-    BackupReminderDialog* dialog = nullptr;
-    for (int i = 0; i < 200 && !dialog; ++i) {
-        pumpEvents(5);
-        dialog = openDialog();
-    }
+    BackupReminderDialog* dialog = awaitDialog(finished);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->parentWidget(), &listPage);
     dialog->laterButton()->click();
-    for (int i = 0; i < 100 && !finished; ++i)
-        pumpEvents(5);
+    awaitEnd(finished);
     EXPECT_TRUE(finished);
+}
+
+QCoro::Task<> holdUntil(CompletionSignal release, std::function<void()> atEnd) {
+    co_await release;
+    if (atEnd)
+        atEnd();
+}
+
+// Work that holds the window or the background task lock when the reminder
+// is due: the reminder waits for it, then asks again before it shows.
+TEST_F(BackupReminderTest, anOverdueReminderWaitsForWorkInProgressAndAsksAgainAfterIt) {
+    lib.add("a note");
+    const auto lock = lib.container.read(backgroundTaskLockProvider);
+    struct Case {
+        const char* work;
+        bool modalDialog;
+        bool backsUp;
+    };
+    for (const Case& c : {Case{"a maintenance run's modal dialog", true, false},
+                          Case{"erasing under the lock, without a dialog", false, false},
+                          Case{"an automatic backup under the lock", false, true}}) {
+        SCOPED_TRACE(c.work);
+        QWidget page;
+        page.show();
+        BackupReminderCheck check(lib.container);
+        QDialog workDialog(&page);
+        const CompletionSignal release;
+        std::optional<QCoro::Task<>> job;
+        if (c.modalDialog) {
+            workDialog.open();
+        } else {
+            std::function<void()> atEnd;
+            if (c.backsUp)
+                atEnd = [this] { prefs->setLastSuccessfulBackupAt(lib.clock->now()); };
+            std::function<QCoro::Task<>()> action = [release, atEnd] { return holdUntil(release, atEnd); };
+            job.emplace(lock->run<void>(QStringLiteral("work"), std::move(action)));
+        }
+        bool finished = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await check.maybeShowReminder(&page);
+            finished = true;
+        };
+        auto running = run();
+        // Long enough for the counts and the backup registry to be read.
+        for (int i = 0; i < 60; ++i)
+            pumpEvents(10);
+        EXPECT_EQ(openDialog(), nullptr);
+        EXPECT_FALSE(finished);
+
+        workDialog.close();
+        release.complete();
+        BackupReminderDialog* dialog = awaitDialog(finished);
+        if (c.backsUp) {
+            EXPECT_EQ(dialog, nullptr) << "the backup made while it waited is not overdue";
+        } else {
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->parentWidget(), &page);
+            dialog->laterButton()->click();
+        }
+        awaitEnd(finished);
+        EXPECT_TRUE(finished);
+        EXPECT_TRUE(check.done());
+    }
 }
 
 TEST_F(BackupReminderTest, theDialogCarriesTheCheckboxWithEitherButtonAndNoResultWhenClosed) {

@@ -11,6 +11,7 @@
 #include "features/backup/presentation/backup_reminder_dialog.h"
 #include "shared/utils/clock.h"
 
+#include <QApplication>
 #include <QTimer>
 
 namespace velkaris {
@@ -30,37 +31,61 @@ void BackupReminderCheck::hostShown(QWidget* host) {
     });
 }
 
-QCoro::Task<> BackupReminderCheck::maybeShowReminder(QPointer<QWidget> host) {
-    if (!host || m_done || m_showing)
-        co_return;
-    m_done = true;
+QCoro::Task<bool> BackupReminderCheck::reminderDue(QPointer<QWidget> host) {
     if (!m_container.read(backupReminderEnabledProvider)->state())
-        co_return;
+        co_return false;
     try {
         auto counting = m_container.read(backupServiceProvider)->countEntryCounts(true);
         const BackupEntryCounts counts = co_await std::move(counting);
         if (counts.active + counts.trashed == 0 || !host)
-            co_return;
+            co_return false;
         auto resolving = BackupReminderLogic::resolveLastSuccessfulBackup(
             m_container.read(backupPreferencesProvider), m_container.read(backupRegistryProvider));
         const std::optional<Instant> last = co_await std::move(resolving);
-        if (!host || !BackupReminderLogic::isOverdue(last, m_container.read(clockProvider)->now()))
-            co_return;
+        co_return host && BackupReminderLogic::isOverdue(last, m_container.read(clockProvider)->now());
     } catch (...) {
         // The reminder simply does not appear.
         VelkarisLog::w(QStringLiteral("BackupReminder"), QStringLiteral("Backup check failed"),
                        std::current_exception());
-        co_return;
+        co_return false;
     }
+}
+
+bool BackupReminderCheck::personBusy() const {
+    // An open editor: a dialog there would take the keystrokes of the note
+    // being typed.
+    if (InteractiveWorkGate::activeCount() > 0)
+        return true;
+    // A dialog that holds the window: a maintenance run, a sync or backup in
+    // progress, or a question on the way to one.
+    if (QApplication::activeModalWidget())
+        return true;
+    // A job under the background task lock, with or without a dialog: erasing
+    // everything, or an automatic backup that may make the warning moot.
+    return m_container.read(backgroundTaskLockProvider)->holder().has_value();
+}
+
+QCoro::Task<> BackupReminderCheck::maybeShowReminder(QPointer<QWidget> host) {
+    if (!host || m_done || m_showing)
+        co_return;
+    m_done = true;
+    auto checking = reminderDue(host);
+    if (!co_await std::move(checking))
+        co_return;
     m_showing = true;
-    // Never over an open editor: a dialog there would take the keystrokes of
-    // the note being typed. It waits until the editor closes and then shows
-    // over the page shown at that moment.
-    if (InteractiveWorkGate::activeCount() > 0) {
-        while (InteractiveWorkGate::activeCount() > 0)
+    // Never over work in progress. The reminder waits until it is over and
+    // then asks again, since the work may have emptied the library or made a
+    // backup; it then shows over the page shown at that moment.
+    while (personBusy()) {
+        while (personBusy())
             co_await QCoro::sleepFor(BackgroundTaskLock::kEditorPoll);
         if (m_lastHost)
             host = m_lastHost;
+        auto rechecking = reminderDue(host);
+        if (!co_await std::move(rechecking)) {
+            m_showing = false;
+            co_return;
+        }
     }
     // After the next frame.
     auto frame = yieldToUi(UiYieldPriority::interactive);

@@ -31,6 +31,13 @@ public:
     bool timerStarted() const { return m_timerStarted; }
 
 private:
+    // Whether the switch is on, the library holds entries and the last backup
+    // is overdue; false as well when the host has gone or a step failed.
+    QCoro::Task<bool> reminderDue(QPointer<QWidget> host);
+    // Whether the person is in the middle of something the reminder must not
+    // cover.
+    bool personBusy() const;
+
     ProviderContainer& m_container;
     std::chrono::milliseconds m_delay;
     QPointer<QWidget> m_lastHost;

@@ -1,6 +1,7 @@
 #include "cloud_sync_progress_dialog.h"
 
 #include "features/sync/presentation/cloud_sync_timeline.h"
+#include "features/sync/presentation/grow_scroll_area_to_content.h"
 #include "shared/widgets/kit_theme.h"
 #include "shared/widgets/process_timeline.h"
 #include "shared/widgets/process_timeline_panel.h"
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,7 +18,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace velkaris {
@@ -36,7 +36,6 @@ CloudSyncProgressDialog::CloudSyncProgressDialog(std::function<void()> onCancel,
     column->addWidget(title);
 
     auto* content = new ProcessTimelinePanel(CloudSyncTimeline::stepsForProgress(m_progress), 8);
-    m_content = content;
     m_timeline = content->timeline();
     m_plan = content->addLine({.centred = true});
     m_pushBar = content->addBar();
@@ -98,24 +97,12 @@ void CloudSyncProgressDialog::showProgress(const CloudSyncProgress& progress) {
     fitContent();
 }
 
-// Steps that wrap (German) and the lines of later phases make the content
-// taller than the first picture of it: the dialog grows with it rather than
-// hiding the plan line below a scroll bar, and scrolls only where the screen
-// ends. It does not shrink again, so it does not jump between phases.
+// The dialog grows as lines of later phases show, and scrolls only where two
+// thirds of the screen are filled.
 void CloudSyncProgressDialog::fitContent() {
-    // The scroll area never makes its content lower than the content's least
-    // size, which for wrapping lines lies above their height at full width.
-    // A line just shown or given new text counts only once the rows are laid
-    // out again.
-    if (QLayout* rows = m_content->layout())
-        rows->activate();
-    const int wanted = std::max(m_content->minimumSizeHint().height(),
-                                m_content->hasHeightForWidth() ? m_content->heightForWidth(kContentWidth) : 0);
-    if (wanted <= m_scroll->minimumHeight())
-        return;
     const QScreen* where = screen();
-    const int room = where ? where->availableGeometry().height() * 2 / 3 : wanted;
-    m_scroll->setMinimumHeight(std::max(m_scroll->minimumHeight(), std::min(wanted, room)));
+    const int room = where ? where->availableGeometry().height() * 2 / 3 : std::numeric_limits<int>::max();
+    growScrollAreaToContent(m_scroll, kContentWidth, 0, room);
 }
 
 void CloudSyncProgressDialog::retranslate() {

@@ -80,7 +80,6 @@ private:
     QLabel* m_pullLine = nullptr;
     QLabel* m_imported = nullptr;
     QPushButton* m_cancel = nullptr;
-    QWidget* m_content = nullptr;
     QScrollArea* m_scroll = nullptr;
 };
 

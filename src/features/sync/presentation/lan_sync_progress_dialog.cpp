@@ -1,5 +1,6 @@
 #include "lan_sync_progress_dialog.h"
 
+#include "features/sync/presentation/grow_scroll_area_to_content.h"
 #include "features/sync/presentation/lan_qr_code_section.h"
 #include "features/sync/presentation/lan_sync_timeline.h"
 #include "shared/widgets/kit_theme.h"
@@ -48,13 +49,12 @@ LanSyncProgressDialog::LanSyncProgressDialog(std::optional<LanQrPayload> payload
     m_transferLine = content->addLine({.centred = true, .wrap = false});
     content->addStretch();
     QScrollArea* scroll = content->placeInScrollArea(width, this);
-    // Tall enough for the whole content with a bar showing (its least
-    // height counts the wrapped lines of longer German steps), as far as the
-    // screen leaves room beside the title and Cancel: beyond that it scrolls.
-    const int wanted = std::max(content->minimumSizeHint().height(), content->sizeHint().height()) + 40;
+    // Sized once: tall enough for the whole content with a bar showing, as
+    // far as the screen leaves room beside the title and Cancel; beyond that
+    // it scrolls.
     const QScreen* where = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const int room = where ? std::max(where->availableGeometry().height() - 180, 300) : 560;
-    scroll->setMinimumHeight(std::min(wanted, room));
+    growScrollAreaToContent(scroll, width, kBarReserve, room);
     column->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -36,6 +36,9 @@ class LanSyncProgressDialog : public QDialog {
 public:
     static constexpr int kWidthWithCode = 260;
     static constexpr int kWidthWithoutCode = 300;
+    // Kept free below the content for a bar and its line, since the dialog
+    // is sized before any bar shows.
+    static constexpr int kBarReserve = 40;
 
     LanSyncProgressDialog(std::optional<LanQrPayload> payload, bool isHost, std::function<void()> onCancel,
                           QWidget* parent = nullptr);

@@ -187,56 +187,32 @@ void SyncScreen::buildUi() {
         auto guiding = showGDriveSetupGuide();
         Q_UNUSED(guiding);
     });
-    m_gdriveNotConfigured = ssc::wrapped(nullptr);
-    m_gdriveNotConfigured->setObjectName(QStringLiteral("syncGDriveNotConfigured"));
-    ssc::ActionRow gdriveRow = ssc::actionRow(QStringLiteral("syncGDriveAccount"), QStringLiteral("syncGDriveConnect"));
-    m_gdriveAccountTitle = gdriveRow.title;
-    m_gdriveAccount = gdriveRow.subtitle;
-    m_gdriveConnect = gdriveRow.action;
-    connect(m_gdriveConnect, &QPushButton::clicked, this, [this] {
-        auto acting = m_gdriveEmail && !m_gdriveEmail->isEmpty() ? disconnectGDrive() : connectGDrive();
-        Q_UNUSED(acting);
-    });
-    m_gdriveInterval = ssc::intervalChooser(QStringLiteral("syncGDriveInterval"), [this](PeriodicInterval v) {
-        auto storing = onGDriveAutoIntervalChanged(v);
-        Q_UNUSED(storing);
-    });
-    m_gdriveNote = ssc::wrapped(nullptr);
-    m_syncGDrive = ssc::syncNowButton(QStringLiteral("syncGDriveNow"));
-    connect(m_syncGDrive, &QPushButton::clicked, this, [this] {
-        auto syncing = syncNow(Medium::gdrive);
-        Q_UNUSED(syncing);
-    });
-    m_gdriveCard = new SyncMethodCard(
-        QStringLiteral("cloud"),
-        {m_gdriveNotConfigured, gdriveRow.row, m_gdriveInterval, m_gdriveNote, m_syncGDrive}, m_gdriveHelp,
-        this);
+    m_gdrive = buildCloudCard(
+        {QStringLiteral("cloud"), QStringLiteral("syncGDrive"), QStringLiteral("syncGDriveNotConfigured"),
+         m_gdriveHelp,
+         [this] {
+             auto acting = m_gdriveEmail && !m_gdriveEmail->isEmpty() ? disconnectGDrive() : connectGDrive();
+             Q_UNUSED(acting);
+         },
+         [this](PeriodicInterval v) {
+             auto storing = onGDriveAutoIntervalChanged(v);
+             Q_UNUSED(storing);
+         },
+         Medium::gdrive});
 
     // iCloud.
-    m_icloudUnavailable = ssc::wrapped(nullptr);
-    m_icloudUnavailable->setObjectName(QStringLiteral("syncICloudUnavailable"));
-    ssc::ActionRow icloudRow =
-        ssc::actionRow(QStringLiteral("syncICloudAccount"), QStringLiteral("syncICloudConnect"));
-    m_icloudAccountTitle = icloudRow.title;
-    m_icloudAccount = icloudRow.subtitle;
-    m_icloudConnect = icloudRow.action;
-    connect(m_icloudConnect, &QPushButton::clicked, this, [this] {
-        auto acting = m_icloudEnabled ? disconnectICloud() : connectICloud();
-        Q_UNUSED(acting);
-    });
-    m_icloudInterval = ssc::intervalChooser(QStringLiteral("syncICloudInterval"), [this](PeriodicInterval v) {
-        auto storing = onICloudAutoIntervalChanged(v);
-        Q_UNUSED(storing);
-    });
-    m_icloudNote = ssc::wrapped(nullptr);
-    m_syncICloud = ssc::syncNowButton(QStringLiteral("syncICloudNow"));
-    connect(m_syncICloud, &QPushButton::clicked, this, [this] {
-        auto syncing = syncNow(Medium::icloud);
-        Q_UNUSED(syncing);
-    });
-    m_icloudCard = new SyncMethodCard(
-        QStringLiteral("cloud_queue"),
-        {m_icloudUnavailable, icloudRow.row, m_icloudInterval, m_icloudNote, m_syncICloud}, nullptr, this);
+    m_icloud = buildCloudCard(
+        {QStringLiteral("cloud_queue"), QStringLiteral("syncICloud"), QStringLiteral("syncICloudUnavailable"),
+         nullptr,
+         [this] {
+             auto acting = m_icloudEnabled ? disconnectICloud() : connectICloud();
+             Q_UNUSED(acting);
+         },
+         [this](PeriodicInterval v) {
+             auto storing = onICloudAutoIntervalChanged(v);
+             Q_UNUSED(storing);
+         },
+         Medium::icloud});
 
     // The folder.
     ssc::ActionRow folderRow = ssc::actionRow(QStringLiteral("syncFolderPath"), QStringLiteral("syncChooseFolder"));
@@ -300,7 +276,7 @@ void SyncScreen::buildUi() {
     m_lastPull->setObjectName(QStringLiteral("syncLastPull"));
     m_activity->hide();
 
-    auto* page = new SettingsDocumentLayout({m_intro, m_passwordSection, m_lanCard, m_gdriveCard, m_icloudCard,
+    auto* page = new SettingsDocumentLayout({m_intro, m_passwordSection, m_lanCard, m_gdrive.card, m_icloud.card,
                                              m_folderCard, m_maintenance, m_activity},
                                             this);
     // The cards stand apart from each other and from the sections.
@@ -309,6 +285,28 @@ void SyncScreen::buildUi() {
     retranslate();
     restyle();
     setBusy(false);
+}
+
+SyncScreen::CloudCard SyncScreen::buildCloudCard(CloudCardSpec spec) {
+    CloudCard out;
+    out.warning = ssc::wrapped(nullptr);
+    out.warning->setObjectName(spec.warningName);
+    const ssc::ActionRow account =
+        ssc::actionRow(spec.name + QStringLiteral("Account"), spec.name + QStringLiteral("Connect"));
+    out.accountTitle = account.title;
+    out.account = account.subtitle;
+    out.connectButton = account.action;
+    connect(out.connectButton, &QPushButton::clicked, this, std::move(spec.onConnect));
+    out.interval = ssc::intervalChooser(spec.name + QStringLiteral("Interval"), std::move(spec.onInterval));
+    out.note = ssc::wrapped(nullptr);
+    out.syncNow = ssc::syncNowButton(spec.name + QStringLiteral("Now"));
+    connect(out.syncNow, &QPushButton::clicked, this, [this, medium = spec.medium] {
+        auto syncing = syncNow(medium);
+        Q_UNUSED(syncing);
+    });
+    out.card = new SyncMethodCard(spec.icon, {out.warning, account.row, out.interval, out.note, out.syncNow},
+                                  spec.trailing, this);
+    return out;
 }
 
 void SyncScreen::retranslate() {
@@ -327,31 +325,31 @@ void SyncScreen::retranslate() {
     m_lanHost->setText(tr("Show QR code"));
     m_lanScan->setText(tr("Scan QR code"));
 
-    m_gdriveCard->setTexts(tr("Google Drive"), tr("Sync encrypted deltas via your Google account. Velkaris only "
+    m_gdrive.card->setTexts(tr("Google Drive"), tr("Sync encrypted deltas via your Google account. Velkaris only "
                                                   "accesses files it creates in Drive."));
     m_gdriveHelp->setToolTip(tr("Setup help"));
-    m_gdriveNotConfigured->setText(SyncFailureMessages::gdriveNotConfigured());
-    m_gdriveAccountTitle->setText(tr("Google account"));
+    m_gdrive.warning->setText(SyncFailureMessages::gdriveNotConfigured());
+    m_gdrive.accountTitle->setText(tr("Google account"));
     const std::array<QString, 4> items{tr("Off"), tr("Every hour"), tr("Every day"), tr("Every month")};
-    for (PeriodicIntervalDropdown* chooser : {m_gdriveInterval, m_icloudInterval}) {
+    for (PeriodicIntervalDropdown* chooser : {m_gdrive.interval, m_icloud.interval}) {
         chooser->label()->setText(tr("Automatic sync"));
         chooser->comboBox()->setAccessibleName(tr("Automatic sync"));
         for (int i = 0; i < int(items.size()); ++i)
             chooser->comboBox()->setItemText(i, items[i]);
     }
-    m_gdriveNote->setText(tr("Runs while Velkaris is open and also on startup when the interval has elapsed."));
-    m_syncGDrive->setText(tr("Sync now"));
+    m_gdrive.note->setText(tr("Runs while Velkaris is open and also on startup when the interval has elapsed."));
+    m_gdrive.syncNow->setText(tr("Sync now"));
 
-    m_icloudCard->setTexts(tr("iCloud"), tr("Sync encrypted deltas via your Apple iCloud account. Velkaris stores "
+    m_icloud.card->setTexts(tr("iCloud"), tr("Sync encrypted deltas via your Apple iCloud account. Velkaris stores "
                                             "files in its private iCloud container."));
-    m_icloudUnavailable->setText(SyncFailureMessages::icloudUnavailable());
-    m_icloudAccountTitle->setText(tr("iCloud account"));
+    m_icloud.warning->setText(SyncFailureMessages::icloudUnavailable());
+    m_icloud.accountTitle->setText(tr("iCloud account"));
     // The German text of this note differs from the Drive card's by a comma,
     // so it is a text of its own.
-    m_icloudNote->setText(
+    m_icloud.note->setText(
         QCoreApplication::translate("velkaris::SyncScreen::icloud",
                                     "Runs while Velkaris is open and also on startup when the interval has elapsed."));
-    m_syncICloud->setText(tr("Sync now"));
+    m_icloud.syncNow->setText(tr("Sync now"));
 
     m_folderCard->setTexts(tr("Folder sync (desktop)"),
                            tr("Optional: replicate the sync folder with Syncthing or another tool."));
@@ -379,16 +377,16 @@ void SyncScreen::restyle() {
     m_pushIcon->setPixmap(FontIcon::pixmap(u"upload", 18, scheme.onSurfaceVariant(), dpr));
     m_pullIcon->setPixmap(FontIcon::pixmap(u"download", 18, scheme.onSurfaceVariant(), dpr));
     const QFont small = kitFont(KitTextRole::bodySmall, font());
-    for (QLabel* muted : {m_rememberLine, m_passwordNote, m_folderPath, m_gdriveAccount, m_icloudAccount,
-                          m_gdriveNote, m_icloudNote}) {
+    for (QLabel* muted : {m_rememberLine, m_passwordNote, m_folderPath, m_gdrive.account, m_icloud.account,
+                          m_gdrive.note, m_icloud.note}) {
         muted->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant().name()));
         muted->setFont(small);
     }
-    for (QLabel* warning : {m_gdriveNotConfigured, m_icloudUnavailable}) {
+    for (QLabel* warning : {m_gdrive.warning, m_icloud.warning}) {
         warning->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
         warning->setFont(small);
     }
-    for (QLabel* heading : {m_activityHeading, m_folderHeading, m_gdriveAccountTitle, m_icloudAccountTitle})
+    for (QLabel* heading : {m_activityHeading, m_folderHeading, m_gdrive.accountTitle, m_icloud.accountTitle})
         heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
 }
 
@@ -433,14 +431,14 @@ QString SyncScreen::gdriveSetupGuideText() {
 
 void SyncScreen::showState() {
     const bool hasEmail = m_gdriveEmail && !m_gdriveEmail->isEmpty();
-    m_gdriveNotConfigured->setVisible(!m_gdriveConfigured);
-    m_gdriveAccount->setText(hasEmail ? *m_gdriveEmail : tr("Not connected"));
-    m_gdriveConnect->setText(hasEmail ? tr("Disconnect") : tr("Connect Google Drive"));
-    m_gdriveInterval->setValue(m_gdriveIntervalValue);
-    m_icloudUnavailable->setVisible(!m_icloudAvailable);
-    m_icloudAccount->setText(m_icloudEnabled ? tr("Connected") : tr("Not connected"));
-    m_icloudConnect->setText(m_icloudEnabled ? tr("Disconnect") : tr("Connect iCloud"));
-    m_icloudInterval->setValue(m_icloudIntervalValue);
+    m_gdrive.warning->setVisible(!m_gdriveConfigured);
+    m_gdrive.account->setText(hasEmail ? *m_gdriveEmail : tr("Not connected"));
+    m_gdrive.connectButton->setText(hasEmail ? tr("Disconnect") : tr("Connect Google Drive"));
+    m_gdrive.interval->setValue(m_gdriveIntervalValue);
+    m_icloud.warning->setVisible(!m_icloudAvailable);
+    m_icloud.account->setText(m_icloudEnabled ? tr("Connected") : tr("Not connected"));
+    m_icloud.connectButton->setText(m_icloudEnabled ? tr("Disconnect") : tr("Connect iCloud"));
+    m_icloud.interval->setValue(m_icloudIntervalValue);
     m_folderPath->setText(m_folder && !m_folder->isEmpty() ? *m_folder : tr("No folder selected"));
     m_lastPush->setText(tr("Last push: ") + formatWhen(m_lastPushAt));
     m_lastPull->setText(tr("Last pull: ") + formatWhen(m_lastPullAt));
@@ -460,8 +458,8 @@ void SyncScreen::paintSyncNowIcons() {
     if (!m_busy) {
         // In the filled button's text colour, and its disabled one.
         m_syncFolder->setIcon(FontIcon::icon(u"sync", scheme.onPrimary, scheme.outline));
-        m_syncGDrive->setIcon(FontIcon::icon(u"cloud_sync", scheme.onPrimary, scheme.outline));
-        m_syncICloud->setIcon(FontIcon::icon(u"cloud_sync", scheme.onPrimary, scheme.outline));
+        m_gdrive.syncNow->setIcon(FontIcon::icon(u"cloud_sync", scheme.onPrimary, scheme.outline));
+        m_icloud.syncNow->setIcon(FontIcon::icon(u"cloud_sync", scheme.onPrimary, scheme.outline));
         return;
     }
     constexpr int kSize = 18;
@@ -482,7 +480,7 @@ void SyncScreen::paintSyncNowIcons() {
     // The buttons are disabled while busy: the ring keeps its colour there.
     icon.addPixmap(ring, QIcon::Normal);
     icon.addPixmap(ring, QIcon::Disabled);
-    for (QPushButton* button : {m_syncFolder, m_syncGDrive, m_syncICloud})
+    for (QPushButton* button : {m_syncFolder, m_gdrive.syncNow, m_icloud.syncNow})
         button->setIcon(icon);
 }
 
@@ -498,13 +496,13 @@ void SyncScreen::setBusy(bool busy) {
     const bool hasEmail = m_gdriveEmail && !m_gdriveEmail->isEmpty();
     m_back->setEnabled(!busy);
     for (QWidget* w : std::initializer_list<QWidget*>{m_password, m_remember, m_lanHost, m_lanScan, m_gdriveHelp,
-                                                      m_gdriveConnect, m_icloudConnect, m_chooseFolder,
+                                                      m_gdrive.connectButton, m_icloud.connectButton, m_chooseFolder,
                                                       m_syncFolder, m_reviewTile, m_restoreTile})
         w->setEnabled(!busy);
-    m_gdriveInterval->comboBox()->setEnabled(!busy && hasEmail);
-    m_syncGDrive->setEnabled(!busy && hasEmail);
-    m_icloudInterval->comboBox()->setEnabled(!busy && m_icloudEnabled);
-    m_syncICloud->setEnabled(!busy && m_icloudEnabled);
+    m_gdrive.interval->comboBox()->setEnabled(!busy && hasEmail);
+    m_gdrive.syncNow->setEnabled(!busy && hasEmail);
+    m_icloud.interval->comboBox()->setEnabled(!busy && m_icloudEnabled);
+    m_icloud.syncNow->setEnabled(!busy && m_icloudEnabled);
     if (changed)
         restyle();
 }

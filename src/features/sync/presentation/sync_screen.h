@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -88,16 +89,16 @@ public:
     QPushButton* lanHostButton() const { return m_lanHost; }
     QPushButton* lanScanButton() const { return m_lanScan; }
     QToolButton* gdriveHelpButton() const { return m_gdriveHelp; }
-    QLabel* gdriveNotConfiguredLabel() const { return m_gdriveNotConfigured; }
-    QLabel* gdriveAccountLabel() const { return m_gdriveAccount; }
-    QPushButton* gdriveConnectButton() const { return m_gdriveConnect; }
-    PeriodicIntervalDropdown* gdriveInterval() const { return m_gdriveInterval; }
-    QPushButton* syncGDriveButton() const { return m_syncGDrive; }
-    QLabel* icloudUnavailableLabel() const { return m_icloudUnavailable; }
-    QLabel* icloudAccountLabel() const { return m_icloudAccount; }
-    QPushButton* icloudConnectButton() const { return m_icloudConnect; }
-    PeriodicIntervalDropdown* icloudInterval() const { return m_icloudInterval; }
-    QPushButton* syncICloudButton() const { return m_syncICloud; }
+    QLabel* gdriveNotConfiguredLabel() const { return m_gdrive.warning; }
+    QLabel* gdriveAccountLabel() const { return m_gdrive.account; }
+    QPushButton* gdriveConnectButton() const { return m_gdrive.connectButton; }
+    PeriodicIntervalDropdown* gdriveInterval() const { return m_gdrive.interval; }
+    QPushButton* syncGDriveButton() const { return m_gdrive.syncNow; }
+    QLabel* icloudUnavailableLabel() const { return m_icloud.warning; }
+    QLabel* icloudAccountLabel() const { return m_icloud.account; }
+    QPushButton* icloudConnectButton() const { return m_icloud.connectButton; }
+    PeriodicIntervalDropdown* icloudInterval() const { return m_icloud.interval; }
+    QPushButton* syncICloudButton() const { return m_icloud.syncNow; }
     QPushButton* chooseFolderButton() const { return m_chooseFolder; }
     QPushButton* syncFolderButton() const { return m_syncFolder; }
     SettingsNavigationTile* reviewDuplicatesTile() const { return m_reviewTile; }
@@ -125,7 +126,34 @@ private:
         bool otherRemembered = false;
     };
 
+    // A cloud service's card (Google Drive, iCloud): a warning while the
+    // service cannot be used here, the account row with its connect action,
+    // the automatic-sync chooser with its note, and Sync now.
+    struct CloudCard {
+        SyncMethodCard* card = nullptr;
+        QLabel* warning = nullptr;
+        QLabel* accountTitle = nullptr;
+        QLabel* account = nullptr;
+        QPushButton* connectButton = nullptr;
+        PeriodicIntervalDropdown* interval = nullptr;
+        QLabel* note = nullptr;
+        QPushButton* syncNow = nullptr;
+    };
+    struct CloudCardSpec {
+        QString icon;
+        // The start of the parts' object names.
+        QString name;
+        QString warningName;
+        // Shown at the end of the card's first row, if any.
+        QWidget* trailing = nullptr;
+        std::function<void()> onConnect;
+        std::function<void(PeriodicInterval)> onInterval;
+        // What Sync now syncs through.
+        Medium medium;
+    };
+
     void buildUi();
+    CloudCard buildCloudCard(CloudCardSpec spec);
     void retranslate();
     void restyle();
     void setBusy(bool busy);
@@ -185,24 +213,9 @@ private:
     QPushButton* m_lanHost = nullptr;
     QPushButton* m_lanScan = nullptr;
 
-    SyncMethodCard* m_gdriveCard = nullptr;
     QToolButton* m_gdriveHelp = nullptr;
-    QLabel* m_gdriveNotConfigured = nullptr;
-    QLabel* m_gdriveAccountTitle = nullptr;
-    QLabel* m_gdriveAccount = nullptr;
-    QPushButton* m_gdriveConnect = nullptr;
-    PeriodicIntervalDropdown* m_gdriveInterval = nullptr;
-    QLabel* m_gdriveNote = nullptr;
-    QPushButton* m_syncGDrive = nullptr;
-
-    SyncMethodCard* m_icloudCard = nullptr;
-    QLabel* m_icloudUnavailable = nullptr;
-    QLabel* m_icloudAccountTitle = nullptr;
-    QLabel* m_icloudAccount = nullptr;
-    QPushButton* m_icloudConnect = nullptr;
-    PeriodicIntervalDropdown* m_icloudInterval = nullptr;
-    QLabel* m_icloudNote = nullptr;
-    QPushButton* m_syncICloud = nullptr;
+    CloudCard m_gdrive;
+    CloudCard m_icloud;
 
     SyncMethodCard* m_folderCard = nullptr;
     QLabel* m_folderHeading = nullptr;
