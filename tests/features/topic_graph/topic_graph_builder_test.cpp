@@ -200,9 +200,10 @@ TEST(TopicGraphLayout, NeighbourWalkLandsWhereTheAllPairsWalkDoes) {
         int passes;
         double gap;
     };
-    const Case cases[] = {{"graph", real, radii, TopicGraphLayoutEngine::kFinalPasses, TopicGraphLayoutEngine::kFinalGap},
-                          {"crowd", crowd, crowdRadii, 120, 14},
-                          {"stacked", stacked, crowdRadii, 40, 42}};
+    const Case cases[] = {
+        {"graph", real, radii, TopicGraphLayoutEngine::kFinalPasses, TopicGraphLayoutEngine::kFinalGap},
+        {"crowd", crowd, crowdRadii, 120, 14},
+        {"stacked", stacked, crowdRadii, 40, 42}};
     for (const Case& c : cases) {
         ASSERT_GE(int(c.start.size()), TopicGraphLayoutEngine::kNeighbourListMinNodes) << c.name;
         std::vector<QPointF> fast = c.start, reference = c.start;
@@ -257,8 +258,8 @@ std::vector<QPointF> tgPlaceTopicsPairWalk(const TopicGraphData& g, const std::v
                 }
                 const double shared = w[std::size_t(i * n + j)];
                 if (shared > 0) {
-                    const double k =
-                        (dist - (r[std::size_t(i)] + r[std::size_t(j)] + 110)) / dist * (0.25 * (std::log(shared + 1) + 1));
+                    const double k = (dist - (r[std::size_t(i)] + r[std::size_t(j)] + 110)) / dist *
+                                     (0.25 * (std::log(shared + 1) + 1));
                     disp[std::size_t(i)] -= d * k;
                     disp[std::size_t(j)] += d * k;
                 }
@@ -278,12 +279,15 @@ std::vector<QPointF> tgPlaceTopicsPairWalk(const TopicGraphData& g, const std::v
 
 TEST(TopicGraphLayout, TopicForcesLandWhereThePairWalkDoes) {
     // Topics linked through shared entries and topics alone, a row length
-    // that leaves a tail after the four-pair steps, and both the wide and
-    // the one-pair code.
-    for (const bool wide : {true, false}) {
+    // that leaves a tail after the four-pair steps; the steps shared out
+    // between threads (where this machine has processors to spare), and on
+    // one thread with the wide and the one-pair code.
+    for (const auto& [shared, wide] :
+         {std::pair{true, true}, std::pair{false, true}, std::pair{false, false}}) {
+        TopicGraphLayoutEngine::shareForceSteps(shared);
         TopicGraphLayoutEngine::useWideForceSteps(wide);
-        for (const auto& [topics, shared] : {std::pair{13, 2}, std::pair{130, 3}, std::pair{130, 0}}) {
-            const TopicGraphData g = tgGraph(topics, 6, shared);
+        for (const auto& [topics, sharedEvery] : {std::pair{13, 2}, std::pair{130, 3}, std::pair{130, 0}}) {
+            const TopicGraphData g = tgGraph(topics, 6, sharedEvery);
             std::vector<double> radii;
             for (std::size_t i = 0; i < g.topics.size(); ++i) {
                 const double size = 40 + double(i * 7 % 39) + 0.37;
@@ -291,9 +295,11 @@ TEST(TopicGraphLayout, TopicForcesLandWhereThePairWalkDoes) {
             }
             const std::vector<QPointF> fast = TopicGraphLayoutEngine::placeTopics(g, radii);
             const std::vector<QPointF> reference = tgPlaceTopicsPairWalk(g, radii);
-            EXPECT_TRUE(tgSameBits(fast, reference)) << topics << " topics, shared every " << shared << ", wide " << wide;
+            EXPECT_TRUE(tgSameBits(fast, reference)) << topics << " topics sharing every " << sharedEvery
+                                                     << ", threads " << shared << ", wide " << wide;
         }
     }
+    TopicGraphLayoutEngine::shareForceSteps(true);
     TopicGraphLayoutEngine::useWideForceSteps(true);
 }
 

@@ -1,5 +1,8 @@
 #include "features/topic_graph/domain/topic_graph_layout_engine.h"
 
+#include "shared/utils/background_pool.h"
+#include "shared/utils/rounds_together.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -16,6 +19,8 @@ namespace velkaris {
 namespace {
 
 constexpr double kTopicGraphPi = 3.14159265358979323846;
+// From this many topics the force steps are shared out between threads.
+constexpr int kParallelTopics = 96;
 
 double topicGraphLength(const QPointF& v) {
     return std::sqrt(v.x() * v.x() + v.y() * v.y());
@@ -31,8 +36,9 @@ double topicRectRadius(double size) {
 // radii and the gap. Two nodes at the very same point are pushed apart along
 // a direction fixed by their indices, so the result never depends on
 // chance. Whether it pushed.
-inline bool topicSeparationPush(std::vector<double>& x, std::vector<double>& y, const std::vector<double>& radii,
-                                int i, int j, double gap, double& xi, double& yi) {
+inline bool topicSeparationPush(std::vector<double>& x, std::vector<double>& y,
+                                const std::vector<double>& radii, int i, int j, double gap, double& xi,
+                                double& yi) {
     const double min = radii[std::size_t(i)] + radii[std::size_t(j)] + gap;
     double ddx = xi - x[std::size_t(j)], ddy = yi - y[std::size_t(j)];
     // Cheap rejection before the square root: most pairs are far apart on
@@ -72,8 +78,8 @@ struct TopicForceRow {
 
 // Pair (i, j) of topic i at (xi, yi) with radius ri: its push when closer
 // than their radii and the gaps, its pull when they share entries.
-inline void topicForcePair(const TopicForceRow& row, int i, double xi, double yi, double ri, int j, double& six,
-                           double& siy) {
+inline void topicForcePair(const TopicForceRow& row, int i, double xi, double yi, double ri, int j,
+                           double& six, double& siy) {
     double ddx = xi - row.x[j], ddy = yi - row.y[j];
     double dist = std::sqrt(ddx * ddx + ddy * ddy);
     if (dist < 0.01) {
@@ -132,8 +138,8 @@ __attribute__((target("avx2"))) void topicForceRowWide(const TopicForceRow& row,
         const int pulls = _mm256_movemask_pd(_mm256_cmp_pd(f, zero, _CMP_GT_OQ));
         // The square roots only where a pair may touch: compared a hair
         // wide, the squares never leave out a pair the exact test takes.
-        const int near = _mm256_movemask_pd(
-            _mm256_cmp_pd(d2, _mm256_mul_pd(_mm256_mul_pd(min, min), widen), _CMP_LT_OQ));
+        const int near =
+            _mm256_movemask_pd(_mm256_cmp_pd(d2, _mm256_mul_pd(_mm256_mul_pd(min, min), widen), _CMP_LT_OQ));
         // Mostly one pair of the four acts: it alone is worked out, as
         // the one-pair code does it.
         for (int lanes = near | pulls; lanes != 0; lanes &= lanes - 1)
@@ -146,6 +152,11 @@ __attribute__((target("avx2"))) void topicForceRowWide(const TopicForceRow& row,
 }
 #endif
 
+bool& topicForceStepsShared() {
+    static bool shared = true;
+    return shared;
+}
+
 bool& topicForceRowsWide() {
 #if defined(__x86_64__) && defined(__GNUC__)
     static bool wide = __builtin_cpu_supports("avx2");
@@ -153,6 +164,66 @@ bool& topicForceRowsWide() {
     static bool wide = false;
 #endif
     return wide;
+}
+
+// The force step's sum for topic j alone: what every pair with j adds to
+// j, in the order in which a walk over every pair i < j adds it (by the
+// other topic's index), so that it comes out the same to the last bit
+// however the topics are shared out. `pulls` is the whole pull matrix.
+void topicForceGather(const TopicForceRow& all, const double* pulls, int j, int n) {
+    double sx = 0, sy = 0;
+    const double xj = all.x[j], yj = all.y[j], rj = all.radii[j];
+    // Pairs (k, j): j is the later topic, it gives the push and takes the
+    // pull.
+    for (int k = 0; k < j; ++k) {
+        double ddx = all.x[k] - xj, ddy = all.y[k] - yj;
+        double dist = std::sqrt(ddx * ddx + ddy * ddy);
+        if (dist < 0.01) {
+            ddx = k * 0.01 + 1;
+            ddy = j * 0.01;
+            dist = std::sqrt(ddx * ddx + ddy * ddy);
+        }
+        const double rk = all.radii[k];
+        const double min = rk + rj + 14 + 36;
+        if (dist < min) {
+            const double share = (min - dist) * 0.5;
+            sx -= ddx / dist * share;
+            sy -= ddy / dist * share;
+        }
+        const double f = pulls[std::size_t(k) * std::size_t(n) + std::size_t(j)];
+        if (f > 0) {
+            const double by = (dist - (rk + rj + 110)) / dist * f;
+            sx += ddx * by;
+            sy += ddy * by;
+        }
+    }
+    // Pairs (j, k): j is the earlier one, as in its own row.
+    const TopicForceRow row{all.x,   all.y,  all.radii, pulls + std::size_t(j) * std::size_t(n),
+                            nullptr, nullptr};
+    for (int k = j + 1; k < n; ++k) {
+        double ddx = xj - row.x[k], ddy = yj - row.y[k];
+        double dist = std::sqrt(ddx * ddx + ddy * ddy);
+        if (dist < 0.01) {
+            ddx = j * 0.01 + 1;
+            ddy = k * 0.01;
+            dist = std::sqrt(ddx * ddx + ddy * ddy);
+        }
+        const double rk = row.radii[k];
+        const double min = rj + rk + 14 + 36;
+        if (dist < min) {
+            const double share = (min - dist) * 0.5;
+            sx += ddx / dist * share;
+            sy += ddy / dist * share;
+        }
+        const double f = row.pull[k];
+        if (f > 0) {
+            const double by = (dist - (rj + rk + 110)) / dist * f;
+            sx -= ddx * by;
+            sy -= ddy * by;
+        }
+    }
+    all.dx[j] = sx;
+    all.dy[j] = sy;
 }
 
 } // namespace
@@ -231,21 +302,7 @@ std::vector<QPointF> TopicGraphLayoutEngine::placeTopics(const TopicGraphData& g
         x[std::size_t(i)] = p[std::size_t(i)].x();
         y[std::size_t(i)] = p[std::size_t(i)].y();
     }
-    const bool wide = topicForceRowsWide();
-    for (int iter = 0; iter < kTopicIterations; ++iter) {
-        std::fill(dx.begin(), dx.end(), 0.0);
-        std::fill(dy.begin(), dy.end(), 0.0);
-        for (int i = 0; i < n; ++i) {
-            const TopicForceRow row{x.data(), y.data(), radii.data(), pull.data() + std::size_t(i) * std::size_t(n),
-                                    dx.data(), dy.data()};
-#if defined(__x86_64__) && defined(__GNUC__)
-            if (wide) {
-                topicForceRowWide(row, i, n);
-                continue;
-            }
-#endif
-            topicForceRow(row, i, n);
-        }
+    const auto move = [&] {
         for (int i = 0; i < n; ++i) {
             const double dix = dx[std::size_t(i)] - x[std::size_t(i)] * 0.04;
             const double diy = dy[std::size_t(i)] - y[std::size_t(i)] * 0.04;
@@ -257,11 +314,53 @@ std::vector<QPointF> TopicGraphLayoutEngine::placeTopics(const TopicGraphData& g
             }
         }
         t = std::max(t - cool, 1.0);
+    };
+    const int helpers = n >= kParallelTopics ? roundHelpersAtHand(backgroundPool()) : 0;
+    if (helpers > 0 && topicForceStepsShared()) {
+        // Each topic's sum gathered on its own, by several threads at once;
+        // the move of each step on this thread between them.
+        const TopicForceRow all{x.data(), y.data(), radii.data(), nullptr, dx.data(), dy.data()};
+        const int parts = std::min(n, 4 * (helpers + 1));
+        runRoundsTogether(
+            backgroundPool(), helpers, kTopicIterations, parts,
+            [&](int, int part) {
+                const int from = int(std::int64_t(n) * part / parts),
+                          to = int(std::int64_t(n) * (part + 1) / parts);
+                for (int j = from; j < to; ++j)
+                    topicForceGather(all, pull.data(), j, n);
+            },
+            [&](int) {
+                move();
+                return true;
+            });
+    } else {
+        const bool wide = topicForceRowsWide();
+        for (int iter = 0; iter < kTopicIterations; ++iter) {
+            std::fill(dx.begin(), dx.end(), 0.0);
+            std::fill(dy.begin(), dy.end(), 0.0);
+            for (int i = 0; i < n; ++i) {
+                const TopicForceRow row{x.data(),     y.data(),
+                                        radii.data(), pull.data() + std::size_t(i) * std::size_t(n),
+                                        dx.data(),    dy.data()};
+#if defined(__x86_64__) && defined(__GNUC__)
+                if (wide) {
+                    topicForceRowWide(row, i, n);
+                    continue;
+                }
+#endif
+                topicForceRow(row, i, n);
+            }
+            move();
+        }
     }
     for (int i = 0; i < n; ++i)
         p[std::size_t(i)] = QPointF(x[std::size_t(i)], y[std::size_t(i)]);
     separateOverlaps(p, radii, kTopicPasses, kTopicGap);
     return p;
+}
+
+void TopicGraphLayoutEngine::shareForceSteps(bool shared) {
+    topicForceStepsShared() = shared;
 }
 
 void TopicGraphLayoutEngine::useWideForceSteps(bool wide) {
@@ -280,8 +379,8 @@ void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std
     for (int i = 0; usable && i < n; ++i) {
         const QPointF& q = p[std::size_t(i)];
         const double r = radii[std::size_t(i)];
-        usable = std::abs(q.x()) < kNeighbourListMaxCoordinate && std::abs(q.y()) < kNeighbourListMaxCoordinate &&
-                 r >= 0 && r < kNeighbourListMaxCoordinate;
+        usable = std::abs(q.x()) < kNeighbourListMaxCoordinate &&
+                 std::abs(q.y()) < kNeighbourListMaxCoordinate && r >= 0 && r < kNeighbourListMaxCoordinate;
     }
     if (!usable) {
         separateOverlapsAllPairs(p, radii, maxPasses, gap);
@@ -327,7 +426,8 @@ void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std
     auto cell = [&](double v) { return std::int64_t(std::floor(v / cellSize)); };
     auto wrap = [](std::int64_t c) { return int(((c % kBuckets) + kBuckets) % kBuckets); };
     auto place = [&](int k) {
-        const int to = wrap(cell(anchor[std::size_t(k)].x())) * kBuckets + wrap(cell(anchor[std::size_t(k)].y()));
+        const int to =
+            wrap(cell(anchor[std::size_t(k)].x())) * kBuckets + wrap(cell(anchor[std::size_t(k)].y()));
         const int from = bucketOf[std::size_t(k)];
         if (from == to)
             return;
@@ -436,8 +536,9 @@ void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std
         p[std::size_t(i)] = QPointF(x[std::size_t(i)], y[std::size_t(i)]);
 }
 
-void TopicGraphLayoutEngine::separateOverlapsAllPairs(std::vector<QPointF>& p, const std::vector<double>& radii,
-                                                      int maxPasses, double gap) {
+void TopicGraphLayoutEngine::separateOverlapsAllPairs(std::vector<QPointF>& p,
+                                                      const std::vector<double>& radii, int maxPasses,
+                                                      double gap) {
     const int n = int(p.size());
     std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {

@@ -68,6 +68,10 @@ public:
     // processor can (the default); tests turn it off to check that both
     // land on the same bits.
     static void useWideForceSteps(bool wide);
+    // Whether large force steps are shared out between threads where the
+    // machine has processors to spare (the default); tests turn it off to
+    // check the one-thread code.
+    static void shareForceSteps(bool shared);
     // Where the entries start, before the final separation: fans outward
     // from their single topic, the mean of their topics when shared, rings
     // for entries with the same topics.
