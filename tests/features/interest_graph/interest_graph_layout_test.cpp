@@ -5,9 +5,11 @@
 #include <QHash>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <thread>
 #include <utility>
 
 namespace velkaris {
@@ -206,7 +208,8 @@ Engine::Centers referenceForceLayout(const std::vector<int>& indices, const Inte
         std::vector<double> dx(std::size_t(n), 0), dy(std::size_t(n), 0);
         for (int i = 0; i < n; ++i) {
             for (int j = i + 1; j < n; ++j) {
-                double ddx = x[std::size_t(i)] - x[std::size_t(j)], ddy = y[std::size_t(i)] - y[std::size_t(j)];
+                double ddx = x[std::size_t(i)] - x[std::size_t(j)],
+                       ddy = y[std::size_t(i)] - y[std::size_t(j)];
                 const double need = (r[std::size_t(i)] + 12) + r[std::size_t(j)];
                 if (std::abs(ddx) >= need || std::abs(ddy) >= need || ddx * ddx + ddy * ddy >= need * need)
                     continue;
@@ -366,6 +369,17 @@ TEST(InterestGraphLayout, ACancelledLayoutStopsWithNothing) {
     EXPECT_TRUE(Engine::compute(g, &cancelled).empty());
     const std::atomic<bool> running{false};
     EXPECT_EQ(Engine::compute(g, &running).size(), std::size_t(g.nodes.size()));
+
+    // Cancelled while the force steps of a large community run, on several
+    // threads: they stop there.
+    const InterestGraphData large = crowdedCommunity(1200);
+    std::atomic<bool> late{false};
+    std::thread canceller([&late] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        late = true;
+    });
+    EXPECT_TRUE(Engine::compute(large, &late).empty());
+    canceller.join();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "shared/utils/background_pool.h"
 #include "shared/utils/parts_together.h"
 #include "shared/utils/point_cell_grid.h"
+#include "shared/utils/rounds_together.h"
 
 #include <QHash>
 
@@ -268,7 +269,8 @@ std::vector<std::vector<int>> InterestGraphLayoutEngine::connectedComponents(con
 
 InterestGraphLayoutEngine::Centers
 InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, const InterestGraphData& graph,
-                                             const std::vector<double>& radii, const std::atomic<bool>* cancelled) {
+                                             const std::vector<double>& radii,
+                                             const std::atomic<bool>* cancelled) {
     const int n = int(indices.size());
     if (n == 0)
         return {};
@@ -310,7 +312,6 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
     std::vector<double> rGap(r.size());
     for (std::size_t i = 0; i < r.size(); ++i)
         rGap[i] = r[i] + kNodeGap;
-    PointCellGrid grid;
     const InterestReachChecks& near = interestReachChecks();
     // Parts of the circles that gather their pushes side by side: each
     // writes only its own circles' displacements, so the result does not
@@ -341,80 +342,83 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
         }
     };
 
-    for (int step = 0; step < kIterations; ++step) {
-        if (cancelled && cancelled->load(std::memory_order_relaxed))
-            return {};
-        // Only circles closer than their radii and the gap repel. Each
-        // circle gathers the pushes of its pairs and adds them in the order
-        // of the other circle's index, which is the order in which a walk
-        // over every pair i < j adds them, to the last bit. While the
-        // circles lie spread out the pairs come from the neighbouring grid
-        // cells; once they crowd into a few cells every other circle is
-        // looked at, which then costs less than sorting what the cells hold.
+    // Only circles closer than their radii and the gap repel. Each
+    // circle gathers the pushes of its pairs and adds them in the order
+    // of the other circle's index, which is the order in which a walk
+    // over every pair i < j adds them, to the last bit. While the
+    // circles lie spread out the pairs come from the neighbouring grid
+    // cells; once they crowd into a few cells every other circle is
+    // looked at, which then costs less than sorting what the cells hold.
+    PointCellGrid grid;
+    bool crowded = false;
+    const auto prepare = [&] {
         grid.build(x, y, reach, reach);
-        const bool crowded = grid.pairEstimate() * 3 > double(n) * n;
-        runPartsTogether(backgroundPool(), parts, [&](int part) {
-            pullSprings(part);
-            std::vector<InterestPush> pushes;
-            const int from = int(std::int64_t(n) * part / parts), to = int(std::int64_t(n) * (part + 1) / parts);
-            for (int j = from; j < to; ++j) {
-                double sx = 0, sy = 0;
-                if (crowded) {
-                    // First the circles within reach, four at a time, as the
-                    // bits of a word per 64 circles, so that the bits come
-                    // out in index order; then their pushes.
-                    const double xj = x[std::size_t(j)], yj = y[std::size_t(j)], rj = r[std::size_t(j)];
-                    const double rjGap = rj + kNodeGap;
-                    for (int base = 0; base < n; base += 64) {
-                        const std::uint64_t word = near.withinReach(x.data(), y.data(), rGap.data(), base,
-                                                                    std::min(base + 64, n), xj, yj, rj);
-                        for (std::uint64_t bits = word; bits != 0; bits &= bits - 1) {
-                            const int k = base + std::countr_zero(bits);
-                            double px, py;
-                            if (k < j) {
-                                if (interestRepulsion(k, j, x[std::size_t(k)] - xj, y[std::size_t(k)] - yj,
-                                                      rGap[std::size_t(k)] + rj, px, py)) {
-                                    sx -= px;
-                                    sy -= py;
-                                }
-                            } else if (k > j &&
-                                       interestRepulsion(j, k, xj - x[std::size_t(k)], yj - y[std::size_t(k)],
-                                                         rjGap + r[std::size_t(k)], px, py)) {
-                                sx += px;
-                                sy += py;
-                            }
-                        }
-                    }
-                } else {
-                    pushes.clear();
-                    grid.around(j, [&](int k) {
-                        if (k == j)
-                            return;
-                        const int i = std::min(j, k), l = std::max(j, k);
+        crowded = grid.pairEstimate() * 3 > double(n) * n;
+    };
+    const auto gather = [&](int part) {
+        pullSprings(part);
+        std::vector<InterestPush> pushes;
+        const int from = int(std::int64_t(n) * part / parts), to = int(std::int64_t(n) * (part + 1) / parts);
+        for (int j = from; j < to; ++j) {
+            double sx = 0, sy = 0;
+            if (crowded) {
+                // First the circles within reach, four at a time, as the
+                // bits of a word per 64 circles, so that the bits come
+                // out in index order; then their pushes.
+                const double xj = x[std::size_t(j)], yj = y[std::size_t(j)], rj = r[std::size_t(j)];
+                const double rjGap = rj + kNodeGap;
+                for (int base = 0; base < n; base += 64) {
+                    const std::uint64_t word = near.withinReach(x.data(), y.data(), rGap.data(), base,
+                                                                std::min(base + 64, n), xj, yj, rj);
+                    for (std::uint64_t bits = word; bits != 0; bits &= bits - 1) {
+                        const int k = base + std::countr_zero(bits);
                         double px, py;
-                        if (interestRepulsion(i, l, x[std::size_t(i)] - x[std::size_t(l)],
-                                              y[std::size_t(i)] - y[std::size_t(l)],
-                                              (r[std::size_t(i)] + kNodeGap) + r[std::size_t(l)], px, py))
-                            pushes.push_back({k, px, py});
-                    });
-                    std::sort(pushes.begin(), pushes.end(),
-                              [](const InterestPush& a, const InterestPush& b) { return a.other < b.other; });
-                    for (const InterestPush& p : pushes) {
-                        // The lower index of a pair takes the push, the
-                        // higher gives it.
-                        if (p.other > j) {
-                            sx += p.x;
-                            sy += p.y;
-                        } else {
-                            sx -= p.x;
-                            sy -= p.y;
+                        if (k < j) {
+                            if (interestRepulsion(k, j, x[std::size_t(k)] - xj, y[std::size_t(k)] - yj,
+                                                  rGap[std::size_t(k)] + rj, px, py)) {
+                                sx -= px;
+                                sy -= py;
+                            }
+                        } else if (k > j &&
+                                   interestRepulsion(j, k, xj - x[std::size_t(k)], yj - y[std::size_t(k)],
+                                                     rjGap + r[std::size_t(k)], px, py)) {
+                            sx += px;
+                            sy += py;
                         }
                     }
                 }
-                dx[std::size_t(j)] = sx;
-                dy[std::size_t(j)] = sy;
+            } else {
+                pushes.clear();
+                grid.around(j, [&](int k) {
+                    if (k == j)
+                        return;
+                    const int i = std::min(j, k), l = std::max(j, k);
+                    double px, py;
+                    if (interestRepulsion(i, l, x[std::size_t(i)] - x[std::size_t(l)],
+                                          y[std::size_t(i)] - y[std::size_t(l)],
+                                          (r[std::size_t(i)] + kNodeGap) + r[std::size_t(l)], px, py))
+                        pushes.push_back({k, px, py});
+                });
+                std::sort(pushes.begin(), pushes.end(),
+                          [](const InterestPush& a, const InterestPush& b) { return a.other < b.other; });
+                for (const InterestPush& p : pushes) {
+                    // The lower index of a pair takes the push, the
+                    // higher gives it.
+                    if (p.other > j) {
+                        sx += p.x;
+                        sy += p.y;
+                    } else {
+                        sx -= p.x;
+                        sy -= p.y;
+                    }
+                }
             }
-        });
+            dx[std::size_t(j)] = sx;
+            dy[std::size_t(j)] = sy;
+        }
+    };
+    // The springs' pulls, gravity and the move, on this thread.
+    const auto finish = [&] {
         for (std::size_t k = 0; k < springs.size(); ++k) {
             const Spring& s = springs[k];
             const SpringPull& pull = pulls[k];
@@ -439,6 +443,41 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
             y[std::size_t(i)] += dy[std::size_t(i)] * move;
         }
         temperature = std::max(temperature - cooling, 1.0);
+    };
+    const auto stopped = [&] { return cancelled && cancelled->load(std::memory_order_relaxed); };
+    if (stopped())
+        return {};
+    prepare();
+    // Where the machine has processors to spare, the threads that gather
+    // stay on from step to step; otherwise each step wakes its own.
+    const int helpers = parts > 1 ? roundHelpersAtHand(backgroundPool()) : 0;
+    if (helpers > 0) {
+        bool halted = false;
+        runRoundsTogether(
+            backgroundPool(), helpers, kIterations, parts, [&](int, int part) { gather(part); },
+            [&](int step) {
+                finish();
+                if (step + 1 == kIterations)
+                    return false;
+                if (stopped()) {
+                    halted = true;
+                    return false;
+                }
+                prepare();
+                return true;
+            });
+        if (halted)
+            return {};
+    } else {
+        for (int step = 0; step < kIterations; ++step) {
+            if (step > 0) {
+                if (stopped())
+                    return {};
+                prepare();
+            }
+            runPartsTogether(backgroundPool(), parts, gather);
+            finish();
+        }
     }
     Centers centers(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -576,7 +615,7 @@ InterestGraphLayoutEngine::arrangeComponents(const std::vector<ComponentLayout>&
 }
 
 std::vector<InterestGraphPlacement> InterestGraphLayoutEngine::compute(const InterestGraphData& graph,
-                                                                      const std::atomic<bool>* cancelled) {
+                                                                       const std::atomic<bool>* cancelled) {
     const int n = int(graph.nodes.size());
     if (n == 0)
         return {};

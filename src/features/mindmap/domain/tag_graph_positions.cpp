@@ -3,10 +3,11 @@
 #include "shared/utils/background_pool.h"
 #include "shared/utils/parts_together.h"
 #include "shared/utils/point_cell_grid.h"
+#include "shared/utils/rounds_together.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
 namespace velkaris {
@@ -140,98 +141,130 @@ std::vector<PillVec> forceLayoutSubset(const std::vector<int>& indices, const st
         return std::pair<std::size_t, std::size_t>(size * std::size_t(part) / std::size_t(parts),
                                                    size * std::size_t(part + 1) / std::size_t(parts));
     };
-    for (int it = 0; it < iterations; ++it) {
+    bool crowded = false;
+    // The step's start: the positions in the grid.
+    const auto prepare = [&] {
         for (int k = 0; k < m; ++k) {
             xs[std::size_t(k)] = pos[std::size_t(k)].x;
             ys[std::size_t(k)] = pos[std::size_t(k)].y;
         }
         grid.build(xs, ys, reachX, reachY);
-        const bool crowded = grid.pairEstimate() * 3 > double(m) * m;
-        // First the pushes and the springs' pulls, from the positions at
-        // the start of the step.
-        runPartsTogether(backgroundPool(), parts, [&](int part) {
-            std::vector<Push> pushes;
-            const auto [first, last] = range(std::size_t(m), part);
-            for (int l = int(first); l < int(last); ++l) {
-                // Each pill gathers the pushes of its pairs and adds them in
-                // the order of the other pill's index, which is the order in
-                // which a walk over every pair k < l adds them, to the last
-                // bit. The pairs come from the neighbouring grid cells, or
-                // from every other pill while the pills crowd into a few
-                // cells.
-                PillVec sum;
-                auto add = [&](int k) {
-                    const int a = std::min(k, l), b = std::max(k, l);
-                    const auto p = tagPillOverlapPush(h[std::size_t(a)], h[std::size_t(b)],
-                                                      pos[std::size_t(a)].x - pos[std::size_t(b)].x,
-                                                      pos[std::size_t(a)].y - pos[std::size_t(b)].y);
-                    if (p)
-                        pushes.push_back({k, *p});
-                };
-                pushes.clear();
-                if (crowded) {
-                    for (int k = 0; k < m; ++k)
-                        if (k != l)
-                            add(k);
+        crowded = grid.pairEstimate() * 3 > double(m) * m;
+    };
+    // First the pushes and the springs' pulls, from the positions at the
+    // start of the step.
+    const auto pushAndPull = [&](int part) {
+        std::vector<Push> pushes;
+        const auto [first, last] = range(std::size_t(m), part);
+        for (int l = int(first); l < int(last); ++l) {
+            // Each pill gathers the pushes of its pairs and adds them in
+            // the order of the other pill's index, which is the order in
+            // which a walk over every pair k < l adds them, to the last
+            // bit. The pairs come from the neighbouring grid cells, or
+            // from every other pill while the pills crowd into a few
+            // cells.
+            PillVec sum;
+            auto add = [&](int k) {
+                const int a = std::min(k, l), b = std::max(k, l);
+                const auto p = tagPillOverlapPush(h[std::size_t(a)], h[std::size_t(b)],
+                                                  pos[std::size_t(a)].x - pos[std::size_t(b)].x,
+                                                  pos[std::size_t(a)].y - pos[std::size_t(b)].y);
+                if (p)
+                    pushes.push_back({k, *p});
+            };
+            pushes.clear();
+            if (crowded) {
+                for (int k = 0; k < m; ++k)
+                    if (k != l)
+                        add(k);
+            } else {
+                grid.around(l, [&](int k) {
+                    if (k != l)
+                        add(k);
+                });
+                std::sort(pushes.begin(), pushes.end(),
+                          [](const Push& a, const Push& b) { return a.other < b.other; });
+            }
+            // The lower index of a pair takes the push, the higher gives it.
+            for (const Push& push : pushes) {
+                if (push.other > l) {
+                    sum.x += push.p.x;
+                    sum.y += push.p.y;
                 } else {
-                    grid.around(l, [&](int k) {
-                        if (k != l)
-                            add(k);
-                    });
-                    std::sort(pushes.begin(), pushes.end(),
-                              [](const Push& a, const Push& b) { return a.other < b.other; });
+                    sum.x -= push.p.x;
+                    sum.y -= push.p.y;
                 }
-                // The lower index of a pair takes the push, the higher gives it.
-                for (const Push& push : pushes) {
-                    if (push.other > l) {
-                        sum.x += push.p.x;
-                        sum.y += push.p.y;
-                    } else {
-                        sum.x -= push.p.x;
-                        sum.y -= push.p.y;
-                    }
-                }
-                d[std::size_t(l)] = sum;
             }
-            const auto [from, to] = range(localEdges.size(), part);
-            for (std::size_t e = from; e < to; ++e) {
-                const TagEdge& edge = localEdges[e];
-                const PillVec& pa = pos[std::size_t(edge.from)];
-                const PillVec& pb = pos[std::size_t(edge.to)];
-                const double vx = pa.x - pb.x, vy = pa.y - pb.y;
-                const double dist = std::hypot(vx, vy);
-                if (dist < 0.01) {
-                    // Adding -0 leaves any sum as it is.
-                    slots[std::size_t(fromSlot[e])] = slots[std::size_t(toSlot[e])] = {-0.0, -0.0};
-                    continue;
-                }
-                const double f = (dist - ideal[e]) / dist * 0.18 * strength[e];
-                // Taking the pull away is adding its negation, to the bit.
-                slots[std::size_t(fromSlot[e])] = {-(f * vx), -(f * vy)};
-                slots[std::size_t(toSlot[e])] = {f * vx, f * vy};
+            d[std::size_t(l)] = sum;
+        }
+        const auto [from, to] = range(localEdges.size(), part);
+        for (std::size_t e = from; e < to; ++e) {
+            const TagEdge& edge = localEdges[e];
+            const PillVec& pa = pos[std::size_t(edge.from)];
+            const PillVec& pb = pos[std::size_t(edge.to)];
+            const double vx = pa.x - pb.x, vy = pa.y - pb.y;
+            const double dist = std::hypot(vx, vy);
+            if (dist < 0.01) {
+                // Adding -0 leaves any sum as it is.
+                slots[std::size_t(fromSlot[e])] = slots[std::size_t(toSlot[e])] = {-0.0, -0.0};
+                continue;
             }
-        });
-        // Then node by node: the springs in edge order, each pulling its
-        // first end back and its second forward, gravity, and the move.
-        runPartsTogether(backgroundPool(), parts, [&](int part) {
-            const auto [first, last] = range(std::size_t(m), part);
-            for (std::size_t k = first; k < last; ++k) {
-                PillVec& dk = d[k];
-                for (int i = slotStart[k]; i < slotStart[k + 1]; ++i) {
-                    dk.x += slots[std::size_t(i)].x;
-                    dk.y += slots[std::size_t(i)].y;
-                }
-                dk.x -= 0.02 * pos[k].x;
-                dk.y -= 0.02 * pos[k].y;
-                const double len = std::hypot(dk.x, dk.y);
-                if (len < 0.01)
-                    continue;
-                const double step = std::min(len, temperature);
-                pos[k].x += dk.x / len * step;
-                pos[k].y += dk.y / len * step;
+            const double f = (dist - ideal[e]) / dist * 0.18 * strength[e];
+            // Taking the pull away is adding its negation, to the bit.
+            slots[std::size_t(fromSlot[e])] = {-(f * vx), -(f * vy)};
+            slots[std::size_t(toSlot[e])] = {f * vx, f * vy};
+        }
+    };
+    // Then node by node: the springs in edge order, each pulling its first
+    // end back and its second forward, gravity, and the move.
+    const auto move = [&](int part) {
+        const auto [first, last] = range(std::size_t(m), part);
+        for (std::size_t k = first; k < last; ++k) {
+            PillVec& dk = d[k];
+            for (int i = slotStart[k]; i < slotStart[k + 1]; ++i) {
+                dk.x += slots[std::size_t(i)].x;
+                dk.y += slots[std::size_t(i)].y;
             }
-        });
-        temperature = std::max(temperature - t0 / (iterations + 1), 1.0);
+            dk.x -= 0.02 * pos[k].x;
+            dk.y -= 0.02 * pos[k].y;
+            const double len = std::hypot(dk.x, dk.y);
+            if (len < 0.01)
+                continue;
+            const double step = std::min(len, temperature);
+            pos[k].x += dk.x / len * step;
+            pos[k].y += dk.y / len * step;
+        }
+    };
+    const auto cool = [&] { temperature = std::max(temperature - t0 / (iterations + 1), 1.0); };
+    prepare();
+    // Where the machine has processors to spare, the threads stay on from
+    // half step to half step; otherwise each half step wakes its own.
+    const int helpers = parts > 1 && iterations > 0 ? roundHelpersAtHand(backgroundPool()) : 0;
+    if (helpers > 0) {
+        runRoundsTogether(
+            backgroundPool(), helpers, 2 * iterations, parts,
+            [&](int half, int part) {
+                if (half % 2 == 0)
+                    pushAndPull(part);
+                else
+                    move(part);
+            },
+            [&](int half) {
+                if (half % 2 == 1) {
+                    cool();
+                    if (half + 1 < 2 * iterations)
+                        prepare();
+                }
+                return true;
+            });
+    } else {
+        for (int it = 0; it < iterations; ++it) {
+            if (it > 0)
+                prepare();
+            runPartsTogether(backgroundPool(), parts, pushAndPull);
+            runPartsTogether(backgroundPool(), parts, move);
+            cool();
+        }
     }
     separateTagPillOverlaps(pos, h);
     return pos;
