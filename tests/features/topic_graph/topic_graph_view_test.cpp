@@ -238,20 +238,26 @@ TEST(TopicGraphCanvas, AViewTooSmallForTextShowsItsPictureFirstAndKeepsIt) {
     canvas.show();
     GraphCanvasInputs inputs;
     inputs.transformController = std::make_shared<GraphTransformController>();
-    canvas.setGraph(graph, inputs);
-    QTRY_VERIFY_WITH_TIMEOUT(!canvas.isLayingOut(), 20000);
-    ASSERT_FALSE(canvas.showsText());
-    EXPECT_TRUE(canvas.isFittingLabels());
-    EXPECT_FALSE(canvas.isFittingShownLabels());
-
-    std::optional<bool> currentWhenFitted;
+    // What the canvas says the moment its layout is in, and whether the
+    // picture drawn without text is still the current one once the labels
+    // are in: taken as each happens, however quickly one follows another.
+    std::optional<bool> textWhenLaidOut, fittingWhenLaidOut, shownFittingWhenLaidOut, currentWhenFitted;
+    QObject::connect(&canvas, &TopicGraphCanvas::layoutApplied, &canvas, [&] {
+        textWhenLaidOut = canvas.showsText();
+        fittingWhenLaidOut = canvas.isFittingLabels();
+        shownFittingWhenLaidOut = canvas.isFittingShownLabels();
+    });
     QObject::connect(&canvas, &TopicGraphCanvas::labelsFitted, &canvas,
                      [&] { currentWhenFitted = canvas.isPictureCurrent(); });
-    const QRgb surface = canvas.palette().color(QPalette::Window).rgb();
-    const QImage first = test::currentPicture(canvas);
-    QTRY_VERIFY_WITH_TIMEOUT(!canvas.isFittingLabels(), 20000);
-    ASSERT_TRUE(currentWhenFitted.has_value());
+    canvas.setGraph(graph, inputs);
+    QTRY_VERIFY_WITH_TIMEOUT(currentWhenFitted.has_value(), 20000);
+    EXPECT_EQ(textWhenLaidOut, false);
+    EXPECT_EQ(fittingWhenLaidOut, true);
+    EXPECT_EQ(shownFittingWhenLaidOut, false);
     EXPECT_TRUE(*currentWhenFitted);
+    // The picture kept is what the content draws now, labels and all.
+    const QImage first = test::currentPicture(canvas);
+    const QRgb surface = canvas.palette().color(QPalette::Window).rgb();
     const auto kept = test::comparePictures(first, test::drawnHere(canvas), surface);
     EXPECT_LE(kept.largestDifference, 2);
     EXPECT_GT(kept.drawnPixels, 1000);
