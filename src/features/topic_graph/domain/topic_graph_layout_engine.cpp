@@ -76,34 +76,58 @@ struct TopicForceRow {
     double* dy;
 };
 
-// Pair (i, j) of topic i at (xi, yi) with radius ri: its push when closer
-// than their radii and the gaps, its pull when they share entries.
-inline void topicForcePair(const TopicForceRow& row, int i, double xi, double yi, double ri, int j,
-                           double& six, double& siy) {
-    double ddx = xi - row.x[j], ddy = yi - row.y[j];
+// What pair (a, b), a < b, does in a force step, topic a standing at
+// (xa, ya) with radius ra and b at (xb, yb) with rb, f being their pull
+// factor: a push when closer than their radii and the gaps, which a takes
+// and b gives, then a pull when they share entries, which a gives and b
+// takes.
+struct TopicPairForce {
+    double pushX = 0, pushY = 0, pullX = 0, pullY = 0;
+    bool pushes = false, pulls = false;
+};
+
+inline TopicPairForce topicPairForce(int a, double xa, double ya, double ra, int b, double xb, double yb,
+                                     double rb, double f) {
+    TopicPairForce out;
+    double ddx = xa - xb, ddy = ya - yb;
     double dist = std::sqrt(ddx * ddx + ddy * ddy);
     if (dist < 0.01) {
-        ddx = i * 0.01 + 1;
-        ddy = j * 0.01;
+        ddx = a * 0.01 + 1;
+        ddy = b * 0.01;
         dist = std::sqrt(ddx * ddx + ddy * ddy);
     }
-    const double rj = row.radii[j];
-    const double min = ri + rj + 14 + 36;
+    const double min = ra + rb + 14 + 36;
     if (dist < min) {
         const double share = (min - dist) * 0.5;
-        const double px = ddx / dist * share, py = ddy / dist * share;
-        six += px;
-        siy += py;
-        row.dx[j] -= px;
-        row.dy[j] -= py;
+        out.pushes = true;
+        out.pushX = ddx / dist * share;
+        out.pushY = ddy / dist * share;
     }
-    const double f = row.pull[j];
     if (f > 0) {
-        const double k = (dist - (ri + rj + 110)) / dist * f;
-        six -= ddx * k;
-        siy -= ddy * k;
-        row.dx[j] += ddx * k;
-        row.dy[j] += ddy * k;
+        const double k = (dist - (ra + rb + 110)) / dist * f;
+        out.pulls = true;
+        out.pullX = ddx * k;
+        out.pullY = ddy * k;
+    }
+    return out;
+}
+
+// Pair (i, j) of row i, topic i at (xi, yi) with radius ri.
+inline void topicForcePair(const TopicForceRow& row, int i, double xi, double yi, double ri, int j,
+                           double& six, double& siy) {
+    const TopicPairForce force =
+        topicPairForce(i, xi, yi, ri, j, row.x[j], row.y[j], row.radii[j], row.pull[j]);
+    if (force.pushes) {
+        six += force.pushX;
+        siy += force.pushY;
+        row.dx[j] -= force.pushX;
+        row.dy[j] -= force.pushY;
+    }
+    if (force.pulls) {
+        six -= force.pullX;
+        siy -= force.pullY;
+        row.dx[j] += force.pullX;
+        row.dy[j] += force.pullY;
     }
 }
 
@@ -176,50 +200,29 @@ void topicForceGather(const TopicForceRow& all, const double* pulls, int j, int 
     // Pairs (k, j): j is the later topic, it gives the push and takes the
     // pull.
     for (int k = 0; k < j; ++k) {
-        double ddx = all.x[k] - xj, ddy = all.y[k] - yj;
-        double dist = std::sqrt(ddx * ddx + ddy * ddy);
-        if (dist < 0.01) {
-            ddx = k * 0.01 + 1;
-            ddy = j * 0.01;
-            dist = std::sqrt(ddx * ddx + ddy * ddy);
+        const TopicPairForce force = topicPairForce(k, all.x[k], all.y[k], all.radii[k], j, xj, yj, rj,
+                                                    pulls[std::size_t(k) * std::size_t(n) + std::size_t(j)]);
+        if (force.pushes) {
+            sx -= force.pushX;
+            sy -= force.pushY;
         }
-        const double rk = all.radii[k];
-        const double min = rk + rj + 14 + 36;
-        if (dist < min) {
-            const double share = (min - dist) * 0.5;
-            sx -= ddx / dist * share;
-            sy -= ddy / dist * share;
-        }
-        const double f = pulls[std::size_t(k) * std::size_t(n) + std::size_t(j)];
-        if (f > 0) {
-            const double by = (dist - (rk + rj + 110)) / dist * f;
-            sx += ddx * by;
-            sy += ddy * by;
+        if (force.pulls) {
+            sx += force.pullX;
+            sy += force.pullY;
         }
     }
     // Pairs (j, k): j is the earlier one, as in its own row.
-    const TopicForceRow row{all.x,   all.y,  all.radii, pulls + std::size_t(j) * std::size_t(n),
-                            nullptr, nullptr};
+    const double* pullRow = pulls + std::size_t(j) * std::size_t(n);
     for (int k = j + 1; k < n; ++k) {
-        double ddx = xj - row.x[k], ddy = yj - row.y[k];
-        double dist = std::sqrt(ddx * ddx + ddy * ddy);
-        if (dist < 0.01) {
-            ddx = j * 0.01 + 1;
-            ddy = k * 0.01;
-            dist = std::sqrt(ddx * ddx + ddy * ddy);
+        const TopicPairForce force =
+            topicPairForce(j, xj, yj, rj, k, all.x[k], all.y[k], all.radii[k], pullRow[k]);
+        if (force.pushes) {
+            sx += force.pushX;
+            sy += force.pushY;
         }
-        const double rk = row.radii[k];
-        const double min = rj + rk + 14 + 36;
-        if (dist < min) {
-            const double share = (min - dist) * 0.5;
-            sx += ddx / dist * share;
-            sy += ddy / dist * share;
-        }
-        const double f = row.pull[k];
-        if (f > 0) {
-            const double by = (dist - (rj + rk + 110)) / dist * f;
-            sx -= ddx * by;
-            sy -= ddy * by;
+        if (force.pulls) {
+            sx -= force.pullX;
+            sy -= force.pullY;
         }
     }
     all.dx[j] = sx;
