@@ -65,6 +65,11 @@ struct BackupReminderTest : ::testing::Test {
         for (int i = 0; i < 100 && !ended; ++i)
             pumpEvents(5);
     }
+    // Starts the check over `page`; `ended` turns true when it is over.
+    static QCoro::Task<> runCheck(BackupReminderCheck& check, QWidget* page, bool& ended) {
+        co_await check.maybeShowReminder(page);
+        ended = true;
+    }
 };
 
 TEST_F(BackupReminderTest, withoutARecordedTimeTheNewestRegisteredFileIsUsedAndStored) {
@@ -113,11 +118,7 @@ TEST_F(BackupReminderTest, theCheckRunsOncePerRunAndFollowsTheAnswer) {
     lib.clock->advanceMillis(1000);
     BackupReminderCheck overdue(lib.container);
     bool finished = false;
-    auto run = [&]() -> QCoro::Task<> {
-        co_await overdue.maybeShowReminder(&host);
-        finished = true;
-    };
-    auto running = run();
+    auto running = runCheck(overdue, &host, finished);
     BackupReminderDialog* dialog = awaitDialog(finished);
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->doNotShowAgainBox()->isChecked());
@@ -139,11 +140,7 @@ TEST_F(BackupReminderTest, anOverdueReminderWaitsUntilTheOpenEditorCloses) {
     BackupReminderCheck check(lib.container);
     InteractiveWorkGate::enter();
     bool finished = false;
-    auto run = [&]() -> QCoro::Task<> {
-        co_await check.maybeShowReminder(&editorPage);
-        finished = true;
-    };
-    auto running = run();
+    auto running = runCheck(check, &editorPage, finished);
     // Long enough for the counts and the backup registry to be read.
     for (int i = 0; i < 60; ++i)
         pumpEvents(10);
@@ -198,11 +195,7 @@ TEST_F(BackupReminderTest, anOverdueReminderWaitsForWorkInProgressAndAsksAgainAf
             job.emplace(lock->run<void>(QStringLiteral("work"), std::move(action)));
         }
         bool finished = false;
-        auto run = [&]() -> QCoro::Task<> {
-            co_await check.maybeShowReminder(&page);
-            finished = true;
-        };
-        auto running = run();
+        auto running = runCheck(check, &page, finished);
         // Long enough for the counts and the backup registry to be read.
         for (int i = 0; i < 60; ++i)
             pumpEvents(10);
