@@ -176,6 +176,11 @@ TEST(InterestGraphLayout, SameGraphSameLayoutWithoutOverlaps) {
 // The force steps and the separation as the rules read them, every pair in
 // index order: the engine finds the pairs within reach faster and must land
 // on the very same centres.
+// The length of a vector, as the layout measures it.
+double length(double dx, double dy) {
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 Engine::Centers referenceForceLayout(const std::vector<int>& indices, const InterestGraphData& g,
                                      const std::vector<double>& radii) {
     const int n = int(indices.size());
@@ -217,7 +222,7 @@ Engine::Centers referenceForceLayout(const std::vector<int>& indices, const Inte
                 if (dist < 0.01) {
                     ddx = 1 + 0.01 * i;
                     ddy = 0.01 * j;
-                    dist = std::hypot(ddx, ddy);
+                    dist = length(ddx, ddy);
                     if (dist >= need)
                         continue;
                 }
@@ -231,7 +236,7 @@ Engine::Centers referenceForceLayout(const std::vector<int>& indices, const Inte
         for (const Spring& sp : springs) {
             const double ddx = x[std::size_t(sp.a)] - x[std::size_t(sp.b)];
             const double ddy = y[std::size_t(sp.a)] - y[std::size_t(sp.b)];
-            const double dist = std::hypot(ddx, ddy);
+            const double dist = length(ddx, ddy);
             if (dist < 0.01)
                 continue;
             const double f = (dist - (r[std::size_t(sp.a)] + r[std::size_t(sp.b)] + 12)) / dist * sp.strength;
@@ -243,7 +248,7 @@ Engine::Centers referenceForceLayout(const std::vector<int>& indices, const Inte
         for (int i = 0; i < n; ++i) {
             dx[std::size_t(i)] -= x[std::size_t(i)] * 0.08;
             dy[std::size_t(i)] -= y[std::size_t(i)] * 0.08;
-            const double len = std::hypot(dx[std::size_t(i)], dy[std::size_t(i)]);
+            const double len = length(dx[std::size_t(i)], dy[std::size_t(i)]);
             if (len < 0.01)
                 continue;
             x[std::size_t(i)] += dx[std::size_t(i)] * (std::min(len, t) / len);
@@ -268,11 +273,11 @@ void referenceSeparate(Engine::Centers& c, const std::vector<double>& radii, int
                 const double need = (radii[std::size_t(i)] + gap) + radii[std::size_t(j)];
                 if (std::abs(ddx) >= need || std::abs(ddy) >= need)
                     continue;
-                double dist = std::hypot(ddx, ddy);
+                double dist = length(ddx, ddy);
                 if (dist < 0.001) {
                     ddx = 1 + 0.01 * i;
                     ddy = 0.01 * j;
-                    dist = std::hypot(ddx, ddy);
+                    dist = length(ddx, ddy);
                 }
                 if (dist >= need)
                     continue;

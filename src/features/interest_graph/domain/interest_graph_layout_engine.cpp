@@ -34,6 +34,11 @@ constexpr double kInterestMinMove = 0.01;
 constexpr int kParallelNodes = 192;
 constexpr int kRepulsionParts = 16;
 
+// A vector's length, as every step here measures it.
+inline double interestLength(double dx, double dy) {
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 // Two circles on the same spot are pushed apart along a direction fixed by
 // their indices, never along a zero vector.
 QPointF interestFixedDirection(int i, int j) {
@@ -61,7 +66,7 @@ inline bool interestRepulsion(int i, int j, double ddx, double ddy, double need,
         const QPointF d = interestFixedDirection(i, j);
         ddx = d.x();
         ddy = d.y();
-        dist = std::hypot(ddx, ddy);
+        dist = interestLength(ddx, ddy);
         if (dist >= need)
             return false;
     }
@@ -333,7 +338,7 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
             SpringPull& pull = pulls[k];
             pull.ddx = x[std::size_t(s.a)] - x[std::size_t(s.b)];
             pull.ddy = y[std::size_t(s.a)] - y[std::size_t(s.b)];
-            const double dist = std::hypot(pull.ddx, pull.ddy);
+            const double dist = interestLength(pull.ddx, pull.ddy);
             pull.acts = dist >= 0.01;
             if (!pull.acts)
                 continue;
@@ -435,7 +440,7 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
             dy[std::size_t(i)] -= y[std::size_t(i)] * kInterestGravity;
         }
         for (int i = 0; i < n; ++i) {
-            const double len = std::hypot(dx[std::size_t(i)], dy[std::size_t(i)]);
+            const double len = interestLength(dx[std::size_t(i)], dy[std::size_t(i)]);
             if (len < kInterestMinMove)
                 continue;
             const double move = std::min(len, temperature) / len;
@@ -515,12 +520,12 @@ void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::ve
                     double ddy = y[std::size_t(i)] - y[std::size_t(j)];
                     if (std::abs(ddx) >= need || std::abs(ddy) >= need)
                         continue;
-                    double dist = std::hypot(ddx, ddy);
+                    double dist = interestLength(ddx, ddy);
                     if (dist < 0.001) {
                         const QPointF d = interestFixedDirection(i, j);
                         ddx = d.x();
                         ddy = d.y();
-                        dist = std::hypot(ddx, ddy);
+                        dist = interestLength(ddx, ddy);
                     }
                     if (dist >= need)
                         continue;
