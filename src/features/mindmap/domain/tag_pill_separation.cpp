@@ -104,18 +104,22 @@ public:
         m_fill.assign(m_start.begin(), m_start.end() - 1);
         for (std::size_t i = 0; i < n; ++i)
             m_items[std::size_t(m_fill[std::size_t(m_slotOf[i])]++)] = int(i);
+        m_cursor.assign(m_start.begin(), m_start.end() - 1);
     }
 
-    // Calls `visit` with the pills of the cells (cx + a, cy + b), a = -1, 0,
-    // 1 (outer) and b = -1, 0, 1 (inner), cell by cell, each cell's pills in
-    // ascending order.
-    template <class Visit> void around(std::int64_t cx, std::int64_t cy, Visit&& visit) const {
+    // Calls `visit` with the pills above `after` of the cells (cx + a,
+    // cy + b), a = -1, 0, 1 (outer) and b = -1, 0, 1 (inner), cell by cell,
+    // each cell's pills in ascending order. `after` must not fall from one
+    // call to the next of the same pass: each cell keeps how far into its
+    // pills the calls have come, so the pills at or below it are passed
+    // over once per pass, not at every visit.
+    template <class Visit> void aroundAfter(std::int64_t cx, std::int64_t cy, int after, Visit&& visit) {
         for (std::int64_t col = cx - 1; col <= cx + 1; ++col) {
             if (!m_dense) {
                 for (std::int64_t row = cy - 1; row <= cy + 1; ++row) {
                     const auto it = m_slots.find(tagPillCellKey(col, row));
                     if (it != m_slots.end())
-                        visitRun(it->second, it->second, visit);
+                        visitAfter(it->second, it->second, after, visit);
                 }
                 continue;
             }
@@ -125,24 +129,32 @@ public:
             if (top > bottom)
                 continue;
             const std::int64_t base = (col - m_minX) * m_rows - m_minY;
-            visitRun(int(base + top), int(base + bottom), visit);
+            visitAfter(int(base + top), int(base + bottom), after, visit);
         }
     }
 
 private:
-    // The pills of the slots first … last, which follow each other.
-    template <class Visit> void visitRun(int first, int last, Visit& visit) const {
-        const int* it = m_items.data() + m_start[std::size_t(first)];
-        const int* end = m_items.data() + m_start[std::size_t(last) + 1];
-        for (; it != end; ++it)
-            visit(*it);
+    // The pills above `after` of the slots first … last, slot by slot.
+    template <class Visit> void visitAfter(int first, int last, int after, Visit& visit) {
+        const int* const items = m_items.data();
+        const int* const start = m_start.data();
+        int* const cursor = m_cursor.data();
+        for (int slot = first; slot <= last; ++slot) {
+            int at = cursor[slot];
+            const int end = start[slot + 1];
+            while (at < end && items[at] <= after)
+                ++at;
+            cursor[slot] = at;
+            for (int k = at; k < end; ++k)
+                visit(items[k]);
+        }
     }
 
     bool m_dense = true;
     std::int64_t m_minX = 0, m_maxX = 0, m_minY = 0, m_maxY = 0, m_rows = 1;
     std::vector<std::int64_t> m_cx, m_cy;
     std::unordered_map<std::int64_t, int> m_slots;
-    std::vector<int> m_slotOf, m_start, m_fill, m_items;
+    std::vector<int> m_slotOf, m_start, m_fill, m_items, m_cursor;
 };
 } // namespace
 
@@ -263,25 +275,29 @@ bool runTagPillSeparation(std::vector<PillVec>& positions, const std::vector<Pil
         for (std::size_t j = 0; j < n; ++j) {
             const std::int64_t cx = tagPillCellOf(xs[j], cell);
             const std::int64_t cy = tagPillCellOf(ys[j], cell);
-            cells.around(cx, cy, [xs, ys, ws, hs, j, &pushes](int other) {
+            // Pill j in registers while its pairs are looked at: every
+            // other pill of them comes after it, so none of them is j.
+            double xj = xs[j], yj = ys[j];
+            const double wj = ws[j], hj = hs[j];
+            cells.aroundAfter(cx, cy, int(j), [xs, ys, ws, hs, j, wj, hj, &xj, &yj, &pushes](int other) {
                 const std::size_t c = std::size_t(other);
-                if (c <= j)
-                    return;
-                double dx = xs[j] - xs[c];
-                double dy = ys[j] - ys[c];
+                double dx = xj - xs[c];
+                double dy = yj - ys[c];
                 if (std::abs(dx) < 0.001 && std::abs(dy) < 0.001) {
                     dx = 1 + 0.01 * double(j);
                     dy = 0.01 * double(c);
                 }
                 double px, py;
-                if (!tagPillPushOf(ws[j], hs[j], ws[c], hs[c], dx, dy, px, py))
+                if (!tagPillPushOf(wj, hj, ws[c], hs[c], dx, dy, px, py))
                     return;
-                xs[j] += px / 2;
-                ys[j] += py / 2;
+                xj += px / 2;
+                yj += py / 2;
                 xs[c] -= px / 2;
                 ys[c] -= py / 2;
                 ++pushes;
             });
+            xs[j] = xj;
+            ys[j] = yj;
         }
         const bool moved = pushes > 0;
         if (!moved) {
