@@ -204,14 +204,20 @@ TEST(TopicGraphLayout, NeighbourWalkLandsWhereTheAllPairsWalkDoes) {
         {"graph", real, radii, TopicGraphLayoutEngine::kFinalPasses, TopicGraphLayoutEngine::kFinalGap},
         {"crowd", crowd, crowdRadii, 120, 14},
         {"stacked", stacked, crowdRadii, 40, 42}};
-    for (const Case& c : cases) {
-        ASSERT_GE(int(c.start.size()), TopicGraphLayoutEngine::kNeighbourListMinNodes) << c.name;
-        std::vector<QPointF> fast = c.start, reference = c.start;
-        TopicGraphLayoutEngine::separateOverlaps(fast, c.radii, c.passes, c.gap);
-        TopicGraphLayoutEngine::separateOverlapsAllPairs(reference, c.radii, c.passes, c.gap);
-        EXPECT_FALSE(tgSameBits(reference, c.start)) << c.name;
-        EXPECT_TRUE(tgSameBits(fast, reference)) << c.name;
+    // The listed pairs looked at four at a time where the processor can,
+    // and one by one.
+    for (const bool wide : {true, false}) {
+        TopicGraphLayoutEngine::useWideSteps(wide);
+        for (const Case& c : cases) {
+            ASSERT_GE(int(c.start.size()), TopicGraphLayoutEngine::kNeighbourListMinNodes) << c.name;
+            std::vector<QPointF> fast = c.start, reference = c.start;
+            TopicGraphLayoutEngine::separateOverlaps(fast, c.radii, c.passes, c.gap);
+            TopicGraphLayoutEngine::separateOverlapsAllPairs(reference, c.radii, c.passes, c.gap);
+            EXPECT_FALSE(tgSameBits(reference, c.start)) << c.name;
+            EXPECT_TRUE(tgSameBits(fast, reference)) << c.name << ", wide " << wide;
+        }
     }
+    TopicGraphLayoutEngine::useWideSteps(true);
 }
 
 // The topics' force steps as a plain walk over every pair i < j, adding
@@ -285,7 +291,7 @@ TEST(TopicGraphLayout, TopicForcesLandWhereThePairWalkDoes) {
     for (const auto& [shared, wide] :
          {std::pair{true, true}, std::pair{false, true}, std::pair{false, false}}) {
         TopicGraphLayoutEngine::shareForceSteps(shared);
-        TopicGraphLayoutEngine::useWideForceSteps(wide);
+        TopicGraphLayoutEngine::useWideSteps(wide);
         for (const auto& [topics, sharedEvery] : {std::pair{13, 2}, std::pair{130, 3}, std::pair{130, 0}}) {
             const TopicGraphData g = tgGraph(topics, 6, sharedEvery);
             std::vector<double> radii;
@@ -300,7 +306,7 @@ TEST(TopicGraphLayout, TopicForcesLandWhereThePairWalkDoes) {
         }
     }
     TopicGraphLayoutEngine::shareForceSteps(true);
-    TopicGraphLayoutEngine::useWideForceSteps(true);
+    TopicGraphLayoutEngine::useWideSteps(true);
 }
 
 TEST(TopicGraphLayout, FansRingsAndTheShiftedMargin) {

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -176,12 +177,37 @@ __attribute__((target("avx2"))) void topicForceRowWide(const TopicForceRow& row,
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Of the four listed nodes js[0..3], those the separation's cheap test
+// would not turn away from node i at (xi, yi) (radius ri): one bit each, in
+// list order. The same sums as the one-pair test, so the same answer.
+__attribute__((target("avx2"))) unsigned topicSeparationCandidates(const double* x, const double* y,
+                                                                   const double* radii, const int* js,
+                                                                   double xi, double yi, double ri,
+                                                                   double gap) {
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(js));
+    const __m256d sign = _mm256_set1_pd(-0.0), all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)),
+                  none = _mm256_setzero_pd();
+    const __m256d rj = _mm256_mask_i32gather_pd(none, radii, at, all, 8);
+    const __m256d xj = _mm256_mask_i32gather_pd(none, x, at, all, 8);
+    const __m256d yj = _mm256_mask_i32gather_pd(none, y, at, all, 8);
+    const __m256d min = _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(ri), rj), _mm256_set1_pd(gap));
+    const __m256d ddx = _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_set1_pd(xi), xj));
+    const __m256d ddy = _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_set1_pd(yi), yj));
+    // "Not at least": a comparison with a NaN lets the pair through, as
+    // the one-pair test does.
+    const __m256d near =
+        _mm256_and_pd(_mm256_cmp_pd(ddx, min, _CMP_NGE_UQ), _mm256_cmp_pd(ddy, min, _CMP_NGE_UQ));
+    return unsigned(_mm256_movemask_pd(near));
+}
+#endif
+
 bool& topicForceStepsShared() {
     static bool shared = true;
     return shared;
 }
 
-bool& topicForceRowsWide() {
+bool& topicStepsWide() {
 #if defined(__x86_64__) && defined(__GNUC__)
     static bool wide = __builtin_cpu_supports("avx2");
 #else
@@ -337,7 +363,7 @@ std::vector<QPointF> TopicGraphLayoutEngine::placeTopics(const TopicGraphData& g
                 return true;
             });
     } else {
-        const bool wide = topicForceRowsWide();
+        const bool wide = topicStepsWide();
         for (int iter = 0; iter < kTopicIterations; ++iter) {
             std::fill(dx.begin(), dx.end(), 0.0);
             std::fill(dy.begin(), dy.end(), 0.0);
@@ -366,11 +392,11 @@ void TopicGraphLayoutEngine::shareForceSteps(bool shared) {
     topicForceStepsShared() = shared;
 }
 
-void TopicGraphLayoutEngine::useWideForceSteps(bool wide) {
+void TopicGraphLayoutEngine::useWideSteps(bool wide) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    topicForceRowsWide() = wide && __builtin_cpu_supports("avx2");
+    topicStepsWide() = wide && __builtin_cpu_supports("avx2");
 #else
-    topicForceRowsWide() = wide;
+    topicStepsWide() = wide;
 #endif
 }
 
@@ -508,6 +534,7 @@ void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std
     };
 
     buildAll();
+    const bool wide = topicStepsWide();
     for (int pass = 0; pass < maxPasses; ++pass) {
         // Lists grown well past their fresh size are made anew.
         if (listed > 2 * listedAtBuild + std::size_t(n))
@@ -516,6 +543,25 @@ void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std
         for (int i = 0; i < n; ++i) {
             double xi = x[std::size_t(i)], yi = y[std::size_t(i)];
             for (std::size_t k = 0; k < later[std::size_t(i)].size(); ++k) {
+#if defined(__x86_64__) && defined(__GNUC__)
+                // Four listed nodes at a time, passed over together when
+                // none of them is close on both axes.
+                if (wide) {
+                    const std::vector<int>& row = later[std::size_t(i)];
+                    while (k + 4 <= row.size()) {
+                        const unsigned near =
+                            topicSeparationCandidates(x.data(), y.data(), radii.data(), row.data() + k, xi,
+                                                      yi, radii[std::size_t(i)], gap);
+                        if (near != 0) {
+                            k += std::size_t(std::countr_zero(near));
+                            break;
+                        }
+                        k += 4;
+                    }
+                    if (k >= row.size())
+                        break;
+                }
+#endif
                 const int j = later[std::size_t(i)][k];
                 if (!topicSeparationPush(x, y, radii, i, j, gap, xi, yi))
                     continue;

@@ -64,10 +64,11 @@ public:
     static double collisionRadius(const TopicGraphPlacement& p);
     static std::vector<double> mapScores(const std::vector<double>& scores, double largest, double smallest);
     static std::vector<QPointF> placeTopics(const TopicGraphData& graph, const std::vector<double>& radii);
-    // Whether the force steps pass over idle pairs four at a time where the
-    // processor can (the default); tests turn it off to check that both
-    // land on the same bits.
-    static void useWideForceSteps(bool wide);
+    // Whether the force steps pass over idle pairs, and the separation's
+    // neighbour walk over listed pairs that are far apart, four at a time
+    // where the processor can (the default); tests turn it off to check
+    // that both land on the same bits.
+    static void useWideSteps(bool wide);
     // Whether large force steps are shared out between threads where the
     // machine has processors to spare (the default); tests turn it off to
     // check the one-thread code.
