@@ -171,28 +171,34 @@ TEST(TagPillSeparation, LandsWhereTheRulesPutThePills) {
     // A crowd that does not settle within the passes (so the spread from
     // the centroid and the last check run too), a layout as loose as a
     // force layout leaves it, and pills so far apart that their cells are
-    // not kept in a table.
-    for (const Case& c : {Case{"crowd", 900, 1500}, Case{"loose", 2000, 30000}, Case{"far", 60, 4e6}}) {
-        SCOPED_TRACE(c.name);
-        std::mt19937 rng(11);
-        std::uniform_real_distribution<double> spot(-c.spread / 2, c.spread / 2), width(20, 89), height(14, 24);
-        std::vector<PillVec> pos, half;
-        for (int i = 0; i < c.pills; ++i) {
-            pos.push_back({spot(rng), spot(rng)});
-            half.push_back({width(rng), height(rng)});
+    // not kept in a table; each with a cell's pills looked at four at a time
+    // where the processor can, and one by one.
+    for (const bool wide : {true, false})
+        for (const Case& c : {Case{"crowd", 900, 1500}, Case{"loose", 2000, 30000}, Case{"far", 60, 4e6}}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(wide ? "wide" : "one by one");
+            tag_pill_separation::useWideRuns(wide);
+            std::mt19937 rng(11);
+            std::uniform_real_distribution<double> spot(-c.spread / 2, c.spread / 2), width(20, 89),
+                height(14, 24);
+            std::vector<PillVec> pos, half;
+            for (int i = 0; i < c.pills; ++i) {
+                pos.push_back({spot(rng), spot(rng)});
+                half.push_back({width(rng), height(rng)});
+            }
+            // Pills on one spot, and within a pixel of one.
+            for (int i = 1; i < 12; ++i)
+                pos[std::size_t(i * 5)] = {pos[0].x + (i % 3) * 0.3, pos[0].y - (i % 2) * 0.4};
+            std::vector<PillVec> expected = pos;
+            const bool expectedResult = referenceSeparation(expected, half);
+            const bool result = separateTagPillOverlaps(pos, half);
+            tag_pill_separation::useWideRuns(true);
+            EXPECT_EQ(result, expectedResult);
+            for (std::size_t i = 0; i < pos.size(); ++i) {
+                ASSERT_EQ(pos[i].x, expected[i].x) << i;
+                ASSERT_EQ(pos[i].y, expected[i].y) << i;
+            }
         }
-        // Pills on one spot, and within a pixel of one.
-        for (int i = 1; i < 12; ++i)
-            pos[std::size_t(i * 5)] = {pos[0].x + (i % 3) * 0.3, pos[0].y - (i % 2) * 0.4};
-        std::vector<PillVec> expected = pos;
-        const bool expectedResult = referenceSeparation(expected, half);
-        const bool result = separateTagPillOverlaps(pos, half);
-        EXPECT_EQ(result, expectedResult);
-        for (std::size_t i = 0; i < pos.size(); ++i) {
-            ASSERT_EQ(pos[i].x, expected[i].x) << i;
-            ASSERT_EQ(pos[i].y, expected[i].y) << i;
-        }
-    }
 }
 
 TEST(TagGraphPositions, IterationsFallWithComponentSize) {
@@ -218,7 +224,8 @@ TEST(TagGraphPositions, ComponentsOrderedByLowestIndexAndPackedInShelves) {
 // The force steps as the rules read them, every pair in index order; the
 // layout finds the pairs within reach in a grid and must land on the very
 // same positions.
-std::vector<PillVec> referenceTagForceLayout(const std::vector<TagEdge>& edges, const std::vector<PillVec>& h) {
+std::vector<PillVec> referenceTagForceLayout(const std::vector<TagEdge>& edges,
+                                             const std::vector<PillVec>& h) {
     const int m = int(h.size());
     double meanW = 0, meanH = 0;
     for (const PillVec& half : h) {
@@ -360,7 +367,8 @@ TEST(TagGraphLayoutEngine, ALayoutAgainMeasuresOnlyThePillsTheLastOneDidNotHave)
     EXPECT_FALSE(tag_pill_metrics::isCached(1, firstMeasured, 14)) << "measured again";
     ASSERT_EQ(again.nodes.size(), first.nodes.size() + 1);
     for (const TagGraphNodePlacement& p : again.nodes)
-        EXPECT_EQ(p.halfSize, TagPillMetrics::of(p.node.count(), p.node.name, p.fontSize).halfSize()) << p.node.name.toStdString();
+        EXPECT_EQ(p.halfSize, TagPillMetrics::of(p.node.count(), p.node.name, p.fontSize).halfSize())
+            << p.node.name.toStdString();
 }
 
 TEST(TagGraphLayoutEngine, ARunNoLongerWantedStopsAtItsNextYield) {
@@ -414,7 +422,8 @@ TEST(CanvasText, LinesBreakBetweenWordsOnly) {
     const QStringList lines = label.shownText().split(QChar(u'\n'));
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().endsWith(QChar(0x2026))) << lines.first().toStdString();
-    for (const QString& line : lines) EXPECT_FALSE(line.startsWith(QStringLiteral("TEM"))) << line.toStdString();
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.startsWith(QStringLiteral("TEM"))) << line.toStdString();
     EXPECT_EQ(lines.last(), QStringLiteral("TOOLS"));
 }
 

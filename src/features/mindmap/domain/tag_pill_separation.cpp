@@ -1,10 +1,15 @@
 #include "features/mindmap/domain/tag_pill_separation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <unordered_map>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace velkaris {
 
@@ -31,6 +36,42 @@ inline bool tagPillPushOf(double wA, double hA, double wB, double hB, double dx,
         py = 0;
     }
     return true;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Of the four pills cs[0..3], those that `tagPillPushOf` would not turn away
+// at once from pill j at (xj, yj) with half size (wj, hj): one bit each, in
+// order. The same sums as the one-pair test, so the same answer; pills on
+// the same spot, which the pass pushes along a fixed direction, always come
+// through.
+__attribute__((target("avx2"))) unsigned tagPillCandidates(const double* xs, const double* ys,
+                                                           const double* ws, const double* hs, const int* cs,
+                                                           double xj, double yj, double wj, double hj) {
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cs));
+    const __m256d sign = _mm256_set1_pd(-0.0), all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1)),
+                  none = _mm256_setzero_pd(), gap = _mm256_set1_pd(tag_pill_separation::kGap);
+    const __m256d xc = _mm256_mask_i32gather_pd(none, xs, at, all, 8);
+    const __m256d yc = _mm256_mask_i32gather_pd(none, ys, at, all, 8);
+    const __m256d wc = _mm256_mask_i32gather_pd(none, ws, at, all, 8);
+    const __m256d hc = _mm256_mask_i32gather_pd(none, hs, at, all, 8);
+    const __m256d dx = _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_set1_pd(xj), xc));
+    const __m256d dy = _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_set1_pd(yj), yc));
+    const __m256d ox = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(wj), wc), gap), dx);
+    const __m256d oy = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(hj), hc), gap), dy);
+    // "Not at most 0": a NaN lets the pair through, as the one-pair test does.
+    const __m256d zero = _mm256_setzero_pd();
+    return unsigned(_mm256_movemask_pd(
+        _mm256_and_pd(_mm256_cmp_pd(ox, zero, _CMP_NLE_UQ), _mm256_cmp_pd(oy, zero, _CMP_NLE_UQ))));
+}
+#endif
+
+bool& tagPillRunsWide() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static bool wide = __builtin_cpu_supports("avx2");
+#else
+    static bool wide = false;
+#endif
+    return wide;
 }
 
 // The pill indices in order of their centres' x, a centre that is not a
@@ -107,12 +148,13 @@ public:
         m_cursor.assign(m_start.begin(), m_start.end() - 1);
     }
 
-    // Calls `visit` with the pills above `after` of the cells (cx + a,
-    // cy + b), a = -1, 0, 1 (outer) and b = -1, 0, 1 (inner), cell by cell,
-    // each cell's pills in ascending order. `after` must not fall from one
-    // call to the next of the same pass: each cell keeps how far into its
-    // pills the calls have come, so the pills at or below it are passed
-    // over once per pass, not at every visit.
+    // Calls `visit` (first, last) with the pills above `after` of the cells
+    // (cx + a, cy + b), a = -1, 0, 1 (outer) and b = -1, 0, 1 (inner), cell
+    // by cell, each cell's pills in ascending order from `first` up to
+    // `last`. `after` must not fall from one call to the next of the same
+    // pass: each cell keeps how far into its pills the calls have come, so
+    // the pills at or below it are passed over once per pass, not at every
+    // visit.
     template <class Visit> void aroundAfter(std::int64_t cx, std::int64_t cy, int after, Visit&& visit) {
         for (std::int64_t col = cx - 1; col <= cx + 1; ++col) {
             if (!m_dense) {
@@ -145,8 +187,8 @@ private:
             while (at < end && items[at] <= after)
                 ++at;
             cursor[slot] = at;
-            for (int k = at; k < end; ++k)
-                visit(items[k]);
+            if (at < end)
+                visit(items + at, items + end);
         }
     }
 
@@ -243,6 +285,14 @@ void unstickCoincidentPills(std::vector<PillVec>& positions, const std::vector<P
     }
 }
 
+void useWideRuns(bool wide) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    tagPillRunsWide() = wide && __builtin_cpu_supports("avx2");
+#else
+    tagPillRunsWide() = wide;
+#endif
+}
+
 bool runTagPillSeparation(std::vector<PillVec>& positions, const std::vector<PillVec>& halfSizes) {
     const std::size_t n = positions.size();
     if (n < 2)
@@ -269,6 +319,7 @@ bool runTagPillSeparation(std::vector<PillVec>& positions, const std::vector<Pil
     double* const ys = y.data();
     const double* const ws = w.data();
     const double* const hs = h.data();
+    const bool wide = tagPillRunsWide();
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         cells.build(x, y, cell);
         int pushes = 0;
@@ -279,7 +330,7 @@ bool runTagPillSeparation(std::vector<PillVec>& positions, const std::vector<Pil
             // other pill of them comes after it, so none of them is j.
             double xj = xs[j], yj = ys[j];
             const double wj = ws[j], hj = hs[j];
-            cells.aroundAfter(cx, cy, int(j), [xs, ys, ws, hs, j, wj, hj, &xj, &yj, &pushes](int other) {
+            const auto pair = [xs, ys, ws, hs, j, wj, hj, &xj, &yj, &pushes](int other) {
                 const std::size_t c = std::size_t(other);
                 double dx = xj - xs[c];
                 double dy = yj - ys[c];
@@ -295,6 +346,25 @@ bool runTagPillSeparation(std::vector<PillVec>& positions, const std::vector<Pil
                 xs[c] -= px / 2;
                 ys[c] -= py / 2;
                 ++pushes;
+            };
+            cells.aroundAfter(cx, cy, int(j), [&](const int* other, const int* last) {
+#if defined(__x86_64__) && defined(__GNUC__)
+                // Four pills at a time, passed over together while none of
+                // them comes near pill j where it stands now.
+                if (wide) {
+                    while (last - other >= 4) {
+                        const unsigned near = tagPillCandidates(xs, ys, ws, hs, other, xj, yj, wj, hj);
+                        if (near == 0) {
+                            other += 4;
+                            continue;
+                        }
+                        other += std::countr_zero(near);
+                        pair(*other++);
+                    }
+                }
+#endif
+                for (; other != last; ++other)
+                    pair(*other);
             });
             xs[j] = xj;
             ys[j] = yj;

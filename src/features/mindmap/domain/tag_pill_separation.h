@@ -35,6 +35,10 @@ void unstickCoincidentPills(std::vector<PillVec>& positions, const std::vector<P
 bool runTagPillSeparation(std::vector<PillVec>& positions, const std::vector<PillVec>& halfSizes);
 double overlapGridCellSize(const std::vector<PillVec>& halfSizes);
 bool anyTagPillOverlap(const std::vector<PillVec>& positions, const std::vector<PillVec>& halfSizes);
+// Whether a pass looks at a cell's pills four at a time where the processor
+// can (the default); tests turn it off to check that both land on the same
+// bits.
+void useWideRuns(bool wide);
 } // namespace tag_pill_separation
 
 } // namespace velkaris
