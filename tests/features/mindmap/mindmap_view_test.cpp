@@ -1,13 +1,13 @@
 #include "core/di/async_data_await.h"
 #include "core/di/async_notifier.h"
-#include "core/files/app_directories.h"
-#include "core/settings/preference_store.h"
-#include "core/private_session/private_session_unlock_notifier.h"
 #include "core/entry_filter/home_filter_providers.h"
+#include "core/files/app_directories.h"
+#include "core/private_session/private_session_unlock_notifier.h"
+#include "core/settings/preference_store.h"
+#include "features/home/presentation/map_tab_view.h"
 #include "features/mindmap/data/map_representation_notifiers.h"
 #include "features/mindmap/data/mindmap_prepared_graph_provider.h"
 #include "features/mindmap/data/mindmap_view_state_providers.h"
-#include "features/home/presentation/map_tab_view.h"
 #include "features/mindmap/presentation/mindmap_screen.h"
 #include "features/mindmap/presentation/mindmap_view.h"
 #include "features/mindmap/presentation/tag_graph_painter.h"
@@ -26,8 +26,8 @@
 #include <QPainter>
 #include <QPointingDevice>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -472,8 +472,8 @@ TEST_F(MindmapViewTest, WorkerPictureKeepsTheOldOneAndMatchesTheDrawing) {
 TEST(TagGraphPainterEdges, FollowTheHighlightAndScaleOfEachDrawing) {
     TagGraphLaidOut laidOut;
     laidOut.size = QSizeF(400, 100);
-    for (const auto& [name, x] : {std::pair{QStringLiteral("A"), 40.0}, {QStringLiteral("B"), 360.0},
-                                  {QStringLiteral("C"), 200.0}}) {
+    for (const auto& [name, x] :
+         {std::pair{QStringLiteral("A"), 40.0}, {QStringLiteral("B"), 360.0}, {QStringLiteral("C"), 200.0}}) {
         TagGraphNodePlacement p;
         p.node.name = name;
         p.center = QPointF(x, name == QStringLiteral("C") ? 90 : 20);
@@ -504,12 +504,18 @@ TEST(TagGraphPainterEdges, FollowTheHighlightAndScaleOfEachDrawing) {
     EXPECT_EQ(plain, TagGraphPainter::edgeColor(edge, false, surface));
     // A worker's picture no longer wanted ends between the edges and the
     // pills, not at the end of its band.
-    const auto drawn = test::workerBandPixels(
-        QSize(400, 100), surface, [&](QPainter& p, const QRectF& area) { painter.paint(p, area, 1, surface); });
+    const auto drawn = test::workerBandPixels(QSize(400, 100), surface, [&](QPainter& p, const QRectF& area) {
+        painter.paint(p, area, 1, surface);
+    });
     EXPECT_GT(drawn.wanted, 100);
     EXPECT_EQ(drawn.stopped, 0);
     painter.setHighlight(QStringLiteral("C"), {QStringLiteral("C")});
     EXPECT_EQ(middleOfEdge(1), TagGraphPainter::edgeColor(edge, true, surface));
+    // One end kept is not enough; both ends kept keep the edge as it is.
+    painter.setHighlight(QStringLiteral("A"), {QStringLiteral("A"), QStringLiteral("C")});
+    EXPECT_EQ(middleOfEdge(1), TagGraphPainter::edgeColor(edge, true, surface));
+    painter.setHighlight(QStringLiteral("A"), {QStringLiteral("A"), QStringLiteral("B")});
+    EXPECT_EQ(middleOfEdge(1), plain);
     painter.setHighlight(std::nullopt, {});
     EXPECT_EQ(middleOfEdge(1), plain);
     // Thinner than a device pixel at a fifth: a hairline of its share of
@@ -578,11 +584,14 @@ TEST_F(MapTabTest, ASwipeOrAPullOverTheBarsReachesTheTagCharts) {
     auto t = tab();
     auto findBar = [&]() -> QWidget* {
         QWidget* found = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (QWidget* w : t->findChildren<QWidget*>("tagBar"))
-                if (w->isVisible()) found = w;
-            return found != nullptr;
-        }, 3000);
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QWidget* w : t->findChildren<QWidget*>("tagBar"))
+                    if (w->isVisible())
+                        found = w;
+                return found != nullptr;
+            },
+            3000);
         return found;
     };
     ASSERT_NE(findBar(), nullptr);
@@ -601,7 +610,8 @@ TEST_F(MapTabTest, ASwipeOrAPullOverTheBarsReachesTheTagCharts) {
     bar = findBar();
     ASSERT_NE(bar, nullptr);
     QWidget* host = bar;
-    while (host && !qobject_cast<PullToRefresh*>(host)) host = host->parentWidget();
+    while (host && !qobject_cast<PullToRefresh*>(host))
+        host = host->parentWidget();
     ASSERT_NE(host, nullptr);
     auto* pull = static_cast<PullToRefresh*>(host);
     test::CapturedConsole console;
@@ -612,7 +622,8 @@ TEST_F(MapTabTest, ASwipeOrAPullOverTheBarsReachesTheTagCharts) {
     // The refresh runs on the container, then the pull settles back.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pull->isRefreshing() && pull->pullDistance() == 0; }, 10000))
         << "the pull stuck at " << pull->pullDistance();
-    EXPECT_FALSE(console.lines().join(u'\n').contains(QStringLiteral("Refresh failed"))) << console.lines().join(u'\n').toStdString();
+    EXPECT_FALSE(console.lines().join(u'\n').contains(QStringLiteral("Refresh failed")))
+        << console.lines().join(u'\n').toStdString();
 }
 
 TEST_F(MapTabTest, UserZoomSurvivesRepresentationSwitches) {

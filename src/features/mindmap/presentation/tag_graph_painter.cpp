@@ -6,8 +6,8 @@
 
 #include "shared/utils/line_clip.h"
 #include "shared/widgets/hairline_drawer.h"
-#include "shared/widgets/worker_picture.h"
 #include "shared/widgets/kit_theme.h"
+#include "shared/widgets/worker_picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,12 +85,29 @@ const TagPillMetrics& TagGraphPainter::PillTexts::at(std::size_t index) const {
     return metrics[index];
 }
 
+TagGraphPainter::EdgeEnds::EdgeEnds(const TagGraphLaidOut& laidOut) : laidOut(laidOut) {}
+
+const std::vector<std::pair<int, int>>& TagGraphPainter::EdgeEnds::get() const {
+    std::call_once(found, [this] {
+        QHash<QString, int> nodeOf;
+        nodeOf.reserve(laidOut.nodes.size());
+        for (qsizetype i = 0; i < laidOut.nodes.size(); ++i)
+            nodeOf.insert(laidOut.nodes[i].node.name, int(i));
+        ends.reserve(std::size_t(laidOut.edges.size()));
+        for (const TagGraphEdgeLine& line : laidOut.edges)
+            ends.emplace_back(nodeOf.value(line.fromName, -1), nodeOf.value(line.toName, -1));
+    });
+    return ends;
+}
+
 TagGraphPainter::TagGraphPainter(const TagGraphLaidOut* laidOut) : m_laidOut(laidOut) {
     // A pill's texts are laid out when it is first drawn, which is on the
     // picture's workers: a few thousand layouts would stop the interface
-    // thread for longer than a frame.
-    if (m_laidOut)
+    // thread for longer than a frame. The edges' ends are found there too.
+    if (m_laidOut) {
         m_texts = std::make_shared<const PillTexts>(*m_laidOut);
+        m_edgeEnds = std::make_shared<const EdgeEnds>(*m_laidOut);
+    }
 }
 
 void TagGraphPainter::setHighlight(std::optional<QString> name, QSet<QString> connected) {
@@ -98,10 +115,6 @@ void TagGraphPainter::setHighlight(std::optional<QString> name, QSet<QString> co
     m_connected = m_highlighted ? std::move(connected) : QSet<QString>();
     // Copies made before keep the plan of their own highlight.
     m_edgePlan = std::make_shared<EdgePlanSlot>();
-}
-
-bool TagGraphPainter::isFaded(const TagGraphEdgeLine& line) const {
-    return m_highlighted && (!m_connected.contains(line.fromName) || !m_connected.contains(line.toName));
 }
 
 QColor TagGraphPainter::edgeColor(const TagGraphEdgeLine& line, bool faded, const QColor& surface) {
@@ -122,7 +135,7 @@ QRectF TagGraphPainter::boxOf(const TagGraphNodePlacement& p) {
 }
 
 std::shared_ptr<const TagGraphPainter::EdgePlan> TagGraphPainter::edgePlan(double deviceScale,
-                                                                          const QColor& surface) const {
+                                                                           const QColor& surface) const {
     // Every band of a picture draws with the same scale and surface: the
     // first to come makes the plan, the others take it. A plan for another
     // scale replaces it for later pictures; bands still drawing keep theirs.
@@ -140,9 +153,29 @@ std::shared_ptr<const TagGraphPainter::EdgePlan> TagGraphPainter::edgePlan(doubl
     // of thousands of lines span a fitted map of a few thousand tags).
     std::map<std::pair<QRgb, int>, std::vector<PlannedEdge>> batches;
     const auto& edges = m_laidOut->edges;
+    // Which nodes the highlight keeps, asked once per node; each edge then
+    // looks its two ends up by index.
+    std::vector<char> kept;
+    const std::vector<std::pair<int, int>>* ends = nullptr;
+    if (m_highlighted) {
+        kept.reserve(std::size_t(m_laidOut->nodes.size()));
+        for (const TagGraphNodePlacement& p : m_laidOut->nodes)
+            kept.push_back(char(m_connected.contains(p.node.name)));
+        ends = &m_edgeEnds->get();
+    }
+    const auto dimmed = [&](int node, const QString& name) {
+        return !(node >= 0 ? kept[std::size_t(node)] != 0 : m_connected.contains(name));
+    };
     for (qsizetype i = 0; i < edges.size(); ++i) {
         const TagGraphEdgeLine& line = edges[i];
-        const bool faded = isFaded(line);
+        bool dimmedFrom = false, dimmedTo = false;
+        if (ends) {
+            const auto [fromNode, toNode] = (*ends)[std::size_t(i)];
+            dimmedFrom = dimmed(fromNode, line.fromName);
+            dimmedTo = dimmed(toNode, line.toName);
+        }
+        // An edge fades when either end is dimmed.
+        const bool faded = dimmedFrom || dimmedTo;
         const double width = edgeWidth(line, faded);
         QColor color = edgeColor(line, faded, surface);
         PlannedEdge planned;
@@ -155,8 +188,8 @@ std::shared_ptr<const TagGraphPainter::EdgePlan> TagGraphPainter::edgePlan(doubl
             batches[{color.rgb(), 0}].push_back(planned);
             continue;
         }
-        planned.dimmedFrom = m_highlighted && isDimmed(line.fromName);
-        planned.dimmedTo = m_highlighted && isDimmed(line.toName);
+        planned.dimmedFrom = dimmedFrom;
+        planned.dimmedTo = dimmedTo;
         batches[{color.rgb(), int(std::lround(width * 20))}].push_back(planned);
     }
     for (auto& [key, list] : batches)

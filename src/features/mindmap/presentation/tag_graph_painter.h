@@ -21,8 +21,8 @@
 #include "features/mindmap/domain/tag_pill_metrics.h"
 
 #include <QHash>
-#include <QMutex>
 #include <QImage>
+#include <QMutex>
 #include <QSet>
 
 #include <memory>
@@ -53,7 +53,6 @@ public:
     const std::optional<QString>& highlighted() const { return m_highlighted; }
     bool isHighlighted(const QString& name) const { return m_highlighted && m_connected.contains(name); }
     bool isDimmed(const QString& name) const { return m_highlighted && !m_connected.contains(name); }
-    bool isFaded(const TagGraphEdgeLine& line) const;
 
     // Paints in content coordinates; `visible` culls, `deviceScale` (device
     // pixels per content unit) picks the detail.
@@ -96,7 +95,8 @@ private:
         std::shared_ptr<const EdgePlan> plan;
     };
     std::shared_ptr<const EdgePlan> edgePlan(double deviceScale, const QColor& surface) const;
-    void paintEdges(QPainter& painter, const QRectF& visible, double deviceScale, const QColor& surface) const;
+    void paintEdges(QPainter& painter, const QRectF& visible, double deviceScale,
+                    const QColor& surface) const;
     void paintPill(QPainter& painter, std::size_t index, double deviceScale) const;
     QImage shadowSprite(int radius, QRgb color) const;
 
@@ -111,6 +111,18 @@ private:
         std::unique_ptr<std::once_flag[]> measured;
     };
     std::shared_ptr<const PillTexts> m_texts;
+    // Each edge's two ends as node indices (-1 for a name no node has),
+    // found once per graph by the first plan for a highlight and shared by
+    // the painter's copies: a plan then asks the highlight about each node
+    // once, not about both ends of every edge.
+    struct EdgeEnds {
+        explicit EdgeEnds(const TagGraphLaidOut& laidOut);
+        const std::vector<std::pair<int, int>>& get() const;
+        const TagGraphLaidOut& laidOut;
+        mutable std::vector<std::pair<int, int>> ends;
+        mutable std::once_flag found;
+    };
+    std::shared_ptr<const EdgeEnds> m_edgeEnds;
     std::optional<QString> m_highlighted;
     QSet<QString> m_connected;
     std::shared_ptr<ShadowSprites> m_shadows = std::make_shared<ShadowSprites>();
