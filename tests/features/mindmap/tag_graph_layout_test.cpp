@@ -338,6 +338,13 @@ TEST(TagGraphLayoutEngine, FontSizesAndEdgeStylesFollowCountsAndWeights) {
     EXPECT_DOUBLE_EQ(out.edges[0].width, 4.5);
     EXPECT_NEAR(out.edges[1].color.alphaF(), 0.3, 0.01);
     EXPECT_DOUBLE_EQ(out.edges[1].width, 1.3);
+    // Each edge knows its ends' places among the nodes.
+    for (const TagGraphEdgeLine& edge : out.edges) {
+        ASSERT_TRUE(edge.fromIndex >= 0 && edge.fromIndex < out.nodes.size());
+        ASSERT_TRUE(edge.toIndex >= 0 && edge.toIndex < out.nodes.size());
+        EXPECT_EQ(out.nodes[edge.fromIndex].node.name, edge.fromName);
+        EXPECT_EQ(out.nodes[edge.toIndex].node.name, edge.toName);
+    }
     // The drawing starts 48 px from the top left and no pills overlap.
     double minX = 1e9, minY = 1e9;
     for (const auto& p : out.nodes) {

@@ -106,7 +106,8 @@ void TagGraphLayoutEngine::assembleEdges(TagGraphLaidOut& out, const TagGraphDat
         QColor color = out.nodes[e.from].color;
         color.setAlphaF(float(0.3 + 0.45 * t));
         out.edges.push_back({tagLayoutPositionAt(positions, e.from), tagLayoutPositionAt(positions, e.to),
-                             graph.nodes[e.from].name, graph.nodes[e.to].name, color, 1.3 + 3.2 * t});
+                             graph.nodes[e.from].name, graph.nodes[e.to].name, color, 1.3 + 3.2 * t, e.from,
+                             e.to});
     }
 }
 
@@ -149,7 +150,8 @@ TagGraphLaidOut TagGraphLayoutEngine::shift(TagGraphLaidOut laidOut) {
     return laidOut;
 }
 
-QCoro::Task<TagGraphLaidOut> TagGraphLayoutEngine::layout(TagGraphData graph, std::shared_ptr<const bool> wanted) {
+QCoro::Task<TagGraphLaidOut> TagGraphLayoutEngine::layout(TagGraphData graph,
+                                                          std::shared_ptr<const bool> wanted) {
     if (graph.nodes.isEmpty())
         co_return TagGraphLaidOut{};
     const QList<double> sizes = fontSizes(graph);

@@ -36,6 +36,9 @@ struct TagGraphEdgeLine {
     // The `from` node's colour, its alpha 0.3 to 0.75 by relative weight.
     QColor color;
     double width = 1.3;
+    // The two ends' places in the laid-out nodes, -1 where not known.
+    int fromIndex = -1;
+    int toIndex = -1;
 };
 
 struct TagGraphLaidOut {

@@ -89,13 +89,23 @@ TagGraphPainter::EdgeEnds::EdgeEnds(const TagGraphLaidOut& laidOut) : laidOut(la
 
 const std::vector<std::pair<int, int>>& TagGraphPainter::EdgeEnds::get() const {
     std::call_once(found, [this] {
+        // The layout gives each edge its ends' places; an edge made without
+        // them has its ends found by name.
+        const int count = int(laidOut.nodes.size());
+        const auto known = [count](int index) { return index >= 0 && index < count; };
         QHash<QString, int> nodeOf;
-        nodeOf.reserve(laidOut.nodes.size());
-        for (qsizetype i = 0; i < laidOut.nodes.size(); ++i)
-            nodeOf.insert(laidOut.nodes[i].node.name, int(i));
+        const auto byName = [&](const QString& name) {
+            if (nodeOf.isEmpty()) {
+                nodeOf.reserve(count);
+                for (int i = 0; i < count; ++i)
+                    nodeOf.insert(laidOut.nodes[i].node.name, i);
+            }
+            return nodeOf.value(name, -1);
+        };
         ends.reserve(std::size_t(laidOut.edges.size()));
         for (const TagGraphEdgeLine& line : laidOut.edges)
-            ends.emplace_back(nodeOf.value(line.fromName, -1), nodeOf.value(line.toName, -1));
+            ends.emplace_back(known(line.fromIndex) ? line.fromIndex : byName(line.fromName),
+                              known(line.toIndex) ? line.toIndex : byName(line.toName));
     });
     return ends;
 }

@@ -112,7 +112,7 @@ private:
     };
     std::shared_ptr<const PillTexts> m_texts;
     // Each edge's two ends as node indices (-1 for a name no node has),
-    // found once per graph by the first plan for a highlight and shared by
+    // taken once per graph by the first plan for a highlight and shared by
     // the painter's copies: a plan then asks the highlight about each node
     // once, not about both ends of every edge.
     struct EdgeEnds {
