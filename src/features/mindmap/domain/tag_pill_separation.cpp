@@ -1,5 +1,7 @@
 #include "features/mindmap/domain/tag_pill_separation.h"
 
+#include "shared/utils/processor_features.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -66,11 +68,7 @@ __attribute__((target("avx2"))) unsigned tagPillCandidates(const double* xs, con
 #endif
 
 bool& tagPillRunsWide() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static bool wide = __builtin_cpu_supports("avx2");
-#else
-    static bool wide = false;
-#endif
+    static bool wide = processorHasAvx2();
     return wide;
 }
 
@@ -286,11 +284,7 @@ void unstickCoincidentPills(std::vector<PillVec>& positions, const std::vector<P
 }
 
 void useWideRuns(bool wide) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    tagPillRunsWide() = wide && __builtin_cpu_supports("avx2");
-#else
-    tagPillRunsWide() = wide;
-#endif
+    tagPillRunsWide() = wide && processorHasAvx2();
 }
 
 bool runTagPillSeparation(std::vector<PillVec>& positions, const std::vector<PillVec>& halfSizes) {

@@ -1,6 +1,7 @@
 #include "features/topic_graph/domain/topic_graph_layout_engine.h"
 
 #include "shared/utils/background_pool.h"
+#include "shared/utils/processor_features.h"
 #include "shared/utils/rounds_together.h"
 
 #include <QHash>
@@ -208,11 +209,7 @@ bool& topicForceStepsShared() {
 }
 
 bool& topicStepsWide() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static bool wide = __builtin_cpu_supports("avx2");
-#else
-    static bool wide = false;
-#endif
+    static bool wide = processorHasAvx2();
     return wide;
 }
 
@@ -393,11 +390,7 @@ void TopicGraphLayoutEngine::shareForceSteps(bool shared) {
 }
 
 void TopicGraphLayoutEngine::useWideSteps(bool wide) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    topicStepsWide() = wide && __builtin_cpu_supports("avx2");
-#else
-    topicStepsWide() = wide;
-#endif
+    topicStepsWide() = wide && processorHasAvx2();
 }
 
 void TopicGraphLayoutEngine::separateOverlaps(std::vector<QPointF>& p, const std::vector<double>& radii,
