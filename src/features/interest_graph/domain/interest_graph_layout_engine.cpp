@@ -323,8 +323,8 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
     // depend on how the parts are shared out.
     const int parts = n >= kParallelNodes ? kRepulsionParts : 1;
     // The springs' pulls are worked out by the same parts alongside the
-    // pushes (the distance's square root is what costs) and added
-    // afterwards in the springs' order.
+    // pushes (the distance's square root is what costs); each circle adds
+    // its own afterwards, in the springs' order.
     struct SpringPull {
         double ddx, ddy, f;
         bool acts;
@@ -422,33 +422,54 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
             dy[std::size_t(j)] = sy;
         }
     };
-    // The springs' pulls, gravity and the move, on this thread.
-    const auto finish = [&] {
+    // Each circle's springs in the springs' order, each as the spring's
+    // place in that order times two, plus one where the circle is the
+    // spring's second end: a circle adds its pulls in the order a walk over
+    // the springs does, so the circles can be settled side by side.
+    std::vector<int> springsFrom(static_cast<std::size_t>(n) + 1, 0), springEnds(springs.size() * 2);
+    for (const Spring& s : springs) {
+        ++springsFrom[std::size_t(s.a) + 1];
+        ++springsFrom[std::size_t(s.b) + 1];
+    }
+    std::partial_sum(springsFrom.begin(), springsFrom.end(), springsFrom.begin());
+    {
+        std::vector<int> at(springsFrom.begin(), springsFrom.end() - 1);
         for (std::size_t k = 0; k < springs.size(); ++k) {
-            const Spring& s = springs[k];
-            const SpringPull& pull = pulls[k];
-            if (!pull.acts)
-                continue;
-            const double ddx = pull.ddx, ddy = pull.ddy, f = pull.f;
-            dx[std::size_t(s.a)] -= ddx * f;
-            dy[std::size_t(s.a)] -= ddy * f;
-            dx[std::size_t(s.b)] += ddx * f;
-            dy[std::size_t(s.b)] += ddy * f;
+            springEnds[std::size_t(at[std::size_t(springs[k].a)]++)] = int(k) * 2;
+            springEnds[std::size_t(at[std::size_t(springs[k].b)]++)] = int(k) * 2 + 1;
         }
-        for (int i = 0; i < n; ++i) {
-            dx[std::size_t(i)] -= x[std::size_t(i)] * kInterestGravity;
-            dy[std::size_t(i)] -= y[std::size_t(i)] * kInterestGravity;
-        }
-        for (int i = 0; i < n; ++i) {
-            const double len = interestLength(dx[std::size_t(i)], dy[std::size_t(i)]);
+    }
+    // The springs' pulls, gravity and the move of one part's circles.
+    const auto settle = [&](int part) {
+        const int from = int(std::int64_t(n) * part / parts), to = int(std::int64_t(n) * (part + 1) / parts);
+        for (int i = from; i < to; ++i) {
+            double sx = dx[std::size_t(i)], sy = dy[std::size_t(i)];
+            for (int e = springsFrom[std::size_t(i)]; e < springsFrom[std::size_t(i) + 1]; ++e) {
+                const int end = springEnds[std::size_t(e)];
+                const SpringPull& pull = pulls[std::size_t(end / 2)];
+                if (!pull.acts)
+                    continue;
+                // The first end is pulled towards the second, the second
+                // towards the first.
+                if (end % 2 == 0) {
+                    sx -= pull.ddx * pull.f;
+                    sy -= pull.ddy * pull.f;
+                } else {
+                    sx += pull.ddx * pull.f;
+                    sy += pull.ddy * pull.f;
+                }
+            }
+            sx -= x[std::size_t(i)] * kInterestGravity;
+            sy -= y[std::size_t(i)] * kInterestGravity;
+            const double len = interestLength(sx, sy);
             if (len < kInterestMinMove)
                 continue;
             const double move = std::min(len, temperature) / len;
-            x[std::size_t(i)] += dx[std::size_t(i)] * move;
-            y[std::size_t(i)] += dy[std::size_t(i)] * move;
+            x[std::size_t(i)] += sx * move;
+            y[std::size_t(i)] += sy * move;
         }
-        temperature = std::max(temperature - cooling, 1.0);
     };
+    const auto cool = [&] { temperature = std::max(temperature - cooling, 1.0); };
     const auto stopped = [&] { return cancelled && cancelled->load(std::memory_order_relaxed); };
     if (stopped())
         return {};
@@ -457,12 +478,22 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
     // stay on from step to step; otherwise each step wakes its own.
     const int helpers = parts > 1 ? roundHelpersAtHand(backgroundPool()) : 0;
     if (helpers > 0) {
+        // Two rounds a step: the pushes and pulls worked out, then the
+        // circles moved.
         bool halted = false;
         runRoundsTogether(
-            backgroundPool(), helpers, kIterations, parts, [&](int, int part) { gather(part); },
-            [&](int step) {
-                finish();
-                if (step + 1 == kIterations)
+            backgroundPool(), helpers, 2 * kIterations, parts,
+            [&](int round, int part) {
+                if (round % 2 == 0)
+                    gather(part);
+                else
+                    settle(part);
+            },
+            [&](int round) {
+                if (round % 2 == 0)
+                    return true;
+                cool();
+                if (round / 2 + 1 == kIterations)
                     return false;
                 if (stopped()) {
                     halted = true;
@@ -481,7 +512,9 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
                 prepare();
             }
             runPartsTogether(backgroundPool(), parts, gather);
-            finish();
+            for (int part = 0; part < parts; ++part)
+                settle(part);
+            cool();
         }
     }
     Centers centers(static_cast<std::size_t>(n));
