@@ -543,14 +543,16 @@ void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::ve
         bool moved = false;
         for (int i = 0; i < n; ++i) {
             const double ri = radii[std::size_t(i)] + gap;
+            // Circle i stays in registers while its row runs: no later
+            // circle of the row is i.
+            double xi = x[std::size_t(i)], yi = y[std::size_t(i)];
             for (int from = i + 1; from < n;) {
-                from = near.nextNearBlock(x.data(), y.data(), radii.data(), from, n, x[std::size_t(i)],
-                                          y[std::size_t(i)], ri);
+                from = near.nextNearBlock(x.data(), y.data(), radii.data(), from, n, xi, yi, ri);
                 const int to = std::min(from + kSeparationBlock, n);
                 for (int j = from; j < to; ++j) {
                     const double need = ri + radii[std::size_t(j)];
-                    double ddx = x[std::size_t(i)] - x[std::size_t(j)];
-                    double ddy = y[std::size_t(i)] - y[std::size_t(j)];
+                    double ddx = xi - x[std::size_t(j)];
+                    double ddy = yi - y[std::size_t(j)];
                     if (std::abs(ddx) >= need || std::abs(ddy) >= need)
                         continue;
                     double dist = interestLength(ddx, ddy);
@@ -563,14 +565,16 @@ void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::ve
                     if (dist >= need)
                         continue;
                     const double shift = (need - dist) / 2 / dist;
-                    x[std::size_t(i)] += ddx * shift;
-                    y[std::size_t(i)] += ddy * shift;
+                    xi += ddx * shift;
+                    yi += ddy * shift;
                     x[std::size_t(j)] -= ddx * shift;
                     y[std::size_t(j)] -= ddy * shift;
                     moved = true;
                 }
                 from = to;
             }
+            x[std::size_t(i)] = xi;
+            y[std::size_t(i)] = yi;
         }
         if (!moved)
             break;
