@@ -604,6 +604,42 @@ TEST(InterestGraphPainterRules, LabelsFitInsideTheirCircle) {
     EXPECT_EQ(InterestGraphPainter::fitLabel("   ", 60).lineCount(), 0);
 }
 
+TEST(InterestGraphPainterRules, LargeGraphLinesPairedInPartsDrawAsOnOneThread) {
+    // 300 tags in a ring, each tied to its next three and to one across the
+    // ring: every line once, from the tag that sorts first, whichever part
+    // of the tags it falls in.
+    std::vector<InterestGraphPlacement> all;
+    for (int i = 0; i < 300; ++i) {
+        InterestGraphPlacement p;
+        p.node.tag = QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0'));
+        p.node.community = i % 7;
+        p.node.colorIndex = i % 5;
+        for (int k : {1, 2, 3, 150})
+            p.node.neighbours << InterestNeighbour{
+                QStringLiteral("T%1").arg((i + k) % 300, 3, 10, QLatin1Char('0')), 1 + (i * k) % 4};
+        const double angle = i * 2 * M_PI / 300;
+        p.center = QPointF(600 + 500 * std::cos(angle), 400 + 350 * std::sin(angle));
+        p.radius = 4;
+        all.push_back(p);
+    }
+    auto placements = std::make_shared<const std::vector<InterestGraphPlacement>>(std::move(all));
+    const QColor surface(250, 248, 242);
+    auto render = [&](bool inParts) {
+        InterestGraphPainter::pairLinesInParts(inParts);
+        InterestGraphPainter painter(placements);
+        InterestGraphPainter::pairLinesInParts(true);
+        QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+        image.fill(surface);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        painter.paintBase(p, QRectF(0, 0, 1200, 800), 1, surface);
+        return image;
+    };
+    const QImage one = render(false);
+    EXPECT_NE(one.pixelColor(600, 400), surface); // the lines across the ring
+    EXPECT_TRUE(render(true) == one);
+}
+
 TEST(InterestGraphPainterRules, DrawsFadedCirclesGlowAndHighlightRing) {
     InterestGraphData graph = InterestGraphBuilder::build(
         {interestRow(1, {"A", "B"}, 0), interestRow(2, {"A", "B"}, 0), interestRow(3, {"C"}, 45)}, 8,

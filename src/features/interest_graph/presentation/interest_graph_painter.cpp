@@ -1,7 +1,9 @@
 #include "interest_graph_painter.h"
 
 #include "features/mindmap/domain/tag_graph_data.h"
+#include "shared/utils/background_pool.h"
 #include "shared/utils/line_clip.h"
+#include "shared/utils/parts_together.h"
 #include "shared/widgets/hairline_drawer.h"
 #include "shared/widgets/worker_picture.h"
 
@@ -10,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <unordered_map>
@@ -18,6 +21,14 @@ namespace velkaris {
 
 namespace {
 constexpr qsizetype kLinesPerStroke = 16;
+// From this many tags the lines are paired up in this many parts at once.
+constexpr std::size_t kLinePartNodes = 256;
+constexpr int kLineParts = 16;
+
+std::atomic<bool>& linesInParts() {
+    static std::atomic<bool> inParts{true};
+    return inParts;
+}
 
 CanvasTextStyle interestLabelStyle(double size, double maxWidth) {
     CanvasTextStyle style;
@@ -49,29 +60,53 @@ InterestGraphPainter::InterestGraphPainter(InterestPlacements placements)
         if (all[std::size_t(i)].node.usedToday)
             m_glowing.push_back(i);
     }
-    auto lines = std::make_shared<std::vector<Line>>();
-    std::size_t ties = 0;
-    for (const InterestGraphPlacement& p : all)
-        ties += std::size_t(p.node.neighbours.size());
-    // Each pair is drawn once, from one of its two ends.
-    lines->reserve(ties / 2 + 1);
-    for (const InterestGraphPlacement& p : all) {
-        int peak = 1;
-        for (const InterestNeighbour& nb : p.node.neighbours)
-            peak = std::max(peak, nb.shared);
-        const QRgb color = graphPaletteColor(p.node.colorIndex).rgb();
-        for (const InterestNeighbour& nb : p.node.neighbours) {
-            const auto q = byTag.constFind(nb.tag);
-            // Each pair once, from the tag that sorts first.
-            if (q == byTag.cend() || nb.tag < p.node.tag)
-                continue;
-            const InterestGraphPlacement& other = all[std::size_t(*q)];
-            const bool cross = other.node.community != p.node.community;
-            lines->push_back({p.center, other.center, color, lineStyle(cross, nb.shared, peak)});
+    // The lines of a large graph are paired up in parts side by side (each
+    // pair once, from the tag that sorts first) and joined in the order of
+    // the tags they are drawn from.
+    const int parts =
+        all.size() >= kLinePartNodes && linesInParts().load(std::memory_order_relaxed) ? kLineParts : 1;
+    std::vector<std::vector<Line>> partLines(static_cast<std::size_t>(parts));
+    const auto pairUp = [&](int part) {
+        const std::size_t from = all.size() * std::size_t(part) / std::size_t(parts),
+                          to = all.size() * std::size_t(part + 1) / std::size_t(parts);
+        std::vector<Line>& out = partLines[std::size_t(part)];
+        std::size_t ties = 0;
+        for (std::size_t i = from; i < to; ++i)
+            ties += std::size_t(all[i].node.neighbours.size());
+        out.reserve(ties / 2 + 1);
+        for (std::size_t i = from; i < to; ++i) {
+            const InterestGraphPlacement& p = all[i];
+            int peak = 1;
+            for (const InterestNeighbour& nb : p.node.neighbours)
+                peak = std::max(peak, nb.shared);
+            const QRgb color = graphPaletteColor(p.node.colorIndex).rgb();
+            for (const InterestNeighbour& nb : p.node.neighbours) {
+                const auto q = byTag.constFind(nb.tag);
+                if (q == byTag.cend() || nb.tag < p.node.tag)
+                    continue;
+                const InterestGraphPlacement& other = all[std::size_t(*q)];
+                const bool cross = other.node.community != p.node.community;
+                out.push_back({p.center, other.center, color, lineStyle(cross, nb.shared, peak)});
+            }
         }
-    }
+    };
+    if (parts > 1)
+        runPartsTogether(backgroundPool(), parts, pairUp);
+    else
+        pairUp(0);
+    std::size_t total = 0;
+    for (const std::vector<Line>& part : partLines)
+        total += part.size();
+    auto lines = std::make_shared<std::vector<Line>>(std::move(partLines.front()));
+    lines->reserve(total);
+    for (std::size_t part = 1; part < partLines.size(); ++part)
+        lines->insert(lines->end(), partLines[part].begin(), partLines[part].end());
     m_lines = std::move(lines);
     m_labels->fitted.resize(all.size());
+}
+
+void InterestGraphPainter::pairLinesInParts(bool inParts) {
+    linesInParts().store(inParts, std::memory_order_relaxed);
 }
 
 void InterestGraphPainter::setHighlight(std::optional<QString> highlighted, QSet<QString> set) {

@@ -90,6 +90,9 @@ public:
     static CanvasText fitLabel(const QString& tag, double r);
     // The fitted label of placement `index`, made on first use.
     const CanvasText& label(int index) const;
+    // Whether a large graph's lines are paired up on several threads (the
+    // default) or on the constructing thread alone, for tests.
+    static void pairLinesInParts(bool inParts);
 
 private:
     struct Line {
