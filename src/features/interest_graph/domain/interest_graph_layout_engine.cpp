@@ -363,6 +363,7 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
     const auto gather = [&](int part) {
         pullSprings(part);
         std::vector<InterestPush> pushes;
+        std::vector<std::uint64_t> words(crowded ? std::size_t(n + 63) / 64 : 0);
         const int from = int(std::int64_t(n) * part / parts), to = int(std::int64_t(n) * (part + 1) / parts);
         for (int j = from; j < to; ++j) {
             double sx = 0, sy = 0;
@@ -370,12 +371,15 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
                 // First the circles within reach, four at a time, as the
                 // bits of a word per 64 circles, so that the bits come
                 // out in index order; then their pushes.
+                // The words are all made before any push, so that the sums
+                // stay in registers while the pushes are added.
                 const double xj = x[std::size_t(j)], yj = y[std::size_t(j)], rj = r[std::size_t(j)];
                 const double rjGap = rj + kNodeGap;
+                for (int base = 0; base < n; base += 64)
+                    words[std::size_t(base / 64)] = near.withinReach(x.data(), y.data(), rGap.data(), base,
+                                                                     std::min(base + 64, n), xj, yj, rj);
                 for (int base = 0; base < n; base += 64) {
-                    const std::uint64_t word = near.withinReach(x.data(), y.data(), rGap.data(), base,
-                                                                std::min(base + 64, n), xj, yj, rj);
-                    for (std::uint64_t bits = word; bits != 0; bits &= bits - 1) {
+                    for (std::uint64_t bits = words[std::size_t(base / 64)]; bits != 0; bits &= bits - 1) {
                         const int k = base + std::countr_zero(bits);
                         double px, py;
                         if (k < j) {
