@@ -220,12 +220,110 @@ __attribute__((target("avx512f"))) int interestNextNearBlockWidest(const double*
     }
     return from;
 }
+
+// The push of a pair worked out one at a time where the eight-at-a-time
+// code below meets circles closer than the fixed-direction distance. Kept
+// apart so that it is built for every processor, without fused products.
+__attribute__((noinline)) bool interestRepulsionOne(int i, int j, double ddx, double ddy, double need,
+                                                    double& px, double& py) {
+    return interestRepulsion(i, j, ddx, ddy, need, px, py);
+}
+
+// A crowded circle j's pushes, its candidates (the circles within reach, as
+// the bits of `words`) worked out eight at a time and added in index order,
+// to the last bit as one at a time. `candidates` has room for n + 8. Every product and sum is rounded on its
+// own, as the one-at-a-time code rounds them.
+// GCC 12 takes the intrinsics' own undefined starting values for
+// uninitialised variables.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f"))) void interestCrowdedPushesWidest(const double* x, const double* y,
+                                                                    const double* r, const double* rGap,
+                                                                    const std::uint64_t* words, int n, int j,
+                                                                    int* candidates, double& sxOut,
+                                                                    double& syOut) {
+    constexpr int kRound = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+    int count = 0;
+    for (int w = 0; w < (n + 63) / 64; ++w)
+        for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+            const int k = w * 64 + std::countr_zero(bits);
+            if (k != j)
+                candidates[count++] = k;
+        }
+    // The last block's unused places read as circle 0, and are left out.
+    std::fill(candidates + count, candidates + count + 8, 0);
+    const double xj = x[j], yj = y[j], rj = r[j], rjGap = rj + InterestGraphLayoutEngine::kNodeGap;
+    const __m512d vxj = _mm512_set1_pd(xj), vyj = _mm512_set1_pd(yj), vrj = _mm512_set1_pd(rj),
+                  vrjGap = _mm512_set1_pd(rjGap), half = _mm512_set1_pd(kInterestRepulsionShare),
+                  tiny = _mm512_set1_pd(0.01), zero = _mm512_setzero_pd();
+    const __m512i vj = _mm512_set1_epi64(j);
+    double sx = 0, sy = 0;
+    alignas(64) double px[8], py[8];
+    for (int b = 0; b < count; b += 8) {
+        const __mmask8 live = count - b >= 8 ? __mmask8(0xFF) : __mmask8((1u << (count - b)) - 1);
+        const __m256i k32 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(candidates + b));
+        const __m512d xk = _mm512_mask_i32gather_pd(zero, live, k32, x, 8);
+        const __m512d yk = _mm512_mask_i32gather_pd(zero, live, k32, y, 8);
+        const __m512d rk = _mm512_mask_i32gather_pd(zero, live, k32, r, 8);
+        const __m512d rgk = _mm512_mask_i32gather_pd(zero, live, k32, rGap, 8);
+        // A circle before j pushes as pair (k, j), one after as (j, k).
+        const __mmask8 before = _mm512_cmplt_epi64_mask(_mm512_cvtepi32_epi64(k32), vj);
+        const __m512d ddx = _mm512_mask_blend_pd(before, _mm512_sub_pd(vxj, xk), _mm512_sub_pd(xk, vxj));
+        const __m512d ddy = _mm512_mask_blend_pd(before, _mm512_sub_pd(vyj, yk), _mm512_sub_pd(yk, vyj));
+        const __m512d need = _mm512_mask_blend_pd(before, _mm512_add_pd(vrjGap, rk), _mm512_add_pd(rgk, vrj));
+        __mmask8 in = _mm512_mask_cmp_pd_mask(live, _mm512_abs_pd(ddx), need, _CMP_LT_OQ);
+        in = _mm512_mask_cmp_pd_mask(in, _mm512_abs_pd(ddy), need, _CMP_LT_OQ);
+        const __m512d dist2 = _mm512_add_round_pd(_mm512_mul_round_pd(ddx, ddx, kRound),
+                                                  _mm512_mul_round_pd(ddy, ddy, kRound), kRound);
+        in = _mm512_mask_cmp_pd_mask(in, dist2, _mm512_mul_round_pd(need, need, kRound), _CMP_LT_OQ);
+        if (in == 0)
+            continue;
+        const __m512d dist = _mm512_sqrt_pd(dist2);
+        if (_mm512_mask_cmp_pd_mask(in, dist, tiny, _CMP_LT_OQ) != 0) {
+            // A pair on the same spot: this block one pair at a time.
+            for (int l = b; l < std::min(b + 8, count); ++l) {
+                const int k = candidates[l];
+                double qx, qy;
+                if (k < j) {
+                    if (interestRepulsionOne(k, j, x[k] - xj, y[k] - yj, rGap[k] + rj, qx, qy)) {
+                        sx -= qx;
+                        sy -= qy;
+                    }
+                } else if (interestRepulsionOne(j, k, xj - x[k], yj - y[k], rjGap + r[k], qx, qy)) {
+                    sx += qx;
+                    sy += qy;
+                }
+            }
+            continue;
+        }
+        const __m512d push = _mm512_div_round_pd(
+            _mm512_mul_round_pd(_mm512_sub_round_pd(need, dist, kRound), half, kRound), dist, kRound);
+        _mm512_store_pd(px, _mm512_mul_round_pd(ddx, push, kRound));
+        _mm512_store_pd(py, _mm512_mul_round_pd(ddy, push, kRound));
+        for (unsigned bits = in; bits != 0; bits &= bits - 1) {
+            const int l = std::countr_zero(bits);
+            if ((before >> l) & 1) {
+                sx -= px[l];
+                sy -= py[l];
+            } else {
+                sx += px[l];
+                sy += py[l];
+            }
+        }
+    }
+    sxOut = sx;
+    syOut = sy;
+}
+#pragma GCC diagnostic pop
 #endif
 
 // The reach checks as this processor runs them fastest.
 struct InterestReachChecks {
     decltype(&interestWithinReach) withinReach = &interestWithinReach;
     decltype(&interestNextNearBlock) nextNearBlock = &interestNextNearBlock;
+    // A crowded circle's pushes eight at a time, where the processor can.
+    void (*crowdedPushes)(const double*, const double*, const double*, const double*, const std::uint64_t*,
+                          int, int, int*, double&, double&) = nullptr;
 };
 
 // The checks for at most `lanes` doubles per instruction (0: as many as
@@ -237,6 +335,7 @@ InterestReachChecks interestReachChecksFor(int lanes) {
     if ((any || lanes >= 8) && __builtin_cpu_supports("avx512f")) {
         t.withinReach = &interestWithinReachWidest;
         t.nextNearBlock = &interestNextNearBlockWidest;
+        t.crowdedPushes = &interestCrowdedPushesWidest;
     } else if ((any || lanes >= 4) && __builtin_cpu_supports("avx2")) {
         t.withinReach = &interestWithinReachWide;
         t.nextNearBlock = &interestNextNearBlockWide;
@@ -364,6 +463,7 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
         pullSprings(part);
         std::vector<InterestPush> pushes;
         std::vector<std::uint64_t> words(crowded ? std::size_t(n + 63) / 64 : 0);
+        std::vector<int> candidates(crowded && near.crowdedPushes ? std::size_t(n) + 8 : 0);
         const int from = int(std::int64_t(n) * part / parts), to = int(std::int64_t(n) * (part + 1) / parts);
         for (int j = from; j < to; ++j) {
             double sx = 0, sy = 0;
@@ -378,6 +478,13 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
                 for (int base = 0; base < n; base += 64)
                     words[std::size_t(base / 64)] = near.withinReach(x.data(), y.data(), rGap.data(), base,
                                                                      std::min(base + 64, n), xj, yj, rj);
+                if (near.crowdedPushes) {
+                    near.crowdedPushes(x.data(), y.data(), r.data(), rGap.data(), words.data(), n, j,
+                                       candidates.data(), sx, sy);
+                    dx[std::size_t(j)] = sx;
+                    dy[std::size_t(j)] = sy;
+                    continue;
+                }
                 for (int base = 0; base < n; base += 64) {
                     for (std::uint64_t bits = words[std::size_t(base / 64)]; bits != 0; bits &= bits - 1) {
                         const int k = base + std::countr_zero(bits);
