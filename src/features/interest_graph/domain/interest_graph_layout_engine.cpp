@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
 #include <numeric>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -84,6 +87,24 @@ constexpr double kInterestWiden = 1 + 1e-9;
 // The circles one block of the separation looks at together.
 constexpr int kSeparationBlock = 8;
 
+// Doubles starting on a 64-byte boundary, so that a block of eight is one
+// aligned read.
+class InterestBlockArray {
+public:
+    InterestBlockArray(std::size_t size, double fill)
+        : m_data(static_cast<double*>(
+              ::operator new[](std::max<std::size_t>(size, 1) * sizeof(double), std::align_val_t(64)))) {
+        std::fill(m_data.get(), m_data.get() + size, fill);
+    }
+    double* data() { return m_data.get(); }
+
+private:
+    struct Free {
+        void operator()(double* p) const { ::operator delete[](p, std::align_val_t(64)); }
+    };
+    std::unique_ptr<double[], Free> m_data;
+};
+
 // One bit per circle k of [from, to) (at most 64, bit k - from) whose
 // centre lies closer to (xj, yj) than rGap[k] + rj, so that the circles
 // within reach come out in index order.
@@ -112,10 +133,11 @@ std::uint64_t interestWithinReach(const double* x, const double* y, const double
     return word;
 }
 
-// From `from` on, in steps of kSeparationBlock, the first block of circles
-// of which one may lie closer to (xi, yi) than ri plus its radius on both
-// axes, or the first start with fewer than a block's circles left before
-// `n`.
+// A place at or after `from` before which no circle from `from` on may lie
+// closer to (xi, yi) than ri plus its radius on both axes. Here: from
+// `from` on, in steps of kSeparationBlock, the first block of circles of
+// which one may, or the first start with fewer than a block's circles left
+// before `n`.
 int interestNextNearBlock(const double* x, const double* y, const double* radii, int from, int n, double xi,
                           double yi, double ri) {
     for (; from + kSeparationBlock <= n; from += kSeparationBlock) {
@@ -208,17 +230,24 @@ __attribute__((target("avx512f"))) std::uint64_t interestWithinReachWidest(const
 __attribute__((target("avx512f"))) int interestNextNearBlockWidest(const double* x, const double* y,
                                                                    const double* radii, int from, int n,
                                                                    double xi, double yi, double ri) {
+    // The arrays start on a block's boundary and are filled up to a whole
+    // block (see separateOverlaps): the blocks are read whole, aligned, and
+    // the first near circle itself is returned.
     static_assert(kSeparationBlock == 8, "one block fills one register");
     const __m512d vx = _mm512_set1_pd(xi), vy = _mm512_set1_pd(yi), vr = _mm512_set1_pd(ri),
                   widen = _mm512_set1_pd(kInterestWiden);
-    for (; from + kSeparationBlock <= n; from += kSeparationBlock) {
-        const __m512d ddx = _mm512_abs_pd(_mm512_sub_pd(_mm512_loadu_pd(x + from), vx));
-        const __m512d ddy = _mm512_abs_pd(_mm512_sub_pd(_mm512_loadu_pd(y + from), vy));
-        const __m512d need = _mm512_mul_pd(_mm512_add_pd(_mm512_loadu_pd(radii + from), vr), widen);
-        if (_mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(ddx, need, _CMP_LT_OQ), ddy, need, _CMP_LT_OQ) != 0)
-            return from;
+    int start = from / kSeparationBlock * kSeparationBlock;
+    __mmask8 lanes = __mmask8(0xFFu << (from - start));
+    for (; start < n; start += kSeparationBlock, lanes = 0xFF) {
+        const __m512d ddx = _mm512_abs_pd(_mm512_sub_pd(_mm512_load_pd(x + start), vx));
+        const __m512d ddy = _mm512_abs_pd(_mm512_sub_pd(_mm512_load_pd(y + start), vy));
+        const __m512d need = _mm512_mul_pd(_mm512_add_pd(_mm512_load_pd(radii + start), vr), widen);
+        const __mmask8 near = _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(lanes, ddx, need, _CMP_LT_OQ),
+                                                      ddy, need, _CMP_LT_OQ);
+        if (near != 0)
+            return start + std::countr_zero(unsigned(near));
     }
-    return from;
+    return n;
 }
 
 // The push of a pair worked out one at a time where the eight-at-a-time
@@ -638,11 +667,17 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
 void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::vector<double>& radii,
                                                  int passes, double gap) {
     const int n = int(centers.size());
-    // Plain arrays: each pass looks at every pair.
-    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+    // Plain arrays, each pass looks at every pair: aligned to whole blocks
+    // and filled up to the next whole block with circles no row can reach.
+    const std::size_t padded = (std::size_t(n) + kSeparationBlock - 1) / kSeparationBlock * kSeparationBlock;
+    InterestBlockArray xs(padded, std::numeric_limits<double>::max()),
+        ys(padded, std::numeric_limits<double>::max()), rs(padded, 0.0);
+    double* const x = xs.data();
+    double* const y = ys.data();
     for (int i = 0; i < n; ++i) {
-        x[std::size_t(i)] = centers[std::size_t(i)].x();
-        y[std::size_t(i)] = centers[std::size_t(i)].y();
+        x[i] = centers[std::size_t(i)].x();
+        y[i] = centers[std::size_t(i)].y();
+        rs.data()[i] = radii[std::size_t(i)];
     }
     const InterestReachChecks& near = interestReachChecks();
     // Few pairs overlap once the circles have been pushed apart: a row
@@ -658,8 +693,9 @@ void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::ve
             // circle of the row is i.
             double xi = x[std::size_t(i)], yi = y[std::size_t(i)];
             for (int from = i + 1; from < n;) {
-                from = near.nextNearBlock(x.data(), y.data(), radii.data(), from, n, xi, yi, ri);
-                const int to = std::min(from + kSeparationBlock, n);
+                from = near.nextNearBlock(x, y, rs.data(), from, n, xi, yi, ri);
+                // Up to the end of the block `from` is in.
+                const int to = std::min((from / kSeparationBlock + 1) * kSeparationBlock, n);
                 for (int j = from; j < to; ++j) {
                     const double need = ri + radii[std::size_t(j)];
                     double ddx = xi - x[std::size_t(j)];
