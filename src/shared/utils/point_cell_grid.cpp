@@ -4,7 +4,7 @@
 
 namespace velkaris {
 
-void PointCellGrid::build(const std::vector<double>& x, const std::vector<double>& y, double reachX,
+void PointCellGrid::build(std::span<const double> x, std::span<const double> y, double reachX,
                           double reachY) {
     const int n = int(x.size());
     if (n == 0) {

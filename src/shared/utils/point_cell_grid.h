@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace velkaris {
@@ -17,7 +18,7 @@ public:
     // Buckets the points (x[i], y[i]); a cell is at least `reachX` wide and
     // `reachY` tall, and larger when the points lie so far apart that there
     // would be many more cells than points.
-    void build(const std::vector<double>& x, const std::vector<double>& y, double reachX, double reachY);
+    void build(std::span<const double> x, std::span<const double> y, double reachX, double reachY);
 
     // Calls `visit` with every point in the cells around point i's (i itself
     // included), cell by cell, each cell's points in ascending order.

@@ -87,23 +87,19 @@ constexpr double kInterestWiden = 1 + 1e-9;
 // The circles one block of the separation looks at together.
 constexpr int kSeparationBlock = 8;
 
-// Doubles starting on a 64-byte boundary, so that a block of eight is one
-// aligned read.
-class InterestBlockArray {
-public:
-    InterestBlockArray(std::size_t size, double fill)
-        : m_data(static_cast<double*>(
-              ::operator new[](std::max<std::size_t>(size, 1) * sizeof(double), std::align_val_t(64)))) {
-        std::fill(m_data.get(), m_data.get() + size, fill);
+// Doubles starting on a 64-byte boundary, so that eight of them from a
+// multiple of eight on are one aligned read.
+template <class T> struct InterestAligned {
+    using value_type = T;
+    InterestAligned() = default;
+    template <class U> InterestAligned(const InterestAligned<U>&) {}
+    T* allocate(std::size_t count) {
+        return static_cast<T*>(::operator new[](count * sizeof(T), std::align_val_t(64)));
     }
-    double* data() { return m_data.get(); }
-
-private:
-    struct Free {
-        void operator()(double* p) const { ::operator delete[](p, std::align_val_t(64)); }
-    };
-    std::unique_ptr<double[], Free> m_data;
+    void deallocate(T* p, std::size_t) { ::operator delete[](p, std::align_val_t(64)); }
+    template <class U> bool operator==(const InterestAligned<U>&) const { return true; }
 };
+using InterestDoubles = std::vector<double, InterestAligned<double>>;
 
 // One bit per circle k of [from, to) (at most 64, bit k - from) whose
 // centre lies closer to (xj, yj) than rGap[k] + rj, so that the circles
@@ -432,8 +428,8 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
     }
     const double meanRadius = std::accumulate(r.begin(), r.end(), 0.0) / n;
     const double startRadius = kInterestStartSpacing * n + meanRadius;
-    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n)),
-        dx(static_cast<std::size_t>(n)), dy(static_cast<std::size_t>(n));
+    InterestDoubles x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+    std::vector<double> dx(static_cast<std::size_t>(n)), dy(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         x[std::size_t(i)] = std::cos(i * kGoldenAngle) * startRadius;
         y[std::size_t(i)] = std::sin(i * kGoldenAngle) * startRadius;
@@ -442,7 +438,7 @@ InterestGraphLayoutEngine::forceLayoutSubset(const std::vector<int>& indices, co
     const double cooling = kInterestStartSpacing * meanRadius / kInterestCoolingDivisor;
     // The widest reach of any pair: the two largest radii and the gap.
     const double reach = 2 * *std::max_element(r.begin(), r.end()) + kNodeGap;
-    std::vector<double> rGap(r.size());
+    InterestDoubles rGap(r.size());
     for (std::size_t i = 0; i < r.size(); ++i)
         rGap[i] = r[i] + kNodeGap;
     const InterestReachChecks& near = interestReachChecks();
@@ -670,14 +666,14 @@ void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::ve
     // Plain arrays, each pass looks at every pair: aligned to whole blocks
     // and filled up to the next whole block with circles no row can reach.
     const std::size_t padded = (std::size_t(n) + kSeparationBlock - 1) / kSeparationBlock * kSeparationBlock;
-    InterestBlockArray xs(padded, std::numeric_limits<double>::max()),
+    InterestDoubles xs(padded, std::numeric_limits<double>::max()),
         ys(padded, std::numeric_limits<double>::max()), rs(padded, 0.0);
     double* const x = xs.data();
     double* const y = ys.data();
     for (int i = 0; i < n; ++i) {
         x[i] = centers[std::size_t(i)].x();
         y[i] = centers[std::size_t(i)].y();
-        rs.data()[i] = radii[std::size_t(i)];
+        rs[std::size_t(i)] = radii[std::size_t(i)];
     }
     const InterestReachChecks& near = interestReachChecks();
     // Few pairs overlap once the circles have been pushed apart: a row
