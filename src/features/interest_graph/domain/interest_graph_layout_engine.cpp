@@ -346,6 +346,9 @@ __attribute__((target("avx512f"))) void interestCrowdedPushesWidest(const double
 struct InterestReachChecks {
     decltype(&interestWithinReach) withinReach = &interestWithinReach;
     decltype(&interestNextNearBlock) nextNearBlock = &interestNextNearBlock;
+    // Whether nextNearBlock hands back the first circle within reach itself
+    // rather than a block that holds one.
+    bool nextNearIsACircle = false;
     // A crowded circle's pushes eight at a time, where the processor can.
     void (*crowdedPushes)(const double*, const double*, const double*, const double*, const std::uint64_t*,
                           int, int, int*, double&, double&) = nullptr;
@@ -360,6 +363,7 @@ InterestReachChecks interestReachChecksFor(int lanes) {
     if ((any || lanes >= 8) && __builtin_cpu_supports("avx512f")) {
         t.withinReach = &interestWithinReachWidest;
         t.nextNearBlock = &interestNextNearBlockWidest;
+        t.nextNearIsACircle = true;
         t.crowdedPushes = &interestCrowdedPushesWidest;
     } else if ((any || lanes >= 4) && __builtin_cpu_supports("avx2")) {
         t.withinReach = &interestWithinReachWide;
@@ -690,8 +694,13 @@ void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::ve
             double xi = x[std::size_t(i)], yi = y[std::size_t(i)];
             for (int from = i + 1; from < n;) {
                 from = near.nextNearBlock(x, y, rs.data(), from, n, xi, yi, ri);
-                // Up to the end of the block `from` is in.
-                const int to = std::min((from / kSeparationBlock + 1) * kSeparationBlock, n);
+                // That circle alone, where it is one within reach: a push
+                // moves circle i, and the next look starts from where it
+                // then stands. Otherwise up to the end of the block `from`
+                // is in.
+                const int to = near.nextNearIsACircle
+                                   ? std::min(from + 1, n)
+                                   : std::min((from / kSeparationBlock + 1) * kSeparationBlock, n);
                 for (int j = from; j < to; ++j) {
                     const double need = ri + radii[std::size_t(j)];
                     double ddx = xi - x[std::size_t(j)];
