@@ -286,10 +286,10 @@ std::vector<QPointF> tgPlaceTopicsPairWalk(const TopicGraphData& g, const std::v
 TEST(TopicGraphLayout, TopicForcesLandWhereThePairWalkDoes) {
     // Topics linked through shared entries and topics alone, a row length
     // that leaves a tail after the four-pair steps; the steps shared out
-    // between threads (where this machine has processors to spare), and on
-    // one thread with the wide and the one-pair code.
+    // between threads (where this machine has processors to spare) and on
+    // one thread, each with the wide and the one-pair code.
     for (const auto& [shared, wide] :
-         {std::pair{true, true}, std::pair{false, true}, std::pair{false, false}}) {
+         {std::pair{true, true}, std::pair{true, false}, std::pair{false, true}, std::pair{false, false}}) {
         TopicGraphLayoutEngine::shareForceSteps(shared);
         TopicGraphLayoutEngine::useWideSteps(wide);
         for (const auto& [topics, sharedEvery] : {std::pair{13, 2}, std::pair{130, 3}, std::pair{130, 0}}) {

@@ -252,6 +252,78 @@ void topicForceGather(const TopicForceRow& all, const double* pulls, int j, int 
     all.dy[j] = sy;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Of the pairs of topic j at (xj, yj) (radius rj) with topics k … k + 3,
+// those that may push or pull, one bit each: compared a hair wide, as in
+// topicForceRowWide. `pullRow` is topic j's row of the pull matrix.
+__attribute__((target("avx2"))) inline int topicActingFour(const TopicForceRow& all, const double* pullRow,
+                                                           int k, double xj, double yj, double rj) {
+    const __m256d ddx = _mm256_sub_pd(_mm256_set1_pd(xj), _mm256_loadu_pd(all.x + k));
+    const __m256d ddy = _mm256_sub_pd(_mm256_set1_pd(yj), _mm256_loadu_pd(all.y + k));
+    const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(ddx, ddx), _mm256_mul_pd(ddy, ddy));
+    const __m256d min = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(rj), _mm256_loadu_pd(all.radii + k)), _mm256_set1_pd(14)),
+        _mm256_set1_pd(36));
+    const int near = _mm256_movemask_pd(
+        _mm256_cmp_pd(d2, _mm256_mul_pd(_mm256_mul_pd(min, min), _mm256_set1_pd(1 + 1e-9)), _CMP_LT_OQ));
+    return near |
+           _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(pullRow + k), _mm256_setzero_pd(), _CMP_GT_OQ));
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same sum with the pairs that do nothing passed over four at a time,
+// as topicForceRowWide does: the pull matrix is symmetric, so topic j's own
+// row tells which pairs pull; the pairs that act are worked out one by one,
+// in index order, by the one-pair code.
+__attribute__((target("avx2"))) void topicForceGatherWide(const TopicForceRow& all, const double* pulls,
+                                                          int j, int n) {
+    double sx = 0, sy = 0;
+    const double xj = all.x[j], yj = all.y[j], rj = all.radii[j];
+    const double* const pullRow = pulls + std::size_t(j) * std::size_t(n);
+    // Pairs (k, j): j is the later topic, it gives the push and takes the
+    // pull.
+    const auto before = [&](int k) {
+        const TopicPairForce force = topicPairForce(k, all.x[k], all.y[k], all.radii[k], j, xj, yj, rj,
+                                                    pulls[std::size_t(k) * std::size_t(n) + std::size_t(j)]);
+        if (force.pushes) {
+            sx -= force.pushX;
+            sy -= force.pushY;
+        }
+        if (force.pulls) {
+            sx += force.pullX;
+            sy += force.pullY;
+        }
+    };
+    // Pairs (j, k): j is the earlier one, as in its own row.
+    const auto after = [&](int k) {
+        const TopicPairForce force =
+            topicPairForce(j, xj, yj, rj, k, all.x[k], all.y[k], all.radii[k], pullRow[k]);
+        if (force.pushes) {
+            sx += force.pushX;
+            sy += force.pushY;
+        }
+        if (force.pulls) {
+            sx -= force.pullX;
+            sy -= force.pullY;
+        }
+    };
+    int k = 0;
+    for (; k + 4 <= j; k += 4)
+        for (int lanes = topicActingFour(all, pullRow, k, xj, yj, rj); lanes != 0; lanes &= lanes - 1)
+            before(k + __builtin_ctz(unsigned(lanes)));
+    for (; k < j; ++k)
+        before(k);
+    for (k = j + 1; k + 4 <= n; k += 4)
+        for (int lanes = topicActingFour(all, pullRow, k, xj, yj, rj); lanes != 0; lanes &= lanes - 1)
+            after(k + __builtin_ctz(unsigned(lanes)));
+    for (; k < n; ++k)
+        after(k);
+    all.dx[j] = sx;
+    all.dy[j] = sy;
+}
+#endif
+
 } // namespace
 
 double TopicGraphPlacement::cornerRadius() const {
@@ -342,6 +414,7 @@ std::vector<QPointF> TopicGraphLayoutEngine::placeTopics(const TopicGraphData& g
         t = std::max(t - cool, 1.0);
     };
     const int helpers = n >= kParallelTopics ? roundHelpersAtHand(backgroundPool()) : 0;
+    const bool wide = topicStepsWide();
     if (helpers > 0 && topicForceStepsShared()) {
         // Each topic's sum gathered on its own, by several threads at once;
         // the move of each step on this thread between them.
@@ -352,15 +425,21 @@ std::vector<QPointF> TopicGraphLayoutEngine::placeTopics(const TopicGraphData& g
             [&](int, int part) {
                 const int from = int(std::int64_t(n) * part / parts),
                           to = int(std::int64_t(n) * (part + 1) / parts);
-                for (int j = from; j < to; ++j)
+                for (int j = from; j < to; ++j) {
+#if defined(__x86_64__) && defined(__GNUC__)
+                    if (wide) {
+                        topicForceGatherWide(all, pull.data(), j, n);
+                        continue;
+                    }
+#endif
                     topicForceGather(all, pull.data(), j, n);
+                }
             },
             [&](int) {
                 move();
                 return true;
             });
     } else {
-        const bool wide = topicStepsWide();
         for (int iter = 0; iter < kTopicIterations; ++iter) {
             std::fill(dx.begin(), dx.end(), 0.0);
             std::fill(dy.begin(), dy.end(), 0.0);
