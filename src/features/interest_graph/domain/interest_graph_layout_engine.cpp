@@ -256,8 +256,9 @@ __attribute__((noinline)) bool interestRepulsionOne(int i, int j, double ddx, do
 
 // A crowded circle j's pushes, its candidates (the circles within reach, as
 // the bits of `words`) worked out eight at a time and added in index order,
-// to the last bit as one at a time. `candidates` has room for n + 8. Every product and sum is rounded on its
-// own, as the one-at-a-time code rounds them.
+// to the last bit as one at a time: every product and sum is rounded on its
+// own, as the one-at-a-time code rounds them. `candidates` has room for
+// n + 8 indices.
 // GCC 12 takes the intrinsics' own undefined starting values for
 // uninitialised variables.
 #pragma GCC diagnostic push
