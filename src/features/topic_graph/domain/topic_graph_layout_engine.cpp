@@ -213,16 +213,17 @@ bool& topicStepsWide() {
     return wide;
 }
 
-// The force step's sum for topic j alone: what every pair with j adds to
-// j, in the order in which a walk over every pair i < j adds it (by the
-// other topic's index), so that it comes out the same to the last bit
-// however the topics are shared out. `pulls` is the whole pull matrix.
-void topicForceGather(const TopicForceRow& all, const double* pulls, int j, int n) {
+// Topic j's sum in a force step, pair by pair.
+struct TopicGatherSum {
+    const TopicForceRow& all;
+    const double* pulls; // the whole pull matrix
+    int j, n;
+    double xj = all.x[j], yj = all.y[j], rj = all.radii[j];
     double sx = 0, sy = 0;
-    const double xj = all.x[j], yj = all.y[j], rj = all.radii[j];
-    // Pairs (k, j): j is the later topic, it gives the push and takes the
-    // pull.
-    for (int k = 0; k < j; ++k) {
+
+    // Pair (k, j), k < j: j is the later topic, it gives the push and
+    // takes the pull.
+    void before(int k) {
         const TopicPairForce force = topicPairForce(k, all.x[k], all.y[k], all.radii[k], j, xj, yj, rj,
                                                     pulls[std::size_t(k) * std::size_t(n) + std::size_t(j)]);
         if (force.pushes) {
@@ -234,11 +235,10 @@ void topicForceGather(const TopicForceRow& all, const double* pulls, int j, int 
             sy += force.pullY;
         }
     }
-    // Pairs (j, k): j is the earlier one, as in its own row.
-    const double* pullRow = pulls + std::size_t(j) * std::size_t(n);
-    for (int k = j + 1; k < n; ++k) {
-        const TopicPairForce force =
-            topicPairForce(j, xj, yj, rj, k, all.x[k], all.y[k], all.radii[k], pullRow[k]);
+    // Pair (j, k), k > j: j is the earlier one, as in its own row.
+    void after(int k) {
+        const TopicPairForce force = topicPairForce(j, xj, yj, rj, k, all.x[k], all.y[k], all.radii[k],
+                                                    pulls[std::size_t(j) * std::size_t(n) + std::size_t(k)]);
         if (force.pushes) {
             sx += force.pushX;
             sy += force.pushY;
@@ -248,8 +248,23 @@ void topicForceGather(const TopicForceRow& all, const double* pulls, int j, int 
             sy -= force.pullY;
         }
     }
-    all.dx[j] = sx;
-    all.dy[j] = sy;
+    void store() const {
+        all.dx[j] = sx;
+        all.dy[j] = sy;
+    }
+};
+
+// The force step's sum for topic j alone: what every pair with j adds to
+// j, in the order in which a walk over every pair i < j adds it (by the
+// other topic's index), so that it comes out the same to the last bit
+// however the topics are shared out. `pulls` is the whole pull matrix.
+void topicForceGather(const TopicForceRow& all, const double* pulls, int j, int n) {
+    TopicGatherSum sum{all, pulls, j, n};
+    for (int k = 0; k < j; ++k)
+        sum.before(k);
+    for (int k = j + 1; k < n; ++k)
+        sum.after(k);
+    sum.store();
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -278,49 +293,22 @@ __attribute__((target("avx2"))) inline int topicActingFour(const TopicForceRow& 
 // in index order, by the one-pair code.
 __attribute__((target("avx2"))) void topicForceGatherWide(const TopicForceRow& all, const double* pulls,
                                                           int j, int n) {
-    double sx = 0, sy = 0;
-    const double xj = all.x[j], yj = all.y[j], rj = all.radii[j];
+    TopicGatherSum sum{all, pulls, j, n};
     const double* const pullRow = pulls + std::size_t(j) * std::size_t(n);
-    // Pairs (k, j): j is the later topic, it gives the push and takes the
-    // pull.
-    const auto before = [&](int k) {
-        const TopicPairForce force = topicPairForce(k, all.x[k], all.y[k], all.radii[k], j, xj, yj, rj,
-                                                    pulls[std::size_t(k) * std::size_t(n) + std::size_t(j)]);
-        if (force.pushes) {
-            sx -= force.pushX;
-            sy -= force.pushY;
-        }
-        if (force.pulls) {
-            sx += force.pullX;
-            sy += force.pullY;
-        }
-    };
-    // Pairs (j, k): j is the earlier one, as in its own row.
-    const auto after = [&](int k) {
-        const TopicPairForce force =
-            topicPairForce(j, xj, yj, rj, k, all.x[k], all.y[k], all.radii[k], pullRow[k]);
-        if (force.pushes) {
-            sx += force.pushX;
-            sy += force.pushY;
-        }
-        if (force.pulls) {
-            sx -= force.pullX;
-            sy -= force.pullY;
-        }
-    };
     int k = 0;
     for (; k + 4 <= j; k += 4)
-        for (int lanes = topicActingFour(all, pullRow, k, xj, yj, rj); lanes != 0; lanes &= lanes - 1)
-            before(k + __builtin_ctz(unsigned(lanes)));
+        for (int lanes = topicActingFour(all, pullRow, k, sum.xj, sum.yj, sum.rj); lanes != 0;
+             lanes &= lanes - 1)
+            sum.before(k + __builtin_ctz(unsigned(lanes)));
     for (; k < j; ++k)
-        before(k);
+        sum.before(k);
     for (k = j + 1; k + 4 <= n; k += 4)
-        for (int lanes = topicActingFour(all, pullRow, k, xj, yj, rj); lanes != 0; lanes &= lanes - 1)
-            after(k + __builtin_ctz(unsigned(lanes)));
+        for (int lanes = topicActingFour(all, pullRow, k, sum.xj, sum.yj, sum.rj); lanes != 0;
+             lanes &= lanes - 1)
+            sum.after(k + __builtin_ctz(unsigned(lanes)));
     for (; k < n; ++k)
-        after(k);
-    all.dx[j] = sx;
-    all.dy[j] = sy;
+        sum.after(k);
+    sum.store();
 }
 #endif
 
