@@ -1,6 +1,7 @@
 #include "hairline_drawer.h"
 
 #include "shared/utils/line_clip.h"
+#include "shared/widgets/worker_picture.h"
 
 #include <QImage>
 #include <QPainter>
@@ -11,6 +12,10 @@
 namespace velkaris {
 
 namespace {
+
+// How many queued lines a flush walks between asking whether its picture is
+// still wanted.
+constexpr std::size_t kLinesBetweenStopChecks = 256;
 
 // `src` over `dst` at `a` of 255, on all four channels: an opaque colour
 // over an opaque or premultiplied pixel. At 0 the pixel stays as it was, at
@@ -244,7 +249,14 @@ void HairlineDrawer::flush() {
     const int rows = std::clamp(int((256 << 10) / std::max<qsizetype>(stride, 1)), 8, 256);
     for (int top = 0; top < height; top += rows) {
         const int bottom = std::min(top + rows, height);
-        for (const Segment& s : m_queue) {
+        for (std::size_t k = 0; k < m_queue.size(); ++k) {
+            // A picture no longer wanted is thrown away: the rest of its
+            // lines would only hold up the next one.
+            if (k % kLinesBetweenStopChecks == 0 && WorkerPicture::stopRequested()) {
+                m_queue.clear();
+                return;
+            }
+            const Segment& s = m_queue[k];
             if (s.bottom < top || s.top >= bottom)
                 continue;
             if (s.steep) {

@@ -19,7 +19,9 @@
 // strips of rows small enough to stay in the processor's cache: the lines
 // of a large picture cross it in every direction, and walking each across
 // the whole image would wait on memory at nearly every pixel. Within a strip
-// the lines are drawn in the order they were queued.
+// the lines are drawn in the order they were queued. In a band of a worker's
+// picture that is no longer wanted (WorkerPicture::stopRequested), a flush
+// drops what is queued and ends.
 //
 // The colour is opaque and blended at `opacity` times the coverage. Only a
 // painter on a 32-bit RGB or premultiplied image, drawing at full opacity in

@@ -1,10 +1,13 @@
 #include "shared/widgets/hairline_drawer.h"
 
+#include "shared/widgets/worker_picture.h"
+
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace velkaris {
@@ -191,6 +194,38 @@ TEST(HairlineDrawerValidity, OnlyAPlainPainterOnAnOpaqueOrPremultipliedImage) {
     {
         QPainter painter(&straight);
         EXPECT_FALSE(HairlineDrawer(painter).isValid());
+    }
+}
+
+// In a band of a worker's picture that is no longer wanted, the lines queued
+// are dropped instead of drawn; one still wanted gets them all.
+TEST(HairlineDrawerStop, APictureNoLongerWantedDropsItsQueuedLines) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "wanted");
+        std::atomic<bool> stop{false};
+        WorkerPicture::Spec spec;
+        spec.rect = QRectF(0, 0, 200, 40);
+        spec.fill = QColor(250, 248, 240);
+        const QImage image = WorkerPicture::render(
+            spec,
+            [&](QPainter& painter, const QRectF&) {
+                HairlineDrawer drawer(painter);
+                ASSERT_TRUE(drawer.isValid());
+                for (int i = 0; i < 600; ++i)
+                    drawer.draw(QLineF(0, 0.5 + i % 40, 200, 39.5 - i % 40), kLine, 0);
+                // Told while the band is under way, as a newer request does.
+                stop.store(stopped);
+                drawer.flush();
+            },
+            1, {}, &stop);
+        int touched = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                touched += image.pixel(x, y) != spec.fill.rgb() ? 1 : 0;
+        if (stopped)
+            EXPECT_EQ(touched, 0);
+        else
+            EXPECT_GT(touched, 200 * 40 / 2);
     }
 }
 
