@@ -23,6 +23,8 @@ namespace velkaris {
 namespace {
 // How long a replaced picture is kept for the next drawing.
 constexpr int kSpareMs = 3000;
+constexpr int kBandsPerCore = 4;
+constexpr int kMinBandRows = 32;
 
 // The stop flag of the picture whose band this thread draws.
 thread_local const std::atomic<bool>* tWorkerPictureStop = nullptr;
@@ -144,11 +146,14 @@ QImage WorkerPicture::render(const Spec& spec, const Draw& draw, int bands, QIma
     reuse = QImage();
     image.setDevicePixelRatio(1);
     image.fill(spec.fill);
-    // Bands of at least 128 rows, one per core: each covers its own rows of
+    // Bands of at least 32 rows, four per core: each covers its own rows of
     // the one image, so the bands draw side by side without sharing pixels.
+    // A graph's shapes and lines crowd into a few rows; with one band per
+    // core the band over them would hold up the picture while the others
+    // idle, so whoever is free takes the next of the narrower bands.
     if (bands <= 0)
-        bands = std::clamp(QThread::idealThreadCount(), 1, 8);
-    bands = std::clamp(std::min(bands, pixels.height() / 128), 1, pixels.height());
+        bands = std::clamp(QThread::idealThreadCount(), 1, 8) * kBandsPerCore;
+    bands = std::clamp(std::min(bands, pixels.height() / kMinBandRows), 1, pixels.height());
     std::vector<int> edges;
     for (int b = 0; b <= bands; ++b)
         edges.push_back(int(std::lround(double(pixels.height()) * b / bands)));

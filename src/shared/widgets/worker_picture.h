@@ -74,7 +74,7 @@ public:
     void clear();
 
     // Draws `draw` for `spec` (what a worker runs), in `bands` horizontal
-    // bands at once (0: one per processor core for a large picture), into
+    // bands at once (0: a few per processor core for a large picture), into
     // `reuse` when it has the picture's size. Once `stop` is set, bands not
     // yet begun are skipped and the bands under way see stopRequested().
     static QImage render(const Spec& spec, const Draw& draw, int bands = 0, QImage reuse = {},

@@ -39,9 +39,10 @@ TEST(WorkerPictureTest, AnOwnerGoingWhileItsPictureIsDrawnDoesNotWaitForIt) {
 
     auto picture = std::make_unique<WorkerPicture>();
     WorkerPicture::Spec spec;
-    spec.rect = QRectF(0, 0, 64, 64);
+    spec.rect = QRectF(0, 0, 64, 16);
     spec.fill = Qt::white;
-    // One band (64 rows), so the drawing is one call.
+    // One band (fewer rows than the narrowest band), so the drawing is one
+    // call.
     picture->request(spec, [released, entered, waitedOut, marker](QPainter& painter, const QRectF& area) {
         entered->set_value();
         if (released.wait_for(std::chrono::seconds(10)) == std::future_status::timeout)
@@ -103,7 +104,6 @@ TEST(WorkerPictureTest, ANewRequestStopsAnExtraPictureButNotANeededOne) {
         auto entered = std::make_shared<std::promise<void>>();
         auto stoppedBands = std::make_shared<std::atomic<int>>(0);
         WorkerPicture::Spec slow;
-        // Eight bands of 128 rows.
         slow.rect = QRectF(0, 0, 64, 1024);
         slow.fill = Qt::white;
         slow.version = 1;
@@ -123,7 +123,7 @@ TEST(WorkerPictureTest, ANewRequestStopsAnExtraPictureButNotANeededOne) {
             first);
         entered->get_future().wait();
         WorkerPicture::Spec next = slow;
-        // Four bands, none of them stopped by the slow picture's flag.
+        // Bands none of which is stopped by the slow picture's flag.
         next.rect = QRectF(0, 0, 64, 512);
         next.version = 2;
         picture.request(next, [](QPainter& painter, const QRectF& area) { painter.fillRect(area, Qt::red); });
