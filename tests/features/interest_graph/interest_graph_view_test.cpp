@@ -305,10 +305,12 @@ TEST(InterestGraphCanvasSprites, EveryBatchAskedForWhileAnotherIsHandedOverArriv
 }
 
 // After a fit the glows' sprites for the new scale wait until the fitted
-// picture is shown: a batch of a hundred glows' sprites made meanwhile held
-// a background thread the picture's bands wanted and kept the sharp picture
-// from the screen for longer.
-TEST(InterestGraphCanvasSprites, SpritesForANewScaleWaitForItsPicture) {
+// picture and the margin around it are drawn: a batch of a hundred glows'
+// sprites made meanwhile held a background thread the picture's bands
+// wanted and kept the sharp picture from the screen for longer, and one
+// begun between the picture and its margin held it through the next
+// picture.
+TEST(InterestGraphCanvasSprites, SpritesForANewScaleWaitForItsPictureAndMargin) {
     GlowingCanvas glowing;
     InterestGraphCanvas& canvas = glowing.canvas;
     ASSERT_TRUE(glowing.settle());
@@ -317,7 +319,7 @@ TEST(InterestGraphCanvasSprites, SpritesForANewScaleWaitForItsPicture) {
         canvas.resize(size);
         bool madeWhilePictureWaited = false;
         EXPECT_TRUE(glowing.settle(
-            [&] { madeWhilePictureWaited |= canvas.areGlowSpritesBeingMade() && !canvas.isPictureCurrent(); }));
+            [&] { madeWhilePictureWaited |= canvas.areGlowSpritesBeingMade() && !canvas.isPictureSettled(); }));
         EXPECT_NE(canvas.transform(), before);
         EXPECT_FALSE(madeWhilePictureWaited) << size.width();
     }

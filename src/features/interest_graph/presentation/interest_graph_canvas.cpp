@@ -300,10 +300,13 @@ void InterestGraphCanvas::makeWantedSprites() {
         return;
     // The picture first: after a fit the sprites of every glow at the new
     // scale take one background thread for about as long as the picture's
-    // bands, which want them all. They follow once the picture is shown.
-    // While fingers zoom no picture is drawn, and the glows drawn scaled
-    // meanwhile get their sprites at once.
-    if (!isPictureCurrent() && !isGestureActive())
+    // bands, which want them all. They follow once the picture and the
+    // margin around it are drawn: a batch begun between the two would hold
+    // its thread through the next picture, should the view change again
+    // meanwhile (the window resized further), and on two cores leave that
+    // picture's bands to one. While fingers zoom no picture is drawn, and
+    // the glows drawn scaled meanwhile get their sprites at once.
+    if (!isPictureSettled() && !isGestureActive())
         return;
     m_spriteJobOut = true;
     auto* watcher = new QFutureWatcher<InterestGlowSprites::Made>(this);
