@@ -461,6 +461,13 @@ void GraphCanvas::paintFromWorker(QPainter& painter, const QTransform& t) {
         painter.fillRect(rect(), surface);
     if (moving)
         return;
+    // The layout shown is about to be replaced: drawing it again, or the
+    // margin around it, would only take the processors the new layout
+    // needs.
+    if (isLayingOut()) {
+        m_picture.stopExtra();
+        return;
+    }
     // What is in view first: a picture four times the view's area takes up
     // to four times as long, and the user waits for the view alone. The
     // margin follows in a second picture as soon as the first is shown.

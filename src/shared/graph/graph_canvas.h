@@ -102,6 +102,9 @@ public:
     // Whether the shown picture is current and holds the margin kept for
     // panning as well, with no drawing under way.
     bool isPictureSettled() const;
+    // A new layout is being made on a worker: until it is in place the last
+    // picture is shown as it is.
+    virtual bool isLayingOut() const { return false; }
 
 Q_SIGNALS:
     // A picture rendered on a worker is shown.

@@ -122,6 +122,13 @@ void WorkerPicture::clear() {
     m_spec = Spec();
 }
 
+void WorkerPicture::stopExtra() {
+    if (m_waiting && m_waiting->kind == Kind::Extra)
+        m_waiting.reset();
+    if (m_running && m_runningKind == Kind::Extra)
+        m_cancelled->store(true, std::memory_order_relaxed);
+}
+
 void WorkerPicture::dropSpare() {
     workerPictureFreeLater(std::exchange(m_spare, QImage()));
 }

@@ -72,6 +72,9 @@ public:
     // Forgets the shown picture (the next paint shows none until a new one
     // is done).
     void clear();
+    // An extra picture running is stopped where it stands and one waiting is
+    // dropped: what it would add is no longer wanted.
+    void stopExtra();
 
     // Draws `draw` for `spec` (what a worker runs), in `bands` horizontal
     // bands at once (0: a few per processor core for a large picture), into

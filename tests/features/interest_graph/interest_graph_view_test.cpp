@@ -390,6 +390,52 @@ TEST_F(InterestGraphViewTest, ChangedGraphIsLaidOutAgainAndLargeOnesOnAWorker) {
     EXPECT_EQ(canvas->laidOutSize(), expected.size);
 }
 
+// While a new graph is laid out on a worker the last picture stays as it
+// is: the old layout is not drawn again for the new inputs (nor the margin
+// around it), which would take the processors the layout needs.
+TEST(InterestGraphCanvasLayout, TheOldLayoutIsNotDrawnAgainWhileANewOneIsMade) {
+    const auto graphOf = [](int tags, int community) {
+        EntryList rows;
+        for (int i = 0; i < tags; ++i)
+            rows.push_back(
+                interestRow(i + 1, {QStringLiteral("T%1").arg(i), QStringLiteral("T%1").arg(i / community)}));
+        return std::make_shared<const InterestGraphData>(InterestGraphBuilder::build(rows, 8, kInterestNow));
+    };
+    InterestGraphCanvas canvas{[](const InterestGraphNode&) {}};
+    canvas.resize(1400, 900);
+    canvas.setAttribute(Qt::WA_DontShowOnScreen);
+    canvas.show();
+    GraphCanvasInputs inputs;
+    inputs.transformController = std::make_shared<GraphTransformController>();
+    QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    // Paints and lets the event loop turn until `done`.
+    const auto turnUntil = [&](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 20000) {
+            canvas.render(&image);
+            QThread::msleep(2);
+            QCoreApplication::processEvents();
+        }
+        return done();
+    };
+    canvas.setGraph(graphOf(InterestGraphCanvas::kWorkerThreshold + 100, 3), inputs);
+    ASSERT_TRUE(turnUntil([&] { return !canvas.isLayingOut() && canvas.isPictureSettled(); }));
+
+    // A graph of another shape, large enough to keep the worker a while.
+    QSignalSpy applied(&canvas, &InterestGraphCanvas::layoutApplied);
+    int picturesWhileLayingOut = 0;
+    QObject::connect(&canvas, &GraphCanvas::pictureReady, &canvas, [&] {
+        picturesWhileLayingOut += canvas.isLayingOut() ? 1 : 0;
+    });
+    canvas.setGraph(graphOf(1500, 3), inputs);
+    ASSERT_TRUE(canvas.isLayingOut());
+    ASSERT_TRUE(turnUntil([&] { return !applied.isEmpty(); }));
+    EXPECT_EQ(picturesWhileLayingOut, 0);
+    // The new layout's picture follows.
+    EXPECT_TRUE(turnUntil([&] { return canvas.isPictureSettled(); }));
+}
+
 // ---- painter ----
 
 TEST(InterestGraphPainterRules, LinesStrengthsAndGlow) {

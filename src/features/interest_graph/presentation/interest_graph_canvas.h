@@ -49,7 +49,7 @@ public:
     // The placements drawn now (of the last finished layout).
     const InterestPlacements& placements() const { return m_placements; }
     QSizeF laidOutSize() const { return m_contentSize; }
-    bool isLayingOut() const { return m_layingOut; }
+    bool isLayingOut() const override { return m_layingOut; }
     // A new layout is in place but its picture not yet shown (the glows of
     // the old one stay until then).
     bool areGlowsPending() const { return m_glowPending; }

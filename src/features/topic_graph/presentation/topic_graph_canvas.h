@@ -38,7 +38,7 @@ public:
     const TopicGraphPtr& graph() const { return m_graph; }
     const TopicPlacements& placements() const { return m_placements; }
     QSizeF laidOutSize() const { return m_contentSize; }
-    bool isLayingOut() const { return m_layingOut; }
+    bool isLayingOut() const override { return m_layingOut; }
     TopicGraphPainter& painter() { return m_painter; }
 
     static QString signatureOf(const TopicGraphData& graph);
