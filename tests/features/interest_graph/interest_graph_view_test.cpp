@@ -252,36 +252,37 @@ TEST_F(InterestGraphViewTest, PulseRunsOnlyWhileShownAndSomethingGlows) {
     EXPECT_FALSE(canvas->isPulsing());
 }
 
-// A canvas of 300 tags, a third of them used today, shown off screen and
-// painted over and over as the screen would paint it.
+// A canvas shown off screen and painted over and over as the screen would
+// paint it; by default with 300 tags, a third of them used today.
 class GlowingCanvas {
 public:
-    GlowingCanvas() {
+    static InterestGraphPtr glowingGraph() {
         EntryList rows;
         for (int i = 0; i < 300; ++i)
             for (int k = 0; k <= i % 40; ++k)
                 rows.push_back(interestRow(1000 * i + k,
                                            {QStringLiteral("T%1").arg(i), QStringLiteral("T%1").arg(i / 5)},
                                            i % 3 == 0 ? 0 : 5));
+        return std::make_shared<const InterestGraphData>(InterestGraphBuilder::build(rows, 8, kInterestNow));
+    }
+
+    explicit GlowingCanvas(InterestGraphPtr graph = glowingGraph()) {
         canvas.resize(1400, 900);
         canvas.setAttribute(Qt::WA_DontShowOnScreen);
         canvas.show();
-        GraphCanvasInputs inputs;
         inputs.transformController = std::make_shared<GraphTransformController>();
-        canvas.setGraph(std::make_shared<const InterestGraphData>(InterestGraphBuilder::build(rows, 8, kInterestNow)),
-                        inputs);
+        canvas.setGraph(std::move(graph), inputs);
     }
-    // Paints and lets the event loop turn until the layout, its picture and
-    // every glow's sprites are in place; `eachTurn` after every turn.
-    bool settle(const std::function<void()>& eachTurn = {}) {
+    // Paints and lets the event loop turn until `done`; `eachTurn` after
+    // every turn.
+    bool turnUntil(const std::function<bool()>& done, const std::function<void()>& eachTurn = {}) {
         QImage image(canvas.size() * canvas.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(canvas.devicePixelRatioF());
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 20000) {
             canvas.render(&image);
-            if (!canvas.isLayingOut() && canvas.isPictureCurrent() && !canvas.areGlowsPending() &&
-                !canvas.areGlowSpritesPending())
+            if (done())
                 return true;
             QThread::msleep(3);
             QCoreApplication::processEvents();
@@ -290,7 +291,17 @@ public:
         }
         return false;
     }
+    // Until the layout, its picture and every glow's sprites are in place.
+    bool settle(const std::function<void()>& eachTurn = {}) {
+        return turnUntil(
+            [this] {
+                return !canvas.isLayingOut() && canvas.isPictureCurrent() && !canvas.areGlowsPending() &&
+                       !canvas.areGlowSpritesPending();
+            },
+            eachTurn);
+    }
 
+    GraphCanvasInputs inputs;
     InterestGraphCanvas canvas{[](const InterestGraphNode&) {}};
 };
 
@@ -401,26 +412,9 @@ TEST(InterestGraphCanvasLayout, TheOldLayoutIsNotDrawnAgainWhileANewOneIsMade) {
                 interestRow(i + 1, {QStringLiteral("T%1").arg(i), QStringLiteral("T%1").arg(i / community)}));
         return std::make_shared<const InterestGraphData>(InterestGraphBuilder::build(rows, 8, kInterestNow));
     };
-    InterestGraphCanvas canvas{[](const InterestGraphNode&) {}};
-    canvas.resize(1400, 900);
-    canvas.setAttribute(Qt::WA_DontShowOnScreen);
-    canvas.show();
-    GraphCanvasInputs inputs;
-    inputs.transformController = std::make_shared<GraphTransformController>();
-    QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
-    // Paints and lets the event loop turn until `done`.
-    const auto turnUntil = [&](const std::function<bool()>& done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 20000) {
-            canvas.render(&image);
-            QThread::msleep(2);
-            QCoreApplication::processEvents();
-        }
-        return done();
-    };
-    canvas.setGraph(graphOf(InterestGraphCanvas::kWorkerThreshold + 100, 3), inputs);
-    ASSERT_TRUE(turnUntil([&] { return !canvas.isLayingOut() && canvas.isPictureSettled(); }));
+    GlowingCanvas shown(graphOf(InterestGraphCanvas::kWorkerThreshold + 100, 3));
+    InterestGraphCanvas& canvas = shown.canvas;
+    ASSERT_TRUE(shown.turnUntil([&] { return !canvas.isLayingOut() && canvas.isPictureSettled(); }));
 
     // A graph of another shape, large enough to keep the worker a while.
     QSignalSpy applied(&canvas, &InterestGraphCanvas::layoutApplied);
@@ -428,12 +422,12 @@ TEST(InterestGraphCanvasLayout, TheOldLayoutIsNotDrawnAgainWhileANewOneIsMade) {
     QObject::connect(&canvas, &GraphCanvas::pictureReady, &canvas, [&] {
         picturesWhileLayingOut += canvas.isLayingOut() ? 1 : 0;
     });
-    canvas.setGraph(graphOf(1500, 3), inputs);
+    canvas.setGraph(graphOf(1500, 3), shown.inputs);
     ASSERT_TRUE(canvas.isLayingOut());
-    ASSERT_TRUE(turnUntil([&] { return !applied.isEmpty(); }));
+    ASSERT_TRUE(shown.turnUntil([&] { return !applied.isEmpty(); }));
     EXPECT_EQ(picturesWhileLayingOut, 0);
     // The new layout's picture follows.
-    EXPECT_TRUE(turnUntil([&] { return canvas.isPictureSettled(); }));
+    EXPECT_TRUE(shown.turnUntil([&] { return canvas.isPictureSettled(); }));
 }
 
 // ---- painter ----
