@@ -10,6 +10,7 @@
 #include <numeric>
 #include <random>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace velkaris {
@@ -341,9 +342,16 @@ TEST_P(InterestGraphLayoutLanes, PushesGatheredPerCircleGiveTheSameCentresAsEver
 TEST_P(InterestGraphLayoutLanes, SeparationLandsWhereTheWalkOverEveryPairDoes) {
     // Circles strewn over boxes from crowded to sparse, with a few on the
     // same spot and a few exactly their reach apart on one axis, in counts
-    // that leave a short last block.
-    for (const auto& [count, side] : {std::pair{61, 300.0}, {203, 900.0}, {517, 6000.0}}) {
-        SCOPED_TRACE(count);
+    // that leave a short last block. The larger sets are separated on three
+    // helping threads too, whatever the machine has, spread out and jammed
+    // as a community is after its force steps.
+    struct Restore {
+        ~Restore() { Engine::useSeparationHelpers(-1); }
+    } restore;
+    for (const auto& [count, side, helpers] : {std::tuple{61, 300.0, 0}, {203, 900.0, 0}, {517, 6000.0, 0},
+                                               {517, 6000.0, 3}, {700, 1200.0, 0}, {700, 1200.0, 3}}) {
+        SCOPED_TRACE(testing::Message() << count << " circles, " << helpers << " helpers");
+        Engine::useSeparationHelpers(helpers);
         std::mt19937 rng{unsigned(count)};
         std::uniform_real_distribution<double> at(-side / 2, side / 2), radius(26, 94);
         Engine::Centers centers;

@@ -8,13 +8,16 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <numeric>
+#include <thread>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -379,10 +382,113 @@ InterestReachChecks& interestReachChecks() {
     static InterestReachChecks tests = interestReachChecksFor(0);
     return tests;
 }
+
+// From this many circles a separation pass runs on several threads.
+constexpr int kTiledNodes = 256;
+// The pass's pairs (i, j), i < j, in tiles of this many rows i by as many
+// columns j.
+constexpr int kSeparationTile = 128;
+static_assert(kSeparationTile % kSeparationBlock == 0, "a tile's columns start on a block's boundary");
+// A tile that waited this many times in a row for the tiles before it lets
+// other threads run between its looks.
+constexpr int kTileSpinsBeforeYield = 2000;
+
+// How many pool threads help with a separation's passes; below zero as many
+// as the machine can spare.
+int& interestSeparationHelpers() {
+    static int helpers = -1;
+    return helpers;
+}
+
+void tileWait(int& spins) {
+    if (++spins < kTileSpinsBeforeYield) {
+#if defined(__x86_64__) || defined(__i386__)
+        _mm_pause();
+#endif
+    } else {
+        std::this_thread::yield();
+    }
+}
+
+// The separation's passes on several threads. A pass walks the pairs (i, j),
+// i < j, row by row, each row in column order, and a push moves both circles
+// of its pair, so what a pair sees depends only on the pairs before it that
+// share one of its circles. Cut into tiles of rows by columns, tile (I, J)
+// holds rows block I and columns block J (J >= I); it touches only the
+// circles of those two blocks, and the pairs before its own that share one
+// lie in the tiles above it, (I' < I, J), and to its left, (I, J' < J).
+// A tile therefore runs once the tile just above and the one just left of
+// it are done, on whichever thread takes it: tiles on one diagonal, I + J
+// the same, share no circle and run side by side. Within a tile the rows
+// run in order, each in column order, and a row's circle is kept in the
+// arrays between its tiles, as no other row reads it meanwhile. Every pair
+// thus finds its circles where the walk row by row has them, and the passes
+// end where that walk ends, to the last bit.
+// `rowPart(i, from, to, xi, yi)` runs row i's pairs with from … to - 1 and
+// says whether one of them pushed.
+template <class RowPart>
+void separateInTiles(int n, int passes, int helpers, const RowPart& rowPart, double* x, double* y) {
+    const int blocks = (n + kSeparationTile - 1) / kSeparationTile;
+    // The tiles diagonal by diagonal, so that a tile's two tiles before it
+    // come earlier in the order in which the threads take them.
+    std::vector<std::pair<int, int>> order;
+    order.reserve(std::size_t(blocks) * std::size_t(blocks + 1) / 2);
+    for (int diagonal = 0; diagonal <= 2 * (blocks - 1); ++diagonal)
+        for (int row = std::max(0, diagonal - (blocks - 1)); row <= diagonal / 2; ++row)
+            order.emplace_back(row, diagonal - row);
+    // Per tile, the number of passes that are through with it.
+    struct alignas(64) Done {
+        std::atomic<int> passes{0};
+    };
+    const std::unique_ptr<Done[]> done(new Done[std::size_t(blocks) * std::size_t(blocks)]);
+    const auto tile = [&](int row, int column) -> Done& {
+        return done[std::size_t(row) * std::size_t(blocks) + std::size_t(column)];
+    };
+    std::atomic<bool> movedAny{false};
+    runRoundsTogether(
+        backgroundPool(), helpers, passes, int(order.size()),
+        [&](int pass, int part) {
+            const auto [row, column] = order[std::size_t(part)];
+            const auto follow = [&](Done& before) {
+                int spins = 0;
+                while (before.passes.load(std::memory_order_acquire) <= pass)
+                    tileWait(spins);
+            };
+            if (row > 0)
+                follow(tile(row - 1, column));
+            if (column > row)
+                follow(tile(row, column - 1));
+            const int columnsFrom = column * kSeparationTile;
+            const int columnsTo = std::min(columnsFrom + kSeparationTile, n);
+            bool moved = false;
+            for (int i = row * kSeparationTile; i < std::min((row + 1) * kSeparationTile, n); ++i) {
+                const int from = std::max(i + 1, columnsFrom);
+                if (from >= columnsTo)
+                    continue;
+                double xi = x[i], yi = y[i];
+                moved |= rowPart(i, from, columnsTo, xi, yi);
+                x[i] = xi;
+                y[i] = yi;
+            }
+            if (moved)
+                movedAny.store(true, std::memory_order_relaxed);
+            tile(row, column).passes.store(pass + 1, std::memory_order_release);
+        },
+        [&](int) { return movedAny.exchange(false, std::memory_order_relaxed); });
+}
+
+int separationHelpers() {
+    const int chosen = interestSeparationHelpers();
+    return chosen >= 0 ? chosen : roundHelpersAtHand(backgroundPool());
+}
 } // namespace
 
 void InterestGraphLayoutEngine::limitVectorLanes(int lanes) {
     interestReachChecks() = interestReachChecksFor(lanes);
+}
+
+void InterestGraphLayoutEngine::useSeparationHelpers(int helpers) {
+    interestSeparationHelpers() = helpers;
 }
 
 std::vector<std::vector<int>> InterestGraphLayoutEngine::connectedComponents(const InterestGraphData& graph) {
@@ -685,51 +791,63 @@ void InterestGraphLayoutEngine::separateOverlaps(Centers& centers, const std::ve
     // them one by one only when one of them is within reach on both axes.
     // A block passed over holds no pair the walk would move, so the same
     // pairs move in the same order, to the last bit.
-    for (int pass = 0; pass < passes; ++pass) {
+    // Row i's pairs with the circles from..to - 1, circle i at (xi, yi);
+    // whether any of them pushed.
+    const auto rowPart = [&](int i, int from, int to, double& xi, double& yi) {
+        const double ri = radii[std::size_t(i)] + gap;
         bool moved = false;
-        for (int i = 0; i < n; ++i) {
-            const double ri = radii[std::size_t(i)] + gap;
-            // Circle i stays in registers while its row runs: no later
-            // circle of the row is i.
-            double xi = x[std::size_t(i)], yi = y[std::size_t(i)];
-            for (int from = i + 1; from < n;) {
-                from = near.nextNearBlock(x, y, rs.data(), from, n, xi, yi, ri);
-                // That circle alone, where it is one within reach: a push
-                // moves circle i, and the next look starts from where it
-                // then stands. Otherwise up to the end of the block `from`
-                // is in.
-                const int to = near.nextNearIsACircle
-                                   ? std::min(from + 1, n)
-                                   : std::min((from / kSeparationBlock + 1) * kSeparationBlock, n);
-                for (int j = from; j < to; ++j) {
-                    const double need = ri + radii[std::size_t(j)];
-                    double ddx = xi - x[std::size_t(j)];
-                    double ddy = yi - y[std::size_t(j)];
-                    if (std::abs(ddx) >= need || std::abs(ddy) >= need)
-                        continue;
-                    double dist = interestLength(ddx, ddy);
-                    if (dist < 0.001) {
-                        const QPointF d = interestFixedDirection(i, j);
-                        ddx = d.x();
-                        ddy = d.y();
-                        dist = interestLength(ddx, ddy);
-                    }
-                    if (dist >= need)
-                        continue;
-                    const double shift = (need - dist) / 2 / dist;
-                    xi += ddx * shift;
-                    yi += ddy * shift;
-                    x[std::size_t(j)] -= ddx * shift;
-                    y[std::size_t(j)] -= ddy * shift;
-                    moved = true;
+        while (from < to) {
+            from = near.nextNearBlock(x, y, rs.data(), from, to, xi, yi, ri);
+            // That circle alone, where it is one within reach: a push
+            // moves circle i, and the next look starts from where it
+            // then stands. Otherwise up to the end of the block `from`
+            // is in.
+            const int last = near.nextNearIsACircle
+                                 ? std::min(from + 1, to)
+                                 : std::min((from / kSeparationBlock + 1) * kSeparationBlock, to);
+            for (int j = from; j < last; ++j) {
+                const double need = ri + radii[std::size_t(j)];
+                double ddx = xi - x[std::size_t(j)];
+                double ddy = yi - y[std::size_t(j)];
+                if (std::abs(ddx) >= need || std::abs(ddy) >= need)
+                    continue;
+                double dist = interestLength(ddx, ddy);
+                if (dist < 0.001) {
+                    const QPointF d = interestFixedDirection(i, j);
+                    ddx = d.x();
+                    ddy = d.y();
+                    dist = interestLength(ddx, ddy);
                 }
-                from = to;
+                if (dist >= need)
+                    continue;
+                const double shift = (need - dist) / 2 / dist;
+                xi += ddx * shift;
+                yi += ddy * shift;
+                x[std::size_t(j)] -= ddx * shift;
+                y[std::size_t(j)] -= ddy * shift;
+                moved = true;
             }
-            x[std::size_t(i)] = xi;
-            y[std::size_t(i)] = yi;
+            from = last;
         }
-        if (!moved)
-            break;
+        return moved;
+    };
+    const int helpers = n >= kTiledNodes ? separationHelpers() : 0;
+    if (helpers > 0) {
+        separateInTiles(n, passes, helpers, rowPart, x, y);
+    } else {
+        for (int pass = 0; pass < passes; ++pass) {
+            bool moved = false;
+            for (int i = 0; i < n; ++i) {
+                // Circle i stays in registers while its row runs: no later
+                // circle of the row is i.
+                double xi = x[std::size_t(i)], yi = y[std::size_t(i)];
+                moved |= rowPart(i, i + 1, n, xi, yi);
+                x[std::size_t(i)] = xi;
+                y[std::size_t(i)] = yi;
+            }
+            if (!moved)
+                break;
+        }
     }
     for (int i = 0; i < n; ++i)
         centers[std::size_t(i)] = QPointF(x[std::size_t(i)], y[std::size_t(i)]);

@@ -76,6 +76,11 @@ public:
     // the processor has), so that tests can hold each width to the same
     // centres. Not to be called while a layout runs.
     static void limitVectorLanes(int lanes);
+    // The pool threads that help the separation of a large set of circles
+    // (below zero, the default: as many as the machine can spare), so that
+    // tests can separate on several threads on any machine. Not to be
+    // called while a layout runs.
+    static void useSeparationHelpers(int helpers);
 };
 
 } // namespace velkaris
