@@ -19,8 +19,8 @@ namespace {
 // Below this many processors the helpers' waiting would take time the
 // caller needs.
 constexpr int kMinProcessors = 4;
-// A helper that found nothing to do this many times in a row lets other
-// threads run between its looks.
+// A thread that waited this many looks in a row lets other threads run
+// between its looks.
 constexpr int kSpinsBeforeYield = 4000;
 
 void spinPause() {
@@ -58,6 +58,13 @@ bool runOneTicket(RoundsShared& shared, int parts, const std::function<void(int,
 }
 } // namespace
 
+void waitALook(int& looks) {
+    if (++looks < kSpinsBeforeYield)
+        spinPause();
+    else
+        std::this_thread::yield();
+}
+
 int roundHelpersAtHand(QThreadPool* pool) {
     const int processors = QThread::idealThreadCount();
     if (processors < kMinProcessors)
@@ -79,10 +86,7 @@ void runRoundsTogether(QThreadPool* pool, int helpers, int rounds, int parts,
                     idle = 0;
                     continue;
                 }
-                if (++idle < kSpinsBeforeYield)
-                    spinPause();
-                else
-                    std::this_thread::yield();
+                waitALook(idle);
             }
         });
     }

@@ -16,6 +16,11 @@ namespace velkaris {
 // helpers wait for the next round.
 int roundHelpersAtHand(QThreadPool* pool);
 
+// One look of a thread that waits, within a round, for work another thread
+// is doing: a short pause, or, once `looks` (counted here, 0 at the start
+// of the wait) is large, a yield to other threads.
+void waitALook(int& looks);
+
 // Runs `rounds` rounds. In a round, `work(round, part)` runs once for every
 // part 0 … parts - 1, on the calling thread and on up to `helpers` threads
 // started on `pool`, whoever is free taking the next part; when all of the

@@ -17,7 +17,6 @@
 #include <memory>
 #include <new>
 #include <numeric>
-#include <thread>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -389,25 +388,12 @@ constexpr int kTiledNodes = 256;
 // columns j.
 constexpr int kSeparationTile = 128;
 static_assert(kSeparationTile % kSeparationBlock == 0, "a tile's columns start on a block's boundary");
-// A tile that waited this many times in a row for the tiles before it lets
-// other threads run between its looks.
-constexpr int kTileSpinsBeforeYield = 2000;
 
 // How many pool threads help with a separation's passes; below zero as many
 // as the machine can spare.
 int& interestSeparationHelpers() {
     static int helpers = -1;
     return helpers;
-}
-
-void tileWait(int& spins) {
-    if (++spins < kTileSpinsBeforeYield) {
-#if defined(__x86_64__) || defined(__i386__)
-        _mm_pause();
-#endif
-    } else {
-        std::this_thread::yield();
-    }
 }
 
 // The separation's passes on several threads. A pass walks the pairs (i, j),
@@ -450,9 +436,9 @@ void separateInTiles(int n, int passes, int helpers, const RowPart& rowPart, dou
         [&](int pass, int part) {
             const auto [row, column] = order[std::size_t(part)];
             const auto follow = [&](Done& before) {
-                int spins = 0;
+                int looks = 0;
                 while (before.passes.load(std::memory_order_acquire) <= pass)
-                    tileWait(spins);
+                    waitALook(looks);
             };
             if (row > 0)
                 follow(tile(row - 1, column));
