@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace velkaris {
@@ -302,7 +304,19 @@ TEST_F(MindmapViewTest, AWheelOverARealWindowZoomsAboutThePointer) {
     auto x = [&](const QStringList& args) {
         ASSERT_EQ(QProcess::execute(xdotool, args), 0) << args.join(' ').toStdString();
     };
-    for (const QPoint at : {QPoint(300, 200), QPoint(120, 500), QPoint(700, 90)}) {
+    // Single notches, then quick runs of notches as a turned wheel sends
+    // them, past the largest and the smallest scale and back: every notch
+    // zooms about the pointer, and one beyond a limit leaves the view as it
+    // was.
+    struct Turn {
+        QPoint at;
+        int notches;
+        int button; // 4 zooms in, 5 out
+    };
+    for (const Turn turn : {Turn{{300, 200}, 1, 4}, Turn{{120, 500}, 1, 4}, Turn{{700, 90}, 1, 4},
+                            Turn{{400, 300}, 30, 4}, Turn{{420, 330}, 6, 5}, Turn{{250, 420}, 40, 5},
+                            Turn{{600, 450}, 5, 4}}) {
+        const QPoint at = turn.at;
         // The X server counts device pixels: a scaled screen's logical
         // position is multiplied out (the screen starts at 0, 0).
         const QPointF global = QPointF(canvas->mapToGlobal(at)) * canvas->devicePixelRatioF();
@@ -310,11 +324,18 @@ TEST_F(MindmapViewTest, AWheelOverARealWindowZoomsAboutThePointer) {
         QTest::qWait(50);
         const QTransform before = matrix();
         const QPointF content = before.inverted().map(QPointF(at));
-        const double s0 = GraphTransformController::maxScale(before);
-        x({"click", "4"});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return matrix() != before; }, 3000)) << "the wheel did nothing";
+        double expected = GraphTransformController::maxScale(before);
+        for (int i = 0; i < turn.notches; ++i) {
+            const double next = turn.button == 4 ? expected * 1.2 : expected / 1.2;
+            if (next >= TagGraphView::kMinScale && next <= GraphCanvas::kMaxScale)
+                expected = next;
+        }
+        auto scale = [&] { return GraphTransformController::maxScale(matrix()); };
+        x({"click", "--repeat", QString::number(turn.notches), "--delay", "10", QString::number(turn.button)});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(scale() - expected) < 1e-6 * expected; }, 3000))
+            << turn.notches << " notches of button " << turn.button << ": scale " << scale() << ", not "
+            << expected;
         QTest::qWait(50);
-        EXPECT_NEAR(GraphTransformController::maxScale(matrix()), s0 * 1.2, 1e-6);
         EXPECT_NEAR((matrix().map(content) - QPointF(at)).manhattanLength(), 0, 1.0)
             << "point " << at.x() << "," << at.y() << " moved to " << matrix().map(content).x() << ","
             << matrix().map(content).y();
