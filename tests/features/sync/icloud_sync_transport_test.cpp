@@ -154,19 +154,33 @@ public:
     }
 };
 
-TEST_F(ICloudSyncTransportTest, ADownloadLargerThanASyncFileIsNeverReadWhole) {
-    auto oversized = std::make_shared<OversizedDownloads>(container.path());
-    oversized->length = SyncFileLimits::maxDeltaFileBytes + 1;
-    put(kDir + "aa_1.tarvodelta", "small on the other device");
-    auto onOversized = over(oversized);
-    try {
-        syncWait(onOversized->readDelta("aa_1.tarvodelta"));
-        FAIL() << "an oversized download was taken";
-    } catch (const ICloudSyncException& e) {
-        EXPECT_EQ(e.code(), "icloud_file_pending");
+TEST_F(ICloudSyncTransportTest, ADownloadLargerThanItsKindOfSyncFileIsRefusedUnread) {
+    struct Case {
+        QString name;
+        qint64 length;
+        bool index;
+    };
+    for (const Case& c : {Case{"aa_1.tarvodelta", SyncFileLimits::maxDeltaFileBytes + 1, false},
+                          Case{"peer.tarvoidx", SyncFileLimits::maxIndexFileBytes + 1, true}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        auto oversized = std::make_shared<OversizedDownloads>(container.path());
+        oversized->length = c.length;
+        put(kDir + c.name, "small on the other device");
+        auto onOversized = over(oversized);
+        try {
+            if (c.index)
+                syncWait(onOversized->listIndices());
+            else
+                syncWait(onOversized->readDelta(c.name));
+            FAIL() << "an oversized download was taken";
+        } catch (const ICloudSyncException& e) {
+            EXPECT_EQ(e.code(), "file_too_large");
+        }
+        // Waiting would not make it smaller: one download, no retries.
+        EXPECT_EQ(oversized->downloadCalls, 1);
+        EXPECT_TRUE(tempFiles().isEmpty()) << "the downloaded file is not left behind";
+        QFile::remove(storage->absolute(kDir + c.name));
     }
-    EXPECT_EQ(oversized->downloadCalls, 5);
-    EXPECT_TRUE(tempFiles().isEmpty()) << "the downloaded file is not left behind";
 }
 
 TEST_F(ICloudSyncTransportTest, AStorageThatNeverAnswersFailsTheCall) {
