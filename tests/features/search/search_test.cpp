@@ -10,6 +10,7 @@
 #include "platform/date_picker.h"
 #include "shared/widgets/app_snack_bar.h"
 #include "shared/widgets/confirm_action_dialog.h"
+#include "support/scoped_time_zone.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>
@@ -20,7 +21,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <ctime>
 #include <deque>
 
 using namespace velkaris;
@@ -217,27 +217,6 @@ TEST_F(SearchTest, SearchInstallsTheFilterAndReturnsWhileClearingUnfiltersAtOnce
     EXPECT_FALSE(filter().isActive());
     EXPECT_EQ(m_router->location(), "/");
 }
-
-// Runs a test body under another local time zone.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-        : m_old(qgetenv("TZ")), m_hadZone(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_hadZone)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-    bool m_hadZone;
-};
 
 TEST_F(SearchTest, DatesOfADayWithoutMidnightBoundTheFilterFromTheDaysFirstMoment) {
     // Clocks went from 00:00 to 01:00 on 4 November 2018 in São Paulo: the
