@@ -150,6 +150,8 @@ void BM_HomeNewFilterRedrawn(benchmark::State& state) {
     }
     state.counters["worst_ms"] = worst;
     state.counters["worst_to_16ms"] = worst / 16.0;
+    // At 100,000 entries (VELKARIS_BENCH_ROOTS) a round may take 50 ms.
+    state.counters["worst_to_50ms"] = worst / 50.0;
     state.counters["first_round_ms"] = firstRound;
     // Where the time goes, per round: the filter, the list's rows, the paint.
     const double n = std::max<double>(1, double(state.iterations()));

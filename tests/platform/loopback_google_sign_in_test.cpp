@@ -8,10 +8,18 @@
 #include "support/oauth_test_server.h"
 #include "support/test_support.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrlQuery>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace velkaris::test {
 namespace {
@@ -127,6 +135,68 @@ TEST_F(LoopbackGoogleSignInTest, FailedSignInsCarryTheirCodes) {
     client.clientId.clear();
     EXPECT_EQ(failureCode(*installation()), "client_configuration_error");
     EXPECT_FALSE(installation()->ownClientId());
+}
+
+// The authorisation server itself, spoken to as a client would: a code is
+// exchanged only with the verifier whose S256 hash was its challenge, and a
+// code is good for one attempt, so a wrong verifier cannot be followed by
+// guesses.
+TEST(OAuthTestServerTest, ACodeIsExchangedOnlyWithItsVerifierAndOnlyOnce) {
+    OAuthTestServer server;
+    server.start();
+    QNetworkAccessManager network;
+    network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    const auto finished = [](QNetworkReply* reply) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::seconds(10), &loop, &QEventLoop::quit);
+        if (!reply->isFinished())
+            loop.exec();
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    };
+    const QString redirect = QStringLiteral("http://127.0.0.1:9/callback");
+    const auto codeFor = [&](const QByteArray& verifier) {
+        QUrlQuery asked;
+        asked.addQueryItem("client_id", OAuthTestServer::kClientId);
+        asked.addQueryItem("redirect_uri", redirect);
+        asked.addQueryItem("response_type", "code");
+        asked.addQueryItem("code_challenge_method", "S256");
+        asked.addQueryItem("code_challenge",
+                           QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+                               .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        asked.addQueryItem("state", "s");
+        QUrl url(server.authorizationUrl());
+        url.setQuery(asked);
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(url)));
+        EXPECT_EQ(finished(reply.get()), 302);
+        return QUrlQuery(QUrl::fromEncoded(reply->rawHeader("Location"))).queryItemValue("code");
+    };
+    const auto exchange = [&](const QString& code, const QByteArray& verifier) {
+        QUrlQuery form;
+        form.addQueryItem("grant_type", "authorization_code");
+        form.addQueryItem("code", code);
+        form.addQueryItem("redirect_uri", redirect);
+        form.addQueryItem("client_id", OAuthTestServer::kClientId);
+        form.addQueryItem("client_secret", OAuthTestServer::kClientSecret);
+        form.addQueryItem("code_verifier", QString::fromLatin1(verifier));
+        QNetworkRequest request{QUrl(server.tokenUrl())};
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        const QByteArray body = form.toString(QUrl::FullyEncoded).toLatin1();
+        std::unique_ptr<QNetworkReply> reply(network.post(request, body));
+        return finished(reply.get());
+    };
+    const QByteArray verifier(64, 'v');
+    const QByteArray wrong(64, 'w');
+
+    const QString code = codeFor(verifier);
+    ASSERT_FALSE(code.isEmpty());
+    EXPECT_EQ(exchange(code, wrong), 400);
+    EXPECT_EQ(server.lastRefusal, "Invalid code verifier.");
+    EXPECT_EQ(exchange(code, verifier), 400) << "the code was used up by the failed attempt";
+    EXPECT_EQ(server.codesExchanged, 0);
+
+    EXPECT_EQ(exchange(codeFor(verifier), verifier), 200);
+    EXPECT_EQ(server.codesExchanged, 1);
 }
 
 } // namespace

@@ -142,7 +142,17 @@ void LocalHttpServer::listen() {
                     request.path = url.path(QUrl::FullyDecoded);
                     request.query = QUrlQuery(url.query(QUrl::FullyEncoded));
                     ++m_requests;
-                    const HttpResponse response = m_handler(request);
+                    // A request the handler cannot make sense of (a JSON
+                    // value of the wrong type, say) is refused as a real
+                    // server would refuse it, instead of ending the process.
+                    HttpResponse response;
+                    try {
+                        response = m_handler(request);
+                    } catch (const std::exception& e) {
+                        response.status = 400;
+                        response.contentType = "text/plain";
+                        response.body = QByteArray("Bad request: ") + e.what();
+                    }
                     if (response.stall)
                         continue;
                     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +

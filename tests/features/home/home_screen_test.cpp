@@ -16,7 +16,10 @@
 #include "features/home/presentation/recent_entries_list.h"
 #include "features/home/presentation/velkaris_sidebar_header.h"
 #include "features/home/presentation/map_tab_view.h"
+#include "features/home/presentation/tag_frequency_view.h"
+#include "features/interest_graph/domain/interest_graph_data.h"
 #include "features/interest_graph/presentation/interest_graph_view.h"
+#include "features/interest_pulse/presentation/interest_pulse_view.h"
 #include "features/wordcloud/presentation/word_cloud_view.h"
 #include "features/wordcloud/presentation/word_cloud_canvas.h"
 #include "features/mindmap/data/map_representation_notifiers.h"
@@ -481,24 +484,49 @@ TEST_F(HomeScreenTest, EmptyStateAndPullToRefresh) {
     EXPECT_EQ(m_inbox->ticks, (QList<bool>{true}));
 }
 
-TEST_F(HomeScreenTest, TrashedRowsSwitchLanguageWithTheList) {
+// Trashed and draft rows hold their texts in child widgets of their shell,
+// which the list has to make again in the new language.
+struct RowLanguageCase {
+    const char* name;
+    QStringList tags;
+    bool trashed;
+    const char* child;
+    const char* english;
+    const char* german;
+};
+void PrintTo(const RowLanguageCase& c, std::ostream* os) { *os << c.name; }
+
+class HomeRowLanguageTest : public HomeScreenTest, public ::testing::WithParamInterface<RowLanguageCase> {};
+
+TEST_P(HomeRowLanguageTest, RowsSwitchLanguageWithTheList) {
+    const RowLanguageCase& c = GetParam();
     m_prefs->setBool(ShowTrashedEntriesNotifier::kKey, true);
-    const auto id = add("thrown away");
-    syncWait(repo().moveToTrash(id));
+    const auto id = add("thrown away", c.tags);
+    if (c.trashed) syncWait(repo().moveToTrash(id));
     auto& l = openList();
-    ASSERT_TRUE(waitUntil([&] { return l.tiles().size() == 1 && !l.tiles()[0]->trashLine().isEmpty(); }));
-    auto* line = l.tiles()[0]->findChild<QWidget*>("tileTrashLine");
-    ASSERT_NE(line, nullptr);
-    EXPECT_TRUE(line->accessibleName().startsWith("In trash"));
+    auto text = [&]() -> QString {
+        QWidget* w = l.tiles().size() == 1 ? l.tiles()[0]->findChild<QWidget*>(c.child) : nullptr;
+        return w ? w->accessibleName() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !text().isEmpty(); }));
+    EXPECT_TRUE(text().startsWith(c.english)) << text().toStdString();
     AppTranslations::apply("de");
     pumpEvents(20);
     l.rebuildNow();
     ASSERT_EQ(l.tiles().size(), 1);
-    EXPECT_TRUE(l.tiles()[0]->trashLine().startsWith("Im Papierkorb"));
-    QWidget* after = l.tiles()[0]->findChild<QWidget*>("tileTrashLine");
-    ASSERT_NE(after, nullptr);
-    EXPECT_TRUE(after->accessibleName().startsWith("Im Papierkorb")) << after->accessibleName().toStdString();
+    if (c.trashed) {
+        EXPECT_TRUE(l.tiles()[0]->trashLine().startsWith(c.german));
+    }
+    EXPECT_TRUE(text().startsWith(QString::fromUtf8(c.german))) << text().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Home, HomeRowLanguageTest,
+    ::testing::Values(RowLanguageCase{"trashed", {}, true, "tileTrashLine", "In trash", "Im Papierkorb"},
+                      // A locked private draft reads a label in the interface's language.
+                      RowLanguageCase{"draft", {"DRAFT", "PRIVATE"}, false, "tilePreview", "Private entry",
+                                      "Privater Eintrag"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HomeScreenTest, StatisticsCountDuplicatesAndShowShortcutsOfEnabledLists) {
     m_prefs->setBool(TodoListEnabledNotifier::kKey, true);
@@ -544,6 +572,16 @@ TEST_F(HomeScreenTest, TheBarNeverShowsTheCountsOfTheListBefore) {
     add("same", {"A"}, AddEntryOptions{Instant::fromSeconds(1700000000), {}, {}, {}});
     add("same", {"A"}, AddEntryOptions{Instant::fromSeconds(1700000000), {}, {}, {}});
     add("other", {"B", "C"});
+    {
+        // At first start nothing was counted before: the first rows shown
+        // name no tag count yet.
+        RecentEntriesList first(m_container);
+        QStringList seen;
+        QObject::connect(&first, &RecentEntriesList::rowsShown, &first, [&] { seen << first.statsText(); });
+        first.show();
+        ASSERT_TRUE(waitUntil([&] { return first.countsKnown() && !seen.isEmpty(); }));
+        EXPECT_TRUE(seen.first().startsWith("Entries: 3 · Tags: … · ")) << seen.first().toStdString();
+    }
     auto& l = openList();
     ASSERT_TRUE(waitUntil([&] { return l.statsText().contains("(1 duplicate)"); }));
     EXPECT_TRUE(l.statsText().startsWith("Entries: 3 (1 duplicate) · Tags: 3 · "));
@@ -575,37 +613,70 @@ TEST_F(HomeScreenTest, LongRowsAreFingerprintedOnAWorkerHoweverFew) {
 }
 
 // Pages out of view stay quiet: a change reaches them when they are shown.
-TEST_F(HomeScreenTest, PagesOutOfViewRebuildOnlyWhenShown) {
+// Each page says what it shows: nothing yet, or whether the new tag is in it.
+struct HiddenPageCase {
+    const char* name;
+    HomeView view;
+    std::optional<MapRepresentation> representation;
+    std::function<std::optional<bool>(HomeScreen&)> showsNewTag;
+};
+void PrintTo(const HiddenPageCase& c, std::ostream* os) { *os << c.name; }
+
+class HomeHiddenPageTest : public HomeScreenTest, public ::testing::WithParamInterface<HiddenPageCase> {};
+
+TEST_P(HomeHiddenPageTest, PagesOutOfViewRebuildOnlyWhenShown) {
+    const HiddenPageCase& c = GetParam();
     for (int i = 0; i < 6; ++i) add(QString("garden note %1").arg(i), {"GARDEN", i % 2 ? "WORK" : "HOME"});
-    m_prefs->setString(HomeStartViewNotifier::kKey, "cloud");
+    if (c.representation)
+        syncWait(m_container.read(mapRepresentationProvider)->setRepresentation(*c.representation));
+    m_prefs->setString(HomeStartViewNotifier::kKey, HomeViews::name(c.view));
     auto& screen = open();
-    auto* cloud = qobject_cast<WordCloudView*>(screen.pageOf(HomeView::cloud));
-    ASSERT_NE(cloud, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return cloud->canvas()->inputs().entries.size() == 6; }));
-    syncWait(m_container.read(mapRepresentationProvider)->setRepresentation(MapRepresentation::interest));
-    screen.goToView(HomeView::mindmap);
-    settle();
-    InterestGraphView* interest = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (interest = screen.findChild<InterestGraphView*>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return c.showsNewTag(screen) == false; }));
     screen.goToView(HomeView::list);
     settle();
-    ASSERT_FALSE(cloud->isVisible());
-    ASSERT_FALSE(interest->isVisible());
-    const auto graphBefore = interest->graph();
+    ASSERT_FALSE(screen.pageOf(c.view)->isVisible());
 
-    add("one more", {"GARDEN"});
+    add("one more", {"GARDEN", "ORCHARD"});
     ASSERT_TRUE(waitUntil([&] { return list() && list()->totalCount() == 7; }));
     pumpEvents(20);
-    EXPECT_EQ(cloud->canvas()->inputs().entries.size(), 6u) << "the hidden cloud was built again";
-    EXPECT_EQ(interest->graph(), graphBefore) << "the hidden interest graph was built again";
+    EXPECT_EQ(c.showsNewTag(screen), false) << "the hidden page was built again";
 
-    screen.goToView(HomeView::cloud);
+    screen.goToView(c.view);
     settle();
-    EXPECT_EQ(cloud->canvas()->inputs().entries.size(), 7u);
-    screen.goToView(HomeView::mindmap);
-    settle();
-    EXPECT_NE(interest->graph(), graphBefore);
+    EXPECT_TRUE(waitUntil([&] { return c.showsNewTag(screen) == true; }, 2000)) << "shown again, it is old";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Home, HomeHiddenPageTest,
+    ::testing::Values(
+        HiddenPageCase{"wordCloud", HomeView::cloud, std::nullopt,
+                       [](HomeScreen& s) -> std::optional<bool> {
+                           auto* cloud = qobject_cast<WordCloudView*>(s.pageOf(HomeView::cloud));
+                           const auto n = cloud ? cloud->canvas()->inputs().entries.size() : 0;
+                           if (n == 0) return std::nullopt;
+                           return n == 7;
+                       }},
+        HiddenPageCase{"interestGraph", HomeView::mindmap, MapRepresentation::interest,
+                       [](HomeScreen& s) -> std::optional<bool> {
+                           auto* view = s.findChild<InterestGraphView*>();
+                           if (!view || !view->graph()) return std::nullopt;
+                           return view->graph()->indexOf("ORCHARD") >= 0;
+                       }},
+        HiddenPageCase{"interestPulse", HomeView::mindmap, MapRepresentation::pulse,
+                       [](HomeScreen& s) -> std::optional<bool> {
+                           auto* view = s.findChild<InterestPulseView*>();
+                           if (!view || view->state() != InterestPulseView::State::chart) return std::nullopt;
+                           for (const InterestPulseRow& row : view->data().rows)
+                               if (row.tag == "ORCHARD") return true;
+                           return false;
+                       }},
+        HiddenPageCase{"tagCharts", HomeView::mindmap, MapRepresentation::tags,
+                       [](HomeScreen& s) -> std::optional<bool> {
+                           auto* view = s.findChild<TagFrequencyView*>();
+                           if (!view || view->state() != TagFrequencyView::State::chart) return std::nullopt;
+                           return view->barTags().contains("ORCHARD");
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HomeScreenTest, ShowTagsSwitchIsStoredAndHidesChips) {
     add("tagged", {"WORK"});

@@ -377,11 +377,13 @@ TEST_P(InterestGraphLayoutLanes, SeparationLandsWhereTheWalkOverEveryPairDoes) {
 INSTANTIATE_TEST_SUITE_P(Widths, InterestGraphLayoutLanes, ::testing::Values(2, 4, 8, 0));
 
 TEST(InterestGraphLayout, ACancelledLayoutStopsWithNothing) {
-    const InterestGraphData g = crowdedCommunity(60);
-    const std::atomic<bool> cancelled{true};
-    EXPECT_TRUE(Engine::compute(g, &cancelled).empty());
-    const std::atomic<bool> running{false};
-    EXPECT_EQ(Engine::compute(g, &running).size(), std::size_t(g.nodes.size()));
+    // One community, and several: communities cut short are not arranged.
+    for (const InterestGraphData& g : {crowdedCommunity(60), layoutSample()}) {
+        const std::atomic<bool> cancelled{true};
+        EXPECT_TRUE(Engine::compute(g, &cancelled).empty());
+        const std::atomic<bool> running{false};
+        EXPECT_EQ(Engine::compute(g, &running).size(), std::size_t(g.nodes.size()));
+    }
 
     // Cancelled while the force steps of a large community run, on several
     // threads: they stop there.

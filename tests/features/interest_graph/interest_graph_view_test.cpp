@@ -8,6 +8,7 @@
 #include "features/interest_graph/presentation/interest_graph_painter.h"
 #include "features/interest_graph/presentation/interest_graph_view.h"
 #include "features/mindmap/domain/tag_graph_data.h"
+#include "shared/utils/background_pool.h"
 #include "shared/utils/clock.h"
 #include "shared/widgets/entry_list_sheet.h"
 #include "support/graph_canvas_pictures.h"
@@ -16,9 +17,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -96,6 +99,18 @@ protected:
         QStringList texts;
         for (int i = 0; i < sheet->rowCount(); ++i)
             texts << sheet->row(i)->accessibleName();
+        return texts;
+    }
+    // The rows of the sheet a tap on the tag's circle opens (closed again).
+    static QStringList tappedSheetRows(InterestGraphCanvas* canvas, const QString& tag) {
+        const QPointF at = circlePoint(canvas, tag);
+        mouse(canvas, QEvent::MouseButtonPress, at, 1000);
+        mouse(canvas, QEvent::MouseButtonRelease, at, 1050);
+        QCoreApplication::processEvents();
+        EntryListSheet* sheet = openSheet();
+        EXPECT_NE(sheet, nullptr) << tag.toStdString();
+        const QStringList texts = sheet ? rowTexts(sheet) : QStringList();
+        delete sheet;
         return texts;
     }
     std::optional<QString> highlight() { return m_container.read(interestGraphHighlightProvider)->state(); }
@@ -342,25 +357,74 @@ TEST_F(InterestGraphViewTest, LockedPrivateEntriesAreNamedAsSuchAndFollowUnlock)
     auto view = showView();
     InterestGraphCanvas* canvas = view->canvas();
     const auto placements = canvas->placements();
-    auto sheetFor = [&](const QString& tag) {
-        const QPointF at = circlePoint(canvas, tag);
-        mouse(canvas, QEvent::MouseButtonPress, at, 1000);
-        mouse(canvas, QEvent::MouseButtonRelease, at, 1050);
-        QCoreApplication::processEvents();
-        EntryListSheet* sheet = openSheet();
-        EXPECT_NE(sheet, nullptr);
-        const QStringList texts = sheet ? rowTexts(sheet) : QStringList();
-        delete sheet;
-        return texts;
-    };
-    EXPECT_TRUE(sheetFor("WORK").contains(QStringLiteral("Private entry")));
+    EXPECT_TRUE(tappedSheetRows(canvas, "WORK").contains(QStringLiteral("Private entry")));
     m_container.read(privateSessionUnlockedProvider)->unlock();
     QCoreApplication::processEvents();
     // Same tags and ties: the layout stays, the labels follow.
     EXPECT_EQ(canvas->placements(), placements);
-    const QStringList unlocked = sheetFor("WORK");
+    const QStringList unlocked = tappedSheetRows(canvas, "WORK");
     EXPECT_TRUE(unlocked.contains(QStringLiteral("Salary talk")));
     EXPECT_FALSE(unlocked.contains(QStringLiteral("Private entry")));
+}
+
+// Keeps every thread of the background pool waiting until it goes: work
+// handed to the pool meanwhile (a layout on its worker) waits its turn.
+class HeldBackgroundPool {
+public:
+    HeldBackgroundPool() : m_threads(backgroundPool()->maxThreadCount()) {
+        for (int i = 0; i < m_threads; ++i)
+            backgroundPool()->start([state = m_state] {
+                state->started.release();
+                state->release.acquire();
+            });
+        // Work already on the pool (a picture) ends first.
+        m_held = m_state->started.tryAcquire(m_threads, 20000);
+    }
+    ~HeldBackgroundPool() { m_state->release.release(m_threads); }
+    bool isHeld() const { return m_held; }
+
+private:
+    struct State {
+        QSemaphore started;
+        QSemaphore release;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    int m_threads;
+    bool m_held = false;
+};
+
+// A sheet opened while a new graph is laid out lists the tag's entries as
+// the new graph has them, not as the picture still shown does: that one
+// was built before the lock and names the private entry.
+TEST_F(InterestGraphViewTest, SheetOpenedWhileANewGraphIsLaidOutTakesItsEntriesAndLabels) {
+    m_container.read(privateSessionUnlockedProvider)->unlock();
+    EntryList rows{interestRow(1, {"WORK", "PRIVATE"}, 2, QStringLiteral("Salary talk")),
+                   interestRow(2, {"WORK"})};
+    setRows(rows);
+    auto view = showView();
+    InterestGraphCanvas* canvas = view->canvas();
+    ASSERT_TRUE(tappedSheetRows(canvas, "WORK").contains(QStringLiteral("Salary talk")));
+    const auto shown = canvas->placements();
+
+    // WORK gains an entry in a graph large enough for the worker, which is
+    // held until the end; the session locks meanwhile.
+    rows.push_back(interestRow(3, {"WORK"}));
+    for (int i = 0; i < InterestGraphCanvas::kWorkerThreshold + 50; ++i)
+        rows.push_back(
+            interestRow(100 + i, {QStringLiteral("T%1").arg(i), QStringLiteral("T%1").arg(i / 3 * 3)}));
+    HeldBackgroundPool held;
+    ASSERT_TRUE(held.isHeld());
+    setRows(rows);
+    QCoreApplication::processEvents();
+    m_container.read(privateSessionUnlockedProvider)->lock();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(canvas->isLayingOut());
+    ASSERT_EQ(canvas->placements(), shown);
+
+    const QStringList texts = tappedSheetRows(canvas, "WORK");
+    EXPECT_EQ(texts.size(), 3) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Private entry")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Salary talk")));
 }
 
 TEST_F(InterestGraphViewTest, ChangedGraphIsLaidOutAgainAndLargeOnesOnAWorker) {

@@ -2,9 +2,9 @@
 #include "features/interest_pulse/data/interest_pulse_window_notifier.h"
 #include "features/interest_pulse/domain/interest_pulse_builder.h"
 
-#include <gtest/gtest.h>
+#include "support/scoped_time_zone.h"
 
-#include <ctime>
+#include <gtest/gtest.h>
 
 namespace velkaris {
 namespace {
@@ -32,21 +32,8 @@ InterestPulseData pulseBuild(const std::vector<EntryWithTags>& entries, Interest
 
 // A zone with clock changes: 29 March 2026 has 23 hours, 25 October 2026 has 25.
 class InterestPulseBerlin : public ::testing::Test {
-protected:
-    InterestPulseBerlin() : m_old(qgetenv("TZ")) {
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-    }
-    ~InterestPulseBerlin() override {
-        if (m_old.isEmpty())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", m_old);
-        tzset();
-    }
-
 private:
-    QByteArray m_old;
+    test::ScopedTimeZone m_zone{"Europe/Berlin"};
 };
 
 TEST(InterestPulseBuckets, CalendarSteps) {

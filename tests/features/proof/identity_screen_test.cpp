@@ -54,11 +54,15 @@ protected:
 };
 
 TEST_F(IdentityScreenTest, FirstOpenShowsProgressThenTheNewIdentityWithSecretsHidden) {
-    auto* screen = f.open<IdentityScreen>(QStringLiteral("/settings/identity"));
+    // The page as it first stands, before any event is handled: the wallet
+    // may come up within the first events once its threads are running.
+    f.router->go(QStringLiteral("/settings/identity"));
+    auto* screen = f.view.findChild<IdentityScreen*>();
     ASSERT_NE(screen, nullptr);
     // The account status waits for the identity and its delegation.
     EXPECT_TRUE(screen->isLoading());
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("identityStatusProgress")), nullptr);
+    f.view.show();
     ASSERT_TRUE(waitFor([screen] { return !screen->isLoading(); }));
 
     EXPECT_EQ(labelText(screen, "identityAccountStatus"), QStringLiteral("Will activate on first proof"));

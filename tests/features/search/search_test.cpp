@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_translations.h"
 #include "core/router/app_router.h"
+#include "core/entry_filter/home_entry_filter.h"
 #include "core/entry_filter/home_filter_providers.h"
 #include "features/search/data/saved_search_repository.h"
 #include "features/search/presentation/search_screen.h"
@@ -9,6 +10,7 @@
 #include "platform/date_picker.h"
 #include "shared/widgets/app_snack_bar.h"
 #include "shared/widgets/confirm_action_dialog.h"
+#include "support/scoped_time_zone.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>
@@ -214,6 +216,41 @@ TEST_F(SearchTest, SearchInstallsTheFilterAndReturnsWhileClearingUnfiltersAtOnce
     again.search();
     EXPECT_FALSE(filter().isActive());
     EXPECT_EQ(m_router->location(), "/");
+}
+
+TEST_F(SearchTest, DatesOfADayWithoutMidnightBoundTheFilterFromTheDaysFirstMoment) {
+    // Clocks went from 00:00 to 01:00 on 4 November 2018 in São Paulo: the
+    // day began at 01:00, and there was no midnight to start it at.
+    ScopedTimeZone saoPaulo("America/Sao_Paulo");
+    const QDate day(2018, 11, 4);
+    const QDateTime noon(day, QTime(12, 0));
+    const auto early =
+        add("early", {}, AddEntryOptions{Instant::fromDateTime(QDateTime(day, QTime(1, 30))), {}, {}, {}});
+    const auto savedId = syncWait(saved().save("Spring", "", {}, noon, noon));
+    const EntryList rows{*syncWait(repo().getEntryWithTags(early))};
+    auto shown = [](const std::optional<QDateTime>& t) {
+        return t ? t->toString(Qt::ISODate).toStdString() : std::string("none");
+    };
+    auto expectTheDay = [&](const char* how) {
+        const HomeSearchFilter f = filter();
+        EXPECT_EQ(f.from, day.startOfDay()) << how << ": " << shown(f.from);
+        EXPECT_EQ(f.to, day.startOfDay()) << how << ": " << shown(f.to);
+        EXPECT_EQ(HomeEntryFilter::apply(rows, f, {}).size(), 1u) << how;
+    };
+
+    auto& screen = open();
+    m_picker->answers = {day, day};
+    screen.fromButton()->click();
+    screen.toButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return screen.from() && screen.to(); }));
+    screen.search();
+    expectTheDay("picked");
+
+    m_container.read(homeSearchFilterProvider)->setState(HomeSearchFilter::empty());
+    auto& again = open();
+    ASSERT_TRUE(again.savedSearchChip(savedId));
+    again.savedSearchChip(savedId)->click();
+    expectTheDay("saved");
 }
 
 TEST_F(SearchTest, SavedSearchesListNewestFirstApplyInOneTapAndDeleteWithoutAQuestion) {

@@ -116,6 +116,34 @@ TEST_F(FolderSyncTransportTest, WritesReplaceInPlaceWithoutLeavingTemporaryFiles
     EXPECT_THROW(syncWait(m_transport.settleNames(m_dir.path())), FolderSyncException);
 }
 
+// A file name comes from another device's listing or index: whatever it
+// says, it addresses a file directly in the sync folder or nothing at all.
+TEST_F(FolderSyncTransportTest, NamesNeverLeaveTheSyncFolder) {
+    const QString outside = m_dir.file("outside.tarvodelta");
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("outside");
+    }
+    QDir().mkpath(QDir(sub()).filePath("sub"));
+    put("sub/x.tarvodelta", "nested");
+    const QString nested = QDir(sub()).filePath("sub/x.tarvodelta");
+
+    const QStringList names{"../outside.tarvodelta", outside, "sub/x.tarvodelta",
+                            "sub/../../outside.tarvodelta", ".."};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_THROW(syncWait(m_transport.writeDelta("x", name, m_dir.path())), FolderSyncException);
+        EXPECT_THROW(syncWait(m_transport.readDelta(name, m_dir.path())), FolderSyncException);
+        EXPECT_THROW(syncWait(m_transport.deleteDelta(name, m_dir.path())), FolderSyncException);
+    }
+    for (const auto& [path, content] : {std::pair{outside, "outside"}, std::pair{nested, "nested"}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString() << " was deleted";
+        EXPECT_EQ(f.readAll(), content) << path.toStdString() << " was overwritten";
+    }
+}
+
 // Whoever can write into the shared folder must not make this program read
 // other files of the computer, hang on a pipe, or hold a huge file in memory.
 TEST_F(FolderSyncTransportTest, OnlyRegularFilesAreListedAndRead) {

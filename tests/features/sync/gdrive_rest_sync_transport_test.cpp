@@ -14,7 +14,15 @@
 #include "support/local_http_server.h"
 #include "support/test_support.h"
 
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 namespace velkaris::test {
 namespace {
@@ -367,6 +375,116 @@ TEST(GDriveDeltaAppPropertiesTest, MultiByteFingerprintsCountTheirBytes) {
     ASSERT_EQ(props.size(), 4u);
     EXPECT_EQ(props[3].first, "f0");
     EXPECT_EQ(props[3].second, QString(120, QLatin1Char('a'))) << "f0 + 120 bytes = 122; 'f0' + 123 = 125 is too long";
+}
+
+// Requests written by hand against the local Drive server: it must refuse
+// what the real service refuses, or a transport that passes against it may
+// lean on a leniency Drive does not have.
+TEST(DriveTestServerTest, RefusesWhatDriveRefuses) {
+    DriveTestServer server;
+    server.start();
+    const QString folder = server.addFolder("velkaris-sync");
+    const QString file = server.addFile("a_1.tarvodelta", folder, "content");
+    const QByteArray bearer = "Bearer " + DriveTestServer::kToken.toUtf8();
+    const QByteArray json = "application/json; charset=UTF-8";
+    const QByteArray related = "multipart/related; boundary=b";
+    // Metadata of a new file in the folder with `count` app properties,
+    // each of `bytes` bytes of key and value.
+    const auto created = [&folder](int count, int bytes) {
+        QByteArray props;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray key = "k" + QByteArray::number(i);
+            props += (i ? "," : "") + ('"' + key + "\":\"" + QByteArray(bytes - key.size(), 'v') + '"');
+        }
+        return R"({"name":"b_2.tarvodelta","parents":[")" + folder.toUtf8() + R"("],"appProperties":{)" +
+               props + "}}";
+    };
+    const auto multipart = [](const QByteArray& metadata) {
+        return "--b\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n" + metadata +
+               "\r\n--b\r\nContent-Type: application/octet-stream\r\n\r\nnew content\r\n--b--\r\n";
+    };
+    const QString inFolder = QStringLiteral("'%1' in parents and trashed = false").arg(folder);
+    const QString list = QStringLiteral("drive/v3/files");
+    const QString upload = QStringLiteral("upload/drive/v3/files");
+    using Params = std::vector<std::pair<QString, QString>>;
+    const Params multipartUpload{{"uploadType", "multipart"}};
+    struct Call {
+        const char* what;
+        int status;
+        QByteArray verb;
+        QString path;
+        Params params;
+        QByteArray contentType = {};
+        QByteArray body = {};
+        // None: the right bearer token.
+        std::optional<QByteArray> authorization = {};
+    };
+    const std::vector<Call> calls{
+        {"a listing as the transport asks for it", 200, "GET", list,
+         {{"q", inFolder}, {"pageSize", "100"}, {"spaces", "drive"},
+          {"fields", "nextPageToken,files(id,name)"}}},
+        {"no bearer token", 401, "GET", list, {{"q", inFolder}}, {}, {}, QByteArray()},
+        {"another bearer token", 401, "GET", list, {{"q", inFolder}}, {}, {}, QByteArray("Bearer elsewhere")},
+        {"an unknown file", 404, "GET", "drive/v3/files/1unknown", {}},
+        {"deleting an unknown file", 404, "DELETE", "drive/v3/files/1unknown", {}},
+        {"updating an unknown file", 404, "PATCH", upload + "/1unknown", multipartUpload, related,
+         multipart("{}")},
+        {"an apostrophe left unescaped", 400, "GET", list, {{"q", inFolder + " and name = 'o'brien'"}}},
+        {"a field the query language lacks", 400, "GET", list, {{"q", inFolder + " and colour = 'red'"}}},
+        {"trashed compared with a string", 400, "GET", list, {{"q", "trashed = 'false'"}}},
+        {"the largest page", 200, "GET", list, {{"q", inFolder}, {"pageSize", "1000"}}},
+        {"a page too large", 400, "GET", list, {{"q", inFolder}, {"pageSize", "1001"}}},
+        {"an empty page", 400, "GET", list, {{"q", inFolder}, {"pageSize", "0"}}},
+        {"a page size that is no number", 400, "GET", list, {{"q", inFolder}, {"pageSize", "ten"}}},
+        {"a page token never handed out", 400, "GET", list, {{"q", inFolder}, {"pageToken", "page-0-100"}}},
+        {"an unknown field of the listed files", 400, "GET", list,
+         {{"q", inFolder}, {"fields", "files(id,colour)"}}},
+        {"an unknown field of one file", 400, "GET", "drive/v3/files/" + file, {{"fields", "id,colour"}}},
+        {"another space", 400, "GET", list, {{"q", inFolder}, {"spaces", "appDataFolder"}}},
+        {"30 properties of 124 bytes", 200, "POST", list, {}, json, created(30, 124)},
+        {"a property of 125 bytes", 400, "POST", list, {}, json, created(1, 125)},
+        {"31 properties", 403, "POST", list, {}, json, created(31, 10)},
+        {"metadata sent as plain text", 400, "POST", list, {}, "text/plain", created(1, 10)},
+        {"a parent that does not exist", 404, "POST", list, {}, json,
+         R"({"name":"x","parents":["1unknown"]})"},
+        {"a parent that is no text", 400, "POST", list, {}, json, R"({"name":"x","parents":[7]})"},
+        {"a name that is no text", 400, "PATCH", upload + "/" + file, multipartUpload, related,
+         multipart(R"({"name":7})")},
+        {"an upload that is not multipart", 400, "POST", upload, {{"uploadType", "media"}}, related,
+         multipart("{}")},
+        {"an update of name and content", 200, "PATCH", upload + "/" + file, multipartUpload, related,
+         multipart(R"({"name":"a_2.tarvodelta"})")},
+        {"an update that moves the file", 403, "PATCH", upload + "/" + file, multipartUpload, related,
+         multipart(R"({"parents":["elsewhere"]})")},
+        {"the content of a folder", 403, "GET", "drive/v3/files/" + folder, {{"alt", "media"}}},
+    };
+    QNetworkAccessManager network;
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.what);
+        QByteArray query;
+        for (const auto& [key, value] : call.params)
+            query += (query.isEmpty() ? "" : "&") + QUrl::toPercentEncoding(key) + '=' +
+                     QUrl::toPercentEncoding(value);
+        QByteArray target = server.apiRoot().toLatin1() + call.path.toLatin1();
+        if (!query.isEmpty())
+            target += '?' + query;
+        QNetworkRequest request(QUrl::fromEncoded(target, QUrl::StrictMode));
+        const QByteArray authorization = call.authorization.value_or(bearer);
+        if (!authorization.isEmpty())
+            request.setRawHeader("Authorization", authorization);
+        if (!call.contentType.isEmpty())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, call.contentType);
+        std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, call.verb, call.body));
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::seconds(10), &loop, &QEventLoop::quit);
+        if (!reply->isFinished())
+            loop.exec();
+        ASSERT_TRUE(reply->isFinished());
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), call.status)
+            << reply->readAll().toStdString();
+    }
+    EXPECT_EQ(server.childrenOf(folder).size(), 2u) << "the one accepted create made one file";
 }
 
 } // namespace

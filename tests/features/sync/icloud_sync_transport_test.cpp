@@ -7,6 +7,7 @@
 #include "features/sync/domain/sync_exception.h"
 #include "features/sync/data/icloud_auth_service.h"
 #include "features/sync/data/icloud_sync_exception.h"
+#include "features/sync/data/sync_file_limits.h"
 #include "features/sync/data/transport_timeout_exception.h"
 #include "folder_icloud_document_storage.h"
 #include "support/test_support.h"
@@ -23,8 +24,11 @@ class ICloudSyncTransportTest : public ::testing::Test {
 protected:
     ICloudSyncTransportTest() {
         storage = std::make_shared<FolderICloudDocumentStorage>(container.path());
-        transport = std::make_shared<DocumentStorageICloudSyncTransport>(
-            storage, temp.path(), std::chrono::milliseconds(300),
+        transport = over(storage);
+    }
+    std::shared_ptr<DocumentStorageICloudSyncTransport> over(std::shared_ptr<ICloudDocumentStorage> on) {
+        return std::make_shared<DocumentStorageICloudSyncTransport>(
+            std::move(on), temp.path(), std::chrono::milliseconds(300),
             [this](std::chrono::milliseconds d) -> QCoro::Task<> {
                 waits.push_back(int(d.count()));
                 co_return;
@@ -128,6 +132,55 @@ TEST_F(ICloudSyncTransportTest, NamesNeverLeaveTheirFolders) {
     EXPECT_THROW(syncWait(transport->readDelta("../velkaris-sync/x.tarvodelta")), std::invalid_argument);
     EXPECT_THROW(syncWait(transport->deleteDelta("..")), std::invalid_argument);
     EXPECT_FALSE(QFile::exists(QDir(temp.path()).filePath("../escape.tarvodelta")));
+}
+
+// Content that reaches this device only by download, arriving as a file
+// longer than any sync file can be. The file is sparse: it takes no room on
+// the disk, and only a reader that reads it whole pays for its length.
+class OversizedDownloads : public FolderICloudDocumentStorage {
+public:
+    using FolderICloudDocumentStorage::FolderICloudDocumentStorage;
+    qint64 length = 0;
+    QCoro::Task<std::optional<QByteArray>> readInPlace(QString, QString) override {
+        ++readInPlaceCalls;
+        co_return std::nullopt;
+    }
+    QCoro::Task<> download(QString, QString, QString localPath) override {
+        ++downloadCalls;
+        QFile f(localPath);
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(length))
+            throw ICloudStorageException("cannot download");
+        co_return;
+    }
+};
+
+TEST_F(ICloudSyncTransportTest, ADownloadLargerThanItsKindOfSyncFileIsRefusedUnread) {
+    struct Case {
+        QString name;
+        qint64 length;
+        bool index;
+    };
+    for (const Case& c : {Case{"aa_1.tarvodelta", SyncFileLimits::maxDeltaFileBytes + 1, false},
+                          Case{"peer.tarvoidx", SyncFileLimits::maxIndexFileBytes + 1, true}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        auto oversized = std::make_shared<OversizedDownloads>(container.path());
+        oversized->length = c.length;
+        put(kDir + c.name, "small on the other device");
+        auto onOversized = over(oversized);
+        try {
+            if (c.index)
+                syncWait(onOversized->listIndices());
+            else
+                syncWait(onOversized->readDelta(c.name));
+            FAIL() << "an oversized download was taken";
+        } catch (const ICloudSyncException& e) {
+            EXPECT_EQ(e.code(), "file_too_large");
+        }
+        // Waiting would not make it smaller: one download, no retries.
+        EXPECT_EQ(oversized->downloadCalls, 1);
+        EXPECT_TRUE(tempFiles().isEmpty()) << "the downloaded file is not left behind";
+        QFile::remove(storage->absolute(kDir + c.name));
+    }
 }
 
 TEST_F(ICloudSyncTransportTest, AStorageThatNeverAnswersFailsTheCall) {

@@ -177,7 +177,14 @@ TEST_F(TrashTest, ScreenShowsTheNoteAndTilesThenRestoringTheLastLeavesTheEmptyTe
     EXPECT_EQ(ordinary, 2);
 }
 
-TEST_F(TrashTest, RestoringARowKeepsTheListInPlaceWithItsNeighbourOnTop) {
+// Both ways out of the trash take a row from the middle of a scrolled list.
+enum class RemoveBy { restore, deletePermanently };
+const char* removalName(RemoveBy by) { return by == RemoveBy::restore ? "restore" : "deletePermanently"; }
+void PrintTo(RemoveBy by, std::ostream* os) { *os << removalName(by); }
+
+class TrashPlaceTest : public TrashTest, public ::testing::WithParamInterface<RemoveBy> {};
+
+TEST_P(TrashPlaceTest, RemovingARowKeepsTheListInPlaceWithItsNeighbourOnTop) {
     for (int i = 0; i < 60; ++i) trashed(QString("trashed %1").arg(i));
     auto& screen = open();
     ASSERT_EQ(screen.state(), TrashScreen::State::list);
@@ -192,7 +199,19 @@ TEST_F(TrashTest, RestoringARowKeepsTheListInPlaceWithItsNeighbourOnTop) {
     ASSERT_GT(bar->value(), 0);
     const int offset = row->y() - bar->value();
 
-    QTest::mouseClick(row->restoreButton(), Qt::LeftButton);
+    if (GetParam() == RemoveBy::restore) {
+        QTest::mouseClick(row->restoreButton(), Qt::LeftButton);
+    } else {
+        QTest::mouseClick(row->deleteButton(), Qt::LeftButton);
+        ConfirmActionDialog* dialog = nullptr;
+        waitUntil([&] {
+            for (auto* d : screen.window()->findChildren<ConfirmActionDialog*>())
+                if (d->isVisible()) dialog = d;
+            return dialog != nullptr;
+        });
+        ASSERT_TRUE(dialog);
+        dialog->confirmButton()->click();
+    }
     ASSERT_TRUE(waitUntil([&] { return screen.tiles().size() == 59; }));
     pumpEvents(10);
     TrashEntryTile* top = nullptr;
@@ -202,6 +221,10 @@ TEST_F(TrashTest, RestoringARowKeepsTheListInPlaceWithItsNeighbourOnTop) {
     EXPECT_EQ(top->row().entry.id, next) << "scroll bar at " << bar->value() << " of " << bar->maximum();
     EXPECT_EQ(top->y() - bar->value(), offset);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Trash, TrashPlaceTest, ::testing::Values(RemoveBy::restore, RemoveBy::deletePermanently),
+    [](const auto& info) { return std::string(removalName(info.param)); });
 
 TEST_F(TrashTest, PermanentDeleteAsksFirstAndCancellingDeletesNothing) {
     const auto id = trashed("doomed");

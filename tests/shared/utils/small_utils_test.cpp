@@ -3,6 +3,7 @@
 #include "shared/utils/share_position_origin.h"
 #include "shared/utils/storage_size.h"
 
+#include "support/scoped_time_zone.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,8 @@
 #include <QScreen>
 #include <QTranslator>
 
-#include <cstdlib>
-#include <ctime>
-
 using namespace velkaris;
+using velkaris::test::ScopedTimeZone;
 
 namespace {
 
@@ -90,31 +89,6 @@ TEST(SharePositionOriginTest, UsesTheShownControlElseTheScreenMiddle) {
     EXPECT_EQ(placed.topLeft(), QPointF(button.mapToGlobal(QPoint(0, 0))));
     EXPECT_EQ(placed.size(), QSizeF(120, 30));
 }
-
-// Runs a test body under another local time zone.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) {
-            m_hadZone = true;
-            m_old = QByteArray(old);
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_hadZone) {
-            setenv("TZ", m_old.constData(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    bool m_hadZone = false;
-    QByteArray m_old;
-};
 
 QDateTime local(int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
 

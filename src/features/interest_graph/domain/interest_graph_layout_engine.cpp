@@ -933,6 +933,9 @@ std::vector<InterestGraphPlacement> InterestGraphLayoutEngine::compute(const Int
         layouts.reserve(components.size());
         for (const std::vector<int>& indices : components)
             layouts.push_back({indices, forceLayoutSubset(indices, graph, radii, cancelled)});
+        // A community cut short has no positions to arrange.
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            return {};
         centers = arrangeComponents(layouts, n, radii);
     }
     if (cancelled && cancelled->load(std::memory_order_relaxed))

@@ -68,17 +68,23 @@ Instant instantOf(const std::optional<QDateTime>& date) {
     return date && date->isValid() ? Instant::fromDateTime(*date) : Instant();
 }
 
-// Reads a local file whole, refusing one larger than a sync file can be.
-std::optional<QByteArray> readLocal(const QString& path) {
+// A local file read whole: nothing while it is missing or empty, and
+// nothing, marked too large, when it is longer than `cap`.
+struct LocalRead {
+    std::optional<QByteArray> bytes;
+    bool tooLarge = false;
+};
+
+LocalRead readLocal(const QString& path, qint64 cap) {
     QFile file(path);
-    if (!file.exists() || file.size() == 0 || file.size() > SyncFileLimits::maxDeltaFileBytes)
-        return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (file.size() > cap)
+        return {std::nullopt, true};
+    if (!file.exists() || file.size() == 0 || !file.open(QIODevice::ReadOnly))
+        return {};
     QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
-        return std::nullopt;
-    return bytes;
+        return {};
+    return {std::move(bytes), false};
 }
 
 } // namespace icloud_transport_detail
@@ -180,13 +186,13 @@ QCoro::Task<std::vector<SyncIndexFile>> DocumentStorageICloudSyncTransport::list
     }
     std::vector<SyncIndexFile> out;
     for (const QString& name : names) {
-        QByteArray bytes = co_await readCloudBytes(cloudPath(name));
+        QByteArray bytes = co_await readCloudBytes(cloudPath(name), SyncFileLimits::maxIndexFileBytes);
         out.push_back({name.left(name.size() - itd::kIndexSuffix.size()), std::move(bytes)});
     }
     co_return out;
 }
 
-QCoro::Task<QByteArray> DocumentStorageICloudSyncTransport::readCloudBytes(QString relativePath) {
+QCoro::Task<QByteArray> DocumentStorageICloudSyncTransport::readCloudBytes(QString relativePath, qint64 cap) {
     const QString name = itd::baseName(relativePath);
     itd::requirePlainName(name);
     const QString local = QDir(m_temporaryFolder).filePath(QStringLiteral("icloud-read-") + name);
@@ -194,10 +200,15 @@ QCoro::Task<QByteArray> DocumentStorageICloudSyncTransport::readCloudBytes(QStri
         auto work = [local] { QFile::remove(local); };
         return runOffThread(std::move(work));
     };
-    for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
+    // Content too large for a sync file will not shrink by waiting.
+    bool tooLarge = false;
+    for (int attempt = 1; attempt <= kReadAttempts && !tooLarge; ++attempt) {
         try {
             const std::optional<QByteArray> inPlace =
                 co_await limited(m_storage->readInPlace(kContainerId, relativePath));
+            tooLarge = inPlace && inPlace->size() > cap;
+            if (tooLarge)
+                break;
             if (inPlace && !inPlace->isEmpty()) {
                 co_await dropLocal();
                 co_return *inPlace;
@@ -208,12 +219,15 @@ QCoro::Task<QByteArray> DocumentStorageICloudSyncTransport::readCloudBytes(QStri
         }
         try {
             co_await limitedVoid(m_storage->download(kContainerId, relativePath, local));
-            auto reading = [local] { return itd::readLocal(local); };
-            const std::optional<QByteArray> downloaded = co_await runOffThread(std::move(reading));
-            if (downloaded) {
+            auto reading = [local, cap] { return itd::readLocal(local, cap); };
+            itd::LocalRead downloaded = co_await runOffThread(std::move(reading));
+            if (downloaded.bytes) {
                 co_await dropLocal();
-                co_return *downloaded;
+                co_return *std::move(downloaded.bytes);
             }
+            tooLarge = downloaded.tooLarge;
+            if (tooLarge)
+                break;
         } catch (const std::exception& e) {
             VelkarisLog::d(itd::kLogTag, QStringLiteral("download of %1 failed: %2")
                                              .arg(name, QString::fromUtf8(e.what())));
@@ -222,6 +236,10 @@ QCoro::Task<QByteArray> DocumentStorageICloudSyncTransport::readCloudBytes(QStri
             co_await wait(kReadBackoffStep * attempt);
     }
     co_await dropLocal();
+    if (tooLarge) {
+        VelkarisLog::w(itd::kLogTag, QStringLiteral("%1 is larger than a sync file can be").arg(name));
+        throw ICloudSyncException(QStringLiteral("file_too_large"));
+    }
     VelkarisLog::w(itd::kLogTag, QStringLiteral("%1 is still not downloaded after %2 attempts")
                                      .arg(name)
                                      .arg(kReadAttempts));
@@ -230,7 +248,7 @@ QCoro::Task<QByteArray> DocumentStorageICloudSyncTransport::readCloudBytes(QStri
 
 QCoro::Task<QByteArray> DocumentStorageICloudSyncTransport::readDelta(QString fileName) {
     itd::requirePlainName(fileName);
-    QByteArray bytes = co_await readCloudBytes(cloudPath(fileName));
+    QByteArray bytes = co_await readCloudBytes(cloudPath(fileName), SyncFileLimits::maxDeltaFileBytes);
     co_return bytes;
 }
 

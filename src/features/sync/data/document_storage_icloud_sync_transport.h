@@ -7,7 +7,8 @@
 // A file can be listed before its content is on this device: listings join
 // the metadata gather with the folder listing, and a read tries five times,
 // in place and by download, waiting 0.8 s more after each attempt, before it
-// reports the file as pending ("icloud_file_pending").
+// reports the file as pending ("icloud_file_pending"). A file larger than
+// its kind of sync file can be is refused unread ("file_too_large").
 //
 // Every call to the storage has a time limit (TransportTimeoutException
 // "icloud_call"), so a storage that never answers fails a run instead of
@@ -57,7 +58,7 @@ public:
 private:
     template <class T> QCoro::Task<T> limited(QCoro::Task<T> call);
     QCoro::Task<> limitedVoid(QCoro::Task<> call);
-    QCoro::Task<QByteArray> readCloudBytes(QString relativePath);
+    QCoro::Task<QByteArray> readCloudBytes(QString relativePath, qint64 cap);
     QCoro::Task<> wait(std::chrono::milliseconds delay);
 
     std::shared_ptr<ICloudDocumentStorage> m_storage;
