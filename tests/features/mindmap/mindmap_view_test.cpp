@@ -331,7 +331,8 @@ TEST_F(MindmapViewTest, AWheelOverARealWindowZoomsAboutThePointer) {
                 expected = next;
         }
         auto scale = [&] { return GraphTransformController::maxScale(matrix()); };
-        x({"click", "--repeat", QString::number(turn.notches), "--delay", "10", QString::number(turn.button)});
+        const QString notches = QString::number(turn.notches), button = QString::number(turn.button);
+        x({"click", "--repeat", notches, "--delay", "10", button});
         EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(scale() - expected) < 1e-6 * expected; }, 3000))
             << turn.notches << " notches of button " << turn.button << ": scale " << scale() << ", not "
             << expected;
