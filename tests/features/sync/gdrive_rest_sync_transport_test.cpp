@@ -430,6 +430,8 @@ TEST(DriveTestServerTest, RefusesWhatDriveRefuses) {
         {"updating an unknown file", 404, "PATCH", upload + "/1unknown", multipartUpload, related,
          multipart("{}")},
         {"an apostrophe left unescaped", 400, "GET", list, {{"q", inFolder + " and name = 'o'brien'"}}},
+        {"an escaped apostrophe", 200, "GET", list, {{"q", inFolder + R"( and name = 'o\'brien')"}}},
+        {"an escape the query language lacks", 400, "GET", list, {{"q", inFolder + R"( and name = 'a\qb')"}}},
         {"a field the query language lacks", 400, "GET", list, {{"q", inFolder + " and colour = 'red'"}}},
         {"trashed compared with a string", 400, "GET", list, {{"q", "trashed = 'false'"}}},
         {"the largest page", 200, "GET", list, {{"q", inFolder}, {"pageSize", "1000"}}},
