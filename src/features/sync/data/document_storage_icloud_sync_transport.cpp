@@ -202,7 +202,7 @@ QCoro::Task<QByteArray> DocumentStorageICloudSyncTransport::readCloudBytes(QStri
     };
     // Content too large for a sync file will not shrink by waiting.
     bool tooLarge = false;
-    for (int attempt = 1; attempt <= kReadAttempts && !tooLarge; ++attempt) {
+    for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
         try {
             const std::optional<QByteArray> inPlace =
                 co_await limited(m_storage->readInPlace(kContainerId, relativePath));
